@@ -1,0 +1,1 @@
+# Fuzz targets of this area: kelvane_fuzz(name source.cpp).
