@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+
+// Settings records kept by the main window and stored in kelvane.ini.
+// Real values are held in memory as floats and stored as whole hundredths.
+
+// How the molecule is drawn: section [PLOT].
+class MPlotStyle {
+public:
+    MPlotStyle() = default;
+
+    float SphereFactor = 0.20f; // sphere radius / van der Waals radius
+    float BondWidth = 0.06f;    // bond width in molecule units
+    std::int16_t BondColor = 1; // colour number of bonds while atoms are shown
+    float Angle = 1.00f;        // rotation step in degrees
+    float StereoAngle = 3.00f;  // turn of each stereo pane, in degrees
+    std::int16_t ShowAtoms = 1;
+    std::int16_t ShowHydrogens = 1;
+    std::int16_t ShowBonds = 1;
+    std::int16_t LabelAtoms = 1;
+
+    // The four flags by index 0 to 3, in the order of PlotFlagKeys;
+    // an index outside 0 to 3 gives ShowAtoms.
+    std::int16_t& flag(int index);
+    std::int16_t flag(int index) const;
+
+    int getFile();
+    int putFile();
+};
+
+// How a vibration is animated: section [VIBRO], read only.
+class MVibroStyle {
+public:
+    MVibroStyle() = default;
+
+    float Phase = 60.00f;        // phase advance per step, in degrees
+    float Amplitude = 1.00f;     // amplitude used when Mode is 0
+    float Temperature = 279.15f; // kelvin, used when Mode is 1
+    float Quants = 0.0f;         // vibrational quantum number, used when Mode is 2
+    std::int16_t Mode = 0;       // 0 Amplitude, 1 Temperature, 2 Quants
+
+    // Amplitude, Temperature and Quants by index 0 to 2 (Mode selects one);
+    // an index outside 0 to 2 gives Amplitude.
+    float& modeValue(int index);
+    float modeValue(int index) const;
+
+    int getFile();
+};
+
+// Which kind of structure file File Open reads: section [FILE].
+class FileParameters {
+public:
+    FileParameters() = default;
+
+    std::int16_t Type = 0; // 0 XYZ, 1 PDB, 2 Gaussian output
+
+    // Loads Type and makes the stored "Directory" the current directory.
+    int getFile();
+    // Writes Type and the current directory.
+    int putFile();
+};
+
+extern const char* const PlotFlagKeys[4];  // "ShowAtoms", ..., "LabelAtoms"
+extern const char* const FileTypeNames[3]; // "XYZ", "PDB", "GaussianOutput"
+
+// Elements whose radii the user set (from the settings file or the chemistry
+// dialog); their radii are written by the next save.
+extern std::int16_t RadiusChanged[104];
