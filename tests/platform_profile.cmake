@@ -1,1 +1,2 @@
-# Tests of this area: kelvane_test(name SOURCES ... LIBS ...).
+# Settings-file (profile) functions.
+kelvane_test(test_profile SOURCES test_profile.cpp LIBS kelvane_core GTest::gtest_main)

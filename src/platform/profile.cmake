@@ -1,1 +1,4 @@
-# Sources of this area: target_sources(...).
+# Settings-file (profile) functions.
+target_sources(kelvane_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/profile.h
+  ${CMAKE_CURRENT_LIST_DIR}/profile.cpp)

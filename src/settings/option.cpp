@@ -1,9 +1,73 @@
 #include "settings/option.h"
 
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/profile.h"
+#include "settings/util.h"
+
 const char* const PlotFlagKeys[4] = {"ShowAtoms", "ShowHydrogens", "ShowBonds", "LabelAtoms"};
 const char* const FileTypeNames[3] = {"XYZ", "PDB", "GaussianOutput"};
 
 std::int16_t RadiusChanged[104] = {};
+
+namespace {
+
+const char* const kSettingsFile = "kelvane.ini";
+
+// A whole number stored in 16 bits; a value that does not fit keeps the
+// previous one.
+void readShort(const char* section, const char* key, std::int16_t def, std::int16_t& out) {
+    const int value = GetInt(section, key, def);
+    if (value >= std::numeric_limits<std::int16_t>::min() &&
+        value <= std::numeric_limits<std::int16_t>::max())
+        out = static_cast<std::int16_t>(value);
+}
+
+float fromHundredths(int stored) {
+    return static_cast<float>(stored / 100.0);
+}
+
+float readScaled(const char* section, const char* key, int defHundredths) {
+    return fromHundredths(GetInt(section, key, defHundredths));
+}
+
+// The nearest whole number of hundredths, so that a value read as n / 100 is
+// written back as n.
+int toHundredths(float value) {
+    const double scaled = std::round(static_cast<double>(value) * 100.0);
+    if (std::isnan(scaled))
+        return 0;
+    if (scaled <= std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    if (scaled >= std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(scaled);
+}
+
+void saveScaled(const char* section, const char* key, float value) {
+    SaveInt(section, key, toHundredths(value));
+}
+
+// The whole value of a text key, however long.
+std::string readText(const char* section, const char* key, const char* def) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const int size = static_cast<int>(buffer.size());
+        const int count =
+            GetPrivateProfileString(section, key, def, buffer.data(), size, kSettingsFile);
+        if (count < size - 1 || size >= (1 << 26))
+            return std::string(buffer.data(), static_cast<std::size_t>(count));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace
 
 std::int16_t& MPlotStyle::flag(int index) {
     switch (index) {
@@ -22,6 +86,28 @@ std::int16_t MPlotStyle::flag(int index) const {
     return const_cast<MPlotStyle*>(this)->flag(index);
 }
 
+int MPlotStyle::getFile() {
+    readShort("PLOT", "BondColor", 1, BondColor);
+    BondWidth = readScaled("PLOT", "BondWidth", 6);
+    SphereFactor = readScaled("PLOT", "SphereFactor", 20);
+    Angle = readScaled("PLOT", "Angle", 100);
+    StereoAngle = readScaled("PLOT", "StereoAngle", 300);
+    for (int i = 0; i < 4; ++i)
+        readShort("PLOT", PlotFlagKeys[i], 1, flag(i));
+    return 0;
+}
+
+int MPlotStyle::putFile() {
+    SaveInt("PLOT", "BondColor", BondColor);
+    saveScaled("PLOT", "BondWidth", BondWidth);
+    saveScaled("PLOT", "SphereFactor", SphereFactor);
+    saveScaled("PLOT", "Angle", Angle);
+    saveScaled("PLOT", "StereoAngle", StereoAngle);
+    for (int i = 0; i < 4; ++i)
+        SaveInt("PLOT", PlotFlagKeys[i], flag(i));
+    return 0;
+}
+
 float& MVibroStyle::modeValue(int index) {
     switch (index) {
     case 1:
@@ -35,4 +121,46 @@ float& MVibroStyle::modeValue(int index) {
 
 float MVibroStyle::modeValue(int index) const {
     return const_cast<MVibroStyle*>(this)->modeValue(index);
+}
+
+int MVibroStyle::getFile() {
+    // Mode indexes the three amplitude sources; any other value keeps the old one.
+    const int mode = GetInt("VIBRO", "Mode", 0);
+    if (mode >= 0 && mode <= 2)
+        Mode = static_cast<std::int16_t>(mode);
+    Amplitude = readScaled("VIBRO", "Amplitude", 100);
+    Temperature = readScaled("VIBRO", "Temperature", 27915);
+    Quants = readScaled("VIBRO", "Quants", 0);
+    Phase = readScaled("VIBRO", "Phase", 6000);
+    return 0;
+}
+
+int FileParameters::getFile() {
+    const std::string type = readText("FILE", "Type", FileTypeNames[0]);
+    for (int i = 0; i < 3; ++i)
+        if (type == FileTypeNames[i])
+            Type = static_cast<std::int16_t>(i);
+
+    // A missing key, or a folder that no longer exists, leaves the current
+    // directory as it is.
+    const std::string directory = readText("FILE", "Directory", "");
+    if (!directory.empty()) {
+        std::error_code error;
+        std::filesystem::current_path(directory, error);
+    }
+    return 0;
+}
+
+int FileParameters::putFile() {
+    SaveStr("FILE", "Type", FileTypeNames[Type >= 0 && Type < 3 ? Type : 0]);
+
+    std::error_code error;
+    const std::string directory = std::filesystem::current_path(error).string();
+    // A directory that cannot be obtained, or that a line of the file cannot
+    // hold, removes the key.
+    if (error || directory.empty() || directory.find_first_of("\r\n") != std::string::npos)
+        SaveStr("FILE", "Directory", nullptr);
+    else
+        SaveStr("FILE", "Directory", directory.c_str());
+    return 0;
 }
