@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+// The element table. All data are class-wide; an instance exists only to run the constructor,
+// which copies the built-in radii into the run-time tables.
+//
+// Entries 1 to 103 are hydrogen to lawrencium; entry 0 stands for no element (empty symbol,
+// radii 0). Element numbers outside 0 to 103 have no entry: the ...Of accessors answer them
+// like entry 0, so code that holds an element number from a file never indexes the tables
+// directly.
+class ChemistryInfo {
+public:
+    static constexpr int TableSize = 104;
+
+    // Symbol of element n at index n: at most two letters, capital then lower case.
+    static const char Symbol[TableSize][3];
+    // Radii in use now (angstrom); 0 until the constructor runs.
+    static float CovalentRadius[TableSize];
+    static float VanDerWaalsRadius[TableSize];
+    // Factor applied to the sum of two covalent radii when bonds are found; 0 until set.
+    static float BondFudge;
+    static const float DefaultCovalentRadius[TableSize];
+    static const float DefaultVanDerWaalsRadius[TableSize];
+
+    // Copies the built-in radii of elements 1 to 103; entry 0 and BondFudge are left as they are.
+    ChemistryInfo();
+
+    // Stores both radii of element 1 to 103 and returns 0; any other number changes nothing and
+    // returns 1.
+    static int ResetData(int element, float covalent, float vdW);
+
+    // Load and save the [CHEMISTRY] section of the settings file (defined with the settings).
+    static void getFile();
+    static void putFile();
+
+    static bool HasEntry(int element) { return element >= 0 && element < TableSize; }
+    static const char* SymbolOf(int element) { return Symbol[HasEntry(element) ? element : 0]; }
+    static float CovalentRadiusOf(int element) {
+        return HasEntry(element) ? CovalentRadius[element] : 0.0f;
+    }
+    static float VanDerWaalsRadiusOf(int element) {
+        return HasEntry(element) ? VanDerWaalsRadius[element] : 0.0f;
+    }
+};
