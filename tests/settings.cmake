@@ -1,1 +1,2 @@
-# Tests of this area: kelvane_test(name SOURCES ... LIBS ...).
+# Settings records and the settings file.
+kelvane_test(test_settings SOURCES test_settings.cpp LIBS kelvane_core GTest::gtest_main)

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "model/chemistr.h"
 #include "platform/profile.h"
 #include "settings/util.h"
 
@@ -19,6 +20,7 @@ std::int16_t RadiusChanged[104] = {};
 namespace {
 
 const char* const kSettingsFile = "kelvane.ini";
+const int kElements = ChemistryInfo::TableSize;
 
 // A whole number stored in 16 bits; a value that does not fit keeps the
 // previous one.
@@ -65,6 +67,53 @@ std::string readText(const char* section, const char* key, const char* def) {
             return std::string(buffer.data(), static_cast<std::size_t>(count));
         buffer.resize(buffer.size() * 2);
     }
+}
+
+// A decimal integer with optional blanks around it and an optional sign;
+// false for anything else, or a number beyond int.
+bool parseInt(const std::string& text, int& out) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t digits = i;
+    long long number = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        number = number * 10 + (text[i] - '0');
+        if (number > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
+            return false;
+    }
+    if (i == digits)
+        return false;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    if (i != text.size())
+        return false;
+    if (negative)
+        number = -number;
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        return false;
+    out = static_cast<int>(number);
+    return true;
+}
+
+// One "AtomRadii" entry, the text before its semicolon: element,covalent,vdW.
+bool parseRadiusEntry(const std::string& entry, int& element, int& covalent, int& vdw) {
+    const std::size_t first = entry.find(',');
+    if (first == std::string::npos)
+        return false;
+    const std::size_t second = entry.find(',', first + 1);
+    if (second == std::string::npos)
+        return false;
+    if (!parseInt(entry.substr(0, first), element) ||
+        !parseInt(entry.substr(first + 1, second - first - 1), covalent) ||
+        !parseInt(entry.substr(second + 1), vdw))
+        return false;
+    return element >= 0 && element < kElements;
 }
 
 } // namespace
@@ -163,4 +212,39 @@ int FileParameters::putFile() {
     else
         SaveStr("FILE", "Directory", directory.c_str());
     return 0;
+}
+
+void ChemistryInfo::getFile() {
+    for (std::int16_t& changed : RadiusChanged)
+        changed = 0;
+    BondFudge = readScaled("CHEMISTRY", "BondFudge", 112);
+
+    // Entries end with a semicolon; one that is not three integers with an
+    // element number of the table is skipped, and text after the last
+    // semicolon is no entry.
+    const std::string list = readText("CHEMISTRY", "AtomRadii", "");
+    std::size_t start = 0;
+    for (std::size_t end = list.find(';'); end != std::string::npos;
+         start = end + 1, end = list.find(';', start)) {
+        int element = 0;
+        int covalent = 0;
+        int vdw = 0;
+        if (!parseRadiusEntry(list.substr(start, end - start), element, covalent, vdw))
+            continue;
+        CovalentRadius[element] = fromHundredths(covalent);
+        VanDerWaalsRadius[element] = fromHundredths(vdw);
+        RadiusChanged[element] = 1;
+    }
+}
+
+void ChemistryInfo::putFile() {
+    SaveInt("CHEMISTRY", "BondFudge", toHundredths(BondFudge));
+    std::string list;
+    for (int n = 0; n < kElements; ++n) {
+        if (RadiusChanged[n] == 0)
+            continue;
+        list += std::to_string(n) + ',' + std::to_string(toHundredths(CovalentRadius[n])) + ',' +
+                std::to_string(toHundredths(VanDerWaalsRadius[n])) + ';';
+    }
+    SaveStr("CHEMISTRY", "AtomRadii", list.c_str());
 }
