@@ -1,0 +1,11 @@
+#pragma once
+
+#include "model/geometry.h"
+#include "model/molecule.h"
+#include "scene/shape.h"
+#include "settings/option.h"
+
+// The picture of the molecule under the rotation, as the plot settings ask: a sphere (and a
+// label) per atom and a cylinder per bond, sorted far to near. The caller owns the list and
+// destroys it with delete_list. Null when there is nothing to draw or memory ran out.
+TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation);

@@ -1,0 +1,68 @@
+#include "scene/frame.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The side of the square that stands in for a user area without width or height.
+constexpr long double EmptyAreaSide = 2.0L;
+
+// Truncates toward zero into the 16-bit range, saturating at its ends.
+int16_t truncate16(double v) {
+    if (std::isnan(v))
+        return std::numeric_limits<int16_t>::min();
+    if (v <= -32768.0)
+        return std::numeric_limits<int16_t>::min();
+    if (v >= 32767.0)
+        return std::numeric_limits<int16_t>::max();
+    return static_cast<int16_t>(v);
+}
+
+} // namespace
+
+void MFrame::setUCS(float left, float top, float right, float bottom) {
+    UCS.left = left;
+    UCS.top = top;
+    UCS.right = right;
+    UCS.bottom = bottom;
+}
+
+void MFrame::setUCS(const realArea& area) {
+    UCS = area;
+}
+
+void MFrame::setWCS(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    WCS.left = left;
+    WCS.top = top;
+    WCS.right = right;
+    WCS.bottom = bottom;
+}
+
+void MFrame::setWCS(const intArea& area) {
+    WCS = area;
+}
+
+void MFrame::setScale() {
+    // The pixel differences wrap in 16 bits, as the window coordinates do.
+    const auto height = static_cast<int16_t>(WCS.bottom - WCS.top);
+    const auto width = static_cast<int16_t>(WCS.right - WCS.left);
+    long double userHeight = static_cast<long double>(UCS.top) - UCS.bottom;
+    long double userWidth = static_cast<long double>(UCS.right) - UCS.left;
+    if (userHeight == 0.0L || userWidth == 0.0L) {
+        userHeight = EmptyAreaSide;
+        userWidth = EmptyAreaSide;
+    }
+    const long double sy = height / userHeight;
+    const long double sx = width / userWidth;
+    Scale = static_cast<float>(sx > sy ? sy : sx);
+}
+
+void MFrame::UCS2WCS(float x, float y, int16_t& X, int16_t& Y) const {
+    const double cx = (static_cast<double>(UCS.left) + UCS.right) / 2.0;
+    const double cy = (static_cast<double>(UCS.top) + UCS.bottom) / 2.0;
+    const double mx = static_cast<int16_t>(WCS.left + WCS.right) / 2.0;
+    const double my = static_cast<int16_t>(WCS.top + WCS.bottom) / 2.0;
+    X = truncate16(std::floor((x - cx) * Scale) + mx);
+    Y = truncate16(my - std::floor((y - cy) * Scale));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+
+#include "model/geometry.h"
+
+// Drawable shapes in picture coordinates (x right, y depth with larger farther, z up), held in
+// a singly linked list that owns its nodes. Shapes draw themselves into CurrentWindow.
+class TShape {
+public:
+    TShape* next; // the following shape; null at the end of the list
+
+    explicit TShape(TShape* next_) : next(next_) {}
+    TShape(const TShape&) = delete;
+    TShape& operator=(const TShape&) = delete;
+
+    virtual void draw() const = 0;
+    virtual ~TShape() = default;
+    // Larger is farther from the viewer.
+    virtual float depth() const = 0;
+
+    // Destroys this shape and every shape after it.
+    void delete_list();
+    // Draws this shape and every shape after it, in list order.
+    void draw_list() const;
+};
+
+// An atom: a disc outlined in blue and filled with a palette colour.
+class TSphere : public TShape {
+public:
+    TPoint center;
+    float radius;  // user units
+    int16_t color; // palette index
+
+    TSphere(TShape* next_, const TPoint& center_, float radius_, int16_t color_)
+        : TShape(next_), center(center_), radius(radius_), color(color_) {}
+
+    void draw() const override;
+    float depth() const override { return center.y; }
+};
+
+// An atom label: text drawn up and to the right of its anchor point.
+class TLabel : public TShape {
+public:
+    TPoint position;
+    const char* text; // may be null; not owned
+
+    TLabel(TShape* next_, const TPoint& position_, const char* text_)
+        : TShape(next_), position(position_), text(text_) {}
+
+    void draw() const override;
+    float depth() const override { return position.y; }
+};
+
+// A bond: a thick line, its halves in two palette colours.
+class TCylinder : public TShape {
+public:
+    TPoint end[2];
+    int16_t color1; // the half at end[0]
+    int16_t color2; // the half at end[1]
+    float width;    // user units
+
+    TCylinder(TShape* next_, const TPoint& end0, const TPoint& end1, int16_t color1_,
+              int16_t color2_, float width_)
+        : TShape(next_), end{end0, end1}, color1(color1_), color2(color2_), width(width_) {}
+
+    void draw() const override;
+    float depth() const override {
+        return static_cast<float>((static_cast<double>(end[0].y) + end[1].y) / 2.0);
+    }
+};
