@@ -313,6 +313,19 @@ TEST_F(ProfileTest, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(getString("S", "K"), "new");
 }
 
+TEST_F(ProfileTest, UnreadableFileIsNeverReplaced) {
+    writeIni("[S]\nK=secret\n");
+    fs::permissions(iniPath(), fs::perms::none);
+    if (std::ifstream(iniPath()).good()) {
+        fs::permissions(iniPath(), fs::perms::owner_read | fs::perms::owner_write);
+        GTEST_SKIP() << "file permissions do not bind this user";
+    }
+    EXPECT_EQ(getString("S", "K"), "none");
+    EXPECT_FALSE(WritePrivateProfileString("S", "Other", "v", kFile));
+    fs::permissions(iniPath(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readIni(), "[S]\nK=secret\n");
+}
+
 TEST_F(ProfileTest, UnwritableFolderFailsCleanly) {
     // A plain file where the folder should be: the write cannot create it.
     std::ofstream(root_ / "kelvane") << "not a folder";

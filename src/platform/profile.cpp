@@ -76,6 +76,9 @@ Line classify(const QByteArray& text) {
 struct Profile {
     QList<Line> lines;
     bool existed = false;
+    // False when the file is there but could not be read: rewriting it from
+    // what was read would lose its contents.
+    bool readable = true;
 
     // Index of the section header that owns line i, or -1.
     QList<qsizetype> owner;
@@ -115,9 +118,19 @@ struct Profile {
 Profile load(const QString& path) {
     Profile profile;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo::exists(path)) {
+        // nothing to read
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        profile.readable = false;
+    } else {
         profile.existed = true;
         const QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            profile.readable = false;
+            profile.lines.clear();
+            profile.index();
+            return profile;
+        }
         qsizetype start = 0;
         while (start < data.size()) {
             qsizetype end = data.indexOf('\n', start);
@@ -243,6 +256,8 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
         return FALSE;
 
     Profile profile = load(path);
+    if (!profile.readable)
+        return FALSE;
     const QByteArray before = profile.text();
     QList<Line>& lines = profile.lines;
 
