@@ -1,1 +1,8 @@
-# Sources of this area: target_sources(...).
+# Drawing surfaces: pens, brushes, bitmaps, memory surfaces and the span rasteriser.
+target_sources(kelvane_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/types.h
+  ${CMAKE_CURRENT_LIST_DIR}/gdi.h
+  ${CMAKE_CURRENT_LIST_DIR}/gdi_p.h
+  ${CMAKE_CURRENT_LIST_DIR}/gdi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gdi_raster.h
+  ${CMAKE_CURRENT_LIST_DIR}/gdi_raster.cpp)

@@ -1,0 +1,871 @@
+#include "platform/gdi.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "platform/gdi_p.h"
+#include "platform/gdi_raster.h"
+
+// Reads the kind of an object behind a handle.
+struct GdiAccess {
+    using Kind = GdiObject::Kind;
+    static Kind kind(const GdiObject* object) { return object->kind; }
+};
+
+namespace {
+
+using Kind = GdiAccess::Kind;
+
+// What every pen, brush and bitmap keeps about its own life.
+struct Life {
+    bool alive = false;
+    bool stock = false;
+    bool doomed = false; // deleted while selected: released once deselected
+    int selections = 0;
+};
+
+struct PenObject final : GdiPen {
+    Life life;
+    bool null = false;
+    int width = 1;
+    QRgb color = 0xFF000000;
+};
+
+struct BrushObject final : GdiBrush {
+    Life life;
+    QRgb color = 0xFFFFFFFF;
+};
+
+struct BitmapObject final : GdiBitmap {
+    Life life;
+    QImage image;
+};
+
+// Objects are recycled through pools that live for the whole run, so a stale
+// handle still points at memory of its own kind.
+template <class T> class Pool {
+public:
+    T* acquire() {
+        if (!free_.empty()) {
+            T* item = free_.back();
+            free_.pop_back();
+            return item;
+        }
+        items_.emplace_back();
+        return &items_.back();
+    }
+    void release(T* item) { free_.push_back(item); }
+
+private:
+    std::deque<T> items_;
+    std::vector<T*> free_;
+};
+
+} // namespace
+
+struct GdiSurface {
+    bool alive = false;
+    bool memory = false;
+    QImage* image = nullptr;
+    QPoint origin;
+    QRect clip; // in image pixels; null means the whole image
+    PenObject* pen = nullptr;
+    BrushObject* brush = nullptr;
+    BitmapObject* bitmap = nullptr; // memory surfaces only
+    int bkMode = OPAQUE;
+    COLORREF bkColor = RGB(255, 255, 255);
+    COLORREF textColor = RGB(0, 0, 0);
+    UINT align = TA_LEFT | TA_TOP;
+    POINT position{0, 0};
+};
+
+struct GdiIcon {
+    bool alive = false;
+    QImage image;
+};
+
+namespace {
+
+struct Registry {
+    Pool<PenObject> pens;
+    Pool<BrushObject> brushes;
+    Pool<BitmapObject> bitmaps;
+    Pool<GdiSurface> surfaces;
+    Pool<GdiIcon> icons;
+    GdiCounts counts;
+    PenObject stockPen;
+    BrushObject stockBrush;
+    BitmapObject stockBitmap;
+
+    Registry() {
+        stockPen.life = {true, true, false, 0};
+        stockPen.color = 0xFF000000;
+        stockBrush.life = {true, true, false, 0};
+        stockBrush.color = 0xFFFFFFFF;
+        stockBitmap.life = {true, true, false, 0};
+        stockBitmap.image = QImage(1, 1, QImage::Format_RGB32);
+        stockBitmap.image.fill(0xFF000000);
+    }
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+Life& lifeOf(GdiObject* object) {
+    switch (GdiAccess::kind(object)) {
+    case Kind::Pen:
+        return static_cast<PenObject*>(object)->life;
+    case Kind::Brush:
+        return static_cast<BrushObject*>(object)->life;
+    case Kind::Bitmap:
+        break;
+    }
+    return static_cast<BitmapObject*>(object)->life;
+}
+
+bool live(GdiObject* object) {
+    return object != nullptr && lifeOf(object).alive;
+}
+bool live(HDC dc) {
+    return dc != nullptr && dc->alive;
+}
+
+void releaseObject(GdiObject* object) {
+    Registry& r = registry();
+    Life& life = lifeOf(object);
+    life = Life{};
+    switch (GdiAccess::kind(object)) {
+    case Kind::Pen:
+        --r.counts.pens;
+        r.pens.release(static_cast<PenObject*>(object));
+        break;
+    case Kind::Brush:
+        --r.counts.brushes;
+        r.brushes.release(static_cast<BrushObject*>(object));
+        break;
+    case Kind::Bitmap: {
+        --r.counts.bitmaps;
+        auto* bitmap = static_cast<BitmapObject*>(object);
+        bitmap->image = QImage();
+        r.bitmaps.release(bitmap);
+        break;
+    }
+    }
+}
+
+void selectInto(GdiObject* object) {
+    ++lifeOf(object).selections;
+}
+
+void deselect(GdiObject* object) {
+    Life& life = lifeOf(object);
+    --life.selections;
+    if (life.doomed && life.selections <= 0) {
+        releaseObject(object);
+    }
+}
+
+// The surface's clip rectangle in image pixels, inside the image.
+QRect clipOf(const GdiSurface* dc) {
+    if (dc->image == nullptr || dc->image->isNull()) {
+        return QRect();
+    }
+    const QRect bounds = dc->image->rect();
+    return dc->clip.isNull() ? bounds : (dc->clip & bounds);
+}
+
+bool rasterTarget(GdiSurface* dc, gdiraster::Target& t) {
+    const QRect c = clipOf(dc);
+    if (c.isEmpty()) {
+        return false;
+    }
+    t.bits = reinterpret_cast<uint32_t*>(dc->image->bits());
+    t.stride = static_cast<int>(dc->image->bytesPerLine() / 4);
+    t.left = c.left();
+    t.top = c.top();
+    t.right = c.right() + 1;
+    t.bottom = c.bottom() + 1;
+    return t.bits != nullptr;
+}
+
+// Surface coordinates plus an offset, held well inside int so that rectangles
+// built from them never overflow; such values lie far outside any image.
+int coord(long long value) {
+    constexpr long long limit = 1LL << 28;
+    return static_cast<int>(std::clamp(value, -limit, limit));
+}
+
+QRect deviceRect(long long x, long long y, long long width, long long height) {
+    const int left = coord(x);
+    const int top = coord(y);
+    return QRect(QPoint(left, top), QPoint(coord(x + width) - 1, coord(y + height) - 1));
+}
+
+bool is32Bit(const QImage& image) {
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The palette: index 0 black, then the elements by atomic number, in the
+// colours molecular viewers conventionally give them. Colours that would be
+// too pale on white (hydrogen, the noble gases) are darkened.
+constexpr std::array<QRgb, 104> kPalette = {
+    0x000000, // 0 none
+    0xB4B4B4, // 1 H, light grey
+    0x8CD2D2, // 2 He
+    0xC080FF, // 3 Li
+    0xB4D200, // 4 Be
+    0xFFB4B4, // 5 B
+    0x787878, // 6 C
+    0x3050F8, // 7 N
+    0xFF0D0D, // 8 O
+    0x60C040, // 9 F
+    0x80B8D8, // 10 Ne
+    0xAB5CF2, // 11 Na
+    0x60C000, // 12 Mg
+    0xBFA6A6, // 13 Al
+    0xD0A060, // 14 Si
+    0xFF8000, // 15 P
+    0xE0C020, // 16 S
+    0x1FD01F, // 17 Cl
+    0x60B0D0, // 18 Ar
+    0x8F40D4, // 19 K
+    0x3DC000, // 20 Ca
+    0xB8B8B8, // 21 Sc
+    0xA0A4A8, // 22 Ti
+    0xA0A0AA, // 23 V
+    0x8A99C7, // 24 Cr
+    0x9C7AC7, // 25 Mn
+    0xE06633, // 26 Fe
+    0xF090A0, // 27 Co
+    0x50D050, // 28 Ni
+    0xC88033, // 29 Cu
+    0x7D80B0, // 30 Zn
+    0xC28F8F, // 31 Ga
+    0x668F8F, // 32 Ge
+    0xBD80E3, // 33 As
+    0xFFA100, // 34 Se
+    0xA62929, // 35 Br
+    0x5CB8D1, // 36 Kr
+    0x702EB0, // 37 Rb
+    0x00D000, // 38 Sr
+    0x80D0D8, // 39 Y
+    0x80C8C8, // 40 Zr
+    0x73C2C9, // 41 Nb
+    0x54B5B5, // 42 Mo
+    0x3B9E9E, // 43 Tc
+    0x248F8F, // 44 Ru
+    0x0A7D8C, // 45 Rh
+    0x006985, // 46 Pd
+    0xA8A8B8, // 47 Ag
+    0xD0B080, // 48 Cd
+    0xA67573, // 49 In
+    0x668080, // 50 Sn
+    0x9E63B5, // 51 Sb
+    0xD47A00, // 52 Te
+    0x940094, // 53 I
+    0x429EB0, // 54 Xe
+    0x57178F, // 55 Cs
+    0x00C900, // 56 Ba
+    0x70D4FF, // 57 La
+    0xD0C070, // 58 Ce
+    0xB0D070, // 59 Pr
+    0xA0D070, // 60 Nd
+    0x90D070, // 61 Pm
+    0x80D070, // 62 Sm
+    0x61D070, // 63 Eu
+    0x45D070, // 64 Gd
+    0x30D070, // 65 Tb
+    0x1FD070, // 66 Dy
+    0x00D070, // 67 Ho
+    0x00D060, // 68 Er
+    0x00C050, // 69 Tm
+    0x00B040, // 70 Yb
+    0x00A030, // 71 Lu
+    0x4DC2FF, // 72 Hf
+    0x4DA6FF, // 73 Ta
+    0x2194D6, // 74 W
+    0x267DAB, // 75 Re
+    0x266696, // 76 Os
+    0x175487, // 77 Ir
+    0xC0C0D0, // 78 Pt
+    0xFFC000, // 79 Au
+    0xA0A0C0, // 80 Hg
+    0xA6544D, // 81 Tl
+    0x575961, // 82 Pb
+    0x9E4FB5, // 83 Bi
+    0xAB5C00, // 84 Po
+    0x754F45, // 85 At
+    0x428296, // 86 Rn
+    0x420066, // 87 Fr
+    0x007D00, // 88 Ra
+    0x70AAF9, // 89 Ac
+    0x00BAFF, // 90 Th
+    0x00A1FF, // 91 Pa
+    0x008FFF, // 92 U
+    0x0080FF, // 93 Np
+    0x006BFF, // 94 Pu
+    0x545CF2, // 95 Am
+    0x785CE3, // 96 Cm
+    0x8A4FE3, // 97 Bk
+    0xA136D4, // 98 Cf
+    0xB31FD4, // 99 Es
+    0xB31FBA, // 100 Fm
+    0xB30DA6, // 101 Md
+    0xBD0D87, // 102 No
+    0xC70066, // 103 Lr
+};
+
+const QFont& textFont() {
+    static const QFont font = [] {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(12);
+        f.setStyleStrategy(QFont::PreferAntialias);
+        return f;
+    }();
+    return font;
+}
+
+} // namespace
+
+QRgb PaletteColor(int index) {
+    if (index < 0 || index >= static_cast<int>(kPalette.size())) {
+        return UnknownPaletteColor;
+    }
+    return 0xFF000000u | kPalette[static_cast<size_t>(index)];
+}
+
+QRgb ColorRefToRgb(COLORREF color) {
+    if ((color >> 24) == 0x01) {
+        return PaletteColor(static_cast<int>(color & 0xFFFFu));
+    }
+    return qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
+}
+
+COLORREF RgbToColorRef(QRgb rgb) {
+    return RGB(static_cast<BYTE>(qRed(rgb)), static_cast<BYTE>(qGreen(rgb)),
+               static_cast<BYTE>(qBlue(rgb)));
+}
+
+GdiCounts LiveGdiCounts() {
+    return registry().counts;
+}
+
+int LiveGdiObjects() {
+    const GdiCounts& c = registry().counts;
+    return c.pens + c.brushes + c.bitmaps + c.memorySurfaces;
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+
+HPEN CreatePen(int style, int width, COLORREF color) {
+    Registry& r = registry();
+    PenObject* pen = r.pens.acquire();
+    pen->life = {true, false, false, 0};
+    pen->null = style == PS_NULL;
+    pen->width = std::max(width, 0);
+    pen->color = ColorRefToRgb(color);
+    ++r.counts.pens;
+    return pen;
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+    Registry& r = registry();
+    BrushObject* brush = r.brushes.acquire();
+    brush->life = {true, false, false, 0};
+    brush->color = ColorRefToRgb(color);
+    ++r.counts.brushes;
+    return brush;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
+    QImage image;
+    if (width > 0 && height > 0) {
+        image = QImage(width, height, QImage::Format_RGB32);
+        if (image.isNull()) {
+            return nullptr;
+        }
+        image.fill(0xFF000000);
+    }
+    Registry& r = registry();
+    BitmapObject* bitmap = r.bitmaps.acquire();
+    bitmap->life = {true, false, false, 0};
+    bitmap->image = std::move(image);
+    ++r.counts.bitmaps;
+    return bitmap;
+}
+
+HBITMAP CreateBitmapFromImage(const QImage& image) {
+    QImage copy = image.convertToFormat(QImage::Format_RGB32);
+    if (!image.isNull() && copy.isNull()) {
+        return nullptr;
+    }
+    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, 0, 0);
+    static_cast<BitmapObject*>(bitmap)->image = std::move(copy);
+    return bitmap;
+}
+
+QImage BitmapImage(HBITMAP bitmap) {
+    if (!live(bitmap)) {
+        return QImage();
+    }
+    return static_cast<BitmapObject*>(bitmap)->image;
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+    if (!live(object)) {
+        return FALSE;
+    }
+    Life& life = lifeOf(object);
+    if (life.stock || life.doomed) {
+        return FALSE;
+    }
+    if (life.selections > 0) {
+        life.doomed = true;
+        return TRUE;
+    }
+    releaseObject(object);
+    return TRUE;
+}
+
+HPEN SelectObject(HDC dc, HPEN pen) {
+    if (!live(dc) || !live(pen) || lifeOf(pen).doomed) {
+        return nullptr;
+    }
+    PenObject* old = dc->pen;
+    auto* next = static_cast<PenObject*>(pen);
+    if (next != old) {
+        selectInto(next);
+        dc->pen = next;
+        deselect(old);
+    }
+    return old;
+}
+
+HBRUSH SelectObject(HDC dc, HBRUSH brush) {
+    if (!live(dc) || !live(brush) || lifeOf(brush).doomed) {
+        return nullptr;
+    }
+    BrushObject* old = dc->brush;
+    auto* next = static_cast<BrushObject*>(brush);
+    if (next != old) {
+        selectInto(next);
+        dc->brush = next;
+        deselect(old);
+    }
+    return old;
+}
+
+HBITMAP SelectObject(HDC dc, HBITMAP bitmap) {
+    if (!live(dc) || !dc->memory || !live(bitmap) || lifeOf(bitmap).doomed) {
+        return nullptr;
+    }
+    BitmapObject* old = dc->bitmap;
+    auto* next = static_cast<BitmapObject*>(bitmap);
+    if (next == old) {
+        return old;
+    }
+    // A bitmap can be the drawing area of one memory surface at a time.
+    if (!next->life.stock && next->life.selections > 0) {
+        return nullptr;
+    }
+    selectInto(next);
+    dc->bitmap = next;
+    dc->image = &next->image;
+    deselect(old);
+    return old;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+    if (object == nullptr) {
+        return nullptr;
+    }
+    switch (GdiAccess::kind(object)) {
+    case Kind::Pen:
+        return SelectObject(dc, static_cast<HPEN>(object));
+    case Kind::Brush:
+        return SelectObject(dc, static_cast<HBRUSH>(object));
+    case Kind::Bitmap:
+        break;
+    }
+    return SelectObject(dc, static_cast<HBITMAP>(object));
+}
+
+// ---------------------------------------------------------------------------
+// Surfaces
+
+namespace {
+
+GdiSurface* newSurface() {
+    Registry& r = registry();
+    GdiSurface* dc = r.surfaces.acquire();
+    *dc = GdiSurface{};
+    dc->alive = true;
+    dc->pen = &r.stockPen;
+    dc->brush = &r.stockBrush;
+    selectInto(dc->pen);
+    selectInto(dc->brush);
+    return dc;
+}
+
+void freeSurface(GdiSurface* dc) {
+    deselect(dc->pen);
+    deselect(dc->brush);
+    if (dc->bitmap != nullptr) {
+        deselect(dc->bitmap);
+    }
+    *dc = GdiSurface{};
+    registry().surfaces.release(dc);
+}
+
+} // namespace
+
+HDC CreateCompatibleDC(HDC) {
+    Registry& r = registry();
+    GdiSurface* dc = newSurface();
+    dc->memory = true;
+    dc->bitmap = &r.stockBitmap;
+    dc->image = &r.stockBitmap.image;
+    selectInto(dc->bitmap);
+    ++r.counts.memorySurfaces;
+    return dc;
+}
+
+BOOL DeleteDC(HDC dc) {
+    if (!live(dc) || !dc->memory) {
+        return FALSE;
+    }
+    freeSurface(dc);
+    --registry().counts.memorySurfaces;
+    return TRUE;
+}
+
+HDC CreateImageSurface(QImage* image, QPoint origin, QRect clip) {
+    if (image == nullptr || image->isNull() || !is32Bit(*image)) {
+        return nullptr;
+    }
+    GdiSurface* dc = newSurface();
+    dc->image = image;
+    dc->origin = origin;
+    dc->clip = clip.isNull() ? image->rect() : clip;
+    ++registry().counts.imageSurfaces;
+    return dc;
+}
+
+void ReleaseImageSurface(HDC dc) {
+    if (!live(dc) || dc->memory) {
+        return;
+    }
+    freeSurface(dc);
+    --registry().counts.imageSurfaces;
+}
+
+QImage* SurfaceImage(HDC dc) {
+    return live(dc) ? dc->image : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    if (!live(dc)) {
+        return FALSE;
+    }
+    gdiraster::Target t;
+    if (!rasterTarget(dc, t)) {
+        return TRUE;
+    }
+    double l = static_cast<double>(left) + dc->origin.x();
+    double r = static_cast<double>(right) + dc->origin.x();
+    double tp = static_cast<double>(top) + dc->origin.y();
+    double b = static_cast<double>(bottom) + dc->origin.y();
+    if (l > r) {
+        std::swap(l, r);
+    }
+    if (tp > b) {
+        std::swap(tp, b);
+    }
+    if (r - l < 1.0 || b - tp < 1.0) {
+        return TRUE;
+    }
+    const PenObject* pen = dc->pen;
+    const double penWidth = pen->null ? 0.0 : std::max(pen->width, 1);
+    // Box edges l..r hold pixels l..r-1, whose centres are l..r-1.
+    gdiraster::ellipse(t, (l + r) / 2.0 - 0.5, (tp + b) / 2.0 - 0.5, (r - l) / 2.0, (b - tp) / 2.0,
+                       penWidth, pen->color, dc->brush->color);
+    return TRUE;
+}
+
+DWORD MoveTo(HDC dc, int x, int y) {
+    if (!live(dc)) {
+        return 0;
+    }
+    const POINT old = dc->position;
+    dc->position = {x, y};
+    return static_cast<DWORD>(MAKELONG(static_cast<WORD>(old.x), static_cast<WORD>(old.y)));
+}
+
+BOOL GetCurrentPositionEx(HDC dc, POINT* point) {
+    if (!live(dc) || point == nullptr) {
+        return FALSE;
+    }
+    *point = dc->position;
+    return TRUE;
+}
+
+BOOL LineTo(HDC dc, int x, int y) {
+    if (!live(dc)) {
+        return FALSE;
+    }
+    const POINT from = dc->position;
+    dc->position = {x, y};
+    const PenObject* pen = dc->pen;
+    gdiraster::Target t;
+    if (pen->null || !rasterTarget(dc, t)) {
+        return TRUE;
+    }
+    const double ox = dc->origin.x();
+    const double oy = dc->origin.y();
+    gdiraster::line(t, from.x + ox, from.y + oy, x + ox, y + oy, std::max(pen->width, 1),
+                    pen->color);
+    return TRUE;
+}
+
+int SetBkMode(HDC dc, int mode) {
+    if (!live(dc) || (mode != TRANSPARENT && mode != OPAQUE)) {
+        return 0;
+    }
+    const int old = dc->bkMode;
+    dc->bkMode = mode;
+    return old;
+}
+
+int GetBkMode(HDC dc) {
+    return live(dc) ? dc->bkMode : 0;
+}
+
+COLORREF SetBkColor(HDC dc, COLORREF color) {
+    if (!live(dc)) {
+        return CLR_INVALID;
+    }
+    const COLORREF old = dc->bkColor;
+    dc->bkColor = color;
+    return old;
+}
+
+UINT SetTextAlign(HDC dc, UINT align) {
+    if (!live(dc)) {
+        return 0;
+    }
+    const UINT old = dc->align;
+    dc->align = align;
+    return old;
+}
+
+UINT GetTextAlign(HDC dc) {
+    return live(dc) ? dc->align : 0;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF color) {
+    if (!live(dc)) {
+        return CLR_INVALID;
+    }
+    const COLORREF old = dc->textColor;
+    dc->textColor = color;
+    return old;
+}
+
+COLORREF GetTextColor(HDC dc) {
+    return live(dc) ? dc->textColor : CLR_INVALID;
+}
+
+BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
+    if (!live(dc) || text == nullptr) {
+        return FALSE;
+    }
+    int length = 0;
+    while ((count < 0 || length < count) && text[length] != '\0') {
+        ++length;
+    }
+    const QRect clip = clipOf(dc);
+    // Text needs the font system of a running GUI application.
+    if (length == 0 || clip.isEmpty() || qobject_cast<QGuiApplication*>(qApp) == nullptr) {
+        return TRUE;
+    }
+    const QString string = QString::fromLatin1(text, length);
+    const QFont& font = textFont();
+    const QFontMetrics metrics(font);
+    const int advance = metrics.horizontalAdvance(string);
+    int left = coord(static_cast<long long>(x) + dc->origin.x());
+    const UINT horizontal = dc->align & TA_CENTER;
+    if (horizontal == TA_CENTER) {
+        left -= advance / 2;
+    } else if (horizontal == TA_RIGHT) {
+        left -= advance;
+    }
+    int baseline = coord(static_cast<long long>(y) + dc->origin.y());
+    const UINT vertical = dc->align & TA_BASELINE;
+    if (vertical == TA_BASELINE) {
+        // y is the baseline
+    } else if (vertical == TA_BOTTOM) {
+        baseline -= metrics.descent();
+    } else {
+        baseline += metrics.ascent();
+    }
+    QPainter painter(dc->image);
+    painter.setClipRect(clip);
+    if (dc->bkMode == OPAQUE) {
+        painter.fillRect(
+            QRect(left, baseline - metrics.ascent(), advance, metrics.ascent() + metrics.descent()),
+            QColor(ColorRefToRgb(dc->bkColor)));
+    }
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setFont(font);
+    painter.setPen(QColor(ColorRefToRgb(dc->textColor)));
+    painter.drawText(QPoint(left, baseline), string);
+    return TRUE;
+}
+
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {
+    if (!live(dst)) {
+        return FALSE;
+    }
+    if (width <= 0 || height <= 0) {
+        return TRUE;
+    }
+    QRect target = deviceRect(static_cast<long long>(x) + dst->origin.x(),
+                              static_cast<long long>(y) + dst->origin.y(), width, height) &
+                   clipOf(dst);
+    if (rop == WHITENESS || rop == BLACKNESS || rop == DSTINVERT) {
+        if (target.isEmpty()) {
+            return TRUE;
+        }
+        QImage& image = *dst->image;
+        for (int row = target.top(); row <= target.bottom(); ++row) {
+            auto* line = reinterpret_cast<uint32_t*>(image.scanLine(row));
+            for (int col = target.left(); col <= target.right(); ++col) {
+                line[col] = rop == WHITENESS   ? 0xFFFFFFFFu
+                            : rop == BLACKNESS ? 0xFF000000u
+                                               : line[col] ^ 0x00FFFFFFu;
+            }
+        }
+        return TRUE;
+    }
+    if (rop != SRCCOPY || !live(src)) {
+        return FALSE;
+    }
+    // Offset from destination image pixels to source image pixels.
+    const int dx = coord(static_cast<long long>(sx) + src->origin.x() - x - dst->origin.x());
+    const int dy = coord(static_cast<long long>(sy) + src->origin.y() - y - dst->origin.y());
+    target &= clipOf(src).translated(-dx, -dy);
+    if (target.isEmpty()) {
+        return TRUE;
+    }
+    QImage& to = *dst->image;
+    const QImage& from = *src->image;
+    const bool same = dst->image == src->image;
+    const size_t bytes = static_cast<size_t>(target.width()) * 4;
+    // Copying within one image upward-first or downward-first keeps overlaps intact.
+    const bool up = !same || dy >= 0;
+    for (int i = 0; i < target.height(); ++i) {
+        const int row = up ? target.top() + i : target.bottom() - i;
+        auto* d = reinterpret_cast<uint32_t*>(to.scanLine(row)) + target.left();
+        const auto* s =
+            reinterpret_cast<const uint32_t*>(from.constScanLine(row + dy)) + target.left() + dx;
+        std::memmove(d, s, bytes);
+    }
+    return TRUE;
+}
+
+int InvertRect(HDC dc, const RECT* rect) {
+    if (!live(dc) || rect == nullptr) {
+        return 0;
+    }
+    const long long width = static_cast<long long>(rect->right) - rect->left;
+    const long long height = static_cast<long long>(rect->bottom) - rect->top;
+    BitBlt(dc, rect->left, rect->top, coord(width), coord(height), nullptr, 0, 0, DSTINVERT);
+    return 1;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+    if (!live(dc)) {
+        return CLR_INVALID;
+    }
+    const QPoint p(coord(static_cast<long long>(x) + dc->origin.x()),
+                   coord(static_cast<long long>(y) + dc->origin.y()));
+    if (!clipOf(dc).contains(p)) {
+        return CLR_INVALID;
+    }
+    return RgbToColorRef(dc->image->pixel(p));
+}
+
+// ---------------------------------------------------------------------------
+// Icons
+
+HICON CreateIconFromImage(const QImage& image) {
+    if (image.isNull()) {
+        return nullptr;
+    }
+    QImage icon = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (icon.size() != QSize(32, 32)) {
+        icon = icon.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (icon.isNull()) {
+        return nullptr;
+    }
+    Registry& r = registry();
+    GdiIcon* handle = r.icons.acquire();
+    handle->alive = true;
+    handle->image = std::move(icon);
+    ++r.counts.icons;
+    return handle;
+}
+
+void DestroyIconHandle(HICON icon) {
+    if (icon == nullptr || !icon->alive) {
+        return;
+    }
+    Registry& r = registry();
+    icon->alive = false;
+    icon->image = QImage();
+    --r.counts.icons;
+    r.icons.release(icon);
+}
+
+QImage IconImage(HICON icon) {
+    return icon != nullptr && icon->alive ? icon->image : QImage();
+}
+
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
+    if (!live(dc) || icon == nullptr || !icon->alive) {
+        return FALSE;
+    }
+    const QRect clip = clipOf(dc);
+    if (clip.isEmpty()) {
+        return TRUE;
+    }
+    QPainter painter(dc->image);
+    painter.setClipRect(clip);
+    painter.drawImage(QPoint(coord(static_cast<long long>(x) + dc->origin.x()),
+                             coord(static_cast<long long>(y) + dc->origin.y())),
+                      icon->image);
+    return TRUE;
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+// Drawing surfaces: pens, brushes, bitmaps, memory surfaces and the drawing
+// operations the program uses.
+//
+// Coordinates are pixels of the surface, x to the right and y downward; all
+// drawing is clipped to the surface. A pixel (x, y) covers the unit square from
+// (x, y) to (x + 1, y + 1).
+//
+// Shapes are antialiased:
+// - Ellipse(l, t, r, b) fills and outlines the ellipse inscribed in the square
+//   edges l..r, t..b, i.e. it touches only pixels l..r-1 and t..b-1. The pen
+//   lies inside that boundary (a pen of width w covers the outer w pixels), so
+//   nothing is drawn outside the box. A box narrower or lower than one pixel
+//   draws nothing.
+// - LineTo draws a line between pixel centres with round caps (so joined lines
+//   have round joins). A pen of width 0 draws the thinnest line, 1 pixel wide.
+// - TextOut draws antialiased text in the surface's font (DejaVu Sans, 12 px).
+//
+// Colours are RGB values or palette indices (PALETTEINDEX); the palette is one
+// fixed table, see PaletteColor in platform/gdi_p.h.
+//
+// Handles are never dangling memory: null handles are refused, stock objects
+// (the defaults every surface starts with) are never deleted, and an object
+// deleted while it is still selected is released once it is no longer selected
+// anywhere.
+
+#include "platform/types.h"
+
+struct GdiSurface;
+struct GdiIcon;
+
+// Base of pens, brushes and bitmaps; the layer keeps their contents.
+struct GdiObject {
+    GdiObject(const GdiObject&) = delete;
+    GdiObject& operator=(const GdiObject&) = delete;
+
+protected:
+    enum class Kind : unsigned char { Pen, Brush, Bitmap };
+    explicit GdiObject(Kind k) : kind(k) {}
+    ~GdiObject() = default;
+
+private:
+    Kind kind;
+    friend struct GdiAccess;
+};
+
+struct GdiPen : GdiObject {
+protected:
+    GdiPen() : GdiObject(Kind::Pen) {}
+};
+struct GdiBrush : GdiObject {
+protected:
+    GdiBrush() : GdiObject(Kind::Brush) {}
+};
+struct GdiBitmap : GdiObject {
+protected:
+    GdiBitmap() : GdiObject(Kind::Bitmap) {}
+};
+
+typedef GdiSurface* HDC;
+typedef GdiObject* HGDIOBJ;
+typedef GdiPen* HPEN;
+typedef GdiBrush* HBRUSH;
+typedef GdiBitmap* HBITMAP;
+typedef GdiIcon* HICON;
+
+// Pen styles. Every style other than PS_NULL draws solid.
+constexpr int PS_SOLID = 0;
+constexpr int PS_NULL = 5;
+
+// Background modes.
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+
+// Text alignment flags: one horizontal and one vertical choice.
+constexpr UINT TA_LEFT = 0;
+constexpr UINT TA_RIGHT = 2;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_TOP = 0;
+constexpr UINT TA_BOTTOM = 8;
+constexpr UINT TA_BASELINE = 24;
+
+// Raster operations of BitBlt.
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr DWORD DSTINVERT = 0x00550009;
+constexpr DWORD BLACKNESS = 0x00000042;
+constexpr DWORD WHITENESS = 0x00FF0062;
+
+// A pen of the given width (negative counts as 0) and colour; nullptr on failure.
+HPEN CreatePen(int style, int width, COLORREF color);
+HBRUSH CreateSolidBrush(COLORREF color);
+
+// Makes the object current on the surface and returns the one it replaces, or
+// nullptr (nothing changed) for a null surface or object, or a bitmap that is
+// selected elsewhere or given to a surface that is not a memory surface.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+HPEN SelectObject(HDC dc, HPEN pen);
+HBRUSH SelectObject(HDC dc, HBRUSH brush);
+HBITMAP SelectObject(HDC dc, HBITMAP bitmap);
+
+// Releases a pen, brush or bitmap. FALSE for null and for stock objects.
+BOOL DeleteObject(HGDIOBJ object);
+
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
+
+// Sets the current position; returns the previous one, x in the low word and
+// y in the high word.
+DWORD MoveTo(HDC dc, int x, int y);
+BOOL GetCurrentPositionEx(HDC dc, POINT* point);
+BOOL LineTo(HDC dc, int x, int y);
+
+// Each returns the previous value (0 for a null surface).
+int SetBkMode(HDC dc, int mode);
+int GetBkMode(HDC dc);
+COLORREF SetBkColor(HDC dc, COLORREF color);
+UINT SetTextAlign(HDC dc, UINT align);
+UINT GetTextAlign(HDC dc);
+COLORREF SetTextColor(HDC dc, COLORREF color);
+COLORREF GetTextColor(HDC dc);
+
+// Draws count characters of text (Latin-1), less when a NUL comes first; a
+// negative count draws up to the NUL.
+BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
+
+// A memory surface; dc may be nullptr (compatible with the screen). It starts
+// with a black 1-pixel pen, a white brush, black text, opaque background,
+// TA_LEFT | TA_TOP and a 1 x 1 stock bitmap.
+HDC CreateCompatibleDC(HDC dc);
+BOOL DeleteDC(HDC dc);
+
+// A width x height bitmap, black at first; nullptr when it cannot be made. A
+// size of 0 gives an empty bitmap on which everything is clipped away.
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+
+// SRCCOPY copies the width x height pixels at (sx, sy) of src to (x, y) of dst
+// (pixels outside src leave dst as it was); WHITENESS, BLACKNESS and DSTINVERT
+// need no source. FALSE for any other operation.
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop);
+
+// Draws the icon's 32 x 32 image, blended by its alpha, with its top left
+// corner at (x, y).
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+
+// Inverts the colour of every pixel of the rectangle (right and bottom
+// excluded).
+int InvertRect(HDC dc, const RECT* rect);
+
+// The colour of a pixel as an RGB value; CLR_INVALID outside the surface.
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+COLORREF GetPixel(HDC dc, int x, int y);
