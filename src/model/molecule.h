@@ -62,6 +62,10 @@ public:
     // Lists atoms and bonds on standard output (or on out).
     void dump() const;
     void dump(std::ostream& out) const;
+
+private:
+    // nAtoms, bounded by the atoms actually held.
+    int atomCount() const;
 };
 
 extern TMolecule MainMolecule;

@@ -1,0 +1,137 @@
+#include "model/geometry.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void expectNear(const TPoint& p, float x, float y, float z) {
+    EXPECT_NEAR(p.x, x, 1e-6f);
+    EXPECT_NEAR(p.y, y, 1e-6f);
+    EXPECT_NEAR(p.z, z, 1e-6f);
+}
+
+TPoint rotated(TPoint p, const TMatrix& m) {
+    p.rotate(m);
+    return p;
+}
+
+TEST(Point, DefaultIsOriginAndArithmeticIsComponentWise) {
+    const TPoint o;
+    EXPECT_EQ(o.x, 0.0f);
+    EXPECT_EQ(o.y, 0.0f);
+    EXPECT_EQ(o.z, 0.0f);
+
+    const TPoint p(1.0f, 2.0f, 3.0f), q(0.5f, -1.0f, 4.0f);
+    expectNear(p + q, 1.5f, 1.0f, 7.0f);
+    expectNear(p - q, 0.5f, 3.0f, -1.0f);
+    expectNear(p * 2.0, 2.0f, 4.0f, 6.0f);
+    expectNear(2.0 * p, 2.0f, 4.0f, 6.0f);
+    expectNear(p / 4.0, 0.25f, 0.5f, 0.75f);
+
+    TPoint r = p;
+    r += q;
+    expectNear(r, 1.5f, 1.0f, 7.0f);
+    TPoint& same = (r -= q);
+    EXPECT_EQ(&same, &r);
+    expectNear(r, 1.0f, 2.0f, 3.0f);
+}
+
+TEST(Point, DistanceIsSymmetricAndUnrounded) {
+    const TPoint p(1.0f, -2.0f, 0.5f), q(-3.0f, 1.0f, 2.5f);
+    EXPECT_EQ(distance(p, p), 0.0);
+    EXPECT_EQ(distance(p, q), distance(q, p));
+    EXPECT_EQ(distance(TPoint(), TPoint(3.0f, 4.0f, 0.0f)), 5.0);
+    // Double precision: a float result would differ from sqrt(2) in the eighth digit.
+    EXPECT_EQ(distance(TPoint(), TPoint(1.0f, 1.0f, 0.0f)), std::sqrt(2.0));
+    EXPECT_EQ(distance(TPoint(), TPoint(0.0f, 1e30f, 1e30f)), std::sqrt(2.0) * 1e30f);
+}
+
+TEST(Matrix, ScaledIdentity) {
+    const TPoint points[] = {{0.0f, 0.0f, 0.0f}, {1.0f, -2.0f, 3.5f}, {-1e3f, 7.0f, 0.25f}};
+    for (const TPoint& p : points) {
+        const TPoint same = rotated(p, TMatrix(1.0));
+        EXPECT_EQ(same.x, p.x);
+        EXPECT_EQ(same.y, p.y);
+        EXPECT_EQ(same.z, p.z);
+        expectNear(rotated(p, TMatrix(0.0)), 0.0f, 0.0f, 0.0f);
+        expectNear(rotated(p, TMatrix(2.0f)), 2 * p.x, 2 * p.y, 2 * p.z);
+    }
+    const TMatrix identity;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(identity.a[i][j], i == j ? 1.0f : 0.0f);
+}
+
+TEST(Matrix, ElementaryRotationsFollowTheTable) {
+    const float angle = 0.3f;
+    const float c = static_cast<float>(std::cos(0.3f)), s = static_cast<float>(std::sin(0.3f));
+    struct Case {
+        int axis;
+        float rows[3][3];
+    };
+    const Case cases[] = {
+        {0, {{1, 0, 0}, {0, c, s}, {0, -s, c}}},
+        {1, {{c, 0, -s}, {0, 1, 0}, {s, 0, c}}},
+        {2, {{c, s, 0}, {-s, c, 0}, {0, 0, 1}}},
+        {3, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},  // no such axis: the identity
+        {-1, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, // no such axis: the identity
+    };
+    for (const Case& k : cases) {
+        const TMatrix m(k.axis, angle);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_FLOAT_EQ(m.a[i][j], k.rows[i][j])
+                    << "axis " << k.axis << " [" << i << "][" << j << "]";
+    }
+}
+
+TEST(Matrix, PositiveAngleTurnsClockwiseSeenFromTheAxis) {
+    const float a = 0.5f;
+    const float c = std::cos(a), s = std::sin(a);
+    expectNear(rotated(TPoint(1, 0, 0), TMatrix(2, a)), c, -s, 0);
+    expectNear(rotated(TPoint(0, 0, 1), TMatrix(2, a)), 0, 0, 1);
+    expectNear(rotated(TPoint(0, 1, 0), TMatrix(0, a)), 0, c, -s);
+    expectNear(rotated(TPoint(0, 0, 1), TMatrix(1, a)), -s, 0, c);
+    expectNear(rotated(TPoint(1, 0, 0), TMatrix(2, static_cast<float>(M_PI / 2))), 0, -1, 0);
+}
+
+TEST(Matrix, ProductAppliesItsArgumentAfterTheCurrentRotation) {
+    const TMatrix rx(0, 0.4f), rz(2, 1.1f);
+    TMatrix m(1.0);
+    m *= rx;
+    m *= rz;
+    // m == rz x rx, element by element.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k)
+                sum += double(rz.a[i][k]) * rx.a[k][j];
+            EXPECT_FLOAT_EQ(m.a[i][j], static_cast<float>(sum));
+        }
+    // On a point: the x step acts first.
+    const TPoint p(0.3f, -1.2f, 2.0f);
+    const TPoint stepwise = rotated(rotated(p, rx), rz);
+    expectNear(rotated(p, m), stepwise.x, stepwise.y, stepwise.z);
+    const TPoint reversed = rotated(rotated(p, rz), rx);
+    EXPECT_GT(std::fabs(reversed.x - stepwise.x) + std::fabs(reversed.z - stepwise.z), 0.1f);
+}
+
+TEST(Areas, FieldsInOrder) {
+    const realArea r{-1.0f, 2.0f, 3.0f, -4.0f};
+    EXPECT_EQ(r.left, -1.0f);
+    EXPECT_EQ(r.top, 2.0f);
+    EXPECT_EQ(r.right, 3.0f);
+    EXPECT_EQ(r.bottom, -4.0f);
+    const intArea i{1, 2, 640, 480};
+    EXPECT_EQ(i.left, 1);
+    EXPECT_EQ(i.top, 2);
+    EXPECT_EQ(i.right, 640);
+    EXPECT_EQ(i.bottom, 480);
+    EXPECT_EQ(sizeof(intArea), 4 * sizeof(int16_t));
+    const realArea zero;
+    EXPECT_EQ(zero.left + zero.top + zero.right + zero.bottom, 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,369 @@
+#include "model/molecule.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/chemistr.h"
+
+namespace {
+
+using BondList = std::vector<std::pair<int, int>>;
+
+struct AtomSpec {
+    int element;
+    float x, y, z;
+};
+
+// Built-in radii and the usual bond tolerance for each test; restored afterwards.
+class MoleculeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const ChemistryInfo info;
+        (void)info;
+        ChemistryInfo::BondFudge = 1.12f;
+    }
+    void TearDown() override {
+        const ChemistryInfo info;
+        (void)info;
+        ChemistryInfo::BondFudge = 1.12f;
+    }
+
+    static TMolecule make(const std::vector<AtomSpec>& atoms) {
+        TMolecule m;
+        EXPECT_TRUE(m.allocate(static_cast<int>(atoms.size())));
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            m.Atoms[i].x = atoms[i].x;
+            m.Atoms[i].y = atoms[i].y;
+            m.Atoms[i].z = atoms[i].z;
+            m.Atoms[i].Element = static_cast<int16_t>(atoms[i].element);
+        }
+        return m;
+    }
+
+    static BondList bonds(const TMolecule& m) {
+        BondList list;
+        EXPECT_EQ(static_cast<size_t>(m.nBonds), m.Bonds.size());
+        for (const TBond& b : m.Bonds)
+            list.emplace_back(b.Atom1, b.Atom2);
+        return list;
+    }
+
+    // Runs both bond finders and checks they agree; returns the grid's result.
+    static BondList bothWays(TMolecule& m) {
+        EXPECT_EQ(m.GenerateBondsAllPairs(), 1);
+        const BondList reference = bonds(m);
+        EXPECT_EQ(m.GenerateBonds(), 1);
+        const BondList grid = bonds(m);
+        EXPECT_EQ(grid, reference);
+        return grid;
+    }
+};
+
+TEST_F(MoleculeTest, AllocateAndRelease) {
+    TMolecule m;
+    EXPECT_EQ(m.nAtoms, 0);
+    EXPECT_EQ(m.nBonds, 0);
+    std::strcpy(m.Title, "kept");
+
+    ASSERT_TRUE(m.allocate(5));
+    EXPECT_EQ(m.nAtoms, 5);
+    EXPECT_EQ(m.Atoms.size(), 5u);
+    EXPECT_EQ(m.nBonds, 0);
+    EXPECT_GE(m.Bonds.capacity(), 15u);
+    for (const TAtom& a : m.Atoms) {
+        EXPECT_EQ(a.x, 0.0f);
+        EXPECT_EQ(a.Element, 0);
+        EXPECT_STREQ(a.Label, "");
+    }
+
+    m.nBonds = 3; // a stale count from an earlier molecule
+    ASSERT_TRUE(m.allocate(0));
+    EXPECT_EQ(m.nAtoms, 0);
+    EXPECT_EQ(m.nBonds, 0);
+
+    for (int bad : {-1, -32768, 32768, 100000}) {
+        ASSERT_TRUE(m.allocate(3));
+        EXPECT_FALSE(m.allocate(bad)) << bad;
+        EXPECT_EQ(m.nAtoms, 0);
+        EXPECT_TRUE(m.Atoms.empty());
+    }
+    ASSERT_TRUE(m.allocate(32767));
+    EXPECT_EQ(m.nAtoms, 32767);
+
+    m.release();
+    EXPECT_EQ(m.nAtoms, 0);
+    EXPECT_EQ(m.nBonds, 0);
+    EXPECT_TRUE(m.Atoms.empty());
+    EXPECT_TRUE(m.Bonds.empty());
+    EXPECT_STREQ(m.Title, "kept");
+}
+
+TEST_F(MoleculeTest, WaterHasTwoBonds) {
+    TMolecule m = make({{8, 0, 0, 0}, {1, 0.96f, 0, 0}, {1, -0.24f, 0.93f, 0}});
+    EXPECT_EQ(bothWays(m), (BondList{{0, 1}, {0, 2}}));
+}
+
+TEST_F(MoleculeTest, FewAtomsHaveNoBonds) {
+    TMolecule m;
+    m.nBonds = 7;
+    m.GenerateBonds();
+    EXPECT_EQ(m.nBonds, 0);
+    m = make({{6, 0, 0, 0}});
+    m.nBonds = 7;
+    EXPECT_TRUE(bothWays(m).empty());
+}
+
+TEST_F(MoleculeTest, BondTestIsStrictAndUsesTheRunTimeRadii) {
+    // Radius 2.5 and tolerance 1 give a limit of exactly 5.
+    ChemistryInfo::BondFudge = 1.0f;
+    ASSERT_EQ(ChemistryInfo::ResetData(6, 2.5f, 1.85f), 0);
+    struct Case {
+        float x, y;
+        bool bonded;
+    };
+    const Case cases[] = {
+        {3.0f, 4.0f, false},
+        {5.0f, 0.0f, false},
+        {std::nextafter(5.0f, 0.0f), 0.0f, true},
+        {3.0f, std::nextafter(4.0f, 0.0f), true},
+        {5.0f, 1e-3f, false},
+    };
+    for (const Case& c : cases) {
+        TMolecule m = make({{6, 0, 0, 0}, {6, c.x, c.y, 0}});
+        EXPECT_EQ(bothWays(m).size(), c.bonded ? 1u : 0u) << c.x << " " << c.y;
+    }
+    // A changed tolerance applies at the next call.
+    ChemistryInfo::BondFudge = 1.1f;
+    TMolecule m = make({{6, 0, 0, 0}, {6, 3.0f, 4.0f, 0}});
+    EXPECT_EQ(bothWays(m).size(), 1u);
+}
+
+TEST_F(MoleculeTest, DefaultLimitsOfCarbonAndHydrogen) {
+    // C-C below 1.7248, C-H below 1.1984 angstrom.
+    struct Case {
+        int other;
+        float d;
+        bool bonded;
+    };
+    for (const Case c : {Case{6, 1.72f, true}, Case{6, 1.73f, false}, Case{1, 1.19f, true},
+                         Case{1, 1.21f, false}}) {
+        TMolecule m = make({{6, 0, 0, 0}, {c.other, 0, 0, c.d}});
+        EXPECT_EQ(bothWays(m).size(), c.bonded ? 1u : 0u) << c.other << " " << c.d;
+    }
+}
+
+TEST_F(MoleculeTest, ZeroRadiiAndUnknownElementsNeverBondEachOther) {
+    // Astatine has no radius; unknown numbers answer like entry 0.
+    TMolecule m = make({{85, 0, 0, 0},
+                        {85, 0, 0, 0},
+                        {104, 0, 0, 0},
+                        {-5, 0, 0, 0},
+                        {300, 0, 0, 0},
+                        {0, 0, 0, 0}});
+    EXPECT_TRUE(bothWays(m).empty());
+    // Against carbon the limit is carbon's radius alone times the tolerance: 0.8624.
+    m = make({{104, 0, 0, 0}, {6, 0.8f, 0, 0}, {-5, 0, 0.9f, 0}});
+    EXPECT_EQ(bothWays(m), (BondList{{0, 1}}));
+}
+
+TEST_F(MoleculeTest, BondListGrowsPastThreePerAtom) {
+    // Twelve carbon atoms within 1 angstrom of each other: all 66 pairs bond.
+    std::vector<AtomSpec> atoms;
+    for (int i = 0; i < 12; ++i)
+        atoms.push_back(
+            {6, 0.05f * static_cast<float>(i), 0.0f, 0.03f * static_cast<float>(i % 3)});
+    TMolecule m = make(atoms);
+    const BondList list = bothWays(m);
+    ASSERT_EQ(list.size(), 66u);
+    size_t k = 0;
+    for (int i = 0; i < 12; ++i)
+        for (int j = i + 1; j < 12; ++j, ++k)
+            EXPECT_EQ(list[k], std::make_pair(i, j));
+}
+
+TEST_F(MoleculeTest, MoreThan32767BondsAreKept) {
+    // 400 atoms on top of each other: 79,800 bonds.
+    std::vector<AtomSpec> atoms(400, AtomSpec{6, 1.0f, 2.0f, 3.0f});
+    TMolecule m = make(atoms);
+    m.GenerateBonds();
+    EXPECT_EQ(m.nBonds, 400 * 399 / 2);
+    EXPECT_EQ(m.Bonds.back().Atom1, 398);
+    EXPECT_EQ(m.Bonds.back().Atom2, 399);
+}
+
+// Random molecules of several shapes and sizes: the grid must give the all-pairs list exactly.
+TEST_F(MoleculeTest, GridMatchesAllPairs) {
+    std::mt19937 rng(12345);
+    const int elements[] = {1, 6, 7, 8, 16, 26, 85, 0, 104, -5, 300};
+    auto element = [&](bool unusual) {
+        std::uniform_int_distribution<int> pick(0, unusual ? 10 : 4);
+        return elements[pick(rng)];
+    };
+    enum Shape { Liquid, Clusters, Lattice, Line, Outlier };
+    struct Case {
+        int n;
+        Shape shape;
+        float fudge;
+        bool unusualElements;
+    };
+    const Case cases[] = {
+        {0, Liquid, 1.12f, false},    {1, Liquid, 1.12f, false},    {2, Clusters, 1.12f, false},
+        {3, Liquid, 1.12f, true},     {10, Liquid, 1.12f, true},    {100, Liquid, 1.12f, true},
+        {1000, Liquid, 1.12f, false}, {1000, Liquid, 1.12f, true},  {500, Clusters, 1.12f, true},
+        {500, Lattice, 1.12f, false}, {800, Line, 1.12f, false},    {300, Outlier, 1.12f, true},
+        {400, Liquid, 6.0f, true},    {300, Clusters, 25.0f, true}, {200, Liquid, 0.0f, false},
+        {3000, Liquid, 1.12f, false}, {2000, Lattice, 1.3f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.n << " atoms, shape " << c.shape << ", fudge " << c.fudge);
+        ChemistryInfo::BondFudge = c.fudge;
+        const double side = std::cbrt(static_cast<double>(std::max(c.n, 1))) * 1.2;
+        std::uniform_real_distribution<float> coord(0.0f, static_cast<float>(side));
+        std::uniform_int_distribution<int> cluster(0, 4);
+        std::vector<AtomSpec> atoms;
+        for (int i = 0; i < c.n; ++i) {
+            AtomSpec a{element(c.unusualElements), coord(rng), coord(rng), coord(rng)};
+            switch (c.shape) {
+            case Liquid:
+                break;
+            case Clusters: // a few positions, many atoms exactly on top of each other
+                a.x = static_cast<float>(cluster(rng)) * 0.9f;
+                a.y = static_cast<float>(cluster(rng)) * 0.9f;
+                a.z = 0.0f;
+                break;
+            case Lattice: // pair distances on and next to the limits, across cell borders
+                a.x = static_cast<float>(i % 13) * 0.8624f;
+                a.y = static_cast<float>((i / 13) % 13) * 1.7248f;
+                a.z = static_cast<float>(i / 169) * 1.1984f;
+                break;
+            case Line:
+                a.x = static_cast<float>(i) * 1.5f;
+                a.y = a.x * 0.5f + coord(rng) * 0.01f;
+                a.z = -a.x;
+                break;
+            case Outlier:
+                if (i % 100 == 7)
+                    a.x = 1e30f;
+                break;
+            }
+            atoms.push_back(a);
+        }
+        TMolecule m = make(atoms);
+        const BondList list = bothWays(m);
+        for (size_t k = 1; k < list.size(); ++k)
+            EXPECT_LT(list[k - 1], list[k]);
+        if (c.n >= 1000 && c.fudge == 1.12f && c.shape == Liquid) {
+            EXPECT_GT(list.size(), 0u);
+        }
+    }
+}
+
+TEST_F(MoleculeTest, NonFiniteCoordinatesAndOddRadii) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<AtomSpec> base = {{6, 0, 0, 0},    {6, 1.5f, 0, 0}, {1, 0, 1.0f, 0},
+                                        {8, 0, 0, 1.3f}, {7, 5, 5, 5},    {6, 5, 5, 6.4f}};
+    for (float bad : {nan, inf, -inf}) {
+        std::vector<AtomSpec> atoms = base;
+        atoms.push_back({6, bad, 0, 0});
+        atoms.push_back({6, 0, bad, bad});
+        TMolecule m = make(atoms);
+        const BondList list = bothWays(m);
+        EXPECT_EQ(list, (BondList{{0, 1}, {0, 2}, {0, 3}, {4, 5}}));
+    }
+    // Radii the user may type: negative with a negative tolerance, infinite, not a number.
+    TMolecule m = make(base);
+    ASSERT_EQ(ChemistryInfo::ResetData(6, -0.77f, 1.0f), 0);
+    ChemistryInfo::BondFudge = -1.12f;
+    bothWays(m);
+    ASSERT_EQ(ChemistryInfo::ResetData(6, inf, 1.0f), 0);
+    ChemistryInfo::BondFudge = 1.12f;
+    bothWays(m);
+    ASSERT_EQ(ChemistryInfo::ResetData(6, nan, 1.0f), 0);
+    bothWays(m);
+    ChemistryInfo::BondFudge = nan;
+    EXPECT_TRUE(bothWays(m).empty());
+}
+
+TEST_F(MoleculeTest, OutsideRadiusIsMeasuredFromTheOrigin) {
+    EXPECT_EQ(TMolecule().OutsideRadius(), 0.0f);
+    TMolecule m = make({{6, 10, 10, 10}, {6, 11, 10, 10}});
+    EXPECT_FLOAT_EQ(m.OutsideRadius(), std::sqrt(321.0f));
+    m = make({{1, -3, 0, 4}, {1, 1, 1, 1}});
+    EXPECT_EQ(m.OutsideRadius(), 5.0f);
+}
+
+TEST_F(MoleculeTest, CenterMassAndMove) {
+    EXPECT_EQ(TMolecule().CenterMass().x, 0.0f);
+    TMolecule m = make({{8, 1.0f, 2.0f, 3.0f}, {1, 1.96f, 2.0f, 3.0f}, {1, 0.76f, 2.93f, 3.0f}});
+    const TPoint c = m.CenterMass();
+    EXPECT_FLOAT_EQ(c.x, (1.0f + 1.96f + 0.76f) / 3.0f); // unweighted
+    EXPECT_FLOAT_EQ(c.y, (2.0f + 2.0f + 2.93f) / 3.0f);
+    EXPECT_FLOAT_EQ(c.z, 3.0f);
+
+    m.GenerateBonds();
+    const BondList before = bonds(m);
+    m.Move(m.CenterMass());
+    const TPoint moved = m.CenterMass();
+    EXPECT_NEAR(moved.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(moved.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(moved.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(m.Atoms[1].x - m.Atoms[0].x, 0.96f, 1e-6f);
+    m.GenerateBonds();
+    EXPECT_EQ(bonds(m), before);
+}
+
+TEST_F(MoleculeTest, BoundsOfTheRotatedMolecule) {
+    struct Case {
+        std::vector<AtomSpec> atoms;
+        TMatrix m;
+        float left, top, right, bottom;
+    };
+    const Case cases[] = {
+        {{{6, 1, 5, 2}}, TMatrix(1.0), 0.0f, 2.77f, 1.77f, 0.0f},
+        // About z by a quarter turn (1, 5, 2) goes to (5, -1, 2).
+        {{{6, 1, 5, 2}}, TMatrix(2, static_cast<float>(M_PI / 2)), 0.0f, 2.77f, 5.77f, 0.0f},
+        {{{6, -1, 0, -2}, {1, 2, 0, 3}}, TMatrix(1.0), -1.77f, 3.3f, 2.3f, -2.77f},
+        // Unknown elements count with radius 0.
+        {{{104, -1, 0, -2}}, TMatrix(1.0), -1.0f, 0.0f, 0.0f, -2.0f},
+        {{}, TMatrix(1.0), 0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const realArea a = make(c.atoms).Bounds(c.m);
+        EXPECT_NEAR(a.left, c.left, 1e-5f);
+        EXPECT_NEAR(a.top, c.top, 1e-5f);
+        EXPECT_NEAR(a.right, c.right, 1e-5f);
+        EXPECT_NEAR(a.bottom, c.bottom, 1e-5f);
+    }
+}
+
+TEST_F(MoleculeTest, DumpListsAtomsAndBonds) {
+    TMolecule m = make({{6, 0.0f, 0.5f, -1.25f},
+                        {1, 1.09f, 0.5f, -1.25f},
+                        {1, 0, 0, 1e-7f},
+                        {104, 123456.7f, 0, 0}});
+    m.GenerateBonds();
+    const std::string expected = " MoleculeDump \n"
+                                 " Atom # 0 6   0   0.5   -1.25\n"
+                                 " Atom # 1 1   1.09   0.5   -1.25\n"
+                                 " Atom # 2 1   0   0   1e-07\n"
+                                 " Atom # 3 104   123457   0   0\n"
+                                 " Bond # 0    0---1\n";
+    std::ostringstream out;
+    m.dump(out);
+    EXPECT_EQ(out.str(), expected);
+    testing::internal::CaptureStdout();
+    m.dump();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+}
+
+} // namespace
