@@ -1,1 +1,4 @@
-# Sources of this area: target_sources(...).
+# Structure file readers: XYZ, PDB, Gaussian output geometry, and the dispatch.
+target_sources(kelvane_model PRIVATE
+  lines.cpp
+  readxyz.cpp)

@@ -1,0 +1,267 @@
+// XYZ reader, symbol lookup and the line reader all readers share.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <sstream>
+#include <string>
+
+#include "model/chemistr.h"
+#include "model/molecule.h"
+#include "readers/lines.h"
+#include "readers/readxyz.h"
+
+namespace {
+
+int readXyz(TMolecule& m, const std::string& text) {
+    std::istringstream in(text);
+    return ReadXYZ(m, in);
+}
+
+TEST(ElementFromSymbol, LooksAtTheFirstTwoCharactersOnly) {
+    struct Case {
+        const char* text;
+        int element;
+    } cases[] = {
+        {"", 0},           // empty symbol: entry 0
+        {" C", 6},         // blank first: the second character alone
+        {"\tO", 8},        // any white space counts as the blank
+        {" B", 5},         // boron is a single letter
+        {" ", 0},          // blank then end: empty symbol
+        {" 1", 104},       // blank then a digit: a symbol nothing matches
+        {" c", 6},         // the second character goes to upper case
+        {"1H", 1},         // a leading number is the element number
+        {"2H", 2},         //
+        {"12", 12},        //
+        {"65542", 6},      // cut to 16 bits
+        {"40000", -25536}, //
+        {"*", 0},          // neither letter nor blank: empty symbol
+        {"*C", 0},         //
+        {"C", 6},          //
+        {"C12", 6},        // a digit is not a second letter
+        {"cl", 17},        // case of the text does not matter
+        {"CL3", 17},       //
+        {"CA", 20},        // calcium, not the alpha carbon
+        {"FE", 26},        //
+        {"He", 2},         //
+        {"h", 1},          //
+        {"Xx", 104},       // no such element
+        {"Lr", 103},       // last entry
+        {"Carbon", 20},    // only "Ca" is looked at
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ElementFromSymbol(c.text), c.element) << '"' << c.text << '"';
+}
+
+TEST(ReadXYZ, WaterGivesThreeLabelledAtoms) {
+    TMolecule m;
+    ASSERT_EQ(readXyz(m, "3\nwater\nO 0.0 0.0 0.0\nH 0.96 0.0 0.0\nH -0.24 0.93 0.0\n"), 0);
+    ASSERT_EQ(m.nAtoms, 3);
+    ASSERT_EQ(m.Atoms.size(), 3u);
+    EXPECT_STREQ(m.Title, "water");
+    const int elements[] = {8, 1, 1};
+    const char* labels[] = {"O", "H", "H"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m.Atoms[i].Element, elements[i]);
+        EXPECT_STREQ(m.Atoms[i].Label, labels[i]);
+    }
+    EXPECT_FLOAT_EQ(m.Atoms[1].x, 0.96f);
+    EXPECT_FLOAT_EQ(m.Atoms[2].x, -0.24f);
+    EXPECT_FLOAT_EQ(m.Atoms[2].y, 0.93f);
+    EXPECT_EQ(m.nBonds, 0);
+    EXPECT_TRUE(m.Bonds.empty());
+}
+
+TEST(ReadXYZ, AtomLineTokensAndCoordinates) {
+    struct Case {
+        const char* line;
+        int element;
+        const char* label;
+        float x, y, z;
+    } cases[] = {
+        {"C12 1 2 3", 6, "C12", 1, 2, 3},
+        {"cl 0 0 0", 17, "cl", 0, 0, 0},
+        {"CL3 1 1 1", 17, "CL3", 1, 1, 1},
+        {"6 1.5 2.5 3.5", 6, "", 1.5f, 2.5f, 3.5f}, // element by number: no label
+        {"Xx 1 2 3", 104, "Xx", 1, 2, 3},
+        {"Abcdefghij 1 2 3", 104, "Abcdef", 1, 2, 3}, // label keeps six characters
+        {"1234567 0 0 0", -7616, "", 0, 0, 0},        // 123456 cut to 16 bits
+        {"C-1.5 0 0", 6, "C", 1.5f, 0, 0},            // the minus ends the token
+        {"O 1 2", 8, "O", 1, 2, 0},                   // two numbers: z stays 0
+        {"", 0, "", 0, 0, 0},
+        {"   \t ", 0, "", 0, 0, 0},
+        {"N 1 abc 3", 7, "N", 1, 0, 0}, // a value that cannot be read ends the line
+        {"N 1e39 -1e39 1e-50", 7, "N", FLT_MAX, -FLT_MAX, 0},
+        {"H +.5 -2. 3E1", 1, "H", 0.5f, -2, 30},
+        {"H 1.5e 2 3", 1, "H", 1.5f, 0, 0}, // an exponent without digits is not part of it
+        {"*1 2 3", 0, "", 1, 2, 3},         // empty token; the asterisk goes with it
+        {"Fe,1,2,3", 26, "Fe", 1, 0, 0},
+        {"C inf 1 1", 6, "C", 0, 0, 0}, // only decimal forms are numbers
+        {"C 0x10 1 1", 6, "C", 0, 0, 0},
+        {"\tS\t1\t2\t3  trailing text", 16, "S", 1, 2, 3},
+    };
+    for (const Case& c : cases) {
+        TMolecule m;
+        ASSERT_EQ(readXyz(m, std::string("1\ntitle\n") + c.line + "\n"), 0) << c.line;
+        ASSERT_EQ(m.nAtoms, 1);
+        const TAtom& a = m.Atoms[0];
+        EXPECT_EQ(a.Element, c.element) << c.line;
+        EXPECT_STREQ(a.Label, c.label) << c.line;
+        EXPECT_FLOAT_EQ(a.x, c.x) << c.line;
+        EXPECT_FLOAT_EQ(a.y, c.y) << c.line;
+        EXPECT_FLOAT_EQ(a.z, c.z) << c.line;
+    }
+}
+
+TEST(ReadXYZ, CountLine) {
+    struct Case {
+        const char* text;
+        int code;
+        int atoms;
+    } cases[] = {
+        {"0\n", 0, 0},
+        {"  2 atoms follow\nt\nH 0 0 0\nH 0.7 0 0\n", 0, 2},
+        {"+2\n", 0, 2},
+        {"", 4, 0},        // no count at all
+        {"water\n", 4, 0}, // first line without an integer
+        {"\n3\n", 4, 0},
+        {"-1\n", 1, 0},    // a negative count cannot be allocated
+        {"32768\n", 1, 0}, // nor one beyond the 16-bit atom count
+        {"99999999999999999999999\n", 1, 0},
+    };
+    for (const Case& c : cases) {
+        TMolecule m;
+        EXPECT_EQ(readXyz(m, c.text), c.code) << c.text;
+        EXPECT_EQ(m.nAtoms, c.atoms) << c.text;
+        EXPECT_EQ(m.Atoms.size(), static_cast<size_t>(c.atoms)) << c.text;
+    }
+}
+
+TEST(ReadXYZ, MissingAtomLinesReadAsEmptyOnes) {
+    TMolecule m;
+    ASSERT_EQ(readXyz(m, "3\nshort\nNa 1 2 3"), 0);
+    ASSERT_EQ(m.nAtoms, 3);
+    EXPECT_EQ(m.Atoms[0].Element, 11);
+    EXPECT_FLOAT_EQ(m.Atoms[0].z, 3);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(m.Atoms[i].Element, 0);
+        EXPECT_STREQ(m.Atoms[i].Label, "");
+        EXPECT_EQ(m.Atoms[i].x, 0);
+        EXPECT_EQ(m.Atoms[i].y, 0);
+        EXPECT_EQ(m.Atoms[i].z, 0);
+    }
+    EXPECT_EQ(readXyz(m, "32767\n"), 0);
+    EXPECT_EQ(m.nAtoms, 32767);
+    EXPECT_EQ(m.Atoms[32766].Element, 0);
+}
+
+TEST(ReadXYZ, LongLinesAreSplitAfter128Characters) {
+    // The title holds 128 characters; the rest of its line is read as the first atom line,
+    // and the atom line itself is then the second one.
+    const std::string title(128, 'T');
+    TMolecule m;
+    ASSERT_EQ(readXyz(m, "2\n" + title + "He 1 2 3\nLi 4 5 6\n"), 0);
+    EXPECT_EQ(std::string(m.Title), title);
+    EXPECT_EQ(m.Atoms[0].Element, 2);
+    EXPECT_FLOAT_EQ(m.Atoms[0].z, 3);
+    EXPECT_EQ(m.Atoms[1].Element, 3);
+    // A line of exactly 128 characters leaves an empty remainder, which is the next line.
+    ASSERT_EQ(readXyz(m, "2\n" + title + "\nLi 4 5 6\n"), 0);
+    EXPECT_EQ(m.Atoms[0].Element, 0);
+    EXPECT_EQ(m.Atoms[1].Element, 3);
+    // 127 characters and a carriage return fit: the line end is whole.
+    ASSERT_EQ(readXyz(m, "1\n" + title.substr(1) + "\r\nLi 4 5 6\r\n"), 0);
+    EXPECT_EQ(std::string(m.Title), title.substr(1));
+    EXPECT_EQ(m.Atoms[0].Element, 3);
+}
+
+TEST(ReadXYZ, CarriageReturnsBeforeLineFeedsAreDropped) {
+    TMolecule m;
+    ASSERT_EQ(readXyz(m, "2\r\nwater\r\nO 0 0 1\r\nH 1 0 0\r\n"), 0);
+    EXPECT_STREQ(m.Title, "water");
+    EXPECT_EQ(m.Atoms[0].Element, 8);
+    EXPECT_FLOAT_EQ(m.Atoms[0].z, 1);
+    EXPECT_EQ(m.Atoms[1].Element, 1);
+}
+
+TEST(ReadXYZ, FailureLeavesNoAtomsAndNoBonds) {
+    ChemistryInfo table;
+    ChemistryInfo::BondFudge = 1.12f;
+    TMolecule m;
+    ASSERT_EQ(readXyz(m, "2\n\nC 0 0 0\nC 1.2 0 0\n"), 0);
+    m.GenerateBonds();
+    ASSERT_EQ(m.nBonds, 1);
+    EXPECT_EQ(readXyz(m, "no count\n"), 4);
+    EXPECT_EQ(m.nAtoms, 0);
+    EXPECT_EQ(m.nBonds, 0);
+    EXPECT_TRUE(m.Atoms.empty());
+    EXPECT_TRUE(m.Bonds.empty());
+}
+
+std::string readAll(LineReader& lines, char separator = '|') {
+    std::string all;
+    do {
+        all += lines.next();
+        all += lines.atEnd() ? '$' : separator;
+    } while (!lines.atEnd());
+    return all;
+}
+
+TEST(LineReader, SplitsLongLinesAndDropsTheCarriageReturnOfALineEnd) {
+    struct Case {
+        const char* text;
+        const char* lines; // '|' after a line, '$' after the line that met the end
+    } cases[] = {
+        {"", "$"},
+        {"ab\ncd\n", "ab|cd|$"},
+        {"ab\ncd", "ab|cd$"},
+        {"abcd\nx", "abcd||x$"}, // exactly four characters: an empty remainder follows
+        {"abcdefghij\n", "abcd|efgh|ij|$"},
+        {"abc\r\nx\r\n", "abc|x|$"}, // the carriage return does not take up the buffer
+        {"abcd\r\nx", "abcd||x$"},
+        {"a\rb\n", "a\rb|$"}, // only a carriage return right before the line feed goes
+        {"a\rb\r\r\n", "a\rb\r||$"},
+        {"x\r", "x\r$"},
+        {"\n\n", "||$"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        LineReader lines(in, 5);
+        EXPECT_EQ(readAll(lines), c.lines) << c.text;
+    }
+}
+
+TEST(LineReader, LinesAcrossInputBlocksAndRewinding) {
+    // Lines long enough to cross the reader's input blocks, with line ends at every offset.
+    std::string text;
+    for (int n = 70000; n < 70010; ++n)
+        text += std::string(static_cast<size_t>(n), static_cast<char>('a' + n % 26)) +
+                (n % 2 ? "\r\n" : "\n");
+    std::istringstream in(text);
+    LineReader lines(in, 80000);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int n = 70000; n < 70010; ++n) {
+            lines.next();
+            ASSERT_EQ(lines.length(), static_cast<size_t>(n));
+            EXPECT_EQ(lines.text()[n - 1], 'a' + n % 26);
+            EXPECT_FALSE(lines.atEnd());
+        }
+        EXPECT_EQ(lines.lineNumber(), 10);
+        lines.next();
+        EXPECT_TRUE(lines.atEnd());
+        EXPECT_EQ(lines.length(), 0u);
+        ASSERT_TRUE(lines.rewind());
+    }
+}
+
+TEST(LineReader, ComparesWholeLines) {
+    std::istringstream in("title\ntitle \n title\ntitle\r\n");
+    LineReader lines(in, 256);
+    int matches = 0;
+    do {
+        lines.next();
+        matches += lines.is("title") ? 1 : 0;
+    } while (!lines.atEnd());
+    EXPECT_EQ(matches, 2);
+}
+
+} // namespace
