@@ -1,1 +1,4 @@
-# Sources of this area: target_sources(...).
+# Normal-mode reader and the current Gaussian layout.
+target_sources(kelvane_model PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/gaussian.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/readvibr.cpp)
