@@ -1,1 +1,4 @@
-# Tests of this area: kelvane_test(name SOURCES ... LIBS ...).
+# Viewing frame, shapes and their sorted list, molecule to shapes.
+kelvane_test(test_frame SOURCES test_frame.cpp LIBS kelvane_core GTest::gtest_main)
+kelvane_test(test_convert SOURCES test_convert.cpp LIBS kelvane_core GTest::gtest_main)
+kelvane_test(test_shape SOURCES test_shape.cpp LIBS kelvane_core)

@@ -1,0 +1,291 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/chemistr.h"
+#include "model/molecule.h"
+#include "scene/convert.h"
+#include "settings/option.h"
+
+namespace {
+
+struct AtomSpec {
+    int16_t element;
+    float x, y, z;
+    const char* label;
+};
+
+TMolecule makeMolecule(const std::vector<AtomSpec>& atoms) {
+    TMolecule m;
+    EXPECT_TRUE(m.allocate(static_cast<int>(atoms.size())));
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        TAtom& a = m.Atoms[i];
+        a.x = atoms[i].x;
+        a.y = atoms[i].y;
+        a.z = atoms[i].z;
+        a.Element = atoms[i].element;
+        std::strncpy(a.Label, atoms[i].label, sizeof a.Label - 1);
+    }
+    m.GenerateBonds();
+    return m;
+}
+
+// The fields of the shapes of a list by kind, in list order; the list is destroyed.
+struct Sphere {
+    TPoint center;
+    float radius;
+    int16_t color;
+};
+struct Label {
+    TPoint position;
+    const char* text;
+};
+struct Cylinder {
+    TPoint end[2];
+    int16_t color1, color2;
+    float width;
+};
+struct Picture {
+    std::vector<Sphere> spheres;
+    std::vector<Label> labels;
+    std::vector<Cylinder> cylinders;
+    std::vector<float> depths;
+};
+
+Picture take(TShape* list) {
+    Picture p;
+    for (const TShape* s = list; s; s = s->next) {
+        p.depths.push_back(s->depth());
+        if (auto sphere = dynamic_cast<const TSphere*>(s))
+            p.spheres.push_back({sphere->center, sphere->radius, sphere->color});
+        else if (auto label = dynamic_cast<const TLabel*>(s))
+            p.labels.push_back({label->position, label->text});
+        else if (auto c = dynamic_cast<const TCylinder*>(s))
+            p.cylinders.push_back({{c->end[0], c->end[1]}, c->color1, c->color2, c->width});
+    }
+    if (list)
+        list->delete_list();
+    return p;
+}
+
+// The element of the atom centred at p, or -1.
+int elementAt(const TMolecule& m, const TPoint& p) {
+    for (const TAtom& a : m.Atoms)
+        if (distance(a, p) < 1e-6)
+            return a.Element;
+    return -1;
+}
+
+void expectPoint(const TPoint& p, float x, float y, float z) {
+    EXPECT_NEAR(p.x, x, 1e-4);
+    EXPECT_NEAR(p.y, y, 1e-4);
+    EXPECT_NEAR(p.z, z, 1e-4);
+}
+
+class ConvertTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ChemistryInfo info;
+        ChemistryInfo::BondFudge = 1.12f;
+    }
+};
+
+TEST_F(ConvertTest, CarbonHydrogenWorkedExample) {
+    const TMolecule m = makeMolecule({{6, 0, 0, 0, ""}, {1, 1.09f, 0, 0, ""}});
+    ASSERT_EQ(m.nBonds, 1);
+    const Picture p = take(Molecule2Shape(m, MPlotStyle(), TMatrix(1.0f)));
+    ASSERT_EQ(p.spheres.size(), 2u);
+    ASSERT_EQ(p.labels.size(), 2u);
+    ASSERT_EQ(p.cylinders.size(), 1u);
+
+    const Sphere& carbon = p.spheres[0].color == 6 ? p.spheres[0] : p.spheres[1];
+    const Sphere& hydrogen = p.spheres[0].color == 6 ? p.spheres[1] : p.spheres[0];
+    EXPECT_EQ(carbon.color, 6);
+    EXPECT_NEAR(carbon.radius, 0.37f, 1e-6);
+    expectPoint(carbon.center, 0, 0, 0);
+    EXPECT_EQ(hydrogen.color, 1);
+    EXPECT_NEAR(hydrogen.radius, 0.24f, 1e-6);
+    expectPoint(hydrogen.center, 1.09f, 0, 0);
+
+    const Label& cLabel = std::strcmp(p.labels[0].text, "C") == 0 ? p.labels[0] : p.labels[1];
+    const Label& hLabel = std::strcmp(p.labels[0].text, "C") == 0 ? p.labels[1] : p.labels[0];
+    EXPECT_STREQ(cLabel.text, "C");
+    EXPECT_EQ(cLabel.text, ChemistryInfo::Symbol[6]); // points into the table, not a copy
+    expectPoint(cLabel.position, 0.2616f, 0, 0.2616f);
+    EXPECT_STREQ(hLabel.text, "H");
+
+    const Cylinder& bond = p.cylinders[0];
+    expectPoint(bond.end[0], 0.3394f, 0, 0);
+    expectPoint(bond.end[1], 0.8698f, 0, 0);
+    EXPECT_FLOAT_EQ(bond.width, 0.06f);
+    EXPECT_EQ(bond.color1, 1);
+    EXPECT_EQ(bond.color2, 1);
+}
+
+// Methanol-like chain H-C-O-H: the first atom is a hydrogen; bonds H-C, C-O, O-H.
+std::vector<AtomSpec> chain() {
+    return {{1, 0, 0, 0, ""}, {6, 1.09f, 0, 0, ""}, {8, 2.52f, 0, 0, ""}, {1, 3.48f, 0, 0, ""}};
+}
+
+TEST_F(ConvertTest, PlotSettingsChooseTheShapes) {
+    struct Case {
+        const char* what;
+        int16_t showAtoms, showHydrogens, showBonds, labelAtoms;
+        size_t spheres, labels, cylinders;
+        std::vector<std::pair<int16_t, int16_t>> bondColors; // in bond order, when atoms hidden
+    };
+    const Case cases[] = {
+        {"all on", 1, 1, 1, 1, 4, 4, 3, {}},
+        {"labels off", 1, 1, 1, 0, 4, 0, 3, {}},
+        {"hydrogens hidden", 1, 0, 1, 1, 2, 2, 1, {}},
+        {"bonds off", 1, 1, 0, 1, 4, 4, 0, {}},
+        {"atoms off, labels on", 0, 1, 1, 1, 0, 0, 3, {{1, 6}, {6, 8}, {8, 1}}},
+        {"atoms off, hydrogens hidden", 0, 0, 1, 1, 0, 0, 1, {{6, 8}}},
+    };
+    const TMolecule m = makeMolecule(chain());
+    ASSERT_EQ(m.nBonds, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MPlotStyle style;
+        style.ShowAtoms = c.showAtoms;
+        style.ShowHydrogens = c.showHydrogens;
+        style.ShowBonds = c.showBonds;
+        style.LabelAtoms = c.labelAtoms;
+        const Picture p = take(Molecule2Shape(m, style, TMatrix(1.0f)));
+        EXPECT_EQ(p.spheres.size(), c.spheres);
+        EXPECT_EQ(p.labels.size(), c.labels);
+        ASSERT_EQ(p.cylinders.size(), c.cylinders);
+        for (const Sphere& s : p.spheres)
+            EXPECT_TRUE(c.showHydrogens || s.color != 1);
+        if (c.showAtoms) {
+            for (const Cylinder& cyl : p.cylinders) {
+                EXPECT_EQ(cyl.color1, style.BondColor);
+                EXPECT_EQ(cyl.color2, style.BondColor);
+            }
+            continue;
+        }
+        // Atoms hidden: centre to centre, each half in its atom's element colour.
+        std::vector<std::pair<int16_t, int16_t>> colors;
+        for (const Cylinder& cyl : p.cylinders) {
+            EXPECT_EQ(elementAt(m, cyl.end[0]), cyl.color1);
+            EXPECT_EQ(elementAt(m, cyl.end[1]), cyl.color2);
+            colors.emplace_back(cyl.color1, cyl.color2);
+        }
+        std::sort(colors.begin(), colors.end());
+        std::vector<std::pair<int16_t, int16_t>> expected = c.bondColors;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(colors, expected);
+    }
+}
+
+TEST_F(ConvertTest, NothingToDrawGivesNull) {
+    const TMolecule m = makeMolecule(chain());
+    MPlotStyle neither;
+    neither.ShowAtoms = 0;
+    neither.ShowBonds = 0;
+    EXPECT_EQ(Molecule2Shape(m, neither, TMatrix(1.0f)), nullptr);
+
+    const TMolecule hydrogens =
+        makeMolecule({{1, 0, 0, 0, ""}, {1, 0.6f, 0, 0, ""}, {1, 5, 0, 0, ""}});
+    ASSERT_EQ(hydrogens.nBonds, 1);
+    MPlotStyle noH;
+    noH.ShowHydrogens = 0;
+    EXPECT_EQ(Molecule2Shape(hydrogens, noH, TMatrix(1.0f)), nullptr);
+    noH.ShowAtoms = 0;
+    EXPECT_EQ(Molecule2Shape(hydrogens, noH, TMatrix(1.0f)), nullptr);
+
+    const TMolecule empty;
+    EXPECT_EQ(Molecule2Shape(empty, MPlotStyle(), TMatrix(1.0f)), nullptr);
+}
+
+TEST_F(ConvertTest, SpheresThatTouchKeepTheBondThoseThatOverlapHideIt) {
+    MPlotStyle style;
+    const float r = ChemistryInfo::VanDerWaalsRadius[6] * style.SphereFactor;
+    const float touching = r + r;
+    {
+        const TMolecule m = makeMolecule({{6, 0, 0, 0, ""}, {6, touching, 0, 0, ""}});
+        ASSERT_EQ(m.nBonds, 1);
+        const Picture p = take(Molecule2Shape(m, style, TMatrix(1.0f)));
+        ASSERT_EQ(p.cylinders.size(), 1u);
+        // Each end moves in by its radius divided by the bond length.
+        expectPoint(p.cylinders[0].end[0], r / touching, 0, 0);
+        expectPoint(p.cylinders[0].end[1], touching - r / touching, 0, 0);
+    }
+    {
+        const TMolecule m = makeMolecule({{6, 0, 0, 0, ""}, {6, touching * 0.99f, 0, 0, ""}});
+        ASSERT_EQ(m.nBonds, 1);
+        const Picture p = take(Molecule2Shape(m, style, TMatrix(1.0f)));
+        EXPECT_EQ(p.spheres.size(), 2u);
+        EXPECT_EQ(p.cylinders.size(), 0u);
+    }
+}
+
+TEST_F(ConvertTest, ZeroLengthBondDrawsNothing) {
+    const TMolecule m = makeMolecule({{6, 1, 2, 3, ""}, {6, 1, 2, 3, ""}, {8, 2.2f, 2, 3, ""}});
+    ASSERT_EQ(m.nBonds, 3); // the two carbons at one place are bonded too
+    MPlotStyle hidden;
+    hidden.ShowAtoms = 0;
+    const Picture p = take(Molecule2Shape(m, hidden, TMatrix(1.0f)));
+    ASSERT_EQ(p.cylinders.size(), 2u); // the two C-O bonds only
+    for (const Cylinder& c : p.cylinders) {
+        EXPECT_EQ(c.color1, 6);
+        EXPECT_EQ(c.color2, 8);
+        EXPECT_FALSE(std::isnan(c.end[0].x) || std::isnan(c.end[1].x));
+    }
+
+    // Atoms shown with spheres of radius 0 do not hide the bond; it is still left out.
+    MPlotStyle flat;
+    flat.SphereFactor = 0;
+    const Picture q = take(Molecule2Shape(m, flat, TMatrix(1.0f)));
+    EXPECT_EQ(q.spheres.size(), 3u);
+    EXPECT_EQ(q.cylinders.size(), 2u);
+}
+
+TEST_F(ConvertTest, LabelTextAndDepth) {
+    const TMolecule m =
+        makeMolecule({{6, 0, 1.5f, 0, "CA"}, {7, 4, -2, 1, ""}, {104, 0, 7, 9, ""}});
+    const Picture p = take(Molecule2Shape(m, MPlotStyle(), TMatrix(1.0f)));
+    ASSERT_EQ(p.labels.size(), 3u);
+    for (const Label& l : p.labels) {
+        if (l.position.y == 1.5f) {
+            EXPECT_EQ(l.text, m.Atoms[0].Label); // the atom's own storage
+        } else if (l.position.y == -2) {
+            EXPECT_EQ(l.text, ChemistryInfo::Symbol[7]);
+        } else {
+            ASSERT_NE(l.text, nullptr); // an element without an entry has the empty symbol
+            EXPECT_STREQ(l.text, "");
+        }
+    }
+    // Every label has the depth of its sphere.
+    for (const Label& l : p.labels) {
+        int same = 0;
+        for (const Sphere& s : p.spheres)
+            same += s.center.y == l.position.y;
+        EXPECT_EQ(same, 1);
+    }
+    // The unknown element keeps its number as colour and gets no size.
+    for (const Sphere& s : p.spheres) {
+        if (s.color == 104) {
+            EXPECT_EQ(s.radius, 0.0f);
+        }
+    }
+    // Sorted far to near.
+    for (size_t i = 1; i < p.depths.size(); ++i)
+        EXPECT_GE(p.depths[i - 1], p.depths[i]);
+}
+
+TEST_F(ConvertTest, AtomsAreRotatedIntoPictureCoordinates) {
+    const TMolecule m = makeMolecule({{6, 1, 0, 0, ""}, {8, 0, 0, 1, ""}});
+    const float angle = 0.5f;
+    const Picture p = take(Molecule2Shape(m, MPlotStyle(), TMatrix(2, angle)));
+    ASSERT_EQ(p.spheres.size(), 2u);
+    // Farthest first: the carbon has moved to depth -sin(angle), the oxygen stays at 0.
+    EXPECT_EQ(p.spheres[0].color, 8);
+    expectPoint(p.spheres[0].center, 0, 0, 1);
+    expectPoint(p.spheres[1].center, std::cos(angle), -std::sin(angle), 0);
+}
+
+} // namespace

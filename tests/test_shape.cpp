@@ -1,0 +1,339 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "platform/gdi.h"
+#include "platform/gdi_p.h"
+#include "scene/drawarr.h"
+#include "scene/shape.h"
+#include "scene/windata.h"
+
+namespace {
+
+const QRgb White = qRgb(255, 255, 255);
+
+// A white memory surface of w x h pixels that the shapes draw on, covering the pane rectangle
+// (left, top, left + w, top + h) of a pane of paneW x paneH pixels. The pane's frame shows the
+// user area (0, paneH / scale, paneW / scale, 0), so the user point (x, z) is pane pixel
+// (x * scale, paneH - z * scale).
+class Surface {
+public:
+    Surface(int w, int h, float scale, int left = 0, int top = 0, int paneW = 0, int paneH = 0) {
+        paneW = paneW ? paneW : w;
+        paneH = paneH ? paneH : h;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateCompatibleBitmap(dc, w, h);
+        old = SelectObject(dc, bitmap);
+        BitBlt(dc, 0, 0, w, h, nullptr, 0, 0, WHITENESS);
+        MFrame frame;
+        frame.setUCS(0, paneH / scale, paneW / scale, 0);
+        frame.setWCS(0, 0, static_cast<int16_t>(paneW), static_cast<int16_t>(paneH));
+        frame.setScale();
+        CurrentWindow::DC = dc;
+        CurrentWindow::Frame = frame;
+        CurrentWindow::rc = RECT{left, top, left + w, top + h};
+    }
+    ~Surface() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    QImage image() const { return SurfaceImage(dc)->copy(); }
+    QRgb pixel(int x, int y) const { return SurfaceImage(dc)->pixel(x, y) | 0xFF000000u; }
+    bool allWhite() const {
+        const QImage img = image();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if ((img.pixel(x, y) | 0xFF000000u) != White)
+                    return false;
+        return true;
+    }
+
+    HDC dc = nullptr;
+
+private:
+    HBITMAP bitmap = nullptr;
+    HBITMAP old = nullptr;
+};
+
+int colorDistance(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+           std::abs(qBlue(a) - qBlue(b));
+}
+
+// True when c is nearer to want than to other.
+bool nearer(QRgb c, QRgb want, QRgb other) {
+    return colorDistance(c, want) < colorDistance(c, other);
+}
+
+// Draws one shape and destroys it.
+void drawOne(TShape* shape) {
+    shape->draw_list();
+    shape->delete_list();
+}
+
+// A shape that counts the live instances, for the list operations.
+struct Counted : TShape {
+    static int alive;
+    float d;
+    Counted(TShape* next_, float d_) : TShape(next_), d(d_) { ++alive; }
+    ~Counted() override { --alive; }
+    void draw() const override {}
+    float depth() const override { return d; }
+};
+int Counted::alive = 0;
+
+TShape* countedList(const std::vector<float>& depths) {
+    TShape* head = nullptr;
+    for (auto it = depths.rbegin(); it != depths.rend(); ++it)
+        head = new Counted(head, *it);
+    return head;
+}
+
+std::vector<float> depthsOf(const TShape* head) {
+    std::vector<float> d;
+    for (; head; head = head->next)
+        d.push_back(head->depth());
+    return d;
+}
+
+TEST(ShapeTest, Depths) {
+    const TSphere s(nullptr, TPoint(1, 2, 3), 1, 6);
+    const TLabel l(nullptr, TPoint(4, -5, 6), "C");
+    const TCylinder c(nullptr, TPoint(0, 1, 0), TPoint(0, 4, 0), 1, 1, 0.1f);
+    EXPECT_EQ(s.depth(), 2.0f);
+    EXPECT_EQ(l.depth(), -5.0f);
+    EXPECT_EQ(c.depth(), 2.5f);
+    const float big = std::numeric_limits<float>::max();
+    const TCylinder far(nullptr, TPoint(0, big, 0), TPoint(0, big, 0), 1, 1, 0.1f);
+    EXPECT_EQ(far.depth(), big);
+}
+
+TEST(ShapeListTest, DeleteListDestroysEveryShapeOfALongList) {
+    std::vector<float> depths(200000, 1.0f);
+    TShape* head = countedList(depths);
+    EXPECT_EQ(Counted::alive, 200000);
+    head->delete_list();
+    EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST(ShapeListTest, SortRunsFarToNear) {
+    EXPECT_EQ(sort_list(nullptr), nullptr);
+
+    TShape* one = countedList({7});
+    TShape* sorted = sort_list(one);
+    EXPECT_EQ(sorted, one);
+    EXPECT_EQ(sorted->next, nullptr);
+    sorted->delete_list();
+
+    struct Case {
+        std::vector<float> in, out;
+    };
+    const Case cases[] = {
+        {{1, 3, 2}, {3, 2, 1}},
+        {{-1, 0, -2, 5, 5}, {5, 5, 0, -1, -2}},
+        {{1, 2, 3, 4}, {4, 3, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        TShape* head = sort_list(countedList(c.in));
+        EXPECT_EQ(depthsOf(head), c.out);
+        head->delete_list();
+    }
+    EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST(ShapeListTest, SortIsSafeForAnyDepths) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::mt19937 random(12345);
+    std::vector<float> depths;
+    for (int i = 0; i < 50000; ++i) {
+        switch (random() % 5) {
+        case 0:
+            depths.push_back(nan);
+            break;
+        case 1:
+            depths.push_back(static_cast<float>(random() % 4));
+            break; // many ties
+        case 2:
+            depths.push_back(random() % 2 ? inf : -inf);
+            break;
+        default:
+            depths.push_back(std::uniform_real_distribution<float>(-50, 50)(random));
+        }
+    }
+    TShape* head = sort_list(countedList(depths));
+    const std::vector<float> out = depthsOf(head);
+    ASSERT_EQ(out.size(), depths.size());
+    // Not-a-number first, then far to near.
+    const auto firstNumber =
+        std::find_if(out.begin(), out.end(), [](float d) { return !std::isnan(d); });
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [](float d) { return std::isnan(d); }),
+              firstNumber - out.begin());
+    EXPECT_TRUE(std::is_sorted(firstNumber, out.end(), [](float a, float b) { return a > b; }));
+    std::vector<float> numbers(firstNumber, out.end());
+    std::vector<float> expected;
+    for (float d : depths)
+        if (!std::isnan(d))
+            expected.push_back(d);
+    std::sort(expected.begin(), expected.end(), [](float a, float b) { return a > b; });
+    EXPECT_EQ(numbers, expected);
+    head->delete_list();
+    EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST(ShapeDrawTest, SphereIsFilledWithItsPaletteColourAndOutlinedInBlue) {
+    Surface s(100, 100, 10);
+    const int before = LiveGdiObjects();
+    drawOne(new TSphere(nullptr, TPoint(5, 0, 5), 1.0f, 6)); // box 40..60 around (50, 50)
+    EXPECT_EQ(LiveGdiObjects(), before);
+    EXPECT_EQ(s.pixel(50, 50), PaletteColor(6));
+    EXPECT_EQ(s.pixel(45, 55), PaletteColor(6));
+    const QRgb blue = qRgb(0, 0, 255);
+    for (auto [x, y] : {std::pair{40, 50}, {59, 50}, {50, 40}, {50, 59}}) {
+        const QRgb rim = s.pixel(x, y);
+        EXPECT_LT(colorDistance(rim, blue), 60) << x << "," << y << " is " << std::hex << rim;
+    }
+    for (auto [x, y] : {std::pair{39, 50}, {60, 50}, {50, 39}, {50, 60}, {41, 41}})
+        EXPECT_EQ(s.pixel(x, y), White) << x << "," << y;
+}
+
+TEST(ShapeDrawTest, SphereUnderOnePixelDrawsNothing) {
+    Surface s(40, 40, 10);
+    drawOne(new TSphere(nullptr, TPoint(2, 0, 2), 0.099f, 8)); // 0.99 pixel
+    EXPECT_TRUE(s.allWhite());
+    drawOne(new TSphere(nullptr, TPoint(2, 0, 2), 0.1f, 8)); // 1 pixel
+    EXPECT_FALSE(s.allWhite());
+}
+
+TEST(ShapeDrawTest, BondNarrowerThanAPixelIsStillALine) {
+    Surface s(100, 100, 10);
+    const int before = LiveGdiObjects();
+    drawOne(new TCylinder(nullptr, TPoint(1, 0, 5), TPoint(9, 0, 5), 8, 8, 0.05f));
+    EXPECT_EQ(LiveGdiObjects(), before);
+    for (int x = 12; x <= 88; x += 4)
+        EXPECT_LT(colorDistance(s.pixel(x, 50), PaletteColor(8)), 30) << x;
+    EXPECT_EQ(s.pixel(50, 48), White);
+    EXPECT_EQ(s.pixel(50, 52), White);
+}
+
+TEST(ShapeDrawTest, TwoColouredBondHalvesMeetAtTheIntegerMidpoint) {
+    Surface s(20, 20, 1);
+    const int before = LiveGdiObjects();
+    // Ends at columns 3 and 8 of row 10: the halves meet at column (3 + 8) / 2 = 5.
+    drawOne(new TCylinder(nullptr, TPoint(3, 0, 10), TPoint(8, 0, 10), 6, 8, 0));
+    EXPECT_EQ(LiveGdiObjects(), before);
+    const QRgb c1 = PaletteColor(6);
+    const QRgb c2 = PaletteColor(8);
+    for (int x : {3, 4})
+        EXPECT_TRUE(nearer(s.pixel(x, 10), c1, c2)) << x;
+    for (int x : {5, 6, 7, 8})
+        EXPECT_TRUE(nearer(s.pixel(x, 10), c2, c1)) << x;
+    EXPECT_EQ(s.pixel(2, 10), White);
+    EXPECT_EQ(s.pixel(9, 10), White);
+
+    // Equal colours: one line of that colour.
+    drawOne(new TCylinder(nullptr, TPoint(3, 0, 15), TPoint(8, 0, 15), 7, 7, 0));
+    for (int x = 3; x <= 8; ++x)
+        EXPECT_LT(colorDistance(s.pixel(x, 5), PaletteColor(7)), 30) << x;
+}
+
+TEST(ShapeDrawTest, LabelSitsUpAndRightOfItsAnchor) {
+    Surface s(60, 60, 1);
+    drawOne(new TLabel(nullptr, TPoint(10, 0, 30), nullptr)); // anchor at pixel (10, 30)
+    EXPECT_TRUE(s.allWhite());
+    EXPECT_EQ(GetBkMode(s.dc), TRANSPARENT);
+    EXPECT_EQ(GetTextAlign(s.dc), TA_LEFT | TA_BOTTOM);
+
+    SetBkMode(s.dc, OPAQUE);
+    SetTextAlign(s.dc, TA_TOP);
+    drawOne(new TLabel(nullptr, TPoint(10, 0, 30), "NH"));
+    EXPECT_EQ(GetBkMode(s.dc), TRANSPARENT);
+    EXPECT_EQ(GetTextAlign(s.dc), TA_LEFT | TA_BOTTOM);
+    const QImage img = s.image();
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            if (qGray(img.pixel(x, y)) > 128)
+                continue;
+            ++dark;
+            EXPECT_GE(x, 12) << "left of the text start at " << x << "," << y;
+            EXPECT_LT(y, 28) << "below the text bottom at " << x << "," << y;
+        }
+    EXPECT_GT(dark, 10);
+}
+
+TEST(ShapeDrawTest, NearerShapesCoverFartherOnes) {
+    for (bool nearFirst : {false, true}) {
+        SCOPED_TRACE(nearFirst ? "near shape created first" : "far shape created first");
+        Surface s(100, 100, 10);
+        TShape* list = nullptr;
+        const TPoint far(5, 3, 5);
+        const TPoint near(5, -1, 5);
+        if (nearFirst) {
+            list = new TSphere(list, near, 1, 8);
+            list = new TSphere(list, far, 2, 7);
+        } else {
+            list = new TSphere(list, far, 2, 7);
+            list = new TSphere(list, near, 1, 8);
+        }
+        list = new TCylinder(list, TPoint(0, 1, 5), TPoint(10, 1, 5), 1, 1, 0.3f);
+        list = sort_list(list);
+        list->draw_list();
+        list->delete_list();
+        EXPECT_EQ(s.pixel(50, 50), PaletteColor(8)); // near sphere over bond over far one
+        EXPECT_LT(colorDistance(s.pixel(35, 50), PaletteColor(1)), 30); // bond over far sphere
+        EXPECT_EQ(s.pixel(50, 35), PaletteColor(7)); // far sphere where nothing covers it
+    }
+}
+
+// Shapes partly or wholly outside the surface, and far away.
+TShape* scene() {
+    TShape* list = nullptr;
+    list = new TSphere(list, TPoint(2, 5, 3), 1.5f, 6);
+    list = new TLabel(list, TPoint(2.5f, 5, 3.5f), "C");
+    list = new TSphere(list, TPoint(6, 2, 7), 1.2f, 8);
+    list = new TLabel(list, TPoint(6.5f, 2, 7.5f), "O");
+    list = new TCylinder(list, TPoint(2, 4, 3), TPoint(6, 2, 7), 6, 8, 0.3f);
+    list = new TCylinder(list, TPoint(-3, 0, 9), TPoint(12, 1, -2), 1, 1, 0.2f);
+    list = new TSphere(list, TPoint(1e6f, 0, -1e6f), 1, 5);
+    list = new TSphere(list, TPoint(-50, 0, 50), 3, 9);
+    list = new TCylinder(list, TPoint(-1e9f, 0, 0), TPoint(1e9f, 0, 9), 2, 3, 0.1f);
+    return sort_list(list);
+}
+
+TEST(ShapeDrawTest, ShapesOutsideTheCoveredRectangleAreCutOff) {
+    TShape* list = scene();
+    const int before = LiveGdiObjects();
+    QImage full;
+    {
+        Surface s(100, 100, 10);
+        list->draw_list();
+        full = s.image();
+    }
+    {
+        // The pane rectangle (30, 40)-(80, 90) only: the same pixels as there in the full picture.
+        Surface s(50, 50, 10, 30, 40, 100, 100);
+        list->draw_list();
+        EXPECT_EQ(s.image(), full.copy(30, 40, 50, 50));
+    }
+    list->delete_list();
+    EXPECT_EQ(LiveGdiObjects(), before);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
