@@ -1,0 +1,638 @@
+// Drawing surfaces, checked on real pixels of off-screen bitmaps.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <climits>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/gdi.h"
+#include "platform/gdi_p.h"
+
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kBlue = 0xFF0000FF;
+constexpr QRgb kRed = 0xFFFF0000;
+
+// A memory surface with a bitmap of its own, white at first.
+class Canvas {
+public:
+    Canvas(int width, int height) {
+        dc_ = CreateCompatibleDC(nullptr);
+        bitmap_ = CreateCompatibleBitmap(dc_, width, height);
+        old_ = SelectObject(dc_, bitmap_);
+        BitBlt(dc_, 0, 0, width, height, nullptr, 0, 0, WHITENESS);
+    }
+    ~Canvas() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    HDC dc() const { return dc_; }
+    HBITMAP bitmap() const { return bitmap_; }
+    QImage image() const { return BitmapImage(bitmap_); }
+    QRgb at(int x, int y) const { return image().pixel(x, y); }
+
+    // Draws with a pen and a brush made, selected, restored and deleted the
+    // way the program's shapes do it.
+    void withPenAndBrush(int penWidth, COLORREF pen, COLORREF brush,
+                         const std::function<void(HDC)>& draw) const {
+        HPEN p = CreatePen(PS_SOLID, penWidth, pen);
+        HPEN oldPen = SelectObject(dc_, p);
+        HBRUSH b = CreateSolidBrush(brush);
+        HBRUSH oldBrush = SelectObject(dc_, b);
+        draw(dc_);
+        SelectObject(dc_, oldPen);
+        SelectObject(dc_, oldBrush);
+        DeleteObject(b);
+        DeleteObject(p);
+    }
+
+private:
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HBITMAP old_ = nullptr;
+};
+
+// Sum of the channel differences.
+int distance(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+           std::abs(qBlue(a) - qBlue(b));
+}
+
+// Pixels of image that differ from colour, as a predicate over (x, y).
+int countChanged(const QImage& image, QRgb background, const std::function<bool(int, int)>& where) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != background && where(x, y)) {
+                ++n;
+            }
+        }
+    }
+    return n;
+}
+
+std::string at(int x, int y) {
+    return "at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Ellipse, FilledWithBrushOutlinedWithPenInsideItsBox) {
+    struct Case {
+        int left, top, right, bottom, penWidth;
+    };
+    const Case cases[] = {
+        {10, 10, 50, 50, 1}, // a circle as the atoms are drawn
+        {20, 20, 26, 26, 1}, // radius 3, mostly edge pixels
+        {5, 8, 75, 40, 1},   // wider than high
+        {10, 10, 60, 60, 6}, // wide pen
+        {10, 10, 40, 40, 0}, // width 0 draws 1 pixel
+        {50, 50, 10, 10, 1}, // corners given the other way round
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("box " + std::to_string(c.left) + "," + std::to_string(c.top) + "," +
+                     std::to_string(c.right) + "," + std::to_string(c.bottom) + " pen " +
+                     std::to_string(c.penWidth));
+        Canvas canvas(80, 70);
+        canvas.withPenAndBrush(c.penWidth, RGB(0, 0, 255), RGB(255, 0, 0), [&](HDC dc) {
+            EXPECT_TRUE(Ellipse(dc, c.left, c.top, c.right, c.bottom));
+        });
+        const int l = std::min(c.left, c.right), r = std::max(c.left, c.right);
+        const int t = std::min(c.top, c.bottom), b = std::max(c.top, c.bottom);
+        const QImage image = canvas.image();
+        EXPECT_EQ(countChanged(image, kWhite,
+                               [&](int x, int y) { return x < l || x >= r || y < t || y >= b; }),
+                  0)
+            << "drawn outside the box";
+        // Centre: the brush.
+        EXPECT_LE(distance(image.pixel((l + r) / 2, (t + b) / 2), kRed), 6);
+        // Rim: the leftmost pixel of the middle row and the top pixel of the
+        // middle column are the pen's; the box's corners stay white.
+        const int w = std::max(c.penWidth, 1);
+        EXPECT_LE(distance(image.pixel(l + w / 2, (t + b) / 2), kBlue), 40);
+        EXPECT_LE(distance(image.pixel((l + r) / 2, t + w / 2), kBlue), 40);
+        EXPECT_EQ(image.pixel(l, t), kWhite);
+        EXPECT_EQ(image.pixel(r - 1, b - 1), kWhite);
+        // The edge is antialiased: some pixel mixes pen and background.
+        int mixed = 0;
+        for (int x = l; x < r; ++x) {
+            for (int y = t; y < b; ++y) {
+                const QRgb p = image.pixel(x, y);
+                mixed += qRed(p) > 20 && qRed(p) < 235 && qGreen(p) > 20 && qGreen(p) < 235;
+            }
+        }
+        EXPECT_GT(mixed, 0);
+    }
+}
+
+TEST(Ellipse, OutlineIsOnlyPenWideAndSymmetric) {
+    Canvas canvas(60, 60);
+    canvas.withPenAndBrush(1, RGB(0, 0, 255), RGB(255, 0, 0),
+                           [](HDC dc) { Ellipse(dc, 10, 10, 50, 50); });
+    const QImage image = canvas.image();
+    // Two pixels in from the rim the fill has taken over.
+    EXPECT_LE(distance(image.pixel(12, 29), kRed), 6);
+    // A circle in a square box is symmetric about both middle lines.
+    for (int y = 10; y < 50; ++y) {
+        for (int x = 10; x < 50; ++x) {
+            ASSERT_EQ(image.pixel(x, y), image.pixel(59 - x, y)) << at(x, y);
+            ASSERT_EQ(image.pixel(x, y), image.pixel(x, 59 - y)) << at(x, y);
+        }
+    }
+}
+
+TEST(Ellipse, BoxSmallerThanAPixelDrawsNothing) {
+    const RECT boxes[] = {{10, 10, 10, 10}, {10, 10, 11, 10}, {5, 5, 5, 30}, {30, 8, 0, 8}};
+    for (const RECT& box : boxes) {
+        Canvas canvas(40, 40);
+        canvas.withPenAndBrush(1, RGB(0, 0, 255), RGB(255, 0, 0), [&](HDC dc) {
+            Ellipse(dc, box.left, box.top, box.right, box.bottom);
+        });
+        EXPECT_EQ(countChanged(canvas.image(), kWhite, [](int, int) { return true; }), 0)
+            << box.left << "," << box.top << "," << box.right << "," << box.bottom;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(LineTo, ThinAndWideLinesCoverTheirPixelsWithRoundCaps) {
+    struct Case {
+        int penWidth;
+        int onLine;      // pixels within this distance of the line are pen colour
+        int clearBeyond; // pixels this far and farther are untouched
+    };
+    const Case cases[] = {{0, 0, 1}, {1, 0, 1}, {6, 2, 4}, {11, 5, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.penWidth));
+        Canvas canvas(80, 60);
+        canvas.withPenAndBrush(c.penWidth, RGB(255, 0, 0), RGB(255, 255, 255), [](HDC dc) {
+            MoveTo(dc, 20, 30);
+            LineTo(dc, 60, 30);
+        });
+        const QImage image = canvas.image();
+        for (int x = 20; x <= 60; ++x) {
+            for (int d = -c.onLine; d <= c.onLine; ++d) {
+                ASSERT_EQ(image.pixel(x, 30 + d), kRed) << at(x, 30 + d);
+            }
+            ASSERT_EQ(image.pixel(x, 30 - c.clearBeyond), kWhite);
+            ASSERT_EQ(image.pixel(x, 30 + c.clearBeyond), kWhite);
+        }
+        // Round caps: past the ends by the half width on the axis, but not
+        // at the corners a square cap would have.
+        EXPECT_EQ(image.pixel(60 + c.onLine, 30), kRed);
+        EXPECT_EQ(image.pixel(20 - c.onLine, 30), kRed);
+        EXPECT_EQ(image.pixel(60 + c.clearBeyond, 30), kWhite);
+        if (c.onLine > 0) {
+            EXPECT_EQ(image.pixel(60 + c.onLine + 1, 30 + c.onLine + 1), kWhite);
+        }
+    }
+}
+
+TEST(LineTo, DiagonalLineIsContinuousAndAntialiased) {
+    Canvas canvas(60, 60);
+    canvas.withPenAndBrush(0, RGB(255, 0, 0), RGB(255, 255, 255), [](HDC dc) {
+        MoveTo(dc, 5, 10);
+        LineTo(dc, 50, 40);
+    });
+    const QImage image = canvas.image();
+    int mixed = 0;
+    for (int x = 5; x <= 50; ++x) {
+        // The row nearest to the line at this column is clearly red.
+        const int y = 10 + ((x - 5) * 30 + 22) / 45;
+        EXPECT_LT(qGreen(image.pixel(x, y)), 140) << at(x, y);
+        // Far from the line nothing is drawn.
+        EXPECT_EQ(image.pixel(x, y + 3), kWhite) << at(x, y + 3);
+        EXPECT_EQ(image.pixel(x, y - 3), kWhite) << at(x, y - 3);
+        for (int d = -1; d <= 1; ++d) {
+            const int g = qGreen(image.pixel(x, y + d));
+            mixed += g > 10 && g < 245;
+        }
+    }
+    EXPECT_GT(mixed, 20);
+}
+
+TEST(LineTo, EndBecomesTheCurrentPosition) {
+    Canvas canvas(60, 60);
+    EXPECT_EQ(MoveTo(canvas.dc(), 10, 12), 0u);
+    EXPECT_EQ(MoveTo(canvas.dc(), 10, 20), static_cast<DWORD>(MAKELONG(10, 12)));
+    canvas.withPenAndBrush(1, RGB(255, 0, 0), RGB(255, 255, 255), [](HDC dc) {
+        LineTo(dc, 30, 20);
+        LineTo(dc, 30, 50);
+    });
+    POINT p{};
+    EXPECT_TRUE(GetCurrentPositionEx(canvas.dc(), &p));
+    EXPECT_EQ(p.x, 30);
+    EXPECT_EQ(p.y, 50);
+    EXPECT_EQ(canvas.at(20, 20), kRed);
+    EXPECT_EQ(canvas.at(30, 35), kRed);
+    EXPECT_EQ(canvas.at(20, 35), kWhite);
+}
+
+TEST(LineTo, ZeroLengthWidePenDrawsADotAndNullPenNothing) {
+    Canvas canvas(40, 40);
+    canvas.withPenAndBrush(6, RGB(255, 0, 0), RGB(255, 255, 255), [](HDC dc) {
+        MoveTo(dc, 20, 20);
+        LineTo(dc, 20, 20);
+    });
+    EXPECT_EQ(canvas.at(20, 20), kRed);
+    EXPECT_EQ(canvas.at(22, 20), kRed);
+    EXPECT_EQ(canvas.at(25, 20), kWhite);
+
+    Canvas blank(40, 40);
+    HPEN none = CreatePen(PS_NULL, 5, RGB(255, 0, 0));
+    HPEN old = SelectObject(blank.dc(), none);
+    MoveTo(blank.dc(), 0, 0);
+    LineTo(blank.dc(), 39, 39);
+    SelectObject(blank.dc(), old);
+    DeleteObject(none);
+    EXPECT_EQ(countChanged(blank.image(), kWhite, [](int, int) { return true; }), 0);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(BitBlt, CopiesPixelsAndWhitensRectangles) {
+    Canvas source(30, 20);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            QImage* image = SurfaceImage(source.dc());
+            image->setPixel(x, y, qRgb(x * 8, y * 12, 100));
+        }
+    }
+    Canvas target(50, 40);
+    EXPECT_TRUE(BitBlt(target.dc(), 10, 5, 20, 10, source.dc(), 4, 3, SRCCOPY));
+    const QImage image = target.image();
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 50; ++x) {
+            const bool inside = x >= 10 && x < 30 && y >= 5 && y < 15;
+            const QRgb expected = inside ? qRgb((x - 6) * 8, (y - 2) * 12, 100) : kWhite;
+            ASSERT_EQ(image.pixel(x, y), expected) << at(x, y);
+        }
+    }
+    // Source pixels beyond the source leave the target as it was.
+    EXPECT_TRUE(BitBlt(target.dc(), 0, 20, 40, 10, source.dc(), 20, 15, SRCCOPY));
+    EXPECT_EQ(target.at(9, 24), qRgb(29 * 8, 19 * 12, 100));
+    EXPECT_EQ(target.at(10, 24), kWhite);
+    EXPECT_EQ(target.at(5, 25), kWhite);
+
+    EXPECT_TRUE(BitBlt(target.dc(), 12, 6, 5, 4, nullptr, 0, 0, WHITENESS));
+    EXPECT_EQ(target.at(12, 6), kWhite);
+    EXPECT_EQ(target.at(16, 9), kWhite);
+    EXPECT_EQ(target.at(17, 9), qRgb(11 * 8, 7 * 12, 100));
+    EXPECT_EQ(target.at(12, 10), qRgb(6 * 8, 8 * 12, 100));
+
+    EXPECT_FALSE(BitBlt(target.dc(), 0, 0, 5, 5, nullptr, 0, 0, SRCCOPY));
+    EXPECT_FALSE(BitBlt(nullptr, 0, 0, 5, 5, source.dc(), 0, 0, SRCCOPY));
+}
+
+TEST(BitBlt, OverlappingCopyWithinOneSurface) {
+    Canvas canvas(20, 20);
+    QImage* image = SurfaceImage(canvas.dc());
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            image->setPixel(x, y, qRgb(x * 10, y * 10, 0));
+        }
+    }
+    const QImage before = image->copy();
+    for (int shift : {3, -3}) {
+        *image = before.copy();
+        BitBlt(canvas.dc(), 5 + shift, 5 + shift, 10, 10, canvas.dc(), 5, 5, SRCCOPY);
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < 10; ++x) {
+                ASSERT_EQ(image->pixel(5 + shift + x, 5 + shift + y), before.pixel(5 + x, 5 + y))
+                    << "shift " << shift << " " << at(x, y);
+            }
+        }
+    }
+}
+
+TEST(InvertRect, InvertsTheRectangleAndTwiceRestores) {
+    Canvas canvas(30, 30);
+    canvas.withPenAndBrush(3, RGB(0, 0, 255), RGB(255, 0, 0),
+                           [](HDC dc) { Ellipse(dc, 2, 2, 28, 28); });
+    const QImage before = canvas.image().copy();
+    const RECT rect{5, 6, 20, 25};
+    InvertRect(canvas.dc(), &rect);
+    const QImage once = canvas.image();
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            const bool inside = x >= 5 && x < 20 && y >= 6 && y < 25;
+            const QRgb expected = inside ? (before.pixel(x, y) ^ 0x00FFFFFF) : before.pixel(x, y);
+            ASSERT_EQ(once.pixel(x, y), expected) << at(x, y);
+        }
+    }
+    InvertRect(canvas.dc(), &rect);
+    EXPECT_EQ(canvas.image(), before);
+    EXPECT_EQ(InvertRect(canvas.dc(), nullptr), 0);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(TextOut, LeftBottomReferencePointAndTransparentBackground) {
+    const QRgb green = qRgb(0, 200, 0);
+    const int x = 20, y = 40;
+    struct Case {
+        int bkMode;
+        bool whiteAppears;
+    };
+    for (const Case& c : {Case{TRANSPARENT, false}, Case{OPAQUE, true}}) {
+        SCOPED_TRACE(c.bkMode == TRANSPARENT ? "transparent" : "opaque");
+        Canvas canvas(120, 60);
+        SurfaceImage(canvas.dc())->fill(green);
+        EXPECT_EQ(GetTextColor(canvas.dc()), RGB(0, 0, 0));
+        SetTextColor(canvas.dc(), RGB(255, 0, 0));
+        SetBkMode(canvas.dc(), c.bkMode);
+        SetTextAlign(canvas.dc(), TA_LEFT | TA_BOTTOM);
+        EXPECT_EQ(GetBkMode(canvas.dc()), c.bkMode);
+        EXPECT_EQ(GetTextAlign(canvas.dc()), TA_LEFT | TA_BOTTOM);
+        EXPECT_TRUE(TextOut(canvas.dc(), x, y, "Hg(1)xyz", 4));
+        const QImage image = canvas.image();
+        const int drawn = countChanged(image, green, [](int, int) { return true; });
+        EXPECT_GT(drawn, 20);
+        // Everything lies right of and above the reference point.
+        EXPECT_EQ(countChanged(image, green, [&](int px, int py) { return px < x || py >= y; }), 0);
+        // Text of a 12-pixel font stays near the point.
+        EXPECT_EQ(countChanged(image, green, [&](int, int py) { return py < y - 20; }), 0);
+        // Transparent text mixes red into the green only; an opaque
+        // background paints the text's cell white.
+        const int white = countChanged(image, green, [&](int px, int py) {
+            return distance(image.pixel(px, py), kWhite) < 30;
+        });
+        EXPECT_EQ(white > 0, c.whiteAppears);
+    }
+}
+
+TEST(TextOut, TopAlignmentAndCountRules) {
+    Canvas a(120, 60), b(120, 60);
+    TextOut(a.dc(), 10, 10, "Xy", -1);
+    TextOut(b.dc(), 10, 10, "Xy\0zzz", 6);
+    EXPECT_EQ(a.image(), b.image()) << "text stops at a NUL";
+    // TA_TOP (the default): the text hangs below the point.
+    EXPECT_EQ(countChanged(a.image(), kWhite, [](int, int y) { return y < 10; }), 0);
+    EXPECT_GT(countChanged(a.image(), kWhite, [](int, int y) { return y >= 10; }), 10);
+    EXPECT_FALSE(TextOut(a.dc(), 0, 0, nullptr, 3));
+    EXPECT_TRUE(TextOut(a.dc(), 0, 0, "", 0));
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Palette, IndicesGiveBlackElementColoursAndOneUnknownColour) {
+    EXPECT_EQ(PaletteColor(0), 0xFF000000u);
+    // Hydrogen: a light grey that shows on white.
+    const QRgb h = PaletteColor(1);
+    EXPECT_EQ(qRed(h), qGreen(h));
+    EXPECT_EQ(qGreen(h), qBlue(h));
+    EXPECT_GT(qRed(h), 120);
+    EXPECT_LT(qRed(h), 220);
+    struct Case {
+        int index;
+        const char* what;
+        std::function<bool(QRgb)> looks;
+    };
+    const Case cases[] = {
+        {6, "carbon grey",
+         [](QRgb c) { return qRed(c) == qGreen(c) && qRed(c) < qRed(PaletteColor(1)); }},
+        {7, "nitrogen blue", [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 100; }},
+        {8, "oxygen red", [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }},
+        {16, "sulphur yellow",
+         [](QRgb c) { return qRed(c) > 180 && qGreen(c) > 150 && qBlue(c) < 80; }},
+        {17, "chlorine green", [](QRgb c) { return qGreen(c) > 150 && qRed(c) < 80; }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.looks(PaletteColor(c.index))) << c.what;
+    }
+    // Every element colour differs from white, and from the unknown colour.
+    for (int i = 0; i <= 103; ++i) {
+        EXPECT_GT(distance(PaletteColor(i), kWhite), 60) << i;
+        EXPECT_NE(PaletteColor(i), UnknownPaletteColor) << i;
+    }
+    for (int i : {104, 255, 1000, 32767, -1, -32768}) {
+        EXPECT_EQ(PaletteColor(i), UnknownPaletteColor) << i;
+    }
+    EXPECT_EQ(ColorRefToRgb(PALETTEINDEX(8)), PaletteColor(8));
+    EXPECT_EQ(ColorRefToRgb(PALETTEINDEX(static_cast<WORD>(-1))), UnknownPaletteColor);
+    EXPECT_EQ(ColorRefToRgb(RGB(0, 0, 255)), kBlue);
+    EXPECT_EQ(ColorRefToRgb(RGB(1, 2, 3)), qRgb(1, 2, 3));
+}
+
+TEST(Palette, BrushAndPenTakePaletteIndices) {
+    Canvas canvas(40, 40);
+    canvas.withPenAndBrush(3, PALETTEINDEX(7), PALETTEINDEX(8),
+                           [](HDC dc) { Ellipse(dc, 0, 0, 40, 40); });
+    EXPECT_EQ(canvas.at(20, 20), PaletteColor(8));
+    EXPECT_EQ(canvas.at(1, 20), PaletteColor(7));
+    EXPECT_EQ(GetPixel(canvas.dc(), 20, 20), RgbToColorRef(PaletteColor(8)));
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Objects, DrawingPassReleasesEverythingItCreates) {
+    const int start = LiveGdiObjects();
+    {
+        Canvas canvas(200, 150);
+        EXPECT_EQ(LiveGdiObjects(), start + 2);
+        for (int i = 0; i < 300; ++i) {
+            canvas.withPenAndBrush(1, RGB(0, 0, 255), PALETTEINDEX(i % 110), [i](HDC dc) {
+                Ellipse(dc, i % 190, i % 140, i % 190 + 9, i % 140 + 9);
+            });
+            HPEN first = CreatePen(PS_SOLID, i % 7, PALETTEINDEX(1));
+            HPEN kept = SelectObject(canvas.dc(), first);
+            MoveTo(canvas.dc(), i % 200, 10);
+            LineTo(canvas.dc(), 100, 75);
+            HPEN second = CreatePen(PS_SOLID, i % 7, PALETTEINDEX(6));
+            SelectObject(canvas.dc(), second);
+            LineTo(canvas.dc(), 150, 140);
+            SelectObject(canvas.dc(), first);
+            DeleteObject(second);
+            SelectObject(canvas.dc(), kept);
+            DeleteObject(first);
+        }
+        EXPECT_EQ(LiveGdiObjects(), start + 2);
+    }
+    EXPECT_EQ(LiveGdiObjects(), start);
+    const GdiCounts counts = LiveGdiCounts();
+    EXPECT_EQ(counts.pens + counts.brushes + counts.bitmaps + counts.memorySurfaces,
+              LiveGdiObjects());
+}
+
+TEST(Objects, MisuseIsRefusedOrDeferredNeverUnsafe) {
+    const int start = LiveGdiObjects();
+    HDC dc = CreateCompatibleDC(nullptr);
+
+    // Nothing happens for null handles.
+    EXPECT_EQ(SelectObject(dc, static_cast<HGDIOBJ>(nullptr)), nullptr);
+    EXPECT_EQ(SelectObject(nullptr, static_cast<HGDIOBJ>(nullptr)), nullptr);
+    EXPECT_FALSE(DeleteObject(nullptr));
+    EXPECT_FALSE(DeleteDC(nullptr));
+    EXPECT_FALSE(Ellipse(nullptr, 0, 0, 5, 5));
+    EXPECT_FALSE(LineTo(nullptr, 5, 5));
+    EXPECT_FALSE(TextOut(nullptr, 0, 0, "a", 1));
+    EXPECT_EQ(InvertRect(nullptr, nullptr), 0);
+    EXPECT_FALSE(DrawIcon(dc, 0, 0, nullptr));
+
+    // Before a bitmap is selected, drawing goes to the 1 x 1 default.
+    EXPECT_TRUE(Ellipse(dc, -5, -5, 50, 50));
+    MoveTo(dc, -10, -10);
+    EXPECT_TRUE(LineTo(dc, 10, 10));
+
+    // A pen deleted while selected keeps drawing until it is replaced.
+    HPEN pen = CreatePen(PS_SOLID, 3, RGB(255, 0, 0));
+    HGDIOBJ stockPen = SelectObject(dc, static_cast<HGDIOBJ>(pen));
+    EXPECT_NE(stockPen, nullptr);
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_EQ(LiveGdiObjects(), start + 2);
+    EXPECT_EQ(SelectObject(dc, pen), nullptr) << "a deleted pen cannot be selected again";
+    EXPECT_TRUE(LineTo(dc, 0, 0));
+    EXPECT_EQ(static_cast<HPEN>(SelectObject(dc, stockPen)), pen);
+    EXPECT_EQ(LiveGdiObjects(), start + 1);
+    EXPECT_FALSE(DeleteObject(stockPen)) << "stock objects stay";
+
+    // A bitmap is the drawing area of one memory surface at a time.
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 10, 10);
+    HBITMAP stockBitmap = SelectObject(dc, bitmap);
+    HDC other = CreateCompatibleDC(dc);
+    EXPECT_EQ(SelectObject(other, bitmap), nullptr);
+    // A memory surface deleted with a deleted bitmap still selected releases both.
+    EXPECT_TRUE(DeleteObject(bitmap));
+    EXPECT_EQ(SelectObject(other, stockBitmap), stockBitmap);
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_TRUE(DeleteDC(other));
+    EXPECT_EQ(LiveGdiObjects(), start);
+
+    // A released handle is refused rather than used.
+    EXPECT_FALSE(DeleteObject(bitmap));
+    EXPECT_FALSE(DeleteDC(dc));
+    EXPECT_TRUE(BitmapImage(bitmap).isNull());
+
+    // An empty bitmap clips everything away.
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP empty = CreateCompatibleBitmap(mem, 0, 0);
+    ASSERT_NE(empty, nullptr);
+    HBITMAP kept = SelectObject(mem, empty);
+    EXPECT_TRUE(Ellipse(mem, 0, 0, 10, 10));
+    EXPECT_TRUE(BitBlt(mem, 0, 0, 10, 10, nullptr, 0, 0, WHITENESS));
+    EXPECT_TRUE(TextOut(mem, 0, 0, "x", 1));
+    SelectObject(mem, kept);
+    DeleteObject(empty);
+    DeleteDC(mem);
+    EXPECT_EQ(LiveGdiObjects(), start);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Clipping, ShapesAtTheEdgesAndFarOutside) {
+    Canvas canvas(50, 40);
+    canvas.withPenAndBrush(4, RGB(0, 0, 255), RGB(255, 0, 0), [](HDC dc) {
+        Ellipse(dc, -20, -20, 20, 20); // a quarter inside at the top left
+        Ellipse(dc, 40, 30, 70, 60);   // beyond the bottom right edge
+    });
+    EXPECT_EQ(canvas.at(0, 0), kRed);
+    EXPECT_EQ(canvas.at(42, 39), kBlue);
+    EXPECT_EQ(canvas.at(49, 39), kRed);
+    EXPECT_EQ(canvas.at(25, 20), kWhite);
+    const QImage before = canvas.image().copy();
+
+    // Shapes entirely outside, at the ends of the coordinate range and beyond,
+    // change nothing.
+    const int far[] = {-32768, 32767, 100000, -100000, INT_MAX, INT_MIN};
+    canvas.withPenAndBrush(9, RGB(0, 0, 255), RGB(255, 0, 0), [&](HDC dc) {
+        for (int a : far) {
+            Ellipse(dc, a, a, a / 2, a / 2);
+            Ellipse(dc, a, 0, a / 2, 30);
+            MoveTo(dc, a, -5);
+            LineTo(dc, a / 3, -60);
+            MoveTo(dc, 60, a);
+            LineTo(dc, 70, -(a / 2));
+            const RECT r{a / 2, a / 2, a / 2 + 10, a / 2 + 10};
+            InvertRect(dc, &r);
+            BitBlt(dc, a, 0, 10, 10, nullptr, 0, 0, WHITENESS);
+            BitBlt(dc, 0, 0, 10, 10, dc, a, a, SRCCOPY);
+            TextOut(dc, a, a, "far", 3);
+        }
+    });
+    EXPECT_EQ(canvas.image(), before);
+    EXPECT_EQ(GetPixel(canvas.dc(), -1, 0), CLR_INVALID);
+    EXPECT_EQ(GetPixel(canvas.dc(), 50, 0), CLR_INVALID);
+
+    // A huge circle covers the whole surface; a long line crosses it.
+    canvas.withPenAndBrush(1, RGB(0, 0, 255), RGB(255, 0, 0), [](HDC dc) {
+        Ellipse(dc, -30000, -30000, 30000, 30000);
+        MoveTo(dc, -30000, -30000);
+        LineTo(dc, 30000, 30000);
+    });
+    EXPECT_EQ(canvas.at(40, 3), kRed);
+    EXPECT_EQ(canvas.at(20, 20), kBlue);
+    EXPECT_EQ(canvas.at(3, 30), kRed);
+}
+
+TEST(ImageSurface, DrawsAtItsOriginInsideItsClip) {
+    QImage window(60, 50, QImage::Format_RGB32);
+    window.fill(kWhite);
+    // A child at (10, 5) of 30 x 20 pixels.
+    HDC dc = CreateImageSurface(&window, QPoint(10, 5), QRect(10, 5, 30, 20));
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(LiveGdiCounts().imageSurfaces, 1);
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    HBRUSH old = SelectObject(dc, brush);
+    Ellipse(dc, -100, -100, 200, 200);
+    SelectObject(dc, old);
+    DeleteObject(brush);
+    EXPECT_EQ(countChanged(window, kWhite,
+                           [](int x, int y) { return x < 10 || x >= 40 || y < 5 || y >= 25; }),
+              0);
+    EXPECT_EQ(window.pixel(10, 5), kRed);
+    EXPECT_EQ(window.pixel(39, 24), kRed);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
+
+    // Copying from it reads what it shows.
+    Canvas copy(30, 20);
+    BitBlt(copy.dc(), 0, 0, 30, 20, dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(copy.image(), window.copy(10, 5, 30, 20));
+    ReleaseImageSurface(dc);
+    EXPECT_EQ(LiveGdiCounts().imageSurfaces, 0);
+
+    QImage indexed(8, 8, QImage::Format_Indexed8);
+    EXPECT_EQ(CreateImageSurface(&indexed), nullptr);
+    EXPECT_EQ(CreateImageSurface(nullptr), nullptr);
+}
+
+TEST(DrawIcon, DrawsThe32PixelImageAtItsTopLeftCornerThroughItsAlpha) {
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            picture.setPixel(x, y, kBlue);
+        }
+    }
+    HICON icon = CreateIconFromImage(picture);
+    ASSERT_NE(icon, nullptr);
+    Canvas canvas(60, 60);
+    EXPECT_TRUE(DrawIcon(canvas.dc(), 10, 20, icon));
+    const QImage image = canvas.image();
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            const bool blue = x >= 10 && x < 26 && y >= 20 && y < 52;
+            ASSERT_EQ(image.pixel(x, y), blue ? kBlue : kWhite) << at(x, y);
+        }
+    }
+    DestroyIconHandle(icon);
+    EXPECT_EQ(LiveGdiCounts().icons, 0);
+    EXPECT_FALSE(DrawIcon(canvas.dc(), 0, 0, icon));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
