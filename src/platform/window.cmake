@@ -1,1 +1,12 @@
-# Sources of this area: target_sources(...).
+# Windows, messages, timer, menus, accelerators, icons and the resource registry.
+target_sources(kelvane_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/icon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/icon.h
+  ${CMAKE_CURRENT_LIST_DIR}/menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/menu.h
+  ${CMAKE_CURRENT_LIST_DIR}/menu_p.h
+  ${CMAKE_CURRENT_LIST_DIR}/resource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resource.h
+  ${CMAKE_CURRENT_LIST_DIR}/window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window.h
+  ${CMAKE_CURRENT_LIST_DIR}/window_p.h)

@@ -1,0 +1,268 @@
+#include "platform/menu.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QString>
+
+#include <cctype>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/menu_p.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED;
+
+struct Item {
+    UINT command = 0;
+    UINT flags = 0;
+    QPointer<QAction> action;
+};
+
+struct Popup {
+    UINT flags = 0;
+    QPointer<QAction> action; // the menu bar entry
+    std::vector<Item> items;
+};
+
+struct Menu {
+    QPointer<QMenuBar> bar;
+    std::vector<Popup> popups;
+    HWND owner = nullptr;
+};
+
+struct MenuSystem {
+    std::map<std::uintptr_t, std::unique_ptr<Menu>> menus;
+    std::uintptr_t nextMenu = 1;
+    // Accelerator handles name their table: a table registered anew is seen.
+    std::map<std::uintptr_t, std::string> tables;
+    std::map<std::string, std::uintptr_t> tableHandles;
+    std::uintptr_t nextTable = 1;
+};
+
+MenuSystem& Menus() {
+    static MenuSystem system;
+    return system;
+}
+
+Menu* FindMenu(HMENU h) {
+    auto& menus = Menus().menus;
+    auto it = menus.find(reinterpret_cast<std::uintptr_t>(h));
+    return it == menus.end() ? nullptr : it->second.get();
+}
+
+const AcceleratorTable* FindTable(HACCEL h) {
+    auto& tables = Menus().tables;
+    auto it = tables.find(reinterpret_cast<std::uintptr_t>(h));
+    return it == tables.end() ? nullptr : FindAcceleratorTable(it->second.c_str());
+}
+
+void ApplyFlags(QAction* action, UINT flags) {
+    if (!action)
+        return;
+    action->setEnabled((flags & kStateBits) == 0);
+    bool checked = (flags & MF_CHECKED) != 0;
+    // Only a checked item shows the mark's column entry.
+    action->setCheckable(checked);
+    action->setChecked(checked);
+}
+
+// The item for (item, flags): a popup entry by position, else a popup item by command.
+struct Target {
+    UINT* flags = nullptr;
+    QAction* action = nullptr;
+};
+
+Target FindItem(Menu& menu, UINT item, UINT flags) {
+    if (flags & MF_BYPOSITION) {
+        if (item < menu.popups.size())
+            return Target{&menu.popups[item].flags, menu.popups[item].action.data()};
+        return Target();
+    }
+    for (Popup& popup : menu.popups)
+        for (Item& entry : popup.items)
+            if (!(entry.flags & MF_SEPARATOR) && entry.command == item)
+                return Target{&entry.flags, entry.action.data()};
+    return Target();
+}
+
+} // namespace
+
+HMENU LoadMenu(HINSTANCE, const char* name) {
+    const MenuTemplate* menuTemplate = FindMenuTemplate(name);
+    if (!menuTemplate || !QCoreApplication::instance())
+        return nullptr;
+    auto menu = std::make_unique<Menu>();
+    menu->bar = new QMenuBar();
+    menu->bar->setNativeMenuBar(false);
+    MenuSystem& s = Menus();
+    HMENU handle = reinterpret_cast<HMENU>(s.nextMenu++);
+    for (const MenuPopupTemplate& popupTemplate : menuTemplate->popups) {
+        QMenu* qmenu = menu->bar->addMenu(QString::fromLatin1(popupTemplate.text.c_str()));
+        Popup popup;
+        popup.flags = popupTemplate.flags & kStateBits;
+        popup.action = qmenu->menuAction();
+        popup.action->setEnabled(popup.flags == 0);
+        for (const MenuItemTemplate& itemTemplate : popupTemplate.items) {
+            Item item;
+            item.flags = itemTemplate.flags & (kStateBits | MF_CHECKED | MF_SEPARATOR);
+            item.command = itemTemplate.command;
+            if (item.flags & MF_SEPARATOR) {
+                item.action = qmenu->addSeparator();
+            } else {
+                // "\t" before the accelerator text: the menu shows it right-aligned.
+                item.action = qmenu->addAction(QString::fromLatin1(itemTemplate.text.c_str()));
+                ApplyFlags(item.action, item.flags);
+                UINT command = item.command;
+                QObject::connect(item.action, &QAction::triggered, item.action, [handle, command] {
+                    if (Menu* m = FindMenu(handle))
+                        if (m->owner)
+                            PostMessage(m->owner, WM_COMMAND, static_cast<WPARAM>(command), 0);
+                });
+            }
+            popup.items.push_back(item);
+        }
+        menu->popups.push_back(std::move(popup));
+    }
+    s.menus[reinterpret_cast<std::uintptr_t>(handle)] = std::move(menu);
+    return handle;
+}
+
+int EnableMenuItem(HMENU h, UINT item, UINT flags) {
+    Menu* menu = FindMenu(h);
+    if (!menu)
+        return -1;
+    Target target = FindItem(*menu, item, flags);
+    if (!target.flags)
+        return -1;
+    int previous = static_cast<int>(*target.flags & kStateBits);
+    *target.flags = (*target.flags & ~kStateBits) | (flags & kStateBits);
+    if (target.action)
+        target.action->setEnabled((*target.flags & kStateBits) == 0);
+    return previous;
+}
+
+int CheckMenuItem(HMENU h, UINT item, UINT flags) {
+    Menu* menu = FindMenu(h);
+    if (!menu)
+        return -1;
+    Target target = FindItem(*menu, item, flags);
+    if (!target.flags)
+        return -1;
+    int previous = static_cast<int>(*target.flags & MF_CHECKED);
+    *target.flags = (*target.flags & ~MF_CHECKED) | (flags & MF_CHECKED);
+    if (target.action && !(flags & MF_BYPOSITION))
+        ApplyFlags(target.action, *target.flags);
+    return previous;
+}
+
+UINT GetMenuState(HMENU h, UINT item, UINT flags) {
+    Menu* menu = FindMenu(h);
+    if (!menu)
+        return 0xFFFFFFFFu;
+    Target target = FindItem(*menu, item, flags);
+    return target.flags ? *target.flags : 0xFFFFFFFFu;
+}
+
+int GetMenuItemCount(HMENU h) {
+    Menu* menu = FindMenu(h);
+    return menu ? static_cast<int>(menu->popups.size()) : -1;
+}
+
+HACCEL LoadAccelerators(HINSTANCE, const char* name) {
+    if (!FindAcceleratorTable(name))
+        return nullptr;
+    std::string key(name);
+    for (char& c : key)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    MenuSystem& s = Menus();
+    auto known = s.tableHandles.find(key);
+    if (known != s.tableHandles.end())
+        return reinterpret_cast<HACCEL>(known->second);
+    std::uintptr_t id = s.nextTable++;
+    s.tables[id] = key;
+    s.tableHandles[key] = id;
+    return reinterpret_cast<HACCEL>(id);
+}
+
+int FindAcceleratorCommand(HACCEL h, WORD key, BYTE modifiers) {
+    const AcceleratorTable* table = FindTable(h);
+    if (!table)
+        return -1;
+    const BYTE mods = modifiers & (FSHIFT | FCONTROL | FALT);
+    for (const AcceleratorEntry& entry : table->entries) {
+        bool match;
+        if (entry.flags & FVIRTKEY) {
+            match = entry.key == key && (entry.flags & (FSHIFT | FCONTROL | FALT)) == mods;
+        } else if (entry.key >= 1 && entry.key <= 26) {
+            // A control character: Ctrl with its letter, Shift or not.
+            match = key == 'A' + entry.key - 1 && (mods & FCONTROL) && !(mods & FALT);
+        } else if (entry.key >= 'a' && entry.key <= 'z') {
+            match = key == entry.key - 'a' + 'A' && mods == 0;
+        } else if (entry.key >= 'A' && entry.key <= 'Z') {
+            match = key == entry.key && mods == FSHIFT;
+        } else if (entry.key >= '0' && entry.key <= '9') {
+            match = key == entry.key && mods == 0;
+        } else {
+            match = false;
+        }
+        if (match)
+            return entry.command;
+    }
+    return -1;
+}
+
+BOOL TranslateAcceleratorKey(HWND window, HACCEL table, WORD key, BYTE modifiers) {
+    int command = FindAcceleratorCommand(table, key, modifiers);
+    if (command < 0 || !IsWindow(window))
+        return FALSE;
+    HMENU menu = GetMenu(window);
+    if (!menu || IsMenuCommandUsable(menu, static_cast<UINT>(command)))
+        PostMessage(window, WM_COMMAND, static_cast<WPARAM>(command), MAKELONG(0, 1));
+    return TRUE;
+}
+
+// ------------------------------------------------------------ internal
+
+QMenuBar* MenuBarWidget(HMENU h) {
+    Menu* menu = FindMenu(h);
+    return menu ? menu->bar.data() : nullptr;
+}
+
+void SetMenuOwner(HMENU h, HWND owner) {
+    if (Menu* menu = FindMenu(h))
+        menu->owner = owner;
+}
+
+HWND MenuOwner(HMENU h) {
+    Menu* menu = FindMenu(h);
+    return menu ? menu->owner : nullptr;
+}
+
+bool IsMenuCommandUsable(HMENU h, UINT command) {
+    Menu* menu = FindMenu(h);
+    if (!menu)
+        return true;
+    Target target = FindItem(*menu, command, MF_BYCOMMAND);
+    return !target.flags || (*target.flags & kStateBits) == 0;
+}
+
+void DeleteMenuObject(HMENU h) {
+    auto& menus = Menus().menus;
+    auto it = menus.find(reinterpret_cast<std::uintptr_t>(h));
+    if (it == menus.end())
+        return;
+    if (QMenuBar* bar = it->second->bar.data()) {
+        bar->hide();
+        bar->deleteLater();
+    }
+    menus.erase(it);
+}

@@ -1,0 +1,82 @@
+#include "platform/resource.h"
+
+#include <cctype>
+#include <map>
+#include <utility>
+
+namespace {
+
+// Resource names compare without case: keys are stored upper-cased.
+std::string Key(const char* name) {
+    std::string key(name ? name : "");
+    for (char& c : key)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+struct Registry {
+    std::map<std::string, MenuTemplate> menus;
+    std::map<std::string, AcceleratorTable> accelerators;
+    std::map<std::string, DialogTemplate> dialogs;
+    std::map<std::string, const char* const*> icons;
+    std::map<std::string, std::string> help;
+};
+
+Registry& Resources() {
+    static Registry registry;
+    return registry;
+}
+
+template <class Map> const typename Map::mapped_type* Find(const Map& map, const char* name) {
+    if (!name)
+        return nullptr;
+    auto it = map.find(Key(name));
+    return it == map.end() ? nullptr : &it->second;
+}
+
+} // namespace
+
+void RegisterMenu(const char* name, MenuTemplate menu) {
+    Resources().menus[Key(name)] = std::move(menu);
+}
+
+void RegisterAccelerators(const char* name, AcceleratorTable table) {
+    Resources().accelerators[Key(name)] = std::move(table);
+}
+
+void RegisterDialog(const char* name, DialogTemplate dialog) {
+    Resources().dialogs[Key(name)] = std::move(dialog);
+}
+
+void RegisterIcon(const char* name, const char* const* xpm) {
+    Resources().icons[Key(name)] = xpm;
+}
+
+void RegisterHelpDocument(const char* name, std::string html) {
+    Resources().help[Key(name)] = std::move(html);
+}
+
+const MenuTemplate* FindMenuTemplate(const char* name) {
+    return Find(Resources().menus, name);
+}
+
+const AcceleratorTable* FindAcceleratorTable(const char* name) {
+    return Find(Resources().accelerators, name);
+}
+
+const DialogTemplate* FindDialogTemplate(const char* name) {
+    return Find(Resources().dialogs, name);
+}
+
+const char* const* FindIconData(const char* name) {
+    const char* const* const* found = Find(Resources().icons, name);
+    return found ? *found : nullptr;
+}
+
+const std::string* FindHelpDocument(const char* name) {
+    return Find(Resources().help, name);
+}
+
+void ClearResources() {
+    Resources() = Registry();
+}

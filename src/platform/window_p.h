@@ -1,0 +1,42 @@
+#pragma once
+
+// Windows seen from inside the platform layer (Qt types allowed): the widgets
+// behind a handle, elements made from widgets of another kind (dialogs,
+// controls), and the test seams that read what a window shows.
+
+#include <QImage>
+
+#include "platform/window.h"
+
+class QWidget;
+
+// The widget of the window's client area (where it paints and gets mouse
+// messages; its coordinates are client coordinates), and the outer widget
+// (the frame: top-level window with menu bar, or the bordered box of a
+// child). nullptr for an unknown handle.
+QWidget* ClientWidget(HWND window);
+QWidget* FrameWidget(HWND window);
+
+// The window whose client or frame widget this is, or whose element holds it;
+// nullptr when none.
+HWND WindowFromWidget(const QWidget* widget);
+
+// Makes an element for widgets made elsewhere (a dialog and its controls):
+// frame is the outer widget, client the one whose size is the client area
+// (may be frame). owner, if not null, gets HWindow set and receives the
+// messages; its parent element, if any, becomes the element's parent. The
+// element takes the widgets over: destroying it deletes frame (later, from
+// the event loop). Such elements have no backing image: GetDC grabs the
+// widgets' current look, and painting is the widgets' own.
+HWND AttachWindowElement(TWindowsObject* owner, QWidget* frame, QWidget* client);
+
+// The window's backing image (its client area without the children), or
+// nullptr. Valid until the window is resized or destroyed.
+const QImage* WindowBackingImage(HWND window);
+// What the screen shows of the window's client area: its backing image with
+// the child windows (their borders and pictures) drawn over it.
+QImage WindowScreenImage(HWND window);
+
+// The accelerator table translated for keys pressed in the top-level window
+// (set by TApplication for its main window).
+void SetWindowAccelerators(HWND window, HACCEL table);
