@@ -1,0 +1,191 @@
+// PDB reader: fixed columns, the "MASTER" count and the two passes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "model/molecule.h"
+#include "readers/readxyz.h"
+
+namespace {
+
+// A coordinate record with the given columns 1-6, 13-14 and the three 8-column fields
+// 31-38, 39-46, 47-54 (each right-justified).
+std::string record(const char* name, const char* element, const char* x, const char* y,
+                   const char* z) {
+    std::string s(80, ' ');
+    s.replace(0, 6, name);
+    s.replace(12, 2, element);
+    char fields[32];
+    std::snprintf(fields, sizeof fields, "%8s%8s%8s", x, y, z);
+    s.replace(30, 24, fields);
+    s.replace(54, 12, "  1.00  0.00");
+    return s + "\n";
+}
+
+std::string atom(const char* element, float x = 0, float y = 0, float z = 0) {
+    char f[3][16];
+    std::snprintf(f[0], sizeof f[0], "%.3f", x);
+    std::snprintf(f[1], sizeof f[1], "%.3f", y);
+    std::snprintf(f[2], sizeof f[2], "%.3f", z);
+    return record("ATOM  ", element, f[0], f[1], f[2]);
+}
+
+// A standard "MASTER" record: the coordinate count in columns 51-55, the TER count in 56-60.
+std::string master(int coordinates, int ter = 1) {
+    char s[96];
+    std::snprintf(s, sizeof s, "MASTER    %5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d%5d\n", 0, 0, 0, 0, 0, 0,
+                  0, 0, coordinates, ter, 0, 0);
+    return s;
+}
+
+int readPdb(TMolecule& m, const std::string& text) {
+    std::istringstream in(text);
+    return ReadPDB(m, in);
+}
+
+TEST(ReadPDB, ElementFromColumns13And14) {
+    struct Case {
+        const char* columns;
+        int element;
+    } cases[] = {
+        {" C", 6},   // alpha carbon " CA  "
+        {"CA", 20},  // calcium ion "CA  "
+        {"FE", 26},  //
+        {" B", 5},   //
+        {"1H", 1},   // hydrogen names with a leading digit: the number is the element
+        {"2H", 2},   //
+        {"QQ", 104}, //
+        {"  ", 104}, // blank, blank: the second blank is no symbol
+    };
+    std::string text = "HEADER    TEST\n";
+    for (const Case& c : cases)
+        text += atom(c.columns);
+    text += master(static_cast<int>(sizeof cases / sizeof cases[0])) + "END\n";
+    TMolecule m;
+    ASSERT_EQ(readPdb(m, text), 0);
+    ASSERT_EQ(m.nAtoms, static_cast<int>(sizeof cases / sizeof cases[0]));
+    for (int i = 0; i < m.nAtoms; ++i) {
+        EXPECT_EQ(m.Atoms[i].Element, cases[i].element) << '"' << cases[i].columns << '"';
+        EXPECT_STREQ(m.Atoms[i].Label, "");
+    }
+}
+
+TEST(ReadPDB, CoordinatesAreReadWithinTheirOwnColumns) {
+    struct Case {
+        const char *x, *y, *z;
+        float ex, ey, ez;
+    } cases[] = {
+        {"-12.345", "1.5", "-0.001", -12.345f, 1.5f, -0.001f},
+        {"-123.456", "7890.123", "-100.500", -123.456f, 7890.123f, -100.5f}, // fields touch
+        {"1.5e2", "abc", "", 150, 0, 0},
+        {"3.25xyz", "-", "+7", 3.25f, 0, 7},
+        {"1e99", "-1e99", "1e-99", 3.4028235e38f, -3.4028235e38f, 0},
+    };
+    std::string text;
+    for (const Case& c : cases)
+        text += record("HETATM", "ZN", c.x, c.y, c.z);
+    text += master(5);
+    TMolecule m;
+    ASSERT_EQ(readPdb(m, text), 0);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(m.Atoms[i].Element, 30);
+        EXPECT_FLOAT_EQ(m.Atoms[i].x, cases[i].ex) << i;
+        EXPECT_FLOAT_EQ(m.Atoms[i].y, cases[i].ey) << i;
+        EXPECT_FLOAT_EQ(m.Atoms[i].z, cases[i].ez) << i;
+    }
+}
+
+TEST(ReadPDB, OnlyExactRecordNamesCount) {
+    std::string text = atom(" C", 1, 2, 3);
+    for (const char* name : {"ATOMXX", "ATOM 1", "atom  ", "HETATX", "ANISOU", "TER   "})
+        text += record(name, " N", "9", "9", "9");
+    text += "ATOM\nHETAT\n" + master(1);
+    TMolecule m;
+    ASSERT_EQ(readPdb(m, text), 0);
+    EXPECT_EQ(m.Atoms[0].Element, 6);
+    EXPECT_FLOAT_EQ(m.Atoms[0].z, 3);
+}
+
+TEST(ReadPDB, ShortRecordsReadBlanksPastTheirEnd) {
+    TMolecule m;
+    const std::string count = "MASTER" + std::string(45, ' ') + "    2\n";
+    const std::string oxygen = "HETATM      O" + std::string(17, ' ') + "   -1.25\n";
+    ASSERT_EQ(readPdb(m, count + "ATOM  \n" + oxygen), 0);
+    ASSERT_EQ(m.nAtoms, 2);
+    EXPECT_EQ(m.Atoms[0].Element, 104);
+    EXPECT_EQ(m.Atoms[0].x, 0);
+    EXPECT_EQ(m.Atoms[1].Element, 8);
+    EXPECT_FLOAT_EQ(m.Atoms[1].x, -1.25f);
+}
+
+TEST(ReadPDB, MasterCount) {
+    struct Case {
+        std::string master;
+        int records;
+        int code;
+    } cases[] = {
+        {master(3), 3, 0},
+        {master(9999, 999), 9999, 0},
+        {master(0, 0), 0, 0},
+        {"MASTER\n", 0, 0},                               // no digits: 0
+        {master(3), 2, 5},                                // fewer records
+        {master(3), 4, 5},                                // more records
+        {master(12345, 0), 2345, 0},                      // columns 52-57: "2345  "
+        {master(99999, 10000), 0, 1},                     // "999910": beyond 16 bits
+        {"MASTER" + std::string(45, ' ') + "-3\n", 0, 1}, // negative
+        {"MASTER" + std::string(45, ' ') + "+2   \n", 2, 0},
+        {"MASTER" + std::string(45, ' ') + " 2x9\n", 2, 0}, // digits up to another character
+    };
+    for (const Case& c : cases) {
+        std::string text = "HEADER\n";
+        for (int i = 0; i < c.records; ++i)
+            text += atom(" H", static_cast<float>(i));
+        text += c.master + "END\n";
+        TMolecule m;
+        EXPECT_EQ(readPdb(m, text), c.code) << c.master;
+        EXPECT_EQ(m.nAtoms, c.code == 0 ? c.records : 0) << c.master;
+        EXPECT_EQ(m.Atoms.size(), static_cast<size_t>(m.nAtoms)) << c.master;
+        if (c.code == 0 && c.records > 0) {
+            EXPECT_FLOAT_EQ(m.Atoms[c.records - 1].x, static_cast<float>(c.records - 1));
+        }
+    }
+}
+
+TEST(ReadPDB, OnlyTheFirstMasterRecordCounts) {
+    TMolecule m;
+    EXPECT_EQ(readPdb(m, atom(" C") + atom(" O") + master(2) + master(7)), 0);
+    EXPECT_EQ(m.nAtoms, 2);
+    EXPECT_EQ(readPdb(m, atom(" C") + atom(" O") + master(7) + master(2)), 5);
+}
+
+TEST(ReadPDB, WithoutMasterRecordFailsWithCode3) {
+    TMolecule m;
+    ASSERT_EQ(readPdb(m, atom(" C") + master(1)), 0);
+    EXPECT_EQ(readPdb(m, atom(" C") + atom(" O") + "END\n"), 3);
+    EXPECT_EQ(m.nAtoms, 0);
+    EXPECT_TRUE(m.Atoms.empty());
+    EXPECT_EQ(readPdb(m, ""), 3);
+}
+
+TEST(ReadPDB, LineEndsAndLongLines) {
+    // Carriage returns and a missing last line end change nothing.
+    std::string text = atom(" C", 1) + atom(" N", 2) + master(2);
+    std::string crlf;
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    crlf.pop_back();
+    crlf.pop_back();
+    TMolecule m;
+    ASSERT_EQ(readPdb(m, crlf), 0);
+    EXPECT_EQ(m.Atoms[1].Element, 7);
+    EXPECT_FLOAT_EQ(m.Atoms[1].x, 2);
+    // A line holds 80 characters: what follows is a line of its own, here a coordinate record.
+    const std::string remark = "REMARK" + std::string(74, ' ');
+    ASSERT_EQ(readPdb(m, remark + atom(" S", 4) + master(2)), 5);
+    ASSERT_EQ(readPdb(m, remark + atom(" S", 4) + master(1)), 0);
+    EXPECT_EQ(m.Atoms[0].Element, 16);
+}
+
+} // namespace
