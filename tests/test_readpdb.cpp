@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <istream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "model/molecule.h"
 #include "readers/readxyz.h"
@@ -186,6 +188,32 @@ TEST(ReadPDB, LineEndsAndLongLines) {
     ASSERT_EQ(readPdb(m, remark + atom(" S", 4) + master(2)), 5);
     ASSERT_EQ(readPdb(m, remark + atom(" S", 4) + master(1)), 0);
     EXPECT_EQ(m.Atoms[0].Element, 16);
+}
+
+// Hands out a text once, without seeking.
+class ForwardOnly : public std::streambuf {
+public:
+    explicit ForwardOnly(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+private:
+    std::string text_;
+};
+
+TEST(ReadPDB, SecondPassStartsWhereTheFirstBegan) {
+    const std::string text = atom(" C") + master(1);
+    std::istringstream in("junk\n" + text);
+    in.seekg(5);
+    TMolecule m;
+    EXPECT_EQ(ReadPDB(m, in), 0);
+    EXPECT_EQ(m.Atoms[0].Element, 6);
+
+    // A stream that cannot go back cannot be read twice.
+    ForwardOnly buffer(text);
+    std::istream forward(&buffer);
+    EXPECT_EQ(ReadPDB(m, forward), 4);
+    EXPECT_TRUE(m.Atoms.empty());
 }
 
 } // namespace
