@@ -1,0 +1,350 @@
+// Gaussian output as current versions print it: geometry blocks between 70-character rules and
+// frequency sections in the three- and five-column forms.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "model/molecule.h"
+#include "readers/gaussian.h"
+#include "readers/readvibr.h"
+
+namespace {
+
+std::string DataPath(const std::string& name) {
+    return std::string(KELVANE_TEST_DATA) + "/" + name;
+}
+
+// A fixture of tests/data, or a path from the source tree's root ("examples/...").
+std::string Load(const std::string& name) {
+    std::ifstream in(name.find('/') == std::string::npos
+                         ? DataPath(name)
+                         : std::string(KELVANE_SOURCE_DIR) + "/" + name,
+                     std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << name;
+    return text.str();
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t pos = text.find(from);
+    EXPECT_NE(pos, std::string::npos) << from;
+    if (pos != std::string::npos) {
+        text.replace(pos, from.size(), to);
+    }
+    return text;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t pos = text.find(from); pos != std::string::npos;
+         pos = text.find(from, pos + to.size())) {
+        text.replace(pos, from.size(), to);
+    }
+    return text;
+}
+
+int ReadGeometry(TMolecule& m, const std::string& text) {
+    std::istringstream in(text);
+    return ReadGaussianCurrentGeometry(m, in);
+}
+
+TMolecule MoleculeOf(int atoms) {
+    TMolecule m;
+    EXPECT_TRUE(m.allocate(atoms));
+    return m;
+}
+
+int ReadModes(TVibration& v, const TMolecule& m, const std::string& text) {
+    std::istringstream in(text);
+    return ReadGaussianVibro(v, m, in);
+}
+
+std::string Name(const TVibration& v, int k) {
+    return std::string(v.ModeName[k].data());
+}
+
+void ExpectPoint(const TPoint& p, float x, float y, float z) {
+    EXPECT_FLOAT_EQ(p.x, x);
+    EXPECT_FLOAT_EQ(p.y, y);
+    EXPECT_FLOAT_EQ(p.z, z);
+}
+
+const std::string kRule = " " + std::string(69, '-');
+const std::string kStandard = std::string(25, ' ') + "Standard orientation:" + std::string(25, ' ');
+
+TEST(CurrentGeometry, TakesTheLastBlockOfTheRightKind) {
+    struct Case {
+        const char* file;
+        int atoms;
+        int lastElement;
+        float y, z; // of the last atom
+    };
+    const Case cases[] = {
+        // standard and input blocks alternate; the last standard one counts
+        {"g16_water_opt.log", 3, 1, -0.764765f, -0.478001f},
+        // NoSymm: input blocks only
+        {"g16_water_nosymm.log", 3, 1, -0.763239f, -0.477047f},
+        // standard title of 19 blanks without the trailing ones
+        {"g16_water_short_title.log", 3, 1, -0.763239f, -0.477047f},
+        // no "Type" column: five numbers per atom line
+        {"g16_water_g98.log", 3, 1, -0.763239f, -0.477047f},
+        {"g16_formaldehyde_hpmodes.log", 4, 1, -0.938318f, -1.114614f},
+        {"g16_nh3_ts.log", 4, 1, -0.5f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TMolecule m;
+        ASSERT_EQ(ReadGeometry(m, Load(c.file)), 0);
+        ASSERT_EQ(m.nAtoms, c.atoms);
+        ASSERT_EQ(m.Atoms.size(), static_cast<std::size_t>(c.atoms));
+        EXPECT_EQ(m.Atoms.back().Element, c.lastElement);
+        EXPECT_FLOAT_EQ(m.Atoms.back().y, c.y);
+        EXPECT_FLOAT_EQ(m.Atoms.back().z, c.z);
+        EXPECT_STREQ(m.Atoms.back().Label, "");
+        EXPECT_EQ(m.nBonds, 0);
+    }
+    TMolecule m;
+    ASSERT_EQ(ReadGeometry(m, Load("g16_water_opt.log")), 0);
+    EXPECT_EQ(m.Atoms[0].Element, 8);
+    EXPECT_FLOAT_EQ(m.Atoms[0].z, 0.119501f);
+}
+
+TEST(CurrentGeometry, FailuresLeaveNoAtoms) {
+    const std::string water = Load("g16_water_freq.log");
+    const std::string atom2 =
+        "      2          1           0        0.000000    0.763239   -0.477047\n";
+    // The documented block: 19-blank title and a 58-hyphen rule.
+    const std::string older = std::string(19, ' ') + "Standard orientation:\n " +
+                              std::string(58, '-') + "\n header\n header\n " +
+                              std::string(58, '-') + "\n    1    8    0.0 0.0 0.0\n " +
+                              std::string(58, '-') + "\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int code;
+    };
+    const Case cases[] = {
+        {"no block", "3\nwater\nO 0 0 0\n", 4},
+        {"later block larger than the first", Load("g16_larger_later_block.log"), 4},
+        {"center numbers 1, 3", ReplaceAll(water, atom2, Replace(atom2, "  2  ", "  3  ")), 4},
+        {"file ends inside the last block", water.substr(0, water.find(atom2)), 4},
+        {"older layout block", older, 4},
+        {"the title of the older layout with other blanks",
+         Replace(older, std::string(19, ' ') + "Standard orientation:\n", kStandard + "\n"), 4},
+        {"block without atoms",
+         kStandard + "\n" + kRule + "\n h\n h\n" + kRule + "\n" + kRule + "\n", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMolecule m = MoleculeOf(5);
+        m.nBonds = 0;
+        EXPECT_EQ(ReadGeometry(m, c.text), c.code);
+        EXPECT_EQ(m.nAtoms, 0);
+        EXPECT_TRUE(m.Atoms.empty());
+        EXPECT_TRUE(m.Bonds.empty());
+        EXPECT_EQ(m.nBonds, 0);
+    }
+}
+
+TEST(CurrentGeometry, DamagedInputBlocksDoNotMatterWhenStandardOnesExist) {
+    std::string text = Load("g16_water_opt.log");
+    // Cut the first input block short: its closing rule is missing.
+    const std::string first =
+        "      3          1           0        0.000000   -0.793769   -0.496129\n" + kRule;
+    text = Replace(text, first,
+                   "      3          1           0        0.000000   -0.793769   -0.496129");
+    TMolecule m;
+    ASSERT_EQ(ReadGeometry(m, text), 0);
+    EXPECT_EQ(m.nAtoms, 3);
+    EXPECT_FLOAT_EQ(m.Atoms[2].y, -0.764765f);
+}
+
+TEST(CurrentModes, ThreeColumnWater) {
+    const TMolecule water = MoleculeOf(3);
+    TVibration v;
+    ASSERT_EQ(ReadModes(v, water, Load("g16_water_freq.log")), 0);
+    ASSERT_EQ(v.nModes, 3);
+    EXPECT_EQ(v.Molecule, &water);
+    EXPECT_EQ(Name(v, 0), "        A1 1601.2044");
+    EXPECT_EQ(Name(v, 2), "        B2 3751.3898");
+    EXPECT_FLOAT_EQ(v.Frequency[1], 3651.3932f);
+    EXPECT_FLOAT_EQ(v.ForceConstant[2], 8.9657f);
+    ASSERT_EQ(v.Displacement.size(), 9u);
+    ExpectPoint(v.Displacement[0 * 3 + 1], 0.0f, 0.47f, 0.52f);
+    ExpectPoint(v.Displacement[1 * 3 + 0], -0.0f, -0.0f, 0.06f);
+    ExpectPoint(v.Displacement[2 * 3 + 2], 0.0f, 0.56f, 0.43f);
+}
+
+TEST(CurrentModes, FormsAndJobsOfTheCurrentLayout) {
+    struct Case {
+        const char* file;
+        int atoms;
+        int modes;
+        int mode; // one mode to look at
+        const char* name;
+        float force;
+        int atom;
+        TPoint displacement;
+    };
+    const Case cases[] = {
+        // freq=hpmodes: the five-column form, printed first, wins over the three-column one
+        {"g16_formaldehyde_hpmodes.log", 4, 6, 5, "        B2 3046.4491", 6.1535f, 2,
+         TPoint(0.0f, 0.60332f, -0.36146f)},
+        {"g16_formaldehyde_hpmodes.log", 4, 6, 0, "        B1  817.1001", 0.5375f, 0,
+         TPoint(-0.17365f, 0.0f, 0.0f)},
+        // Raman adds labelled lines between the frequencies and the coordinates
+        {"g16_water_raman.log", 3, 3, 1, "        A1 3651.3932", 8.2820f, 2,
+         TPoint(-0.0f, -0.55f, -0.44f)},
+        // a linear molecule keeps all 3n - 5 modes
+        {"g16_co2_linear.log", 3, 4, 3, "       SGU 2399.3870", 43.6771f, 0,
+         TPoint(0.0f, 0.0f, 0.88f)},
+        // an imaginary mode has a negative frequency
+        {"g16_nh3_ts.log", 4, 6, 0, "       A2\" -488.7536", 0.1698f, 1, TPoint(0.0f, 0.0f, 0.57f)},
+        {"g16_nh3_ts.log", 4, 6, 4, "        E' 3488.8616", 7.9987f, 3,
+         TPoint(0.62f, -0.34f, 0.0f)},
+        // NoSymm labels every mode A
+        {"g16_water_nosymm.log", 3, 3, 2, "         A 3751.3898", 8.9657f, 1,
+         TPoint(0.0f, 0.56f, -0.43f)},
+        // Gaussian 98 ends the header with the older marker line
+        {"g16_water_g98.log", 3, 3, 0, "        A1 1601.2044", 1.6207f, 1,
+         TPoint(0.0f, 0.47f, 0.52f)},
+        {"examples/water-freq-g16.log", 3, 3, 2, "        B2 3751.3898", 8.9657f, 0,
+         TPoint(0.0f, -0.07f, -0.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode));
+        const TMolecule m = MoleculeOf(c.atoms);
+        TVibration v;
+        ASSERT_EQ(ReadModes(v, m, Load(c.file)), 0);
+        ASSERT_EQ(v.nModes, c.modes);
+        ASSERT_EQ(v.Displacement.size(), static_cast<std::size_t>(c.modes * c.atoms));
+        ASSERT_EQ(v.ModeName.size(), static_cast<std::size_t>(c.modes));
+        ASSERT_EQ(v.Frequency.size(), static_cast<std::size_t>(c.modes));
+        ASSERT_EQ(v.ForceConstant.size(), static_cast<std::size_t>(c.modes));
+        EXPECT_EQ(Name(v, c.mode), c.name);
+        EXPECT_FLOAT_EQ(v.ForceConstant[c.mode], c.force);
+        const TPoint& d = v.Displacement[c.mode * c.atoms + c.atom];
+        ExpectPoint(d, c.displacement.x, c.displacement.y, c.displacement.z);
+    }
+    const TMolecule ammonia = MoleculeOf(4);
+    TVibration v;
+    ASSERT_EQ(ReadModes(v, ammonia, Load("g16_nh3_ts.log")), 0);
+    EXPECT_FLOAT_EQ(v.Frequency[0], -488.7536f);
+    EXPECT_GT(v.Frequency[1], 0.0f);
+}
+
+TEST(CurrentModes, TheLastJobCounts) {
+    // A second job at another geometry, three-column form only, after a freq=hpmodes job.
+    const std::string hp = Load("g16_formaldehyde_hpmodes.log");
+    const std::size_t geometry = hp.find(kStandard);
+    const std::size_t three = hp.rfind(" Harmonic frequencies");
+    std::string second =
+        hp.substr(geometry, hp.find("\n\n", geometry) + 2 - geometry) + hp.substr(three);
+    second = Replace(second, "817.1001", "900.0000");
+    const TMolecule m = MoleculeOf(4);
+    TVibration v;
+    ASSERT_EQ(ReadModes(v, m, hp + second), 0);
+    ASSERT_EQ(v.nModes, 6);
+    EXPECT_EQ(Name(v, 0), "        B1  900.0000");
+    EXPECT_FLOAT_EQ(v.Displacement[0].x, -0.17f); // two decimals: the three-column form
+}
+
+TEST(CurrentModes, FailuresAfterTheHeaderLeaveNoModes) {
+    const std::string water = Load("g16_water_freq.log");
+    const std::string atom3 =
+        "     3   1     0.00  -0.47   0.52    -0.00  -0.55  -0.44     0.00   0.56   0.43\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int atoms;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"no frequency section", Load("g16_water_opt.log"), 3, true},
+        {"fewer atoms in the molecule", water, 2, false},
+        {"more atoms in the molecule", water, 4, false},
+        {"atom lines out of order", Replace(water, "     3   1", "     2   1"), 3, false},
+        {"a frequency that is no number",
+         Replace(water, " Frequencies --   1601.2044", " Frequencies --   *********"), 3, false},
+        {"a missing displacement", Replace(water, atom3, "     3   1     0.00  -0.47   0.52\n"), 3,
+         false},
+        {"file ends inside the block", water.substr(0, water.find(atom3)), 3, false},
+        {"header without blocks", water.substr(0, water.find("                      1")), 3, false},
+        {"mode numbers not starting at 1",
+         Replace(water, "                      1                      2                      3",
+                 "                      2                      3                      4"),
+         3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TMolecule before = MoleculeOf(3);
+        TVibration v;
+        ASSERT_EQ(ReadModes(v, before, water), 0);
+        v.CurrentMode = 1;
+        const TMolecule m = MoleculeOf(c.atoms);
+        EXPECT_EQ(ReadModes(v, m, c.text), 4);
+        if (c.kept) {
+            EXPECT_EQ(v.nModes, 3);
+            EXPECT_EQ(v.CurrentMode, 1);
+            EXPECT_EQ(v.Displacement.size(), 9u);
+        } else {
+            EXPECT_EQ(v.nModes, 0);
+            EXPECT_EQ(v.CurrentMode, 0);
+            EXPECT_TRUE(v.Displacement.empty());
+            EXPECT_TRUE(v.ModeName.empty());
+            EXPECT_TRUE(v.Frequency.empty());
+            EXPECT_TRUE(v.ForceConstant.empty());
+        }
+    }
+}
+
+TEST(Scanner, ExtractsLikeATextStream) {
+    gaussian::Scanner s("  12 -3.5e2 .5 7.  1e999 -1e999 1e-999 x 4");
+    long i = 0;
+    float f = 0.0f;
+    ASSERT_TRUE(s.integer(i));
+    EXPECT_EQ(i, 12);
+    ASSERT_TRUE(s.real(f));
+    EXPECT_FLOAT_EQ(f, -350.0f);
+    ASSERT_TRUE(s.real(f));
+    EXPECT_FLOAT_EQ(f, 0.5f);
+    ASSERT_TRUE(s.real(f));
+    EXPECT_FLOAT_EQ(f, 7.0f);
+    ASSERT_TRUE(s.real(f));
+    EXPECT_EQ(f, FLT_MAX);
+    ASSERT_TRUE(s.real(f));
+    EXPECT_EQ(f, -FLT_MAX);
+    ASSERT_TRUE(s.real(f));
+    EXPECT_EQ(f, 0.0f);
+    f = 42.0f;
+    EXPECT_FALSE(s.real(f));
+    EXPECT_EQ(f, 42.0f);
+    EXPECT_FALSE(s.integer(i)); // stays failed, like a stream
+    EXPECT_TRUE(s.failed());
+}
+
+TEST(LineReader, SplitsLongLinesAndDropsCarriageReturns) {
+    std::istringstream in("ab\r\n" + std::string(300, 'x') + "\n" + std::string(255, 'y') +
+                          "\nlast");
+    gaussian::LineReader lines(in);
+    std::string line;
+    ASSERT_TRUE(lines.next(line));
+    EXPECT_EQ(line, "ab");
+    ASSERT_TRUE(lines.next(line));
+    EXPECT_EQ(line, std::string(255, 'x'));
+    ASSERT_TRUE(lines.next(line));
+    EXPECT_EQ(line, std::string(45, 'x'));
+    ASSERT_TRUE(lines.next(line));
+    EXPECT_EQ(line, std::string(255, 'y'));
+    EXPECT_FALSE(lines.ended());
+    ASSERT_TRUE(lines.next(line));
+    EXPECT_EQ(line, "last");
+    EXPECT_TRUE(lines.ended());
+    EXPECT_FALSE(lines.next(line));
+    EXPECT_EQ(line, "");
+    EXPECT_EQ(lines.number(), 5);
+}
+
+} // namespace

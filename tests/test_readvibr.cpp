@@ -1,0 +1,316 @@
+// Normal modes from the older Gaussian frequency layout (marker line " reduced masses (AMU),
+// force constants (mDyne/A) and normal coordinates:"), the reader's dispatch and the state it
+// leaves on every kind of failure.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "model/molecule.h"
+#include "readers/readvibr.h"
+#include "readers/readxyz.h"
+
+namespace {
+
+std::string DataPath(const std::string& name) {
+    return std::string(KELVANE_TEST_DATA) + "/" + name;
+}
+
+std::string Load(const std::string& name) {
+    std::ifstream in(DataPath(name), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << name;
+    return text.str();
+}
+
+TMolecule MoleculeOf(int atoms) {
+    TMolecule m;
+    EXPECT_TRUE(m.allocate(atoms));
+    return m;
+}
+
+int Read(TVibration& v, const TMolecule& m, const std::string& text) {
+    std::istringstream in(text);
+    return ReadGaussianVibro(v, m, in);
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t pos = text.find(from);
+    EXPECT_NE(pos, std::string::npos) << from;
+    if (pos != std::string::npos) {
+        text.replace(pos, from.size(), to);
+    }
+    return text;
+}
+
+std::string Name(const TVibration& v, int k) {
+    return std::string(v.ModeName[k].data());
+}
+
+void ExpectPoint(const TPoint& p, float x, float y, float z) {
+    EXPECT_FLOAT_EQ(p.x, x);
+    EXPECT_FLOAT_EQ(p.y, y);
+    EXPECT_FLOAT_EQ(p.z, z);
+}
+
+void ExpectConsistent(const TVibration& v, int atoms) {
+    ASSERT_GE(v.nModes, 0);
+    const std::size_t modes = static_cast<std::size_t>(v.nModes);
+    EXPECT_EQ(v.Displacement.size(), modes * static_cast<std::size_t>(atoms));
+    EXPECT_EQ(v.ModeName.size(), modes);
+    EXPECT_EQ(v.Frequency.size(), modes);
+    EXPECT_EQ(v.ForceConstant.size(), modes);
+    EXPECT_TRUE(v.nModes == 0 ? v.CurrentMode == 0 : v.CurrentMode < v.nModes);
+}
+
+TEST(PadLine, FillsToEightyColumnsAndReturnsTheOldLength) {
+    struct Case {
+        std::string text;
+        int length;
+    };
+    const Case cases[] = {
+        {"", 0}, {" Frequencies --", 15}, {std::string(80, 'x'), 80}, {std::string(120, 'y'), 120}};
+    for (const Case& c : cases) {
+        char line[256] = {};
+        std::memcpy(line, c.text.data(), c.text.size());
+        EXPECT_EQ(PadLine(line), c.length);
+        EXPECT_EQ(std::strlen(line), 80u);
+        const std::string kept = c.text.substr(0, 80);
+        EXPECT_EQ(std::string(line, kept.size()), kept);
+        EXPECT_EQ(std::string(line + kept.size()), std::string(80 - kept.size(), ' '));
+    }
+}
+
+TEST(ReadGaussianVibro, WaterGivesThreeModesWithTheOutputsOwnText) {
+    const TMolecule water = MoleculeOf(3);
+    TVibration v;
+    ASSERT_EQ(Read(v, water, Load("vib_water.out")), 0);
+    ASSERT_EQ(v.nModes, 3);
+    ExpectConsistent(v, 3);
+    EXPECT_EQ(v.Molecule, &water);
+    EXPECT_EQ(Name(v, 0), "        A1 1601.2044");
+    EXPECT_EQ(Name(v, 1), "        A1 3651.3932");
+    EXPECT_EQ(Name(v, 2), "        B2 3751.3898");
+    EXPECT_FLOAT_EQ(v.Frequency[0], 1601.2044f);
+    EXPECT_FLOAT_EQ(v.Frequency[2], 3751.3898f);
+    EXPECT_FLOAT_EQ(v.ForceConstant[0], 1.6207f);
+    EXPECT_FLOAT_EQ(v.ForceConstant[1], 8.2820f);
+    EXPECT_FLOAT_EQ(v.ForceConstant[2], 8.9657f);
+    // mode k, atom i at k * 3 + i
+    ExpectPoint(v.Displacement[0 * 3 + 0], 0.0f, 0.0f, -0.06594f);
+    ExpectPoint(v.Displacement[0 * 3 + 1], 0.0f, 0.47333f, 0.52324f);
+    ExpectPoint(v.Displacement[2 * 3 + 2], 0.0f, 0.55584f, 0.43427f);
+}
+
+TEST(ReadGaussianVibro, CarriageReturnsDoNotChangeTheResult) {
+    std::string text = Load("vib_water.out");
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    const TMolecule water = MoleculeOf(3);
+    TVibration v;
+    ASSERT_EQ(Read(v, water, crlf), 0);
+    ASSERT_EQ(v.nModes, 3);
+    EXPECT_EQ(Name(v, 1), "        A1 3651.3932");
+    ExpectPoint(v.Displacement[2 * 3 + 2], 0.0f, 0.55584f, 0.43427f);
+}
+
+TEST(ReadGaussianVibro, FourAtomsReadTwoBlocksOfFiveModesAndOne) {
+    const TMolecule formaldehyde = MoleculeOf(4);
+    TVibration v;
+    ASSERT_EQ(Read(v, formaldehyde, Load("vib_formaldehyde.out")), 0);
+    ASSERT_EQ(v.nModes, 6);
+    ExpectConsistent(v, 4);
+    EXPECT_EQ(Name(v, 0), "        B1  817.1001");
+    EXPECT_EQ(Name(v, 4), "        A1 2966.2869");
+    EXPECT_EQ(Name(v, 5), "        B2 3046.4491");
+    EXPECT_FLOAT_EQ(v.ForceConstant[5], 6.1535f);
+    ExpectPoint(v.Displacement[4 * 4 + 3], 0.0f, -0.58299f, -0.39512f);
+    ExpectPoint(v.Displacement[5 * 4 + 2], 0.0f, 0.60332f, -0.36146f);
+}
+
+TEST(ReadGaussianVibro, MoleculeShapesTakeThreeNMinusSixModes) {
+    {
+        // Two atoms: no block is read, an empty result.
+        const TMolecule co = MoleculeOf(2);
+        TVibration v;
+        ASSERT_EQ(Read(v, co, Load("vib_diatomic.out")), 0);
+        EXPECT_EQ(v.nModes, 0);
+        ExpectConsistent(v, 2);
+    }
+    {
+        // A linear molecule lists 3n - 5 modes; the last one is not read.
+        const TMolecule co2 = MoleculeOf(3);
+        TVibration v;
+        ASSERT_EQ(Read(v, co2, Load("vib_co2.out")), 0);
+        ASSERT_EQ(v.nModes, 3);
+        ExpectConsistent(v, 3);
+        EXPECT_EQ(Name(v, 0), "       PIU  667.2273");
+        EXPECT_EQ(Name(v, 2), "       SGG 1350.9778");
+        ExpectPoint(v.Displacement[2 * 3 + 1], 0.0f, 0.0f, 0.70711f);
+    }
+}
+
+TEST(ReadGaussianVibro, SectionAfterTheSecondToLastMarker) {
+    struct Case {
+        const char* file;
+        const char* first;
+    };
+    // The sections of each file differ only in their frequencies.
+    const Case cases[] = {{"vib_water.out", "        A1 1601.2044"},
+                          {"vib_two_markers.out", "        A1 1601.2044"},
+                          {"vib_four_markers.out", "        A1 1621.2044"}};
+    const TMolecule water = MoleculeOf(3);
+    for (const Case& c : cases) {
+        TVibration v;
+        ASSERT_EQ(Read(v, water, Load(c.file)), 0) << c.file;
+        ASSERT_EQ(v.nModes, 3) << c.file;
+        EXPECT_EQ(Name(v, 0), c.first) << c.file;
+    }
+    // The only marker as the file's very first line.
+    std::string text = Load("vib_water.out");
+    text = text.substr(text.find(" reduced masses (AMU)"));
+    TVibration v;
+    EXPECT_EQ(Read(v, water, text), 0);
+    EXPECT_EQ(v.nModes, 3);
+}
+
+// A previous successful read, so that a failure shows whether it kept the modes.
+void Prepare(TVibration& v, const TMolecule& water) {
+    ASSERT_EQ(Read(v, water, Load("vib_water.out")), 0);
+    v.CurrentMode = 2;
+}
+
+TEST(ReadGaussianVibro, FailuresKeepOrReleaseTheModes) {
+    const std::string water = Load("vib_water.out");
+    const std::string third = "   1   3   1   0.00000  -0.00000   0.00000\n";
+    const std::string second = "   2   2   1   0.47333   0.55039   0.55584\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int atoms;
+        int code;
+        bool kept; // the previous modes are still there
+    };
+    const Case cases[] = {
+        {"no marker", "3\nwater\nO 0 0 0\nH 0.96 0 0\nH -0.24 0.93 0\n", 3, 4, true},
+        {"empty file", "", 3, 4, true},
+        {"mode numbers out of order",
+         Replace(water, "         1         2         3\n", "         1         2         4\n"), 3,
+         4, false},
+        {"missing mode number",
+         Replace(water, "         1         2         3\n", "         1         2\n"), 3, 4, false},
+        {"coordinate lines out of order", Replace(water, second, "   2   3   1   0.1 0.2 0.3\n"), 3,
+         4, false},
+        {"atom line missing", Replace(water, third, ""), 3, 4, false},
+        {"file ends inside the block", water.substr(0, water.find(second)), 3, 4, false},
+        {"molecule with more atoms", water, 5, 4, false},
+        {"one atom", water, 1, 4, false},
+        {"no atoms", water, 0, 4, false},
+        {"more modes than a list can hold", water, 13000, 4, false},
+    };
+    const TMolecule waterMolecule = MoleculeOf(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TVibration v;
+        Prepare(v, waterMolecule);
+        const TMolecule m = MoleculeOf(c.atoms);
+        EXPECT_EQ(Read(v, m, c.text), c.code);
+        if (c.kept) {
+            EXPECT_EQ(v.nModes, 3);
+            EXPECT_EQ(v.CurrentMode, 2);
+            EXPECT_EQ(v.Molecule, &waterMolecule);
+            ExpectConsistent(v, 3);
+            EXPECT_EQ(Name(v, 2), "        B2 3751.3898");
+        } else {
+            EXPECT_EQ(v.nModes, 0);
+            EXPECT_EQ(v.CurrentMode, 0);
+            EXPECT_TRUE(v.Displacement.empty());
+            EXPECT_TRUE(v.ModeName.empty());
+            EXPECT_TRUE(v.Frequency.empty());
+            EXPECT_TRUE(v.ForceConstant.empty());
+        }
+    }
+}
+
+TEST(ReadGaussianVibro, KeepsTheCurrentModeWhileTheListHasIt) {
+    const TMolecule water = MoleculeOf(3);
+    TVibration v;
+    v.CurrentMode = 2;
+    ASSERT_EQ(Read(v, water, Load("vib_water.out")), 0);
+    EXPECT_EQ(v.CurrentMode, 2);
+    // Left from a larger molecule: the new list has no line 4.
+    v.CurrentMode = 4;
+    ASSERT_EQ(Read(v, water, Load("vib_water.out")), 0);
+    EXPECT_EQ(v.CurrentMode, 0);
+}
+
+TEST(ReadGaussianVibro, UnreadableNumbersLeaveTheirTargetsAtZero) {
+    std::string text = Load("vib_water.out");
+    text = Replace(text, "   2   2   1   0.47333   0.55039   0.55584",
+                   "   2   2   1   0.47333   ?         0.55584");
+    text = Replace(text, " Frc consts  --            1.6207", " Frc consts  --               x  ");
+    const TMolecule water = MoleculeOf(3);
+    TVibration v;
+    ASSERT_EQ(Read(v, water, text), 0);
+    EXPECT_FLOAT_EQ(v.Displacement[0 * 3 + 1].y, 0.47333f);
+    EXPECT_FLOAT_EQ(v.Displacement[1 * 3 + 1].y, 0.0f);
+    EXPECT_FLOAT_EQ(v.Displacement[2 * 3 + 1].y, 0.0f);
+    EXPECT_FLOAT_EQ(v.ForceConstant[0], 0.0f);
+    EXPECT_FLOAT_EQ(v.ForceConstant[1], 0.0f);
+    EXPECT_FLOAT_EQ(v.Frequency[1], 3651.3932f);
+}
+
+TEST(ReadFrequencies, OpensTheFileAndReadsOnlyGaussianOutput) {
+    const TMolecule water = MoleculeOf(3);
+    TVibration v;
+    Prepare(v, water);
+    const TMolecule other = MoleculeOf(4);
+    EXPECT_EQ(ReadFrequencies(2, v, other, DataPath("no_such_file.out").c_str()), 2);
+    EXPECT_EQ(ReadFrequencies(2, v, other, nullptr), 2);
+    EXPECT_EQ(ReadFrequencies(0, v, other, DataPath("vib_water.out").c_str()), 4);
+    EXPECT_EQ(ReadFrequencies(1, v, other, DataPath("vib_water.out").c_str()), 4);
+    EXPECT_EQ(v.nModes, 3);
+    EXPECT_EQ(v.Molecule, &water);
+    EXPECT_EQ(ReadFrequencies(2, v, other, DataPath("vib_formaldehyde.out").c_str()), 0);
+    EXPECT_EQ(v.nModes, 6);
+    EXPECT_EQ(v.Molecule, &other);
+}
+
+TEST(Examples, WaterFrequencyOutputOpensAndHasItsModes) {
+    for (const char* name : {"/examples/water-freq.out"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(KELVANE_SOURCE_DIR) + name;
+        TMolecule m;
+        ASSERT_EQ(ReadMolecule(2, m, path.c_str()), 0);
+        ASSERT_EQ(m.nAtoms, 3);
+        EXPECT_EQ(m.Atoms[0].Element, 8);
+        TVibration v;
+        ASSERT_EQ(ReadFrequencies(2, v, m, path.c_str()), 0);
+        ASSERT_EQ(v.nModes, 3);
+        EXPECT_EQ(Name(v, 0), "        A1 1601.2044");
+        EXPECT_GT(v.ForceConstant[0], 0.0f);
+        float sum = 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            const TPoint& d = v.Displacement[i];
+            sum += d.x * d.x + d.y * d.y + d.z * d.z;
+        }
+        EXPECT_NEAR(sum, 1.0f, 0.02f); // normalised displacements
+    }
+}
+
+TEST(Vibro, StartsWithoutModes) {
+    EXPECT_EQ(Vibro.nModes, 0);
+    EXPECT_EQ(Vibro.CurrentMode, 0);
+    EXPECT_TRUE(Vibro.Displacement.empty());
+    EXPECT_EQ(Vibro.Molecule, nullptr);
+}
+
+} // namespace
