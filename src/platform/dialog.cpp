@@ -1,0 +1,752 @@
+#include "platform/dialog.h"
+
+#include "platform/dialog_p.h"
+#include "platform/resource.h"
+#include "platform/testhooks.h"
+#include "platform/window_p.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+ModalDialogHook& ModalHook() {
+    static ModalDialogHook hook;
+    return hook;
+}
+
+// Drops the "&" before a mnemonic letter; "&&" is a plain "&".
+QString WithoutPrefix(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+QRect ToPixels(int x, int y, int cx, int cy, int baseX, int baseY) {
+    return QRect(x * baseX / 4, y * baseY / 8, cx * baseX / 4, cy * baseY / 8);
+}
+
+} // namespace
+
+class DialogWidget;
+
+namespace {
+// Sends WM_COMMAND with a control number and a notification code to the
+// responses of the dialog whose window this is.
+void SendCommand(DialogWidget* host, int id, WORD code);
+} // namespace
+
+// The dialog's window: the client area holds the controls; Enter, Escape
+// and the close box become the dialog's commands.
+class DialogWidget : public QDialog {
+public:
+    DialogWidget(TDialog* owner, QWidget* parent) : QDialog(parent), owner(owner) {}
+
+    void Finish(int result) { QDialog::done(result); }
+
+    TDialog* owner;
+
+    void accept() override { SendCommand(this, IDOK, BN_CLICKED); }
+    void reject() override { SendCommand(this, IDCANCEL, BN_CLICKED); }
+    void done(int result) override {
+        if (owner)
+            owner->CloseWindow(result);
+        else
+            QDialog::done(result);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+            QDialog::keyPressEvent(event);
+            return;
+        }
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            PressDefault();
+            event->accept();
+            return;
+        case Qt::Key_Escape:
+            SendCommand(this, IDCANCEL, BN_CLICKED);
+            event->accept();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+        }
+    }
+
+private:
+    // The push button with the focus, else the default push button, else OK;
+    // nothing when that button is disabled.
+    void PressDefault() {
+        if (!owner)
+            return;
+        auto* focused = dynamic_cast<QPushButton*>(focusWidget());
+        std::vector<DialogControl>& controls = owner->Internals().controls;
+        int id = IDOK;
+        bool found = false;
+        for (const DialogControl& c : controls)
+            if (focused && c.widget == focused) {
+                id = c.source.id;
+                found = true;
+            }
+        if (!found)
+            for (const DialogControl& c : controls)
+                if (c.source.kind == ControlKind::DefPushButton) {
+                    id = c.source.id;
+                    break;
+                }
+        for (const DialogControl& c : controls)
+            if (c.source.id == id && c.widget && !c.widget->isEnabled())
+                return;
+        SendCommand(this, id, BN_CLICKED);
+    }
+};
+
+namespace {
+
+void SendCommand(DialogWidget* host, int id, WORD code) {
+    TDialog* dialog = host ? host->owner : nullptr;
+    if (dialog && dialog->HWindow)
+        SendMessage(dialog->HWindow, WM_COMMAND, static_cast<WPARAM>(id), MAKELONG(0, code));
+}
+
+// Makes the widget of one template control inside the dialog's window.
+QWidget* MakeControl(DialogWidget* parent, const DialogControlTemplate& c) {
+    const QPointer<DialogWidget> dialog = parent;
+    const QString text = QString::fromLatin1(c.text.c_str());
+    const DWORD type = c.style & BS_TYPEMASK;
+    const bool tabStop = (c.style & WS_TABSTOP) != 0;
+    const Qt::FocusPolicy focus = tabStop ? Qt::StrongFocus : Qt::ClickFocus;
+    const int id = c.id;
+    QWidget* widget = nullptr;
+    switch (c.kind) {
+    case ControlKind::Edit: {
+        auto* edit = new QLineEdit(text, parent);
+        edit->setFrame((c.style & WS_BORDER) != 0);
+        if (c.style & ES_CENTER)
+            edit->setAlignment(Qt::AlignCenter);
+        else if (c.style & ES_RIGHT)
+            edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (c.style & ES_PASSWORD)
+            edit->setEchoMode(QLineEdit::Password);
+        edit->setReadOnly((c.style & ES_READONLY) != 0);
+        edit->setFocusPolicy(focus);
+        QObject::connect(edit, &QLineEdit::textEdited, edit,
+                         [dialog, id] { SendCommand(dialog, id, EN_CHANGE); });
+        widget = edit;
+        break;
+    }
+    case ControlKind::CheckBox: {
+        bool autoToggle = type != BS_CHECKBOX && type != BS_3STATE;
+        auto* box = new CheckBoxWidget(text, parent, autoToggle);
+        box->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
+        box->setFocusPolicy(focus);
+        QObject::connect(box, &QAbstractButton::clicked, box,
+                         [dialog, id] { SendCommand(dialog, id, BN_CLICKED); });
+        widget = box;
+        break;
+    }
+    case ControlKind::RadioButton: {
+        auto* radio = new RadioButtonWidget(text, parent, type != BS_RADIOBUTTON);
+        radio->setFocusPolicy(focus);
+        QObject::connect(radio, &QAbstractButton::clicked, radio,
+                         [dialog, id] { SendCommand(dialog, id, BN_CLICKED); });
+        widget = radio;
+        break;
+    }
+    case ControlKind::ListBox: {
+        auto* list = new ListBoxWidget(parent, (c.style & LBS_SORT) != 0);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setVerticalScrollBarPolicy((c.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
+                                                                : Qt::ScrollBarAlwaysOff);
+        list->setHorizontalScrollBarPolicy((c.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded
+                                                                  : Qt::ScrollBarAlwaysOff);
+        if (!(c.style & WS_BORDER))
+            list->setFrameShape(QFrame::NoFrame);
+        list->setFocusPolicy(focus);
+        if (c.style & LBS_NOTIFY) {
+            QObject::connect(list, &QListWidget::itemSelectionChanged, list, [dialog, id, list] {
+                if (list->programmatic == 0)
+                    SendCommand(dialog, id, LBN_SELCHANGE);
+            });
+            QObject::connect(list, &QListWidget::itemDoubleClicked, list,
+                             [dialog, id] { SendCommand(dialog, id, LBN_DBLCLK); });
+        }
+        widget = list;
+        break;
+    }
+    case ControlKind::StaticText: {
+        auto* label = new QLabel((c.style & SS_NOPREFIX) ? text : WithoutPrefix(text), parent);
+        label->setTextFormat(Qt::PlainText);
+        Qt::Alignment horizontal = Qt::AlignLeft;
+        if ((c.style & 0x0F) == SS_CENTER)
+            horizontal = Qt::AlignHCenter;
+        else if ((c.style & 0x0F) == SS_RIGHT)
+            horizontal = Qt::AlignRight;
+        label->setAlignment(horizontal | Qt::AlignTop);
+        label->setWordWrap(true);
+        label->setFocusPolicy(Qt::NoFocus);
+        widget = label;
+        break;
+    }
+    case ControlKind::GroupBox: {
+        auto* group = new QGroupBox(text, parent);
+        group->setFocusPolicy(Qt::NoFocus);
+        widget = group;
+        break;
+    }
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: {
+        auto* button = new QPushButton(text, parent);
+        button->setAutoDefault(false);
+        button->setDefault(c.kind == ControlKind::DefPushButton);
+        button->setFocusPolicy(focus);
+        QObject::connect(button, &QAbstractButton::clicked, button,
+                         [dialog, id] { SendCommand(dialog, id, BN_CLICKED); });
+        widget = button;
+        break;
+    }
+    }
+    if (widget && (c.style & WS_DISABLED))
+        widget->setEnabled(false);
+    return widget;
+}
+
+// Links the automatic radio buttons of each group: a group runs from a
+// control with WS_GROUP to the control before the next one with WS_GROUP.
+void LinkRadioGroups(std::vector<DialogControl>& controls) {
+    std::vector<QPointer<RadioButtonWidget>> group;
+    auto close = [&group] {
+        for (const QPointer<RadioButtonWidget>& radio : group)
+            if (radio)
+                radio->peers = group;
+        group.clear();
+    };
+    for (DialogControl& c : controls) {
+        if (c.source.style & WS_GROUP)
+            close();
+        auto* radio = dynamic_cast<RadioButtonWidget*>(c.widget.data());
+        if (radio && radio->autoCheck)
+            group.emplace_back(radio);
+    }
+    close();
+}
+
+} // namespace
+
+// =============================================================== TDialog
+
+TDialog::TDialog(TWindowsObject* parent, const char* templateName, TModule*)
+    : TWindowsObject(parent, nullptr), TemplateName(templateName ? templateName : ""),
+      d(std::make_unique<Impl>()) {}
+
+TDialog::~TDialog() {
+    // The widgets may outlive the object until the event loop deletes them.
+    if (d->widget)
+        d->widget->owner = nullptr;
+    if (HWindow)
+        DestroyWindow(HWindow);
+}
+
+namespace {
+
+// Builds the dialog's window and controls from its template and attaches the
+// control objects; false when the template is unknown or no element can be
+// made.
+bool Build(TDialog& dialog) {
+    TDialog::Impl& d = dialog.Internals();
+    const DialogTemplate* tpl = FindDialogTemplate(dialog.TemplateName.c_str());
+    if (!tpl || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    QWidget* parentClient = dialog.Parent ? ClientWidget(dialog.Parent->HWindow) : nullptr;
+    QWidget* parentFrame = dialog.Parent ? FrameWidget(dialog.Parent->HWindow) : nullptr;
+
+    auto* widget = new DialogWidget(&dialog, parentFrame ? parentFrame->window() : nullptr);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    if (tpl->style & WS_CAPTION)
+        flags |= Qt::WindowTitleHint;
+    if (tpl->style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    widget->setWindowFlags(flags);
+    widget->setWindowTitle(QString::fromLatin1(tpl->caption.c_str()));
+    widget->setSizeGripEnabled(false);
+    if (!tpl->fontName.empty()) {
+        QFont font(QString::fromLatin1(tpl->fontName.c_str()));
+        if (tpl->fontPointSize > 0)
+            font.setPointSize(tpl->fontPointSize);
+        widget->setFont(font);
+    }
+    QFontMetrics metrics(widget->font());
+    static const QString letters =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    d.baseX = std::max(1, (metrics.horizontalAdvance(letters) / 26 + 1) / 2);
+    d.baseY = std::max(1, metrics.height());
+
+    const QRect place = ToPixels(tpl->x, tpl->y, tpl->cx, tpl->cy, d.baseX, d.baseY);
+    widget->setFixedSize(place.size());
+    QPoint origin = place.topLeft();
+    if (parentClient && !(tpl->style & DS_ABSALIGN))
+        origin += parentClient->mapToGlobal(QPoint(0, 0));
+    widget->move(origin);
+
+    d.widget = widget;
+    d.controls.clear();
+    for (const DialogControlTemplate& c : tpl->controls) {
+        QWidget* control = MakeControl(widget, c);
+        control->setGeometry(ToPixels(c.x, c.y, c.cx, c.cy, d.baseX, d.baseY));
+        d.controls.push_back({c, control, nullptr});
+    }
+    for (DialogControl& c : d.controls)
+        if (c.source.kind == ControlKind::GroupBox)
+            c.widget->lower();
+    LinkRadioGroups(d.controls);
+
+    dialog.HWindow = AttachWindowElement(&dialog, widget, widget);
+    if (!dialog.HWindow) {
+        delete widget;
+        d.controls.clear();
+        return false;
+    }
+    std::vector<TWindowsObject*> children = dialog.Children();
+    for (TWindowsObject* child : children)
+        if (auto* control = dynamic_cast<TControl*>(child))
+            control->Create();
+    for (DialogControl& c : d.controls)
+        if (!c.handle)
+            c.handle = AttachWindowElement(nullptr, c.widget, c.widget);
+    return true;
+}
+
+// Gives the focus to the first enabled control with a tab stop unless
+// SetupWindow placed it.
+void InitialFocus(TDialog& dialog) {
+    TDialog::Impl& d = dialog.Internals();
+    if (!d.widget || d.widget->focusWidget())
+        return;
+    for (const DialogControl& c : d.controls)
+        if ((c.source.style & WS_TABSTOP) && c.widget && c.widget->isEnabled()) {
+            c.widget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+}
+
+} // namespace
+
+BOOL TDialog::Create() {
+    if (HWindow)
+        return TRUE;
+    d->ended = false;
+    d->result = 0;
+    if (!Build(*this))
+        return FALSE;
+    SetupWindow();
+    if (!HWindow || !d->widget)
+        return FALSE;
+    InitialFocus(*this);
+    if (!d->ended)
+        d->widget->show();
+    return HWindow ? TRUE : FALSE;
+}
+
+int TDialog::Execute() {
+    if (HWindow)
+        return -1;
+    d->ended = false;
+    d->result = 0;
+    IsModal = TRUE;
+    if (!Build(*this)) {
+        IsModal = FALSE;
+        return -1;
+    }
+    SetupWindow();
+    if (HWindow && d->widget && !d->ended) {
+        InitialFocus(*this);
+        QPointer<DialogWidget> widget = d->widget;
+        widget->setWindowModality(widget->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+        if (ModalHook()) {
+            widget->show();
+            ModalDialogHook hook = ModalHook(); // the hook may replace itself
+            hook(*this);
+        } else {
+            d->running = true;
+            widget->exec();
+            d->running = false;
+        }
+    }
+    if (!d->ended) {
+        d->ended = true;
+        d->result = IDCANCEL;
+    }
+    IsModal = FALSE;
+    if (d->widget)
+        d->widget->hide();
+    Destroy();
+    return d->result;
+}
+
+void TDialog::SetupWindow() {
+    TWindowsObject::SetupWindow();
+}
+
+void TDialog::DefCommandProc(TMessage& msg) {
+    if (msg.WParam == IDOK)
+        Ok(msg);
+    else if (msg.WParam == IDCANCEL)
+        Cancel(msg);
+}
+
+void TDialog::CloseWindow() {
+    TMessage msg(HWindow, WM_COMMAND, IDCANCEL, 0);
+    Cancel(msg);
+}
+
+void TDialog::CloseWindow(int result) {
+    if (d->ended)
+        return;
+    d->ended = true;
+    d->result = result;
+    if (!IsModal) {
+        Destroy();
+        return;
+    }
+    if (d->widget) {
+        if (d->running)
+            d->widget->Finish(result);
+        else
+            d->widget->hide();
+    }
+}
+
+void TDialog::Ok(TMessage&) {
+    if (!d->ended && CanClose())
+        CloseWindow(IDOK);
+}
+
+void TDialog::Cancel(TMessage&) {
+    CloseWindow(IDCANCEL);
+}
+
+HWND TDialog::GetItemHandle(int id) {
+    DialogControl* c = FindDialogControl(*this, id);
+    return c && IsWindow(c->handle) ? c->handle : nullptr;
+}
+
+BOOL TDialog::HasEnded() const {
+    return d->ended ? TRUE : FALSE;
+}
+
+int TDialog::GetResult() const {
+    return d->ended ? d->result : 0;
+}
+
+// ================================================================ internal
+
+DialogControl* FindDialogControl(TDialog& dialog, int id) {
+    if (id == -1 || !dialog.HWindow)
+        return nullptr;
+    for (DialogControl& c : dialog.Internals().controls)
+        if (c.source.id == id)
+            return &c;
+    return nullptr;
+}
+
+QWidget* DialogControlWidget(TDialog& dialog, int id) {
+    DialogControl* c = FindDialogControl(dialog, id);
+    return c ? c->widget.data() : nullptr;
+}
+
+TDialog* DialogOf(HWND window) {
+    return dynamic_cast<TDialog*>(GetWindowObject(window));
+}
+
+// ============================================================== functions
+
+HWND GetDlgItem(HWND dialog, int id) {
+    TDialog* d = DialogOf(dialog);
+    return d ? d->GetItemHandle(id) : nullptr;
+}
+
+BOOL EndDialog(HWND dialog, int result) {
+    TDialog* d = DialogOf(dialog);
+    if (!d)
+        return FALSE;
+    d->CloseWindow(result);
+    return TRUE;
+}
+
+BOOL MapDialogRect(HWND dialog, RECT* rect) {
+    TDialog* d = DialogOf(dialog);
+    if (!d || !rect)
+        return FALSE;
+    const int bx = d->Internals().baseX;
+    const int by = d->Internals().baseY;
+    rect->left = rect->left * bx / 4;
+    rect->right = rect->right * bx / 4;
+    rect->top = rect->top * by / 8;
+    rect->bottom = rect->bottom * by / 8;
+    return TRUE;
+}
+
+BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
+    TDialog* d = DialogOf(dialog);
+    QWidget* w = d ? DialogControlWidget(*d, id) : nullptr;
+    const QString value = QString::fromLatin1(text ? text : "");
+    if (auto* edit = dynamic_cast<QLineEdit*>(w))
+        edit->setText(value);
+    else if (auto* button = dynamic_cast<QAbstractButton*>(w))
+        button->setText(value);
+    else if (auto* label = dynamic_cast<QLabel*>(w))
+        label->setText(value);
+    else if (auto* group = dynamic_cast<QGroupBox*>(w))
+        group->setTitle(value);
+    else
+        return FALSE;
+    return TRUE;
+}
+
+int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
+    if (!buffer || size < 1)
+        return 0;
+    buffer[0] = '\0';
+    TDialog* d = DialogOf(dialog);
+    if (!d || !DialogControlWidget(*d, id))
+        return 0;
+    const std::string text = ControlText(*d, id);
+    const int n = std::min(static_cast<int>(text.size()), size - 1);
+    std::memcpy(buffer, text.data(), static_cast<std::size_t>(n));
+    buffer[n] = '\0';
+    return n;
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+    TDialog* d = DialogOf(dialog);
+    QWidget* w = d ? DialogControlWidget(*d, id) : nullptr;
+    if (auto* radio = dynamic_cast<RadioButtonWidget*>(w))
+        radio->SetMark(check == BF_CHECKED);
+    else if (auto* box = dynamic_cast<QCheckBox*>(w))
+        box->setCheckState(check == BF_CHECKED  ? Qt::Checked
+                           : check == BF_GRAYED ? Qt::PartiallyChecked
+                                                : Qt::Unchecked);
+    else
+        return FALSE;
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+    TDialog* d = DialogOf(dialog);
+    QWidget* w = d ? DialogControlWidget(*d, id) : nullptr;
+    if (auto* box = dynamic_cast<QCheckBox*>(w))
+        return box->checkState() == Qt::Checked            ? BF_CHECKED
+               : box->checkState() == Qt::PartiallyChecked ? BF_GRAYED
+                                                           : BF_UNCHECKED;
+    if (auto* radio = dynamic_cast<QRadioButton*>(w))
+        return radio->isChecked() ? BF_CHECKED : BF_UNCHECKED;
+    return BF_UNCHECKED;
+}
+
+// ============================================================= test seams
+
+void SetModalDialogHook(ModalDialogHook hook) {
+    ModalHook() = std::move(hook);
+}
+
+namespace {
+
+void SendKey(QWidget* target, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    if (!target)
+        return;
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+int QtKey(WORD virtualKey) {
+    switch (virtualKey) {
+    case VK_RETURN:
+        return Qt::Key_Return;
+    case VK_ESCAPE:
+        return Qt::Key_Escape;
+    case VK_TAB:
+        return Qt::Key_Tab;
+    case VK_SPACE:
+        return Qt::Key_Space;
+    case VK_BACK:
+        return Qt::Key_Backspace;
+    case VK_DELETE:
+        return Qt::Key_Delete;
+    case VK_LEFT:
+        return Qt::Key_Left;
+    case VK_RIGHT:
+        return Qt::Key_Right;
+    case VK_UP:
+        return Qt::Key_Up;
+    case VK_DOWN:
+        return Qt::Key_Down;
+    case VK_HOME:
+        return Qt::Key_Home;
+    case VK_END:
+        return Qt::Key_End;
+    default:
+        if ((virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z'))
+            return virtualKey;
+        return 0;
+    }
+}
+
+void SendClick(QWidget* target, QPoint at, bool doubleClick) {
+    const QPointF local(at);
+    const QPointF global(target->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+    if (!doubleClick)
+        return;
+    QMouseEvent twice(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &twice);
+    QMouseEvent release2(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                         Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release2);
+}
+
+} // namespace
+
+BOOL TypeText(TDialog& dialog, int id, const std::string& text, bool replace) {
+    auto* edit = dynamic_cast<QLineEdit*>(DialogControlWidget(dialog, id));
+    if (!edit || !edit->isEnabled())
+        return FALSE;
+    QPointer<QLineEdit> alive = edit;
+    if (replace) {
+        edit->selectAll();
+        SendKey(edit, Qt::Key_Delete, QString());
+    } else {
+        edit->end(false);
+    }
+    for (char ch : text) {
+        if (!alive)
+            return FALSE;
+        const QChar c = QLatin1Char(ch);
+        const int key = c.isLetter() ? c.toUpper().unicode() : c.unicode();
+        SendKey(edit, key, QString(c));
+    }
+    return alive ? TRUE : FALSE;
+}
+
+BOOL ClickControl(TDialog& dialog, int id) {
+    auto* button = dynamic_cast<QAbstractButton*>(DialogControlWidget(dialog, id));
+    if (!button || !button->isEnabled())
+        return FALSE;
+    button->click();
+    return TRUE;
+}
+
+BOOL ClickListLine(TDialog& dialog, int id, int line, bool doubleClick) {
+    auto* list = dynamic_cast<QListWidget*>(DialogControlWidget(dialog, id));
+    if (!list || !list->isEnabled() || line < 0 || line >= list->count())
+        return FALSE;
+    QListWidgetItem* item = list->item(line);
+    list->scrollToItem(item);
+    const QRect rect = list->visualItemRect(item);
+    if (rect.isValid() && list->viewport()->rect().contains(rect.center())) {
+        SendClick(list->viewport(), rect.center(), doubleClick);
+    } else {
+        list->setCurrentItem(item);
+        if (doubleClick)
+            emit list->itemDoubleClicked(item);
+    }
+    return TRUE;
+}
+
+BOOL PressKey(TDialog& dialog, WORD virtualKey) {
+    QWidget* widget = dialog.Internals().widget;
+    const int key = QtKey(virtualKey);
+    if (!widget || !dialog.HWindow || !key)
+        return FALSE;
+    QWidget* target = widget->focusWidget() ? widget->focusWidget() : widget;
+    QString text;
+    if (virtualKey == VK_RETURN)
+        text = QStringLiteral("\r");
+    else if (virtualKey == VK_ESCAPE)
+        text = QString(QChar(0x1B));
+    else if (virtualKey == VK_SPACE)
+        text = QStringLiteral(" ");
+    else if (virtualKey == VK_TAB)
+        text = QStringLiteral("\t");
+    SendKey(target, key, text);
+    return TRUE;
+}
+
+BOOL ClickCloseBox(TDialog& dialog) {
+    QWidget* widget = dialog.Internals().widget;
+    if (!widget || !dialog.HWindow)
+        return FALSE;
+    widget->close();
+    return TRUE;
+}
+
+std::string ControlText(TDialog& dialog, int id) {
+    QWidget* w = DialogControlWidget(dialog, id);
+    QString text;
+    if (auto* edit = dynamic_cast<QLineEdit*>(w))
+        text = edit->text();
+    else if (auto* button = dynamic_cast<QAbstractButton*>(w))
+        text = button->text();
+    else if (auto* label = dynamic_cast<QLabel*>(w))
+        text = label->text();
+    else if (auto* group = dynamic_cast<QGroupBox*>(w))
+        text = group->title();
+    else if (auto* list = dynamic_cast<QListWidget*>(w)) {
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        if (!selected.isEmpty())
+            text = selected.front()->text();
+    }
+    return text.toLatin1().toStdString();
+}
+
+BOOL ControlEnabled(TDialog& dialog, int id) {
+    QWidget* w = DialogControlWidget(dialog, id);
+    return w && w->isEnabled() ? TRUE : FALSE;
+}
+
+BOOL ControlRect(TDialog& dialog, int id, RECT* rect) {
+    QWidget* w = DialogControlWidget(dialog, id);
+    if (!w || !rect)
+        return FALSE;
+    const QRect g = w->geometry();
+    *rect = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    return TRUE;
+}
+
+int FocusedControl(TDialog& dialog) {
+    QWidget* widget = dialog.Internals().widget;
+    if (!widget || !dialog.HWindow)
+        return -1;
+    QWidget* focused = widget->focusWidget();
+    for (const DialogControl& c : dialog.Internals().controls)
+        if (focused && c.widget == focused)
+            return c.source.id;
+    return -1;
+}

@@ -1,0 +1,465 @@
+#include "platform/help.h"
+
+#include "platform/resource.h"
+#include "platform/testhooks.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <deque>
+#include <utility>
+
+extern const char* const kelvane_help_document; // generated from resources/kelvane.hlp
+
+const char* BuiltinHelpDocument() {
+    return kelvane_help_document;
+}
+
+namespace {
+
+constexpr const char* kBuiltinName = "kelvane.hlp";
+constexpr std::size_t kKeptRequests = 1000;
+
+const char* const kHelpOnHelp = R"(<h2>Using Help</h2>
+<p>The help window shows one topic at a time. Click an underlined phrase to go
+to the topic it names.</p>
+<ul>
+<li><b>Contents</b> shows the list of topics.</li>
+<li><b>Search</b> lists the keywords of all topics: type the first letters of a
+keyword to narrow the list, then double-click an entry or press Enter to show
+its topic.</li>
+<li><b>Back</b> returns to the topic shown before.</li>
+</ul>
+<p>Close the help window when you are done; the program asks for it again when
+you press a Help button.</p>)";
+
+struct Topic {
+    QString name;
+    QString title;
+    QString html;
+};
+
+struct IndexEntry {
+    QString keyword;
+    int topic = 0;
+};
+
+// The topics of a help document: each starts at an anchor directly followed
+// by a heading and runs to the next such anchor.
+struct HelpDocument {
+    std::vector<Topic> topics;
+    std::vector<IndexEntry> index;
+
+    int Find(const QString& name) const {
+        for (std::size_t i = 0; i < topics.size(); ++i)
+            if (topics[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return static_cast<int>(i);
+        return -1;
+    }
+    int Contents() const {
+        int found = Find(QStringLiteral("contents"));
+        return found >= 0 ? found : (topics.empty() ? -1 : 0);
+    }
+};
+
+QString PlainText(QString html) {
+    html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return html.simplified();
+}
+
+HelpDocument ParseHelpDocument(const QString& html) {
+    HelpDocument doc;
+    static const QRegularExpression start(
+        QStringLiteral(
+            R"re(<a\s+name\s*=\s*"([^"]*)"\s*>\s*</a>\s*<h([1-6])[^>]*>(.*?)</h\2\s*>)re"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression bodyEnd(QStringLiteral(R"(</body\s*>)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression keywords(QStringLiteral(R"(<!--\s*keywords:(.*?)-->)"),
+                                             QRegularExpression::CaseInsensitiveOption |
+                                                 QRegularExpression::DotMatchesEverythingOption);
+
+    std::vector<QRegularExpressionMatch> starts;
+    for (auto it = start.globalMatch(html); it.hasNext();)
+        starts.push_back(it.next());
+    qsizetype end = html.indexOf(bodyEnd);
+    if (end < 0)
+        end = html.size();
+
+    if (starts.empty()) {
+        // A document without topic anchors is one contents topic.
+        doc.topics.push_back({QStringLiteral("contents"), QStringLiteral("Contents"), html});
+    }
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        qsizetype from = starts[i].capturedStart();
+        qsizetype to = i + 1 < starts.size() ? starts[i + 1].capturedStart() : end;
+        if (to < from)
+            to = html.size();
+        Topic topic;
+        topic.name = starts[i].captured(1);
+        topic.title = PlainText(starts[i].captured(3));
+        topic.html = html.mid(from, to - from);
+        doc.topics.push_back(std::move(topic));
+    }
+    for (std::size_t i = 0; i < doc.topics.size(); ++i) {
+        const Topic& topic = doc.topics[i];
+        const int number = static_cast<int>(i);
+        if (!topic.title.isEmpty())
+            doc.index.push_back({topic.title, number});
+        for (auto it = keywords.globalMatch(topic.html); it.hasNext();) {
+            const QStringList words = it.next().captured(1).split(QLatin1Char(';'));
+            for (const QString& word : words)
+                if (!word.trimmed().isEmpty())
+                    doc.index.push_back({word.trimmed(), number});
+        }
+    }
+    std::stable_sort(doc.index.begin(), doc.index.end(),
+                     [](const IndexEntry& a, const IndexEntry& b) {
+                         return a.keyword.compare(b.keyword, Qt::CaseInsensitive) < 0;
+                     });
+    return doc;
+}
+
+// The viewer window: a topic page and a keyword search page.
+class HelpViewer : public QWidget {
+public:
+    HelpViewer() {
+        setWindowTitle(QStringLiteral("Kelvane Help"));
+        setAttribute(Qt::WA_QuitOnClose, false);
+        resize(520, 460);
+
+        auto* buttons = new QHBoxLayout;
+        auto* contents = new QPushButton(QStringLiteral("&Contents"), this);
+        auto* search = new QPushButton(QStringLiteral("&Search"), this);
+        back = new QPushButton(QStringLiteral("&Back"), this);
+        buttons->addWidget(contents);
+        buttons->addWidget(search);
+        buttons->addWidget(back);
+        buttons->addStretch(1);
+
+        pages = new QStackedWidget(this);
+        browser = new QTextBrowser(pages);
+        browser->setOpenLinks(false);
+        pages->addWidget(browser);
+
+        auto* searchPage = new QWidget(pages);
+        auto* searchLayout = new QVBoxLayout(searchPage);
+        searchLayout->setContentsMargins(0, 0, 0, 0);
+        keyField = new QLineEdit(searchPage);
+        keyField->setPlaceholderText(QStringLiteral("Type a word to look for"));
+        indexList = new QListWidget(searchPage);
+        auto* show = new QPushButton(QStringLiteral("Show &Topic"), searchPage);
+        searchLayout->addWidget(keyField);
+        searchLayout->addWidget(indexList, 1);
+        searchLayout->addWidget(show, 0, Qt::AlignRight);
+        pages->addWidget(searchPage);
+
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(buttons);
+        layout->addWidget(pages, 1);
+
+        connect(contents, &QPushButton::clicked, this, [this] { ShowContents(); });
+        connect(search, &QPushButton::clicked, this, [this] { ShowSearch(QString()); });
+        connect(back, &QPushButton::clicked, this, [this] { GoBack(); });
+        connect(browser, &QTextBrowser::anchorClicked, this,
+                [this](const QUrl& url) { FollowLink(url); });
+        connect(keyField, &QLineEdit::textChanged, this, [this] { FillIndex(); });
+        connect(keyField, &QLineEdit::returnPressed, this, [this] { ShowSelectedEntry(); });
+        connect(indexList, &QListWidget::itemActivated, this, [this] { ShowSelectedEntry(); });
+        connect(show, &QPushButton::clicked, this, [this] { ShowSelectedEntry(); });
+        back->setEnabled(false);
+    }
+
+    void SetDocument(const QString& file, const std::string* html) {
+        const bool known = html != nullptr;
+        if (file == fileName && known == hasDocument && (!known || *html == source))
+            return;
+        fileName = file;
+        hasDocument = known;
+        source = known ? *html : std::string();
+        doc = known ? ParseHelpDocument(QString::fromStdString(source)) : HelpDocument();
+        history.clear();
+        back->setEnabled(false);
+    }
+    bool HasDocument() const { return hasDocument; }
+
+    void ShowContents() {
+        if (!HasDocument())
+            return ShowMissing();
+        ShowTopic(doc.Contents());
+    }
+    void ShowNumber(DWORD number) {
+        if (!HasDocument())
+            return ShowMissing();
+        int topic = doc.Find(QString::number(number));
+        ShowTopic(topic >= 0 ? topic : doc.Contents());
+    }
+    // The topic of a keyword that starts with key, when exactly one topic
+    // has such keywords; otherwise the search with key typed in.
+    void ShowKey(const QString& key, bool partial) {
+        if (!HasDocument())
+            return ShowMissing();
+        int found = -1;
+        bool several = false;
+        for (const IndexEntry& entry : doc.index) {
+            bool match = partial ? entry.keyword.startsWith(key, Qt::CaseInsensitive)
+                                 : entry.keyword.compare(key, Qt::CaseInsensitive) == 0;
+            if (!match)
+                continue;
+            if (found >= 0 && found != entry.topic)
+                several = true;
+            found = entry.topic;
+        }
+        if (!key.isEmpty() && found >= 0 && !several)
+            ShowTopic(found);
+        else
+            ShowSearch(key);
+    }
+    void ShowSearch(const QString& key) {
+        if (!HasDocument())
+            return ShowMissing();
+        keyField->setText(key);
+        FillIndex();
+        pages->setCurrentIndex(1);
+        page = QStringLiteral("search");
+        keyField->setFocus();
+    }
+    void ShowHelpOnHelp() {
+        Record();
+        browser->setHtml(QString::fromUtf8(kHelpOnHelp));
+        pages->setCurrentIndex(0);
+        page = QStringLiteral("helponhelp");
+        current = -1;
+    }
+    void ShowMissing() {
+        browser->setHtml(QStringLiteral("<h2>Help is not available</h2><p>The help file "
+                                        "\"%1\" is not known to this program.</p>")
+                             .arg(fileName.toHtmlEscaped()));
+        pages->setCurrentIndex(0);
+        page = QStringLiteral("missing");
+        current = -1;
+    }
+
+    QString Page() const { return page; }
+    QString Text() const {
+        if (pages->currentIndex() == 1) {
+            QStringList lines{keyField->text()};
+            for (int i = 0; i < indexList->count(); ++i)
+                lines << indexList->item(i)->text();
+            return lines.join(QLatin1Char('\n'));
+        }
+        return browser->toPlainText();
+    }
+    std::vector<std::string> Index() const {
+        std::vector<std::string> entries;
+        for (int i = 0; i < indexList->count(); ++i)
+            entries.push_back(indexList->item(i)->text().toStdString());
+        return entries;
+    }
+
+private:
+    void ShowTopic(int topic, bool remember = true) {
+        if (topic < 0 || topic >= static_cast<int>(doc.topics.size()))
+            return ShowMissing();
+        if (remember)
+            Record();
+        const Topic& t = doc.topics[static_cast<std::size_t>(topic)];
+        browser->setHtml(QStringLiteral("<html><body>") + t.html +
+                         QStringLiteral("</body></html>"));
+        pages->setCurrentIndex(0);
+        page = t.name;
+        current = topic;
+    }
+    void Record() {
+        if (current >= 0) {
+            history.push_back(current);
+            if (history.size() > 100)
+                history.pop_front();
+            back->setEnabled(true);
+        }
+    }
+    void GoBack() {
+        if (history.empty())
+            return;
+        int topic = history.back();
+        history.pop_back();
+        back->setEnabled(!history.empty());
+        ShowTopic(topic, false);
+    }
+    void FollowLink(const QUrl& url) {
+        if (!url.fragment().isEmpty() && url.path().isEmpty() && url.scheme().isEmpty()) {
+            int topic = doc.Find(url.fragment());
+            if (topic >= 0)
+                ShowTopic(topic);
+        }
+    }
+    void FillIndex() {
+        indexList->clear();
+        const QString key = keyField->text().trimmed();
+        for (const IndexEntry& entry : doc.index)
+            if (entry.keyword.startsWith(key, Qt::CaseInsensitive)) {
+                auto* item = new QListWidgetItem(entry.keyword, indexList);
+                item->setData(Qt::UserRole, entry.topic);
+            }
+        if (indexList->count() > 0)
+            indexList->setCurrentRow(0);
+    }
+    void ShowSelectedEntry() {
+        QListWidgetItem* item = indexList->currentItem();
+        if (item)
+            ShowTopic(item->data(Qt::UserRole).toInt());
+    }
+
+    QPushButton* back = nullptr;
+    QStackedWidget* pages = nullptr;
+    QTextBrowser* browser = nullptr;
+    QLineEdit* keyField = nullptr;
+    QListWidget* indexList = nullptr;
+
+    QString fileName;
+    bool hasDocument = false;
+    std::string source;
+    HelpDocument doc;
+    QString page;
+    int current = -1;
+    std::deque<int> history;
+};
+
+QPointer<HelpViewer>& Viewer() {
+    static QPointer<HelpViewer> viewer;
+    return viewer;
+}
+
+void DeleteViewer() {
+    delete Viewer().data();
+}
+
+HelpViewer* OpenViewer() {
+    if (!Viewer()) {
+        Viewer() = new HelpViewer;
+        static bool cleanupAdded = false;
+        if (!cleanupAdded) {
+            // Widgets must go before the application object does.
+            qAddPostRoutine(DeleteViewer);
+            cleanupAdded = true;
+        }
+    }
+    HelpViewer* viewer = Viewer().data();
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
+    return viewer;
+}
+
+std::vector<HelpRequest>& Requests() {
+    static std::vector<HelpRequest> requests;
+    return requests;
+}
+
+void Remember(HWND window, const char* file, UINT command, DWORD data, const char* key) {
+    std::vector<HelpRequest>& requests = Requests();
+    if (requests.size() >= kKeptRequests)
+        requests.erase(requests.begin());
+    requests.push_back({window, file ? file : "", command, data, key ? key : ""});
+}
+
+// The document of a help file: the registered one, else the built-in one
+// when the file is kelvane.hlp (in any folder, any case).
+const std::string* DocumentOf(const char* file) {
+    if (const std::string* registered = FindHelpDocument(file))
+        return registered;
+    const QString name = QFileInfo(QString::fromLocal8Bit(file)).fileName();
+    if (const std::string* registered = FindHelpDocument(name.toLocal8Bit().constData()))
+        return registered;
+    if (name.compare(QLatin1String(kBuiltinName), Qt::CaseInsensitive) == 0) {
+        static const std::string builtin(kelvane_help_document);
+        return &builtin;
+    }
+    return nullptr;
+}
+
+BOOL Help(HWND window, const char* file, UINT command, DWORD data, const char* key) {
+    Remember(window, file, command, data, key);
+    if (command == HELP_QUIT) {
+        if (Viewer())
+            Viewer()->close();
+        return TRUE;
+    }
+    if (!file)
+        return FALSE;
+    switch (command) {
+    case HELP_CONTEXT:
+    case HELP_CONTENTS:
+    case HELP_HELPONHELP:
+    case HELP_KEY:
+    case HELP_PARTIALKEY:
+        break;
+    default:
+        return FALSE;
+    }
+    const std::string* document = DocumentOf(file);
+    HelpViewer* viewer = OpenViewer();
+    viewer->SetDocument(QString::fromLocal8Bit(file), document);
+    switch (command) {
+    case HELP_CONTEXT:
+        viewer->ShowNumber(data);
+        break;
+    case HELP_CONTENTS:
+        viewer->ShowContents();
+        break;
+    case HELP_HELPONHELP:
+        viewer->ShowHelpOnHelp();
+        break;
+    case HELP_KEY:
+    case HELP_PARTIALKEY:
+        viewer->ShowKey(QString::fromLocal8Bit(key ? key : ""), command == HELP_PARTIALKEY);
+        break;
+    }
+    return (document || command == HELP_HELPONHELP) ? TRUE : FALSE;
+}
+
+} // namespace
+
+BOOL WinHelp(HWND window, const char* helpFile, UINT command, DWORD data) {
+    return Help(window, helpFile, command, data, nullptr);
+}
+
+BOOL WinHelp(HWND window, const char* helpFile, UINT command, const char* key) {
+    return Help(window, helpFile, command, 0, key ? key : "");
+}
+
+const std::vector<HelpRequest>& HelpRequests() {
+    return Requests();
+}
+
+void ClearHelpRequests() {
+    Requests().clear();
+}
+
+BOOL HelpViewerOpen() {
+    return Viewer() && Viewer()->isVisible() ? TRUE : FALSE;
+}
+
+std::string HelpViewerPage() {
+    return Viewer() ? Viewer()->Page().toStdString() : std::string();
+}
+
+std::string HelpViewerText() {
+    return Viewer() ? Viewer()->Text().toStdString() : std::string();
+}
+
+std::vector<std::string> HelpViewerIndex() {
+    return Viewer() ? Viewer()->Index() : std::vector<std::string>();
+}
