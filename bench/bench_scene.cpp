@@ -1,0 +1,199 @@
+// One picture of a large molecule: Molecule2Shape (with its sort), drawing every shape into a
+// 1000 x 800 memory surface, and destroying the list, as a pane's paint does. The phases are
+// also timed one by one.
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+#include "model/chemistr.h"
+#include "model/molecule.h"
+#include "molgen.h"
+#include "platform/gdi.h"
+#include "scene/convert.h"
+#include "scene/drawarr.h"
+#include "scene/windata.h"
+#include "settings/option.h"
+
+namespace {
+
+constexpr int Width = 1000;
+constexpr int Height = 800;
+
+enum Kind { Protein, Lattice };
+
+// A molecule fitted to a white 1000 x 800 memory surface, as File Open leaves a pane.
+class Scene {
+public:
+    explicit Scene(Kind kind) {
+        ChemistryInfo info;
+        ChemistryInfo::BondFudge = 1.12f;
+        if (kind == Protein)
+            MakeProtein(molecule, 11000);
+        else
+            MakeLattice(molecule, 32767);
+        molecule.GenerateBonds();
+        rotation = TMatrix(0, 0.4f);
+        rotation *= TMatrix(2, 0.6f);
+
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateCompatibleBitmap(dc, Width, Height);
+        old = SelectObject(dc, bitmap);
+        const float c = molecule.OutsideRadius() * 1.2f;
+        MFrame frame;
+        frame.setWCS(0, 0, Width, Height);
+        frame.setUCS(-c, c, c, -c);
+        frame.setScale();
+        CurrentWindow::DC = dc;
+        CurrentWindow::Frame = frame;
+        CurrentWindow::rc = RECT{0, 0, Width, Height};
+    }
+    ~Scene() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    void clear() const { BitBlt(dc, 0, 0, Width, Height, nullptr, 0, 0, WHITENESS); }
+
+    TMolecule molecule;
+    MPlotStyle style;
+    TMatrix rotation;
+    HDC dc = nullptr;
+
+private:
+    HBITMAP bitmap = nullptr;
+    HBITMAP old = nullptr;
+};
+
+Scene& scene(Kind kind) {
+    // Built once per molecule: finding the bonds of the lattice is not what is measured.
+    static std::unique_ptr<Scene> scenes[2];
+    if (!scenes[kind])
+        scenes[kind] = std::make_unique<Scene>(kind);
+    return *scenes[kind];
+}
+
+void count(benchmark::State& state, const Scene& s, const TShape* list) {
+    int shapes = 0;
+    for (; list; list = list->next)
+        ++shapes;
+    state.counters["atoms"] = s.molecule.nAtoms;
+    state.counters["bonds"] = s.molecule.nBonds;
+    state.counters["shapes"] = shapes;
+}
+
+// The whole picture: convert and sort, draw, destroy.
+void BM_Picture(benchmark::State& state, Kind kind) {
+    Scene& s = scene(kind);
+    for (auto _ : state) {
+        s.clear();
+        TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
+        list->draw_list();
+        list->delete_list();
+    }
+    TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
+    count(state, s, list);
+    list->delete_list();
+}
+
+// Molecule2Shape alone (building the shapes and sorting them).
+void BM_Convert(benchmark::State& state, Kind kind) {
+    Scene& s = scene(kind);
+    for (auto _ : state) {
+        TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
+        state.PauseTiming();
+        list->delete_list();
+        state.ResumeTiming();
+    }
+}
+
+// sort_list alone, on the picture's shapes linked in a shuffled order.
+void BM_Sort(benchmark::State& state, Kind kind) {
+    Scene& s = scene(kind);
+    TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
+    std::vector<TShape*> shapes;
+    for (TShape* p = list; p; p = p->next)
+        shapes.push_back(p);
+    std::mt19937 random(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::shuffle(shapes.begin(), shapes.end(), random);
+        for (size_t i = 0; i + 1 < shapes.size(); ++i)
+            shapes[i]->next = shapes[i + 1];
+        shapes.back()->next = nullptr;
+        state.ResumeTiming();
+        list = sort_list(shapes.front());
+        benchmark::DoNotOptimize(list);
+    }
+    list->delete_list();
+}
+
+// draw_list alone.
+void BM_Draw(benchmark::State& state, Kind kind) {
+    Scene& s = scene(kind);
+    TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.clear();
+        state.ResumeTiming();
+        list->draw_list();
+    }
+    list->delete_list();
+}
+
+// delete_list alone.
+void BM_Delete(benchmark::State& state, Kind kind) {
+    Scene& s = scene(kind);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
+        state.ResumeTiming();
+        list->delete_list();
+    }
+}
+
+const struct {
+    const char* name;
+    Kind kind;
+} Molecules[] = {{"protein11000", Protein}, {"lattice32767", Lattice}};
+
+void registerAll() {
+    const struct {
+        const char* name;
+        void (*run)(benchmark::State&, Kind);
+    } phases[] = {{"Picture", BM_Picture},
+                  {"Convert", BM_Convert},
+                  {"Sort", BM_Sort},
+                  {"Draw", BM_Draw},
+                  {"Delete", BM_Delete}};
+    for (const auto& phase : phases)
+        for (const auto& m : Molecules)
+            benchmark::RegisterBenchmark((std::string(phase.name) + "/" + m.name).c_str(),
+                                         phase.run, m.kind)
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(7)
+                ->ReportAggregatesOnly(true);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "model/molecule.h"
+
+// Synthetic molecules for the benchmarks. Positions are at bonding distances for the default
+// covalent radii and BondFudge 1.12; call GenerateBonds afterwards.
+
+// A globular protein-like molecule of n atoms: antiparallel strands of residues
+// (N-H, C-H with a CH3 side chain, C=O) packed into a ball about the origin.
+void MakeProtein(TMolecule& molecule, int n);
+
+// A simple cubic lattice of n carbon atoms, 1.5 angstrom apart, about the origin.
+void MakeLattice(TMolecule& molecule, int n);
