@@ -49,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file = end == std::string::npos ? std::string() : input.substr(end + 1);
 
     TVibration v;
-    v.CurrentMode = 1;
     std::istringstream in(file);
     const int code = ReadGaussianVibro(v, molecule, in);
     Check(code == 0 || code == 1 || code == 4);
@@ -59,9 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(v.nModes == 0 && v.Displacement.empty() && v.ModeName.empty());
     }
 
-    // A second read into tables that already hold modes.
+    // A second read into tables that already hold modes, with the last one selected.
     std::istringstream again(file);
     const int16_t before = v.nModes;
+    v.CurrentMode = before > 0 ? static_cast<int16_t>(before - 1) : 0;
     const int second = ReadGaussianVibro(v, molecule, again);
     Check(second == code);
     Check(v.nModes == before);

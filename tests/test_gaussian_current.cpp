@@ -109,13 +109,20 @@ TEST(CurrentGeometry, TakesTheLastBlockOfTheRightKind) {
     ASSERT_EQ(ReadGeometry(m, Load("g16_water_opt.log")), 0);
     EXPECT_EQ(m.Atoms[0].Element, 8);
     EXPECT_FLOAT_EQ(m.Atoms[0].z, 0.119501f);
+    // The same file after a tool stripped the titles' trailing blanks.
+    TMolecule stripped;
+    ASSERT_EQ(ReadGeometry(stripped, ReplaceAll(Load("g16_water_opt.log"),
+                                                std::string(25, ' ') + "\n", "\n")),
+              0);
+    ASSERT_EQ(stripped.nAtoms, 3);
+    EXPECT_FLOAT_EQ(stripped.Atoms[0].z, 0.119501f);
 }
 
 TEST(CurrentGeometry, FailuresLeaveNoAtoms) {
     const std::string water = Load("g16_water_freq.log");
     const std::string atom2 =
         "      2          1           0        0.000000    0.763239   -0.477047\n";
-    // The documented block: 19-blank title and a 58-hyphen rule.
+    // A block of the older layout: 19-blank title and a 58-hyphen rule.
     const std::string older = std::string(19, ' ') + "Standard orientation:\n " +
                               std::string(58, '-') + "\n header\n header\n " +
                               std::string(58, '-') + "\n    1    8    0.0 0.0 0.0\n " +

@@ -265,23 +265,29 @@ using gaussian::Scanner;
 //   title, rule, two header lines, rule, one line per atom, rule.
 // Atom lines: center number, atomic number, [atomic type,] x, y, z (angstrom); the type column
 // is there when the header names it.
-const std::string kStandardTitle =
-    std::string(25, ' ') + "Standard orientation:" + std::string(25, ' '); // 71 characters
-// Some jobs print the standard title without the trailing blanks and with 19 before it.
+// Titles: 25 blanks, "Standard orientation:", 25 blanks (71 characters); 26 blanks,
+// "Input orientation:", 26 blanks (70 characters); some jobs print the standard title with 19
+// blanks and nothing after it. The trailing blanks are not required, so that a file whose
+// trailing blanks were stripped on the way still reads; the rule after the title tells these
+// blocks from those of the older layout.
+const std::string kStandardTitle = std::string(25, ' ') + "Standard orientation:";
 const std::string kStandardTitleShort = std::string(19, ' ') + "Standard orientation:";
-const std::string kInputTitle =
-    std::string(26, ' ') + "Input orientation:" + std::string(26, ' '); // 70 characters
-const std::string kRule = " " + std::string(69, '-');                   // 70 characters
+const std::string kInputTitle = std::string(26, ' ') + "Input orientation:";
+const std::string kRule = " " + std::string(69, '-'); // 70 characters
 
 constexpr long kMaxAtoms = 32767; // atom counts are 16-bit
 
 enum BlockKind { kStandard = 0, kInput = 1, kNoBlock = 2 };
 
 BlockKind TitleKind(const std::string& line) {
-    if (line == kStandardTitle || line == kStandardTitleShort) {
+    std::string_view title(line);
+    while (!title.empty() && title.back() == ' ') {
+        title.remove_suffix(1);
+    }
+    if (title == kStandardTitle || title == kStandardTitleShort) {
         return kStandard;
     }
-    if (line == kInputTitle) {
+    if (title == kInputTitle) {
         return kInput;
     }
     return kNoBlock;
@@ -343,7 +349,7 @@ bool ReadBlock(LineReader& lines, std::string& line, bool& pending, std::vector<
             pending = true;
             return false;
         }
-        // Like the documented block: a number that cannot be read leaves it and the rest 0.
+        // As in the older layout, a number that cannot be read leaves it and the rest at 0.
         long type = 0;
         if (s.integer(a.Element) && (!typeColumn || s.integer(type)) && s.real(a.x) &&
             s.real(a.y)) {
@@ -386,7 +392,7 @@ int ReadGaussianCurrentGeometry(TMolecule& molecule, std::istream& in) {
             if (first) {
                 state.FirstSize = block.size();
             } else if (block.size() > state.FirstSize) {
-                // The atom array is sized from the first block, as in the documented layout.
+                // The atom array is sized from the first block, as in the older layout.
                 state.Damaged = true;
             }
             state.Last.swap(block);

@@ -149,7 +149,7 @@ Outcome ReadBlocks(gaussian::LineReader& lines, TVibration& v, int n, int nModes
     return Outcome::Read;
 }
 
-Outcome ReadDocumented(TVibration& v, const TMolecule& molecule, std::istream& in) {
+Outcome ReadOlderLayout(TVibration& v, const TMolecule& molecule, std::istream& in) {
     std::string line;
     long markers = 0;
     {
@@ -211,12 +211,12 @@ void KeepCurrentMode(TVibration& v, int16_t current) {
 
 int ReadGaussianVibro(TVibration& vibration, const TMolecule& molecule, std::istream& in) {
     const int16_t current = vibration.CurrentMode;
-    const Outcome documented = ReadDocumented(vibration, molecule, in);
-    if (documented == Outcome::Read) {
+    const Outcome older = ReadOlderLayout(vibration, molecule, in);
+    if (older == Outcome::Read) {
         KeepCurrentMode(vibration, current);
         return 0;
     }
-    if (documented == Outcome::NoMemory) {
+    if (older == Outcome::NoMemory) {
         return 1;
     }
 
