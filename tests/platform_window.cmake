@@ -1,1 +1,6 @@
-# Tests of this area: kelvane_test(name SOURCES ... LIBS ...).
+# Windows, messages, timer, capture, menus, accelerators and icons, headless.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+kelvane_test(test_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_window.cpp
+  LIBS kelvane_core Qt6::Test)
+kelvane_test(test_menu SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_menu.cpp
+  LIBS kelvane_core Qt6::Test)

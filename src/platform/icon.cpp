@@ -2,11 +2,17 @@
 
 #include <QImage>
 
+#include <cstdio>
+
 #include "platform/gdi_p.h"
 
 HICON LoadIcon(HINSTANCE, const char* name) {
     const char* const* xpm = FindIconData(name);
-    if (!xpm)
+    // The header line: width, height, number of colours, characters per pixel.
+    int width = 0, height = 0, colors = 0, perPixel = 0;
+    if (!xpm || !xpm[0] ||
+        std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colors, &perPixel) != 4 ||
+        width <= 0 || height <= 0 || colors <= 0 || perPixel <= 0)
         return nullptr;
     QImage image(xpm);
     if (image.isNull())
