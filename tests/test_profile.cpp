@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -324,6 +325,42 @@ TEST_F(ProfileTest, UnreadableFileIsNeverReplaced) {
     EXPECT_FALSE(WritePrivateProfileString("S", "Other", "v", kFile));
     fs::permissions(iniPath(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(readIni(), "[S]\nK=secret\n");
+}
+
+// Files made of random pieces of the syntax: a write changes the key it names
+// and nothing else that can be read.
+TEST_F(ProfileTest, WritesOnGarbageFilesChangeOnlyTheirKey) {
+    const char* const pieces[] = {"[", "]", "=",  ";",   "\n",  "\r", " ",  "a",
+                                  "b", "A", "ab", "[a]", "[b]", "a=", "b=", "\xff"};
+    const char* const names[] = {"a", "b", "ab", "A", "[a", ""};
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i)
+            text += random() % 17 == 0 ? std::string(1, '\0') : pieces[random() % 16];
+        writeIni(text);
+        std::vector<std::string> before;
+        for (const char* section : names)
+            for (const char* key : names)
+                before.push_back(getString(section, key));
+
+        ASSERT_TRUE(WritePrivateProfileString("a", "b", "value", kFile)) << round;
+        EXPECT_EQ(getString("A", "B"), "value") << round;
+        std::size_t probe = 0;
+        for (const char* section : names)
+            for (const char* key : names) {
+                const bool written = std::string(section) == "a" || std::string(section) == "A";
+                const bool sameKey = std::string(key) == "b";
+                if (!(written && sameKey)) {
+                    EXPECT_EQ(getString(section, key), before[probe])
+                        << "round " << round << ": " << section << " / " << key;
+                }
+                ++probe;
+            }
+        ASSERT_TRUE(WritePrivateProfileString("a", "b", nullptr, kFile)) << round;
+        EXPECT_EQ(getString("a", "b"), "none") << round;
+    }
 }
 
 TEST_F(ProfileTest, UnwritableFolderFailsCleanly) {

@@ -25,6 +25,8 @@ public:
     std::int16_t& flag(int index);
     std::int16_t flag(int index) const;
 
+    // Each returns 0. Values are taken as stored, except that a whole number
+    // beyond 16 bits keeps the value the field had.
     int getFile();
     int putFile();
 };
@@ -45,6 +47,7 @@ public:
     float& modeValue(int index);
     float modeValue(int index) const;
 
+    // Returns 0. A stored Mode outside 0 to 2 keeps the value Mode had.
     int getFile();
 };
 
@@ -55,9 +58,12 @@ public:
 
     std::int16_t Type = 0; // 0 XYZ, 1 PDB, 2 Gaussian output
 
-    // Loads Type and makes the stored "Directory" the current directory.
+    // Loads Type (a name that is not one of FileTypeNames keeps the old
+    // Type) and makes the stored "Directory" the current directory, when
+    // there is one and it still exists. Returns 0.
     int getFile();
-    // Writes Type and the current directory.
+    // Writes Type and the current directory (removing "Directory" when the
+    // current directory cannot be had or stored). Returns 0.
     int putFile();
 };
 
@@ -67,3 +73,7 @@ extern const char* const FileTypeNames[3]; // "XYZ", "PDB", "GaussianOutput"
 // Elements whose radii the user set (from the settings file or the chemistry
 // dialog); their radii are written by the next save.
 extern std::int16_t RadiusChanged[104];
+
+// ChemistryInfo::getFile and putFile, which load and save [CHEMISTRY]
+// ("BondFudge" and the "AtomRadii" list of the elements in RadiusChanged),
+// are defined with these records.
