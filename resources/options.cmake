@@ -1,0 +1,1 @@
+# Resources of this area: target_sources(kelvane_core PRIVATE ...).
