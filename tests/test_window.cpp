@@ -343,6 +343,33 @@ TEST_F(WindowTest, MoveWindowPlacesChildrenAndSendsTheirClientSize) {
     EXPECT_EQ(screen.pixel(250, 30) | kBlack, kWhite);
 }
 
+TEST_F(WindowTest, ResizingTheTopWindowSendsItsNewClientSizeAndRepaintsIt) {
+    MakeTop();
+    Top->OnPaint = FillBlack;
+    ASSERT_TRUE(Top->Create());
+    Top->Show(SW_SHOW);
+    ProcessPendingMessages();
+    Events.clear();
+    int paints = Top->Paints;
+    // As the user drags the frame, and as the program moves it.
+    FrameWidget(Top->HWindow)->resize(420, 310);
+    ProcessPendingMessages();
+    ASSERT_EQ(Messages(Events, "top"), std::vector<UINT>({WM_SIZE}));
+    EXPECT_EQ(Events[0].lParam, MAKELONG(420, 310));
+    EXPECT_EQ(Top->Paints, paints + 1);
+    EXPECT_EQ(WindowBackingImage(Top->HWindow)->size(), QSize(420, 310));
+    EXPECT_EQ(Pixel(Top->HWindow, 419, 309), kBlack);
+    Events.clear();
+    EXPECT_TRUE(MoveWindow(Top->HWindow, 10, 10, 200, 100, TRUE));
+    ProcessPendingMessages();
+    ASSERT_EQ(Messages(Events, "top"), std::vector<UINT>({WM_SIZE}));
+    EXPECT_EQ(Events[0].lParam, MAKELONG(200, 100));
+    RECT rc;
+    GetClientRect(Top->HWindow, &rc);
+    EXPECT_EQ(rc.right, 200);
+    EXPECT_EQ(rc.bottom, 100);
+}
+
 // ------------------------------------------------------------ painting
 
 TEST_F(WindowTest, PaintDrawsIntoTheBackingImageWithinTheUpdateRectangle) {
@@ -700,6 +727,7 @@ TEST(Resources, LoadIconMakesTheRegisteredXpmAndAnswersZeroWhenMissing) {
     EXPECT_EQ(canvas.pixel(4, 4), kWhite);
     EXPECT_EQ(canvas.pixel(20, 20), 0xFFFF0000u);
     EXPECT_TRUE(DestroyIcon(icon));
+    EXPECT_FALSE(DestroyIcon(icon));
 
     EXPECT_EQ(LoadIcon(nullptr, "NOSUCHICON"), nullptr);
     EXPECT_EQ(LoadIcon(nullptr, "BROKEN"), nullptr);

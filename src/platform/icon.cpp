@@ -21,8 +21,8 @@ HICON LoadIcon(HINSTANCE, const char* name) {
 }
 
 BOOL DestroyIcon(HICON icon) {
-    if (!icon)
-        return FALSE;
+    if (!icon || IconImage(icon).isNull())
+        return FALSE; // null or already destroyed
     DestroyIconHandle(icon);
     return TRUE;
 }

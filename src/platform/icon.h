@@ -8,5 +8,5 @@
 // The icon registered under name, or 0 when there is none or its data is not
 // a readable XPM image. Release it with DestroyIcon.
 HICON LoadIcon(HINSTANCE instance, const char* name);
-// FALSE for a null icon.
+// FALSE for a null icon or one already destroyed.
 BOOL DestroyIcon(HICON icon);
