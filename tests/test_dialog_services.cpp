@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -175,10 +176,13 @@ TEST_F(FileDialogTest, PatternWithAFolderStartsThere) {
 TEST_F(FileDialogTest, RealDialogListsThePatternAndReturnsTheChoice) {
     QStringList filters;
     QString directory;
+    QString fieldText;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         filters = dialog->nameFilters();
+        if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            fieldText = field->text();
         directory = dialog->directory().path();
         dialog->selectFile(QStringLiteral("water.xyz"));
         static_cast<QDialog*>(dialog)->accept(); // as the Open button does
@@ -186,6 +190,7 @@ TEST_F(FileDialogTest, RealDialogListsThePatternAndReturnsTheChoice) {
     std::string path = "*.xyz";
     EXPECT_EQ(Open(path), IDOK);
     EXPECT_EQ(filters, QStringList({"*.xyz (*.xyz)", "All files (*)"}));
+    EXPECT_EQ(fieldText, QStringLiteral("*.xyz"));
     EXPECT_EQ(QDir::cleanPath(directory), QDir::cleanPath(dir.path()));
     EXPECT_EQ(path, QDir::cleanPath(dir.filePath("water.xyz")).toStdString());
 }
@@ -297,7 +302,24 @@ TEST_F(HelpTest, EveryHelpNumberOfTheProgramHasATopic) {
     for (DWORD number : {400u, 401u, 402u, 403u, 501u}) {
         WinHelp(nullptr, "kelvane.hlp", HELP_CONTEXT, number);
         EXPECT_EQ(HelpViewerPage(), std::to_string(number));
+        EXPECT_EQ(HelpViewerText().find("-->"), std::string::npos) << HelpViewerText();
     }
+    WinHelp(nullptr, "kelvane.hlp", HELP_PARTIALKEY, "");
+    std::vector<std::string> index = HelpViewerIndex();
+    EXPECT_EQ(std::adjacent_find(index.begin(), index.end()), index.end()) << "no entry twice";
+}
+
+// Topic anchors inside comments are examples, not topics.
+TEST_F(HelpTest, TopicsInCommentsAreNotTopics) {
+    RegisterHelpDocument("kelvane.hlp", R"(<html><body>
+<!-- A topic: <a name="400"></a><h2>Example</h2> -->
+<a name="contents"></a><h1>Contents</h1>
+<a name="400"></a><h2>Real Topic</h2><p>Real text.</p>
+</body></html>)");
+    WinHelp(nullptr, "kelvane.hlp", HELP_CONTEXT, 400);
+    EXPECT_NE(HelpViewerText().find("Real text."), std::string::npos) << HelpViewerText();
+    WinHelp(nullptr, "kelvane.hlp", HELP_PARTIALKEY, "");
+    EXPECT_EQ(HelpViewerIndex(), std::vector<std::string>({"Contents", "Real Topic"}));
 }
 
 TEST_F(HelpTest, KeywordSearchListsHeadingsAndKeywords) {

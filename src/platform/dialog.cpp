@@ -313,6 +313,15 @@ bool Build(TDialog& dialog) {
     for (const DialogControlTemplate& c : tpl->controls) {
         QWidget* control = MakeControl(widget, c);
         control->setGeometry(ToPixels(c.x, c.y, c.cx, c.cy, d.baseX, d.baseY));
+        // A one-line label keeps its text whole where this font runs wider
+        // than its place: it grows to the right instead of wrapping.
+        if (auto* label = dynamic_cast<QLabel*>(control))
+            if (control->height() < 2 * metrics.lineSpacing()) {
+                label->setWordWrap(false);
+                const int needed = label->sizeHint().width();
+                if (needed > control->width())
+                    control->resize(needed, control->height());
+            }
         d.controls.push_back({c, control, nullptr});
     }
     for (DialogControl& c : d.controls)

@@ -65,8 +65,8 @@ int TFileDialog::Execute() {
             filters << QStringLiteral("%1 (%1)").arg(pattern);
         filters << QStringLiteral("All files (*)");
         dialog->setNameFilters(filters);
-        if (!HasWildcard(pattern))
-            dialog->selectFile(pattern);
+        // The file name field starts with the buffer's text.
+        dialog->selectFile(pattern);
         dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
         IsModal = TRUE;
         const int answer = dialog->exec();

@@ -91,9 +91,26 @@ HelpDocument ParseHelpDocument(const QString& html) {
                                              QRegularExpression::CaseInsensitiveOption |
                                                  QRegularExpression::DotMatchesEverythingOption);
 
+    static const QRegularExpression comment(QStringLiteral("<!--.*?-->"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    std::vector<std::pair<qsizetype, qsizetype>> comments;
+    for (auto it = comment.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        comments.emplace_back(m.capturedStart(), m.capturedEnd());
+    }
+    auto inComment = [&comments](qsizetype at) {
+        for (const auto& [from, to] : comments)
+            if (at >= from && at < to)
+                return true;
+        return false;
+    };
+
     std::vector<QRegularExpressionMatch> starts;
-    for (auto it = start.globalMatch(html); it.hasNext();)
-        starts.push_back(it.next());
+    for (auto it = start.globalMatch(html); it.hasNext();) {
+        QRegularExpressionMatch m = it.next();
+        if (!inComment(m.capturedStart()))
+            starts.push_back(std::move(m));
+    }
     qsizetype end = html.indexOf(bodyEnd);
     if (end < 0)
         end = html.size();
@@ -116,13 +133,18 @@ HelpDocument ParseHelpDocument(const QString& html) {
     for (std::size_t i = 0; i < doc.topics.size(); ++i) {
         const Topic& topic = doc.topics[i];
         const int number = static_cast<int>(i);
-        if (!topic.title.isEmpty())
-            doc.index.push_back({topic.title, number});
+        auto add = [&doc, number](const QString& word) {
+            for (const IndexEntry& entry : doc.index)
+                if (entry.topic == number && entry.keyword.compare(word, Qt::CaseInsensitive) == 0)
+                    return;
+            if (!word.isEmpty())
+                doc.index.push_back({word, number});
+        };
+        add(topic.title);
         for (auto it = keywords.globalMatch(topic.html); it.hasNext();) {
             const QStringList words = it.next().captured(1).split(QLatin1Char(';'));
             for (const QString& word : words)
-                if (!word.trimmed().isEmpty())
-                    doc.index.push_back({word.trimmed(), number});
+                add(word.trimmed());
         }
     }
     std::stable_sort(doc.index.begin(), doc.index.end(),
