@@ -1,0 +1,5 @@
+// Dialog templates of the option dialogs.
+
+void RegisterOptionDialogs();
+
+void RegisterOptionDialogs() {}

@@ -1,0 +1,5 @@
+// Dialog template of the mode selection dialog.
+
+void RegisterVibrationDialogs();
+
+void RegisterVibrationDialogs() {}

@@ -1,0 +1,171 @@
+#pragma once
+
+// The application object, the main window with its commands, and the plot
+// pane that shows the molecule.
+
+#include <cstdint>
+#include <string>
+
+#include "model/chemistr.h"
+#include "model/geometry.h"
+#include "platform/gdi.h"
+#include "platform/types.h"
+#include "platform/window.h"
+#include "scene/frame.h"
+#include "scene/shape.h"
+#include "settings/option.h"
+
+class MTools;
+
+// Messages the palette posts to the main window (word parameter in tools.h).
+constexpr UINT WM_ROTATE = WM_USER + 10;  // 1034
+constexpr UINT WM_VIBRATE = WM_USER + 11; // 1035
+
+// Command numbers of the menu "MOLECULE_COMMANDS" and of the commands
+// without a menu item.
+constexpr UINT CM_FILEOPEN = 24330;
+constexpr UINT CM_FILEEXIT = 24340; // the class library's exit response
+constexpr UINT CM_EDITCOPY = 24321;
+constexpr UINT CM_STEREO = 530;
+constexpr UINT CM_ZOOMIN = 531;
+constexpr UINT CM_ZOOMOUT = 532;
+constexpr UINT CM_CENTER = 533;
+constexpr UINT CM_READVIBRATION = 540;
+constexpr UINT CM_SELECTVIBRATION = 541;
+constexpr UINT CM_VIBROOPTIONS = 542;
+constexpr UINT CM_INPUTOPTIONS = 521;
+constexpr UINT CM_PLOTOPTIONS = 522;
+constexpr UINT CM_CHEMOPTIONS = 523;
+constexpr UINT CM_SAVEOPTIONS = 524;
+constexpr UINT CM_HELPCONTENTS = 550;
+constexpr UINT CM_HELPSEARCH = 555;
+constexpr UINT CM_HELPUSE = 560;
+constexpr UINT CM_ABOUT = 565;
+constexpr UINT CM_PRINT = 510;
+constexpr UINT CM_PRINTSETUP = 511;
+constexpr UINT CM_DEBUG = 630;
+
+// Width of the palette column and of one of its buttons, in pixels.
+constexpr int ToolWidth = 32;
+
+// ------------------------------------------------------------ view state
+
+// 1 once a structure file was read successfully; never goes back to 0.
+extern int16_t MoleculeLoaded;
+// The orientation of the picture; every pane's Rotation derives from it.
+extern TMatrix MainRotation;
+// The path buffer of File Open: the input type's wildcard pattern while the
+// file dialog runs, the chosen path afterwards. Holds a path of any length,
+// as chosen. Vibration Read opens the same path.
+extern std::string FileName;
+// The help file of the program.
+extern const char szHelpFileName[];
+
+// A message box with the text, caption "DEBUG" and OK and Cancel; the answer
+// is ignored. owner may be null.
+void DebugMessage(HWND owner, const char* text);
+
+// -------------------------------------------------------------- plot pane
+
+// A bordered child window that draws the molecule through its own frame and
+// rotation, composing the picture off-screen at every paint.
+class MPlot : public TWindow {
+public:
+    explicit MPlot(TWindowsObject* parent);
+    ~MPlot() override;
+
+    MFrame Frame;     // user area -> client area; WCS kept equal to the client area
+    TMatrix Rotation; // molecule -> picture coordinates for this pane
+
+    void Paint(HDC dc, PAINTSTRUCT& ps) override;
+    // Draws the molecule into rc (pane pixels); nothing before a file is read.
+    virtual void UserPaint(HDC dc, const RECT& rc);
+    void WMSize(TMessage& msg);
+};
+
+// Draws the list into rc of dc through one white off-screen bitmap of rc's
+// size; frame's Scale is recomputed first.
+void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list);
+// A new bitmap holding what the window shows in r (client coordinates),
+// child windows included; the caller owns it.
+HBITMAP DuplicateBitmap(HWND window, const RECT& r);
+
+// ------------------------------------------------------------ main window
+
+class MWindow : public TWindow {
+public:
+    MWindow(TWindowsObject* parent, const char* title);
+    ~MWindow() override;
+
+    int16_t Stereo = 0; // panes in use: Stereo + 1
+    ChemistryInfo Chemistry;
+    MTools* Tools = nullptr; // child window, owned through the window tree
+    MPlot* Plot[2] = {nullptr, nullptr};
+    MPlotStyle PlotStyle;
+    MVibroStyle VibroStyle;
+    FileParameters FileParams;
+
+    // Asks the help viewer to quit; always TRUE. Writes no setting.
+    BOOL CanClose() override;
+    // The defaults, then the icon "METHANE".
+    void GetWindowClass(WNDCLASS& wc) override;
+
+    // File
+    void CMFileOpen(TMessage& msg);
+    // Edit
+    void CMEditCopy(TMessage& msg);
+    // View
+    void CMStereo(TMessage& msg);
+    void CMZoomIn(TMessage& msg);
+    void CMZoomOut(TMessage& msg);
+    void CMCenter(TMessage& msg);
+    // Vibration (vibro.cpp)
+    void CMReadVibration(TMessage& msg);
+    void CMSelectVibration(TMessage& msg);
+    void SelectVibration();
+    // Options (the dialogs in optcmds.cpp)
+    void CMInputOptions(TMessage& msg);
+    void CMPlotOptions(TMessage& msg);
+    void CMChemOptions(TMessage& msg);
+    void CMVibroOptions(TMessage& msg);
+    void CMSaveOptions(TMessage& msg);
+    // Help
+    void CMHelp(TMessage& msg);
+    void CMHelpSearch(TMessage& msg);
+    void CMHelpUse(TMessage& msg);
+    void CMAbout(TMessage& msg);
+    // Commands without menu item or key
+    void CMPrint(TMessage& msg);
+    void CMPrintSetup(TMessage& msg);
+    void CMDebug(TMessage& msg);
+    // Palette messages
+    void IDRotate(TMessage& msg);  // WM_ROTATE
+    void IDVibrate(TMessage& msg); // WM_VIBRATE (vibro.cpp)
+
+    // Each pane's Rotation from MainRotation, turned apart by the stereo
+    // angle in stereo view.
+    void SetAngles();
+    // Puts a bitmap of what the client area shows in r on the clipboard.
+    void CopyToClipboard(const RECT& r);
+    // Lays out the palette (toolWidth x toolHeight at the right edge) and
+    // the panes left of it.
+    void Size(int width, int height, int toolWidth, int toolHeight, int repaint);
+    void WMSize(TMessage& msg);
+
+    // Marks the whole client area (children included) for repainting,
+    // without erasing.
+    void RepaintWindow();
+    // The same for the panes 0 to Stereo alone.
+    void RepaintPlots();
+};
+
+// ------------------------------------------------------------ application
+
+class MApp : public TApplication {
+public:
+    MApp(const char* name, HINSTANCE instance, HINSTANCE prevInstance, char* cmdLine, int cmdShow)
+        : TApplication(name, instance, prevInstance, cmdLine, cmdShow) {}
+
+    // The main window: no parent, title "Kelvane".
+    void InitMainWindow() override;
+};
