@@ -270,7 +270,9 @@ protected:
         if (!e)
             return;
         QPainter painter(this);
-        painter.fillRect(event->rect(), QColor::fromRgb(e->background));
+        // Only while a resize waits for the image can the widget be larger.
+        if (!e->image.rect().contains(event->rect()))
+            painter.fillRect(event->rect(), QColor::fromRgb(e->background));
         painter.drawImage(event->rect().topLeft(), e->image, event->rect());
     }
     void mousePressEvent(QMouseEvent* event) override { Mouse(event, true); }
