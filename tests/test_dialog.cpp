@@ -10,6 +10,7 @@
 
 #include "platform/dialog.h"
 #include "platform/dialog_p.h"
+#include "platform/filedlg.h"
 #include "platform/help.h"
 #include "platform/resource.h"
 #include "platform/testhooks.h"
@@ -523,6 +524,30 @@ TEST_F(DialogTest, ControlObjectsDoNothingBeforeAndAfterTheDialogRuns) {
     EXPECT_EQ(dialog.Width->GetText(), "");
     EXPECT_EQ(dialog.List->GetCount(), LB_ERR);
     EXPECT_FALSE(ClickControl(dialog, IDOK));
+}
+
+// A test's modal hook never leaves a box or a file dialog waiting for a user.
+TEST_F(DialogTest, UnderTheModalHookNothingWaitsForAUser) {
+    Run(new ProbeDialog(nullptr), [](ProbeDialog& d) {
+        EXPECT_EQ(MessageBox(d.HWindow, "a", "b", MB_OK), IDOK);
+        EXPECT_EQ(MessageBox(d.HWindow, "a", "b", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
+        std::string path = "*.xyz";
+        auto* files = new TFileDialog(&d, SD_FILEOPEN, path);
+        EXPECT_EQ(d.GetApplication()->ExecDialog(files), IDCANCEL);
+        EXPECT_EQ(path, "*.xyz");
+        ClickControl(d, IDOK);
+    });
+}
+
+// A dialog object made as a window's child waits for ExecDialog.
+TEST_F(DialogTest, DialogIsNotCreatedWithItsParent) {
+    TWindow parent(nullptr, "main");
+    auto* dialog = new ProbeDialog(&parent);
+    ASSERT_TRUE(parent.Create());
+    EXPECT_EQ(dialog->HWindow, nullptr);
+    EXPECT_EQ(dialog->setups, 0);
+    EXPECT_EQ(Run(dialog, [](ProbeDialog& d) { ClickControl(d, IDOK); }), IDOK);
+    EXPECT_TRUE(parent.Children().empty()) << "deleted and gone from its parent";
 }
 
 // Without a hook the dialog runs its own modal loop until the user ends it.

@@ -257,7 +257,10 @@ void LinkRadioGroups(std::vector<DialogControl>& controls) {
 
 TDialog::TDialog(TWindowsObject* parent, const char* templateName, TModule*)
     : TWindowsObject(parent, nullptr), TemplateName(templateName ? templateName : ""),
-      d(std::make_unique<Impl>()) {}
+      d(std::make_unique<Impl>()) {
+    // A dialog runs when asked to, never with its parent's window.
+    DisableAutoCreate();
+}
 
 TDialog::~TDialog() {
     // The widgets may outlive the object until the event loop deletes them.
@@ -576,6 +579,10 @@ UINT IsDlgButtonChecked(HWND dialog, int id) {
 
 void SetModalDialogHook(ModalDialogHook hook) {
     ModalHook() = std::move(hook);
+}
+
+bool ModalDialogHookSet() {
+    return static_cast<bool>(ModalHook());
 }
 
 namespace {

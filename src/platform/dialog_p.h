@@ -99,3 +99,6 @@ DialogControl* FindDialogControl(TDialog& dialog, int id);
 QWidget* DialogControlWidget(TDialog& dialog, int id);
 // The dialog whose window this is, or nullptr.
 TDialog* DialogOf(HWND window);
+// Whether a test's modal hook is set: message boxes and file dialogs without
+// a hook of their own then answer at once instead of waiting for a user.
+bool ModalDialogHookSet();

@@ -1,5 +1,6 @@
 #include "platform/filedlg.h"
 
+#include "platform/dialog_p.h"
 #include "platform/testhooks.h"
 #include "platform/window_p.h"
 
@@ -51,6 +52,8 @@ int TFileDialog::Execute() {
         ok = Hook()(QFile::encodeName(pattern).toStdString(),
                     QFile::encodeName(folder).toStdString(), path);
         chosen = QFile::decodeName(QByteArray::fromStdString(path));
+    } else if (ModalDialogHookSet()) {
+        ok = false; // under a test's modal hook: Cancel, never a wait
     } else {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             return -1;

@@ -1,5 +1,6 @@
 #include "platform/msgbox.h"
 
+#include "platform/dialog_p.h"
 #include "platform/testhooks.h"
 #include "platform/window_p.h"
 
@@ -80,6 +81,12 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     MessageBoxCall call{owner, text ? text : "", caption ? caption : "Error", style};
     if (Hook())
         return Hook()(call);
+    if (ModalDialogHookSet()) {
+        // Under a test's modal hook: the default button, as Enter would.
+        const std::vector<ButtonSpec> buttons = ButtonsOf(style);
+        std::size_t index = (style & MB_DEFMASK) >> 8;
+        return buttons[index < buttons.size() ? index : 0].result;
+    }
 
     QWidget* parent = owner ? FrameWidget(owner) : nullptr;
     QPointer<QMessageBox> box = new QMessageBox(parent);

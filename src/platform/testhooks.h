@@ -19,7 +19,10 @@ class TDialog;
 // Receives each modal dialog after SetupWindow, shown but before anything
 // waits for the user. The hook acts on the dialog through its real
 // controls (the helpers below) and so decides how it ends; a dialog that
-// has not ended when the hook returns ends with IDCANCEL.
+// has not ended when the hook returns ends with IDCANCEL. Dialogs opened
+// while the hook runs come to the hook too. While it is set, nothing waits
+// for a user: a message box without its own hook answers its default
+// button, a file dialog without its own hook answers Cancel.
 using ModalDialogHook = std::function<void(TDialog& dialog)>;
 void SetModalDialogHook(ModalDialogHook hook); // empty: run for real
 
