@@ -25,6 +25,22 @@
 //   PushButton, DefPushButton: a click sends WM_COMMAND with the control
 //                number to the dialog. "&" marks a mnemonic.
 //
+// A template is registered by name before the dialog runs, for example
+//     DialogTemplate t;
+//     t.caption = "Mode selection";
+//     t.x = 44; t.y = 41; t.cx = 143; t.cy = 100;
+//     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+//     t.controls = {
+//         {ControlKind::ListBox, 350, "", 10, 20, 76, 75,
+//          WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY},
+//         {ControlKind::PushButton, IDOK, "OK", 105, 5, 25, 14, WS_TABSTOP}, ...};
+//     RegisterDialog("SELECTMODE", t);
+// and a dialog class makes its control objects in its constructor:
+//     MyDialog(TWindowsObject* parent, const char* name) : TDialog(parent, name) {
+//         List = new TListBox(this, 350);      // deleted with the dialog
+//         OnCommand(11, &MyDialog::HandleHelpButton);
+//     }
+//
 // Running a dialog: TApplication::ExecDialog(new MyDialog(...)) creates it,
 // runs it modally until it ends, deletes the object and returns its result.
 // OK (control 1) calls CanClose and ends with IDOK when it answers TRUE

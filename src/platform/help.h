@@ -35,7 +35,14 @@ BOOL WinHelp(HWND window, const char* helpFile, UINT command, DWORD data);
 // The keyword forms (HELP_KEY, HELP_PARTIALKEY) take their key as text; a
 // null key counts as "".
 BOOL WinHelp(HWND window, const char* helpFile, UINT command, const char* key);
+// Any whole number as data (0, 401L, ...) is the number form.
 inline BOOL WinHelp(HWND window, const char* helpFile, UINT command, int data) {
+    return WinHelp(window, helpFile, command, static_cast<DWORD>(data));
+}
+inline BOOL WinHelp(HWND window, const char* helpFile, UINT command, long data) {
+    return WinHelp(window, helpFile, command, static_cast<DWORD>(data));
+}
+inline BOOL WinHelp(HWND window, const char* helpFile, UINT command, unsigned long data) {
     return WinHelp(window, helpFile, command, static_cast<DWORD>(data));
 }
 
