@@ -3,7 +3,7 @@
 #include "platform/resource.h"
 #include "platform/testhooks.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -431,6 +431,8 @@ BOOL Help(HWND window, const char* file, UINT command, DWORD data, const char* k
     default:
         return FALSE;
     }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return FALSE; // no windows to show it in
     const std::string* document = DocumentOf(file);
     HelpViewer* viewer = OpenViewer();
     viewer->SetDocument(QString::fromLocal8Bit(file), document);

@@ -5,6 +5,7 @@
 #include "platform/window_p.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -88,6 +89,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
         return buttons[index < buttons.size() ? index : 0].result;
     }
 
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return 0; // no windows to show it in
     QWidget* parent = owner ? FrameWidget(owner) : nullptr;
     QPointer<QMessageBox> box = new QMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose, false);

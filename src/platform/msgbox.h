@@ -51,6 +51,6 @@ constexpr int IDNO = 7;
 // until the user closes it. The text is shown as it stands: line feeds break
 // lines, tabs and blanks are kept. The result is the button pressed (IDOK,
 // IDCANCEL, ...); Escape and the close box answer IDCANCEL, or the only
-// button of a box without Cancel. A null text or caption counts as "" (a
-// null caption shows "Error").
+// button of a box without Cancel. A null text counts as "", a null caption
+// shows "Error". 0 when no box can be shown (no application object).
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style);
