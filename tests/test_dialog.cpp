@@ -526,6 +526,31 @@ TEST_F(DialogTest, ControlObjectsDoNothingBeforeAndAfterTheDialogRuns) {
     EXPECT_FALSE(ClickControl(dialog, IDOK));
 }
 
+// Tab goes through the controls with a tab stop in template order.
+TEST_F(DialogTest, TabVisitsTheTabStopsInTemplateOrder) {
+    Run(new ProbeDialog(nullptr), [](ProbeDialog& d) {
+        std::vector<int> order{FocusedControl(d)};
+        for (int i = 0; i < 4; ++i) {
+            PressKey(d, VK_TAB);
+            order.push_back(FocusedControl(d));
+        }
+        EXPECT_EQ(order, std::vector<int>({310, 311, 320, 321, 322}));
+    });
+}
+
+TEST_F(DialogTest, ModelessDialogShowsAtOnceAndOkDestroysItsWindow) {
+    ProbeDialog dialog(nullptr);
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_TRUE(IsWindowVisible(dialog.HWindow));
+    EXPECT_EQ(dialog.setups, 1);
+    dialog.Width->SetText("3");
+    ClickControl(dialog, IDOK);
+    EXPECT_EQ(dialog.canCloses, 1);
+    EXPECT_EQ(dialog.GetResult(), IDOK);
+    EXPECT_EQ(dialog.HWindow, nullptr);
+    EXPECT_EQ(dialog.Width->HWindow, nullptr);
+}
+
 // A test's modal hook never leaves a box or a file dialog waiting for a user.
 TEST_F(DialogTest, UnderTheModalHookNothingWaitsForAUser) {
     Run(new ProbeDialog(nullptr), [](ProbeDialog& d) {
