@@ -1,1 +1,16 @@
 # Resources of this area: target_sources(kelvane_core PRIVATE ...).
+# The menu, the accelerators and the icons; resources.cpp registers every
+# area's resources.
+target_sources(kelvane_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/resources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/methane.xpm
+  ${CMAKE_CURRENT_LIST_DIR}/omega.xpm
+  ${CMAKE_CURRENT_LIST_DIR}/x.xpm
+  ${CMAKE_CURRENT_LIST_DIR}/y.xpm
+  ${CMAKE_CURRENT_LIST_DIR}/z.xpm)
+
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/kelvane.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/methane.xpm
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME kelvane.xpm)

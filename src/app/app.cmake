@@ -1,1 +1,13 @@
 # Sources of this area: target_sources(...).
+# The application, main window and plot pane, and the rotation palette.
+target_sources(kelvane_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/kelvane.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kelvane.h
+  ${CMAKE_CURRENT_LIST_DIR}/tools.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tools.h)
+
+# The program: main() of the platform layer plus everything else.
+add_executable(kelvane ${PROJECT_SOURCE_DIR}/src/platform/main.cpp)
+target_link_libraries(kelvane PRIVATE kelvane_core)
+set_target_properties(kelvane PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+install(TARGETS kelvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -168,4 +168,6 @@ public:
 
     // The main window: no parent, title "Kelvane".
     void InitMainWindow() override;
+    // Creates and shows the main window with a client area of 800 x 600.
+    void InitInstance() override;
 };

@@ -1,0 +1,456 @@
+#include "app/kelvane.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/tools.h"
+#include "model/molecule.h"
+#include "platform/clipboard.h"
+#include "platform/filedlg.h"
+#include "platform/help.h"
+#include "platform/icon.h"
+#include "platform/menu.h"
+#include "platform/msgbox.h"
+#include "platform/resource.h"
+#include "readers/readxyz.h"
+#include "scene/convert.h"
+#include "scene/windata.h"
+
+int16_t MoleculeLoaded = 0;
+TMatrix MainRotation(1.0f);
+std::string FileName;
+const char szHelpFileName[] = "kelvane.hlp";
+
+namespace {
+
+// Client size the main window starts with.
+constexpr int kStartWidth = 800;
+constexpr int kStartHeight = 600;
+
+// Palette height while the window is resized: room for all four buttons.
+constexpr int kToolHeight = 4 * ToolWidth;
+
+// The four-decimal pi of the rotation and stereo steps.
+constexpr double kStepPi = 3.1415;
+
+// Wildcard patterns of File Open by input type.
+const char* const kFilePatterns[3] = {"*.xyz", "*.en*", "*.out"};
+
+// Text lines and spacer lines of the About box: a text line is one blank,
+// the text and blanks up to 49 characters.
+std::string AboutLine(const std::string& text) {
+    std::string line = " " + text;
+    if (line.size() < 49)
+        line.append(49 - line.size(), ' ');
+    return line;
+}
+
+std::string AboutSpacer() {
+    return std::string("\t\t    \t\t") + std::string(21, ' ');
+}
+
+std::string AboutText() {
+    const std::string lines[] = {
+        AboutSpacer(),
+        AboutLine("Kelvane"),
+        AboutLine("A desktop viewer for molecular structures"),
+        AboutLine("Version 0.1.0"),
+        AboutSpacer(),
+        AboutLine("Contact: the Kelvane project"),
+        AboutLine("https://kelvane.example.org"),
+        AboutSpacer(),
+    };
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty())
+            text += '\n';
+        text += line;
+    }
+    return text;
+}
+
+// Runs a dialog modally through the application, which releases it.
+int RunDialog(TWindowsObject* owner, TWindowsObject* dialog) {
+    if (TApplication* app = owner->GetApplication())
+        return app->ExecDialog(dialog);
+    int result = dialog->Execute();
+    delete dialog;
+    return result;
+}
+
+// Creates a child's window element at once; false (object deleted) when it
+// cannot be created.
+bool MakeChild(TWindowsObject* owner, TWindowsObject* child) {
+    if (TApplication* app = owner->GetApplication())
+        return app->MakeWindow(child) != nullptr;
+    if (child->Create())
+        return true;
+    delete child;
+    return false;
+}
+
+float ScaleArea(float value, float factor) {
+    return static_cast<float>(static_cast<double>(value) * static_cast<double>(factor));
+}
+
+} // namespace
+
+void DebugMessage(HWND owner, const char* text) {
+    MessageBox(owner, text, "DEBUG", MB_OKCANCEL);
+}
+
+// ------------------------------------------------------------------ MPlot
+
+MPlot::MPlot(TWindowsObject* parent) : TWindow(parent, nullptr), Rotation(0.0f) {
+    Rotation = MainRotation;
+    Attr.Style = WS_CHILD | WS_VISIBLE | WS_BORDER;
+    OnMessage(WM_SIZE, &MPlot::WMSize);
+}
+
+MPlot::~MPlot() = default;
+
+void MPlot::WMSize(TMessage& msg) {
+    Frame.setWCS(0, 0, static_cast<int16_t>(msg.LP.Lo), static_cast<int16_t>(msg.LP.Hi));
+}
+
+void MPlot::Paint(HDC dc, PAINTSTRUCT& ps) {
+    UserPaint(dc, ps.rcPaint);
+}
+
+void MPlot::UserPaint(HDC dc, const RECT& rc) {
+    if (!MoleculeLoaded)
+        return;
+    auto* main = dynamic_cast<MWindow*>(Parent);
+    if (!main)
+        return;
+    if (MainMolecule.nAtoms <= 0) {
+        // A read that failed after an earlier success left no atoms: the
+        // pane shows an empty picture, not the last one.
+        BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0,
+               WHITENESS);
+        return;
+    }
+    TShape* list = Molecule2Shape(MainMolecule, main->PlotStyle, Rotation);
+    if (list) {
+        Shape2Screen(dc, rc, Frame, list);
+        list->delete_list();
+    }
+}
+
+void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list) {
+    HDC memory = CreateCompatibleDC(dc);
+    CurrentWindow::DC = memory;
+    const int w = std::max(0, rc.right - rc.left);
+    const int h = std::max(0, rc.bottom - rc.top);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+    HBITMAP kept = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, nullptr, 0, 0, WHITENESS);
+    frame.setScale();
+    CurrentWindow::Frame = frame;
+    CurrentWindow::rc = rc;
+    list->draw_list();
+    BitBlt(dc, rc.left, rc.top, w, h, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, kept);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+}
+
+HBITMAP DuplicateBitmap(HWND window, const RECT& r) {
+    HDC dc = GetDC(window);
+    HDC memory = CreateCompatibleDC(dc);
+    const int w = std::max(0, r.right - r.left);
+    const int h = std::max(0, r.bottom - r.top);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+    HBITMAP kept = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, dc, r.left, r.top, SRCCOPY);
+    SelectObject(memory, kept);
+    ReleaseDC(window, dc);
+    DeleteDC(memory);
+    return bitmap;
+}
+
+// ---------------------------------------------------------------- MWindow
+
+MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, title) {
+    AssignMenu("MOLECULE_COMMANDS");
+    MoleculeLoaded = 0;
+    Tools = new MTools(this);
+    Plot[0] = new MPlot(this);
+    Stereo = 0;
+    PlotStyle.getFile();
+    VibroStyle.getFile();
+    FileParams.getFile();
+    ChemistryInfo::getFile();
+
+    OnCommand(CM_FILEOPEN, &MWindow::CMFileOpen);
+    OnCommand(CM_EDITCOPY, &MWindow::CMEditCopy);
+    OnCommand(CM_STEREO, &MWindow::CMStereo);
+    OnCommand(CM_ZOOMIN, &MWindow::CMZoomIn);
+    OnCommand(CM_ZOOMOUT, &MWindow::CMZoomOut);
+    OnCommand(CM_CENTER, &MWindow::CMCenter);
+    OnCommand(CM_READVIBRATION, &MWindow::CMReadVibration);
+    OnCommand(CM_SELECTVIBRATION, &MWindow::CMSelectVibration);
+    OnCommand(CM_VIBROOPTIONS, &MWindow::CMVibroOptions);
+    OnCommand(CM_INPUTOPTIONS, &MWindow::CMInputOptions);
+    OnCommand(CM_PLOTOPTIONS, &MWindow::CMPlotOptions);
+    OnCommand(CM_CHEMOPTIONS, &MWindow::CMChemOptions);
+    OnCommand(CM_SAVEOPTIONS, &MWindow::CMSaveOptions);
+    OnCommand(CM_HELPCONTENTS, &MWindow::CMHelp);
+    OnCommand(CM_HELPSEARCH, &MWindow::CMHelpSearch);
+    OnCommand(CM_HELPUSE, &MWindow::CMHelpUse);
+    OnCommand(CM_ABOUT, &MWindow::CMAbout);
+    OnCommand(CM_PRINT, &MWindow::CMPrint);
+    OnCommand(CM_PRINTSETUP, &MWindow::CMPrintSetup);
+    OnCommand(CM_DEBUG, &MWindow::CMDebug);
+    OnMessage(WM_SIZE, &MWindow::WMSize);
+    OnMessage(WM_ROTATE, &MWindow::IDRotate);
+    OnMessage(WM_VIBRATE, &MWindow::IDVibrate);
+}
+
+// The palette and the panes are child objects: the window tree deletes them.
+MWindow::~MWindow() = default;
+
+BOOL MWindow::CanClose() {
+    WinHelp(HWindow, nullptr, HELP_QUIT, 0);
+    return TRUE;
+}
+
+void MWindow::GetWindowClass(WNDCLASS& wc) {
+    TWindow::GetWindowClass(wc);
+    wc.lpszClassName = "MWindow";
+    wc.hIcon = LoadIcon(nullptr, "METHANE");
+    if (!wc.hIcon)
+        DebugMessage(nullptr, "METHANE icon failed ");
+}
+
+void MWindow::RepaintWindow() {
+    RECT rc;
+    if (GetClientRect(HWindow, &rc))
+        InvalidateRect(HWindow, &rc, FALSE);
+}
+
+void MWindow::RepaintPlots() {
+    for (int i = 0; i <= Stereo; ++i)
+        if (Plot[i])
+            InvalidateRect(Plot[i]->HWindow, nullptr, FALSE);
+}
+
+void MWindow::Size(int width, int height, int toolWidth, int toolHeight, int repaint) {
+    const int16_t paneWidth =
+        static_cast<int16_t>(static_cast<int16_t>(width - toolWidth) / (Stereo + 1));
+    if (Tools)
+        MoveWindow(Tools->HWindow, width - toolWidth, 0, toolWidth, toolHeight, TRUE);
+    if (Plot[0])
+        MoveWindow(Plot[0]->HWindow, 0, 0, paneWidth, height, repaint);
+    if (Stereo == 1 && Plot[1])
+        MoveWindow(Plot[1]->HWindow, paneWidth, 0, paneWidth, height, repaint);
+}
+
+void MWindow::WMSize(TMessage& msg) {
+    Size(msg.LP.Lo, msg.LP.Hi, ToolWidth, kToolHeight, FALSE);
+}
+
+void MWindow::SetAngles() {
+    for (int i = 0; i <= Stereo; ++i)
+        if (Plot[i])
+            Plot[i]->Rotation = MainRotation;
+    if (Stereo == 0 || !Plot[0] || !Plot[1])
+        return;
+    const float a =
+        static_cast<float>(static_cast<double>(PlotStyle.StereoAngle) / 180.0 * kStepPi);
+    Plot[0]->Rotation *= TMatrix(2, a);
+    Plot[1]->Rotation *= TMatrix(2, -a);
+}
+
+void MWindow::CMFileOpen(TMessage&) {
+    const int type = FileParams.Type;
+    FileName = (type >= 0 && type < 3) ? kFilePatterns[type] : "*";
+    if (RunDialog(this, new TFileDialog(this, SD_FILEOPEN, FileName)) != IDOK)
+        return;
+    const int result = ReadMolecule(type, MainMolecule, FileName.c_str());
+    if (result != 0) {
+        MessageBox(HWindow, "File does not exist or it has a wrong format", "File Error",
+                   MB_OK | MB_ICONEXCLAMATION);
+        // A file that was opened but not read has taken the old atoms with
+        // it: the panes must not keep showing them.
+        if (MoleculeLoaded && MainMolecule.nAtoms == 0)
+            RepaintPlots();
+        return;
+    }
+    MoleculeLoaded = 1;
+    HMENU menu = GetMenu(HWindow);
+    for (UINT command : {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY})
+        EnableMenuItem(menu, command, MF_BYCOMMAND | MF_ENABLED);
+    if (Tools)
+        Tools->ButtonCount = 3;
+    for (int i = 0; i <= Stereo; ++i) {
+        if (!Plot[i])
+            continue;
+        const float c = static_cast<float>(static_cast<double>(MainMolecule.OutsideRadius()) * 1.2);
+        Plot[i]->Frame.setUCS(-c, c, c, -c);
+    }
+    MainMolecule.GenerateBonds();
+    RepaintWindow();
+    SetAngles();
+}
+
+void MWindow::CMEditCopy(TMessage&) {
+    RECT rc;
+    GetClientRect(HWindow, &rc);
+    const RECT r{1, 1, rc.right - 33, rc.bottom - 1};
+    CopyToClipboard(r);
+}
+
+void MWindow::CopyToClipboard(const RECT& r) {
+    HBITMAP bitmap = DuplicateBitmap(HWindow, r);
+    bool handedOver = false;
+    if (OpenClipboard(HWindow) && EmptyClipboard()) {
+        SetClipboardData(CF_BITMAP, bitmap); // takes the bitmap over in any case
+        handedOver = true;
+    }
+    CloseClipboard();
+    if (!handedOver)
+        DeleteObject(bitmap);
+}
+
+void MWindow::CMStereo(TMessage&) {
+    if (Stereo == 0) {
+        auto* pane = new MPlot(this);
+        if (!MakeChild(this, pane))
+            return; // no second pane: stay in normal view
+        Stereo = 1;
+        Plot[1] = pane;
+        CheckMenuItem(GetMenu(HWindow), CM_STEREO, MF_BYCOMMAND | MF_CHECKED);
+        Plot[1]->Frame = Plot[0]->Frame;
+    } else {
+        Stereo = 0;
+        MPlot* pane = Plot[1];
+        Plot[1] = nullptr;
+        delete pane; // its window element goes with it
+        CheckMenuItem(GetMenu(HWindow), CM_STEREO, MF_BYCOMMAND | MF_UNCHECKED);
+    }
+    RECT rc;
+    GetClientRect(HWindow, &rc);
+    Size(rc.right, rc.bottom, ToolWidth, ToolWidth * (Tools ? Tools->ButtonCount : 3), TRUE);
+    SetAngles();
+    RepaintWindow();
+}
+
+void MWindow::CMZoomIn(TMessage&) {
+    const float f = static_cast<float>(1.0 / 1.1);
+    for (int i = 0; i <= Stereo; ++i) {
+        if (!Plot[i])
+            continue;
+        realArea& u = Plot[i]->Frame.UCS;
+        u.left = ScaleArea(u.left, f);
+        u.top = ScaleArea(u.top, f);
+        u.right = ScaleArea(u.right, f);
+        u.bottom = ScaleArea(u.bottom, f);
+    }
+    RepaintWindow();
+}
+
+void MWindow::CMZoomOut(TMessage&) {
+    const float f = 1.1f;
+    for (int i = 0; i <= Stereo; ++i) {
+        if (!Plot[i])
+            continue;
+        realArea& u = Plot[i]->Frame.UCS;
+        u.left = ScaleArea(u.left, f);
+        u.top = ScaleArea(u.top, f);
+        u.right = ScaleArea(u.right, f);
+        u.bottom = ScaleArea(u.bottom, f);
+    }
+    RepaintWindow();
+}
+
+void MWindow::CMCenter(TMessage&) {
+    const TPoint c = MainMolecule.CenterMass();
+    MainMolecule.Move(c);
+    RepaintWindow();
+}
+
+void MWindow::IDRotate(TMessage& msg) {
+    static int16_t RotationActive = 0;
+    static int16_t RotationSavedLabels = 0;
+    const int h = msg.WP.Hi;
+    const int l = msg.WP.Lo;
+    if (RotationActive == 0) {
+        RotationActive = 1;
+        RotationSavedLabels = PlotStyle.LabelAtoms;
+        PlotStyle.LabelAtoms = 0;
+    }
+    if (h / 4 == 0) {
+        RotationActive = 0;
+        PlotStyle.LabelAtoms = RotationSavedLabels;
+    } else {
+        const int sign = 1 - 2 * l;
+        const float angle =
+            static_cast<float>(sign * static_cast<double>(PlotStyle.Angle) / 180.0 * kStepPi);
+        MainRotation *= TMatrix(h % 4, angle);
+        SetAngles();
+    }
+    RepaintPlots();
+}
+
+void MWindow::CMSaveOptions(TMessage&) {
+    PlotStyle.putFile();
+    FileParams.putFile();
+    ChemistryInfo::putFile();
+}
+
+void MWindow::CMHelp(TMessage&) {
+    WinHelp(HWindow, "kelvane.hlp", HELP_CONTENTS, 0);
+}
+
+void MWindow::CMHelpSearch(TMessage&) {
+    WinHelp(HWindow, "kelvane.hlp", HELP_PARTIALKEY, "");
+}
+
+void MWindow::CMHelpUse(TMessage&) {
+    WinHelp(HWindow, "kelvane.hlp", HELP_HELPONHELP, 0);
+}
+
+void MWindow::CMAbout(TMessage&) {
+    const std::string text = AboutText();
+    MessageBox(HWindow, text.c_str(), "About", MB_OK);
+}
+
+void MWindow::CMPrint(TMessage&) {
+    MessageBox(HWindow, "Sorry, Not implemented yet", "Kelvane", MB_OK);
+}
+
+void MWindow::CMPrintSetup(TMessage&) {
+    MessageBox(HWindow, "Sorry, Not implemented yet", "Kelvane", MB_OK);
+}
+
+void MWindow::CMDebug(TMessage&) {}
+
+// -------------------------------------------------------------------- MApp
+
+void MApp::InitMainWindow() {
+    MainWindow = new MWindow(nullptr, "Kelvane");
+}
+
+void MApp::InitInstance() {
+    TApplication::InitInstance();
+    if (!MainWindow || !MainWindow->HWindow)
+        return;
+    // The frame holds the menu bar above the client area.
+    RECT frame, client;
+    HWND h = MainWindow->HWindow;
+    if (GetWindowRect(h, &frame) && GetClientRect(h, &client))
+        MoveWindow(h, frame.left, frame.top,
+                   kStartWidth + (frame.right - frame.left) - client.right,
+                   kStartHeight + (frame.bottom - frame.top) - client.bottom, TRUE);
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE prevInstance, char* cmdLine, int cmdShow) {
+    RegisterProgramResources();
+    MApp app("Kelvane Program ", instance, prevInstance, cmdLine, cmdShow);
+    app.HAccTable = LoadAccelerators(instance, "MenuAccelerator");
+    if (!app.HAccTable)
+        DebugMessage(nullptr, "Accelerator Table failed ");
+    app.Run();
+    return app.Status;
+}
