@@ -1,5 +1,6 @@
 #include "model/molecule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -207,7 +208,7 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
         std::uniform_int_distribution<int> pick(0, unusual ? 10 : 4);
         return elements[pick(rng)];
     };
-    enum Shape { Liquid, Clusters, Lattice, Line, Outlier };
+    enum Shape { Liquid, Clusters, Lattice, Line, Outlier, NearLimit, Diagonals };
     struct Case {
         int n;
         Shape shape;
@@ -215,12 +216,16 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
         bool unusualElements;
     };
     const Case cases[] = {
-        {0, Liquid, 1.12f, false},    {1, Liquid, 1.12f, false},    {2, Clusters, 1.12f, false},
-        {3, Liquid, 1.12f, true},     {10, Liquid, 1.12f, true},    {100, Liquid, 1.12f, true},
-        {1000, Liquid, 1.12f, false}, {1000, Liquid, 1.12f, true},  {500, Clusters, 1.12f, true},
-        {500, Lattice, 1.12f, false}, {800, Line, 1.12f, false},    {300, Outlier, 1.12f, true},
-        {400, Liquid, 6.0f, true},    {300, Clusters, 25.0f, true}, {200, Liquid, 0.0f, false},
-        {3000, Liquid, 1.12f, false}, {2000, Lattice, 1.3f, true},
+        {0, Liquid, 1.12f, false},     {1, Liquid, 1.12f, false},
+        {2, Clusters, 1.12f, false},   {3, Liquid, 1.12f, true},
+        {10, Liquid, 1.12f, true},     {100, Liquid, 1.12f, true},
+        {1000, Liquid, 1.12f, false},  {1000, Liquid, 1.12f, true},
+        {500, Clusters, 1.12f, true},  {500, Lattice, 1.12f, false},
+        {800, Line, 1.12f, false},     {300, Outlier, 1.12f, true},
+        {400, Liquid, 6.0f, true},     {300, Clusters, 25.0f, true},
+        {200, Liquid, 0.0f, false},    {3000, Liquid, 1.12f, false},
+        {2000, Lattice, 1.3f, true},   {4000, NearLimit, 1.12f, false},
+        {2000, NearLimit, 1.5f, true}, {10000, Diagonals, 1.12f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -253,6 +258,35 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
             case Outlier:
                 if (i % 100 == 7)
                     a.x = 1e30f;
+                break;
+            case NearLimit: // every other atom a hair inside or outside its pair limit
+            case Diagonals: // the same with carbon only and mostly diagonal in xy
+                if (c.shape == Diagonals)
+                    a.element = 6;
+                if (i % 2 == 1) {
+                    const AtomSpec& prev = atoms.back();
+                    if (i % 3 == 0)
+                        a.element = prev.element;
+                    const double limit =
+                        (static_cast<double>(ChemistryInfo::CovalentRadiusOf(prev.element)) +
+                         ChemistryInfo::CovalentRadiusOf(a.element)) *
+                        c.fudge;
+                    // Along an axis or an xy diagonal, where cell borders bite, or at random.
+                    const double r = std::sqrt(0.5);
+                    const double axes[7][3] = {{0, 0, 1},  {0, 0, -1}, {1, 0, 0}, {0, 1, 0},
+                                               {0, -1, 0}, {r, r, 0},  {r, -r, 0}};
+                    std::normal_distribution<double> gauss;
+                    double u[3] = {gauss(rng), gauss(rng), gauss(rng)};
+                    if (c.shape == Diagonals)
+                        std::copy(axes[5 + (i / 2) % 2], axes[5 + (i / 2) % 2] + 3, u);
+                    else if ((i / 2) % 8 < 7)
+                        std::copy(axes[(i / 2) % 8], axes[(i / 2) % 8] + 3, u);
+                    const double norm = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+                    const double d = limit * (1.0 + (i % 4 == 1 ? -1e-6 : 1e-6));
+                    a.x = static_cast<float>(prev.x + u[0] / norm * d);
+                    a.y = static_cast<float>(prev.y + u[1] / norm * d);
+                    a.z = static_cast<float>(prev.z + u[2] / norm * d);
+                }
                 break;
             }
             atoms.push_back(a);

@@ -61,69 +61,184 @@ int TMolecule::GenerateBondsAllPairs() {
     return 1;
 }
 
-// Bonds from a uniform cell grid. The cell edge is at least the largest limit any pair can
-// have, so two atoms that can bond lie in the same or in neighbouring cells. Cells are found
-// through a hash table of buckets (a bucket may hold several cells; atoms are checked against the
-// cell looked for), so a sparse or elongated molecule costs no more than a compact one. Each
-// candidate pair gets the same test on the same arithmetic as the all-pairs loop, and the bonds of
-// each atom are sorted before they are appended, so the list comes out in the same order.
-int TMolecule::GenerateBonds() {
-    Bonds.clear();
-    nBonds = 0;
-    const int n = atomCount();
-    if (n < 2)
-        return 1;
+namespace {
 
-    const double fudge = ChemistryInfo::BondFudge;
-    std::vector<float> radius(static_cast<size_t>(n));
-    float rmin = std::numeric_limits<float>::infinity();
-    float rmax = -std::numeric_limits<float>::infinity();
-    for (int i = 0; i < n; ++i) {
-        const float r = ChemistryInfo::CovalentRadiusOf(Atoms[i].Element);
-        radius[static_cast<size_t>(i)] = r;
-        if (r == r) { // a radius that is not a number never bonds
-            rmin = std::min(rmin, r);
-            rmax = std::max(rmax, r);
-        }
-    }
-    if (!(rmin <= rmax)) // every radius is not a number
-        return 1;
-    // Upper bound of every pair's limit: rounding is monotonic, so no pair's (ri + rj) x fudge
-    // exceeds the same expression formed from the extreme radius on both sides.
-    const double maxLimit = fudge >= 0.0
-                                ? (static_cast<double>(rmax) + static_cast<double>(rmax)) * fudge
-                                : (static_cast<double>(rmin) + static_cast<double>(rmin)) * fudge;
-    if (!(maxLimit > 0.0)) // distances are never negative: nothing can bond
-        return 1;
+// Pairs whose squared distance in double precision exceeds the squared limit times the first
+// factor certainly fail the exact test, and those below the squared limit times the second
+// certainly pass: the margins are far wider than the rounding of either computation. Only pairs
+// in between need the exact distance.
+constexpr double rejectFactor = 1.0 + 1e-9;
+constexpr double acceptFactor = 1.0 - 1e-9;
 
-    float lo[3] = {Atoms[0].x, Atoms[0].y, Atoms[0].z};
-    float hi[3] = {lo[0], lo[1], lo[2]};
-    bool finite = std::isfinite(maxLimit);
-    for (int i = 0; i < n && finite; ++i) {
-        const float c[3] = {Atoms[i].x, Atoms[i].y, Atoms[i].z};
-        for (int k = 0; k < 3; ++k) {
-            if (!std::isfinite(c[k]))
-                finite = false;
-            lo[k] = std::min(lo[k], c[k]);
-            hi[k] = std::max(hi[k], c[k]);
-        }
-    }
-    if (!finite)
-        return GenerateBondsAllPairs();
+// The bond test of the all-pairs loop, distance(p, q) < limit, given the squared distance in
+// double precision.
+inline bool bondedAt(double d2, double limit, const TPoint& p, const TPoint& q) {
+    if (!(limit > 0.0) || d2 > limit * limit * rejectFactor)
+        return false;
+    return d2 < limit * limit * acceptFactor || distance(p, q) < limit;
+}
 
-    // The margin on the edge absorbs the rounding of cell coordinates; the edge grows when the
-    // molecule would span more cells along an axis than a cell key can hold.
-    constexpr double maxCellsPerAxis = 1 << 20;
-    double edge = maxLimit * 1.0001;
-    for (int k = 0; k < 3; ++k) {
-        const double extent = static_cast<double>(hi[k]) - lo[k];
-        edge = std::max(edge, extent / (maxCellsPerAxis - 2.0));
-    }
-    const double inverse = 1.0 / edge;
+// A uniform grid over the atoms' bounding box; cell edges may differ per axis.
+struct Grid {
+    double lo[3];
+    double edge[3];
+    double inverse[3];
     int32_t cells[3];
-    for (int k = 0; k < 3; ++k)
-        cells[k] = static_cast<int32_t>((static_cast<double>(hi[k]) - lo[k]) * inverse) + 1;
 
+    Grid(const float lower[3], const float upper[3], const double wanted[3]) {
+        // A cell key holds 2^20 cells per axis; a wider box gets longer cells.
+        constexpr double maxCells = (1 << 20) - 2;
+        for (int k = 0; k < 3; ++k) {
+            const double extent = static_cast<double>(upper[k]) - lower[k];
+            lo[k] = lower[k];
+            edge[k] = std::max(wanted[k], extent / maxCells);
+            inverse[k] = 1.0 / edge[k];
+            cells[k] = static_cast<int32_t>(extent * inverse[k]) + 1;
+        }
+    }
+    double total() const { return static_cast<double>(cells[0]) * cells[1] * cells[2]; }
+    // Cell coordinate of c along an axis, clamped to the grid; c is finite.
+    int32_t index(int axis, double c) const {
+        const double t = std::floor((c - lo[axis]) * inverse[axis]);
+        return static_cast<int32_t>(std::min(std::max(t, 0.0), cells[axis] - 1.0));
+    }
+};
+
+// Sorts bonds by Atom1, then Atom2: a counting pass over Atom1, then each atom's few partners.
+void sortBonds(std::vector<TBond>& bonds, int n) {
+    try {
+        std::vector<uint32_t> start(static_cast<size_t>(n) + 1, 0);
+        for (const TBond& b : bonds)
+            ++start[static_cast<size_t>(b.Atom1) + 1];
+        for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+            start[i + 1] += start[i];
+        std::vector<TBond> sorted(bonds.size());
+        {
+            std::vector<uint32_t> next(start.begin(), start.end() - 1);
+            for (const TBond& b : bonds)
+                sorted[next[static_cast<size_t>(b.Atom1)]++] = b;
+        }
+        for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+            for (uint32_t k = start[i] + 1; k < start[i + 1]; ++k) {
+                const TBond b = sorted[k];
+                uint32_t m = k;
+                for (; m > start[i] && sorted[m - 1].Atom2 > b.Atom2; --m)
+                    sorted[m] = sorted[m - 1];
+                sorted[m] = b;
+            }
+        bonds.swap(sorted);
+    } catch (const std::bad_alloc&) {
+        std::sort(bonds.begin(), bonds.end(), [](const TBond& p, const TBond& q) {
+            return p.Atom1 != q.Atom1 ? p.Atom1 < q.Atom1 : p.Atom2 < q.Atom2;
+        });
+    }
+}
+
+// Dense grid of columns (x, y) cut into short cells along z, atoms sorted by cell with z fastest,
+// so the atoms of one column between two heights are consecutive. Each atom has a reach, the
+// largest limit any pair with it can have; it is tested against the atoms after it in its own
+// column and those of the four following columns (within its reach in x and y), in both cases
+// only within its reach in z. Every pair is tested once, from the atom sorted first; the bonds
+// are sorted at the end.
+void bondsDense(const std::vector<TAtom>& atoms, int n, const std::vector<float>& radius,
+                const std::vector<double>& reach, double fudge, const Grid& g,
+                std::vector<TBond>& bonds) {
+    const int32_t nx = g.cells[0], ny = g.cells[1], nz = g.cells[2];
+    const size_t total = static_cast<size_t>(nx) * ny * nz;
+    auto cellAt = [ny, nz](int32_t cx, int32_t cy, int32_t cz) {
+        return (static_cast<size_t>(cx) * ny + static_cast<size_t>(cy)) * nz +
+               static_cast<size_t>(cz);
+    };
+    std::vector<uint32_t> cellOf(static_cast<size_t>(n));
+    std::vector<uint32_t> start(total + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        const TAtom& a = atoms[static_cast<size_t>(i)];
+        const size_t c = cellAt(g.index(0, a.x), g.index(1, a.y), g.index(2, a.z));
+        cellOf[static_cast<size_t>(i)] = static_cast<uint32_t>(c);
+        ++start[c + 1];
+    }
+    for (size_t c = 0; c < total; ++c)
+        start[c + 1] += start[c];
+    // Atoms by cell, in increasing index order within a cell; the doubles hold the floats exactly.
+    std::vector<double> sx(static_cast<size_t>(n)), sy(sx.size()), sz(sx.size()), sr(sx.size()),
+        sreach(sx.size());
+    std::vector<int32_t> si(sx.size());
+    {
+        std::vector<uint32_t> next(start.begin(), start.end() - 1);
+        for (int i = 0; i < n; ++i) {
+            const TAtom& a = atoms[static_cast<size_t>(i)];
+            const uint32_t k = next[cellOf[static_cast<size_t>(i)]]++;
+            sx[k] = a.x;
+            sy[k] = a.y;
+            sz[k] = a.z;
+            sr[k] = radius[static_cast<size_t>(i)];
+            sreach[k] = reach[static_cast<size_t>(i)];
+            si[k] = i;
+        }
+    }
+
+    std::vector<uint32_t> candidate(static_cast<size_t>(n));
+    for (int32_t cx = 0; cx < nx; ++cx)
+        for (int32_t cy = 0; cy < ny; ++cy) {
+            const uint32_t columnEnd = start[cellAt(cx, cy, nz - 1) + 1];
+            for (uint32_t a = start[cellAt(cx, cy, 0)]; a < columnEnd; ++a) {
+                const double R = sreach[a];
+                if (!(R > 0.0))
+                    continue;
+                const double ax = sx[a], ay = sy[a], az = sz[a], ra = sr[a];
+                const int32_t z0 = g.index(2, az - R), z1 = g.index(2, az + R);
+                uint32_t found = 0;
+                auto scan = [&](uint32_t from, uint32_t to) {
+                    for (uint32_t b = from; b < to; ++b) {
+                        const double limit = (ra + sr[b]) * fudge;
+                        const double dx = ax - sx[b], dy = ay - sy[b], dz = az - sz[b];
+                        const double d2 = dx * dx + dy * dy + dz * dz;
+                        candidate[found] = b;
+                        found += (limit > 0.0) & (d2 <= limit * limit * rejectFactor);
+                    }
+                };
+                auto scanColumn = [&](int32_t mx, int32_t my) {
+                    scan(start[cellAt(mx, my, z0)], start[cellAt(mx, my, z1) + 1]);
+                };
+                scan(a + 1, start[cellAt(cx, cy, z1) + 1]);
+                // Distances to the borders of the following columns.
+                const double R2 = R * R;
+                const double toRight = std::max(0.0, g.lo[0] + (cx + 1) * g.edge[0] - ax);
+                const double toTop = std::max(0.0, g.lo[1] + (cy + 1) * g.edge[1] - ay);
+                const double toBottom = std::max(0.0, ay - (g.lo[1] + cy * g.edge[1]));
+                if (cy + 1 < ny && toTop * toTop <= R2)
+                    scanColumn(cx, cy + 1);
+                if (cx + 1 < nx && toRight * toRight <= R2) {
+                    if (cy > 0 && toRight * toRight + toBottom * toBottom <= R2)
+                        scanColumn(cx + 1, cy - 1);
+                    scanColumn(cx + 1, cy);
+                    if (cy + 1 < ny && toRight * toRight + toTop * toTop <= R2)
+                        scanColumn(cx + 1, cy + 1);
+                }
+                for (uint32_t f = 0; f < found; ++f) {
+                    const uint32_t b = candidate[f];
+                    const uint32_t first = si[a] < si[b] ? a : b;
+                    const uint32_t second = si[a] < si[b] ? b : a;
+                    const double dx = ax - sx[b], dy = ay - sy[b], dz = az - sz[b];
+                    const TPoint p(static_cast<float>(sx[first]), static_cast<float>(sy[first]),
+                                   static_cast<float>(sz[first]));
+                    const TPoint q(static_cast<float>(sx[second]), static_cast<float>(sy[second]),
+                                   static_cast<float>(sz[second]));
+                    if (bondedAt(dx * dx + dy * dy + dz * dz, (ra + sr[b]) * fudge, p, q))
+                        bonds.emplace_back(static_cast<int16_t>(si[first]),
+                                           static_cast<int16_t>(si[second]));
+                }
+            }
+        }
+    sortBonds(bonds, n);
+}
+
+// Hashed grid of cubes for molecules whose box holds far more cells than atoms: cells are found
+// through a table of buckets (a bucket may hold several cells; atoms are checked against the cell
+// looked for). Each atom collects its partners from its 27 cells and sorts them, so the bonds come
+// out in order.
+void bondsHashed(const std::vector<TAtom>& atoms, int n, const std::vector<float>& radius,
+                 double fudge, const Grid& g, std::vector<TBond>& bonds) {
     auto keyOf = [](int32_t cx, int32_t cy, int32_t cz) {
         return (static_cast<uint64_t>(cx) << 42) | (static_cast<uint64_t>(cy) << 21) |
                static_cast<uint64_t>(cz);
@@ -140,18 +255,16 @@ int TMolecule::GenerateBonds() {
     std::vector<uint64_t> key(static_cast<size_t>(n));
     std::vector<uint32_t> start(buckets + 1, 0);
     for (int i = 0; i < n; ++i) {
-        const float c[3] = {Atoms[i].x, Atoms[i].y, Atoms[i].z};
+        const TAtom& a = atoms[static_cast<size_t>(i)];
         int32_t* ci = &cell[3 * static_cast<size_t>(i)];
-        for (int k = 0; k < 3; ++k) {
-            const double t = (static_cast<double>(c[k]) - lo[k]) * inverse;
-            ci[k] = std::min(static_cast<int32_t>(t), cells[k] - 1);
-        }
+        ci[0] = g.index(0, a.x);
+        ci[1] = g.index(1, a.y);
+        ci[2] = g.index(2, a.z);
         key[static_cast<size_t>(i)] = keyOf(ci[0], ci[1], ci[2]);
         ++start[bucketOf(key[static_cast<size_t>(i)]) + 1];
     }
     for (uint32_t b = 0; b < buckets; ++b)
         start[b + 1] += start[b];
-    // Atoms of each bucket in increasing index order.
     std::vector<int16_t> member(static_cast<size_t>(n));
     {
         std::vector<uint32_t> next(start.begin(), start.end() - 1);
@@ -160,50 +273,102 @@ int TMolecule::GenerateBonds() {
     }
 
     std::vector<int16_t> found;
-    try {
-        for (int i = 0; i < n; ++i) {
-            const TAtom& ai = Atoms[i];
-            const double ri = radius[static_cast<size_t>(i)];
-            const int32_t* ci = &cell[3 * static_cast<size_t>(i)];
-            found.clear();
-            for (int32_t cx = ci[0] - 1; cx <= ci[0] + 1; ++cx) {
-                if (cx < 0 || cx >= cells[0])
-                    continue;
-                for (int32_t cy = ci[1] - 1; cy <= ci[1] + 1; ++cy) {
-                    if (cy < 0 || cy >= cells[1])
-                        continue;
-                    for (int32_t cz = ci[2] - 1; cz <= ci[2] + 1; ++cz) {
-                        if (cz < 0 || cz >= cells[2])
+    for (int i = 0; i < n; ++i) {
+        const TAtom& ai = atoms[static_cast<size_t>(i)];
+        const double ri = radius[static_cast<size_t>(i)];
+        const int32_t* ci = &cell[3 * static_cast<size_t>(i)];
+        found.clear();
+        for (int32_t cx = std::max(ci[0] - 1, 0); cx <= std::min(ci[0] + 1, g.cells[0] - 1); ++cx)
+            for (int32_t cy = std::max(ci[1] - 1, 0); cy <= std::min(ci[1] + 1, g.cells[1] - 1);
+                 ++cy)
+                for (int32_t cz = std::max(ci[2] - 1, 0); cz <= std::min(ci[2] + 1, g.cells[2] - 1);
+                     ++cz) {
+                    const uint64_t want = keyOf(cx, cy, cz);
+                    const uint32_t b = bucketOf(want);
+                    for (uint32_t m = start[b]; m < start[b + 1]; ++m) {
+                        const int j = member[m];
+                        if (j <= i || key[static_cast<size_t>(j)] != want)
                             continue;
-                        const uint64_t want = keyOf(cx, cy, cz);
-                        const uint32_t b = bucketOf(want);
-                        for (uint32_t m = start[b]; m < start[b + 1]; ++m) {
-                            const int j = member[m];
-                            if (j <= i || key[static_cast<size_t>(j)] != want)
-                                continue;
-                            const TAtom& aj = Atoms[j];
-                            const double limit = (ri + radius[static_cast<size_t>(j)]) * fudge;
-                            if (!(limit > 0.0))
-                                continue;
-                            // Cheap rejection of pairs that are certainly too far apart; the
-                            // margin is far wider than the rounding of either computation.
-                            const double dx = static_cast<double>(ai.x) - aj.x;
-                            const double dy = static_cast<double>(ai.y) - aj.y;
-                            const double dz = static_cast<double>(ai.z) - aj.z;
-                            if (dx * dx + dy * dy + dz * dz > limit * limit * (1.0 + 1e-9))
-                                continue;
-                            if (distance(ai, aj) < limit)
-                                found.push_back(static_cast<int16_t>(j));
-                        }
+                        const TAtom& aj = atoms[static_cast<size_t>(j)];
+                        const double dx = static_cast<double>(ai.x) - aj.x;
+                        const double dy = static_cast<double>(ai.y) - aj.y;
+                        const double dz = static_cast<double>(ai.z) - aj.z;
+                        if (bondedAt(dx * dx + dy * dy + dz * dz,
+                                     (ri + radius[static_cast<size_t>(j)]) * fudge, ai, aj))
+                            found.push_back(static_cast<int16_t>(j));
                     }
                 }
-            }
-            std::sort(found.begin(), found.end());
-            for (const int16_t j : found)
-                Bonds.emplace_back(static_cast<int16_t>(i), j);
+        std::sort(found.begin(), found.end());
+        for (const int16_t j : found)
+            bonds.emplace_back(static_cast<int16_t>(i), j);
+    }
+}
+
+} // namespace
+
+// Bonds from a uniform cell grid, which only ever skips pairs that cannot bond. Each candidate
+// pair gets the test of the all-pairs loop on the same arithmetic, and the list comes out in its
+// order. Molecules with coordinates or limits that are not finite take the all-pairs loop.
+int TMolecule::GenerateBonds() {
+    Bonds.clear();
+    nBonds = 0;
+    const int n = atomCount();
+    if (n < 2)
+        return 1;
+
+    const double fudge = ChemistryInfo::BondFudge;
+    std::vector<float> radius(static_cast<size_t>(n));
+    float rmin = std::numeric_limits<float>::infinity();
+    float rmax = -std::numeric_limits<float>::infinity();
+    for (int i = 0; i < n; ++i) {
+        const float r = ChemistryInfo::CovalentRadiusOf(Atoms[static_cast<size_t>(i)].Element);
+        radius[static_cast<size_t>(i)] = r;
+        if (r == r) { // a radius that is not a number never bonds
+            rmin = std::min(rmin, r);
+            rmax = std::max(rmax, r);
+        }
+    }
+    if (!(rmin <= rmax)) // no radius is a number
+        return 1;
+    // Rounding is monotonic, so no pair's (ri + rj) x fudge exceeds the same expression with rj
+    // replaced by the extreme radius (the largest, or the smallest for a negative fudge).
+    const double partner = fudge >= 0.0 ? rmax : rmin;
+    const double maxLimit = (partner + partner) * fudge;
+    if (!(maxLimit > 0.0)) // distances are never negative: nothing can bond
+        return 1;
+
+    float lo[3] = {Atoms[0].x, Atoms[0].y, Atoms[0].z};
+    float hi[3] = {lo[0], lo[1], lo[2]};
+    bool finite = std::isfinite(maxLimit);
+    for (int i = 0; i < n && finite; ++i) {
+        const TAtom& a = Atoms[static_cast<size_t>(i)];
+        const float c[3] = {a.x, a.y, a.z};
+        for (int k = 0; k < 3; ++k) {
+            finite = finite && std::isfinite(c[k]);
+            lo[k] = std::min(lo[k], c[k]);
+            hi[k] = std::max(hi[k], c[k]);
+        }
+    }
+    if (!finite)
+        return GenerateBondsAllPairs();
+
+    // The margins absorb the rounding of cell coordinates.
+    const double edge = maxLimit * 1.0001;
+    try {
+        const double fine[3] = {edge, edge, edge / 4};
+        const Grid columns(lo, hi, fine);
+        if (columns.total() <= 8.0 * n + 4096.0) {
+            std::vector<double> reach(static_cast<size_t>(n));
+            for (size_t i = 0; i < reach.size(); ++i)
+                reach[i] = (radius[i] + partner) * fudge * 1.0001 + edge * 1e-6;
+            bondsDense(Atoms, n, radius, reach, fudge, columns, Bonds);
+        } else {
+            const double cube[3] = {edge, edge, edge};
+            bondsHashed(Atoms, n, radius, fudge, Grid(lo, hi, cube), Bonds);
         }
     } catch (const std::bad_alloc&) {
-        // Out of memory for the list: keep the bonds found so far, all valid and in order.
+        // No memory for the grid: fall back to the loop that needs none.
+        return GenerateBondsAllPairs();
     }
     nBonds = static_cast<int32_t>(Bonds.size());
     return 1;
