@@ -105,6 +105,8 @@ public:
 
 // A single-line edit field that takes at most textLen characters (0: any
 // number): typing beyond it is refused, and text put in is cut to it.
+// textLen counts characters, not a buffer with its NUL: TEdit(this, 310, 5)
+// holds "12345".
 class TEdit : public TStatic {
 public:
     TEdit(TWindowsObject* parent, int resourceId, int textLen, TModule* module = nullptr);
