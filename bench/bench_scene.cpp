@@ -149,6 +149,37 @@ void BM_Draw(benchmark::State& state, Kind kind) {
     list->delete_list();
 }
 
+// draw_list of the picture's shapes of one class only, in picture order.
+template <class Shape> void BM_DrawOnly(benchmark::State& state, Kind kind) {
+    Scene& s = scene(kind);
+    TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
+    std::vector<TShape*> all;
+    std::vector<TShape*> links;
+    for (TShape* p = list; p; p = p->next) {
+        all.push_back(p);
+        links.push_back(p->next);
+    }
+    TShape* head = nullptr;
+    TShape** tail = &head;
+    for (TShape* p : all) {
+        if (dynamic_cast<Shape*>(p)) {
+            *tail = p;
+            tail = &p->next;
+        }
+    }
+    *tail = nullptr;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.clear();
+        state.ResumeTiming();
+        if (head)
+            head->draw_list();
+    }
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i]->next = links[i];
+    list->delete_list();
+}
+
 // delete_list alone.
 void BM_Delete(benchmark::State& state, Kind kind) {
     Scene& s = scene(kind);
@@ -173,6 +204,9 @@ void registerAll() {
                   {"Convert", BM_Convert},
                   {"Sort", BM_Sort},
                   {"Draw", BM_Draw},
+                  {"DrawSpheres", BM_DrawOnly<TSphere>},
+                  {"DrawLabels", BM_DrawOnly<TLabel>},
+                  {"DrawBonds", BM_DrawOnly<TCylinder>},
                   {"Delete", BM_Delete}};
     for (const auto& phase : phases)
         for (const auto& m : Molecules)

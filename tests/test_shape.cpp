@@ -126,6 +126,40 @@ TEST(ShapeListTest, DeleteListDestroysEveryShapeOfALongList) {
     EXPECT_EQ(Counted::alive, 0);
 }
 
+// A shape too large for the blocks the lists are usually built from.
+struct Large : Counted {
+    char payload[1000] = {};
+    Large(TShape* next_, float d_) : Counted(next_, d_) {}
+};
+
+TEST(ShapeListTest, ListsBuiltAndDestroyedInTurnKeepTheirShapes) {
+    auto build = [](float base, int n) {
+        TShape* head = nullptr;
+        for (int i = 0; i < n; ++i)
+            head = i % 1000 == 0 ? new Large(head, base + i) : new Counted(head, base + i);
+        return head;
+    };
+    auto intact = [](const TShape* head, float base, int n) {
+        for (int i = n - 1; i >= 0; --i, head = head->next)
+            if (!head || head->depth() != base + i)
+                return false;
+        return head == nullptr;
+    };
+    TShape* a = build(0, 30000);
+    TShape* b = build(1e5f, 30000);
+    a->delete_list();
+    TShape* c = build(2e5f, 40000);
+    EXPECT_TRUE(intact(b, 1e5f, 30000));
+    EXPECT_TRUE(intact(c, 2e5f, 40000));
+    b->delete_list();
+    TShape* d = build(3e5f, 50000);
+    EXPECT_TRUE(intact(c, 2e5f, 40000));
+    EXPECT_TRUE(intact(d, 3e5f, 50000));
+    c->delete_list();
+    d->delete_list();
+    EXPECT_EQ(Counted::alive, 0);
+}
+
 TEST(ShapeListTest, SortRunsFarToNear) {
     EXPECT_EQ(sort_list(nullptr), nullptr);
 

@@ -1,25 +1,57 @@
 #include "scene/drawarr.h"
 
-#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
 namespace {
 
 struct Entry {
-    float depth;
+    uint32_t key;
     TShape* shape;
 };
 
-// Far to near, with not-a-number depths ahead of all others: a strict weak order for any
-// input, so the sort never reads past the array.
-bool drawnBefore(const Entry& a, const Entry& b) {
-    const bool aNaN = std::isnan(a.depth);
-    const bool bNaN = std::isnan(b.depth);
-    if (aNaN || bNaN)
-        return aNaN && !bNaN;
-    return a.depth > b.depth;
+// A key whose ascending order is the drawing order: depths far to near, not-a-number first.
+uint32_t drawingKey(float depth) {
+    if (std::isnan(depth))
+        return 0;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &depth, sizeof bits);
+    // Ascending order of the float values, then reversed.
+    const uint32_t ascending = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    return ~ascending;
+}
+
+// Least significant digit first, 11 bits per pass: three passes over the entries, each one
+// stable, whatever the keys are. A pass whose digit is the same for every key is skipped.
+void radixSort(std::vector<Entry>& entries, std::vector<Entry>& buffer) {
+    constexpr int Bits = 11;
+    constexpr size_t Buckets = size_t{1} << Bits;
+    std::vector<std::array<size_t, Buckets>> counts(3);
+    for (auto& c : counts)
+        c.fill(0);
+    for (const Entry& e : entries)
+        for (int pass = 0; pass < 3; ++pass)
+            ++counts[pass][(e.key >> (pass * Bits)) & (Buckets - 1)];
+    const size_t n = entries.size();
+    for (int pass = 0; pass < 3; ++pass) {
+        std::array<size_t, Buckets>& c = counts[pass];
+        const int shift = pass * Bits;
+        if (c[(entries.front().key >> shift) & (Buckets - 1)] == n)
+            continue;
+        size_t offset = 0;
+        for (size_t& count : c) {
+            const size_t here = count;
+            count = offset;
+            offset += here;
+        }
+        for (const Entry& e : entries)
+            buffer[c[(e.key >> shift) & (Buckets - 1)]++] = e;
+        entries.swap(buffer);
+    }
 }
 
 } // namespace
@@ -27,21 +59,23 @@ bool drawnBefore(const Entry& a, const Entry& b) {
 TShape* sort_list(TShape* head) {
     if (!head)
         return nullptr;
+    size_t n = 0;
+    for (const TShape* s = head; s; s = s->next)
+        ++n;
     std::vector<Entry> entries;
+    std::vector<Entry> buffer;
     try {
-        size_t n = 0;
-        for (const TShape* s = head; s; s = s->next)
-            ++n;
-        entries.reserve(n);
+        entries.resize(n);
+        buffer.resize(n);
+        size_t i = 0;
+        for (TShape* s = head; s; s = s->next)
+            entries[i++] = Entry{drawingKey(s->depth()), s};
+        radixSort(entries, buffer);
     } catch (const std::bad_alloc&) {
-        return nullptr;
+        return nullptr; // the list is untouched until here
     }
-    // Each depth is asked once; the sort then moves plain records.
-    for (TShape* s = head; s; s = s->next)
-        entries.push_back(Entry{s->depth(), s});
-    std::sort(entries.begin(), entries.end(), drawnBefore);
-    for (size_t j = 0; j + 1 < entries.size(); ++j)
+    for (size_t j = 0; j + 1 < n; ++j)
         entries[j].shape->next = entries[j + 1].shape;
-    entries.back().shape->next = nullptr;
-    return entries.front().shape;
+    entries[n - 1].shape->next = nullptr;
+    return entries[0].shape;
 }

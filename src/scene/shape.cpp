@@ -1,7 +1,10 @@
 #include "scene/shape.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "platform/gdi.h"
 #include "scene/windata.h"
@@ -32,7 +35,139 @@ int pixels(float length) {
     return static_cast<int>(v);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KELVANE_PLAIN_SHAPES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELVANE_PLAIN_SHAPES 1
+#endif
+#endif
+
+#ifndef KELVANE_PLAIN_SHAPES
+
+// Shapes are bump-allocated from aligned blocks; each block counts its live shapes, so the
+// block of a shape is found by masking its address. A paint builds its list into the same warm
+// blocks the previous paint released, in creation order.
+constexpr std::size_t BlockSize = std::size_t{1} << 16;
+constexpr std::size_t Granule = alignof(std::max_align_t);
+constexpr std::size_t MaxPooled = 256;  // larger objects go to the global heap
+constexpr std::size_t KeptBlocks = 512; // empty blocks kept for reuse (32 MB)
+
+struct Block {
+    std::size_t live;
+    Block* nextFree;
+};
+constexpr std::size_t HeaderSize = (sizeof(Block) + Granule - 1) / Granule * Granule;
+
+std::size_t roundUp(std::size_t size) {
+    return (size + Granule - 1) / Granule * Granule;
+}
+
+class ShapePool {
+public:
+    void* allocate(std::size_t size) noexcept {
+        size = roundUp(size);
+        if (!current || used + size > BlockSize) {
+            if (!nextBlock())
+                return nullptr;
+        }
+        void* p = reinterpret_cast<char*>(current) + used;
+        used += size;
+        ++current->live;
+        return p;
+    }
+
+    void release(void* p) noexcept {
+        Block* block = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) &
+                                                ~std::uintptr_t{BlockSize - 1});
+        if (--block->live != 0)
+            return;
+        if (block == current)
+            used = HeaderSize;
+        else
+            keep(block);
+    }
+
+private:
+    bool nextBlock() noexcept {
+        Block* block = freeBlocks;
+        if (block) {
+            freeBlocks = block->nextFree;
+            --kept;
+        } else {
+            block = static_cast<Block*>(
+                ::operator new (BlockSize, std::align_val_t{BlockSize}, std::nothrow));
+            if (!block)
+                return false;
+        }
+        // A full block stays in use until its last shape is gone.
+        if (current && current->live == 0)
+            keep(current);
+        block->live = 0;
+        block->nextFree = nullptr;
+        current = block;
+        used = HeaderSize;
+        return true;
+    }
+
+    void keep(Block* block) noexcept {
+        if (kept < KeptBlocks) {
+            block->nextFree = freeBlocks;
+            freeBlocks = block;
+            ++kept;
+        } else {
+            ::operator delete (block, std::align_val_t{BlockSize});
+        }
+    }
+
+    Block* current = nullptr;
+    std::size_t used = 0;
+    Block* freeBlocks = nullptr;
+    std::size_t kept = 0;
+};
+
+ShapePool pool;
+
+#endif
+
 } // namespace
+
+#ifdef KELVANE_PLAIN_SHAPES
+
+// Under AddressSanitizer every shape is its own allocation, so misuse of a shape is caught.
+void* TShape::operator new(std::size_t size) {
+    return ::operator new(size);
+}
+void* TShape::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return ::operator new(size, std::nothrow);
+}
+void TShape::operator delete(void* p, std::size_t) noexcept {
+    ::operator delete(p);
+}
+
+#else
+
+void* TShape::operator new(std::size_t size) {
+    void* p = size <= MaxPooled ? pool.allocate(size) : ::operator new(size, std::nothrow);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void* TShape::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return size <= MaxPooled ? pool.allocate(size) : ::operator new(size, std::nothrow);
+}
+
+void TShape::operator delete(void* p, std::size_t size) noexcept {
+    if (!p)
+        return;
+    if (size <= MaxPooled)
+        pool.release(p);
+    else
+        ::operator delete(p);
+}
+
+#endif
 
 void TShape::delete_list() {
     // Iterative: a list holds one shape per atom, label and bond.
@@ -45,8 +180,15 @@ void TShape::delete_list() {
 }
 
 void TShape::draw_list() const {
-    for (const TShape* shape = this; shape; shape = shape->next)
+    // After sorting, list order is not memory order: fetch the following shape while this one
+    // draws.
+    for (const TShape* shape = this; shape;) {
+        const TShape* following = shape->next;
+        if (following)
+            __builtin_prefetch(following);
         shape->draw();
+        shape = following;
+    }
 }
 
 void TSphere::draw() const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "model/geometry.h"
 
@@ -18,6 +20,12 @@ public:
     virtual ~TShape() = default;
     // Larger is farther from the viewer.
     virtual float depth() const = 0;
+
+    // Shapes come from blocks kept for the shape lists, which are built and destroyed at every
+    // paint; a block is reused once all its shapes are gone. Single-threaded, like the lists.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     // Destroys this shape and every shape after it.
     void delete_list();
