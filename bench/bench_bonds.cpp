@@ -100,6 +100,7 @@ BENCHMARK(BM_AllPairs)
 // Keeps the median of every run so that the ratios can be printed at the end.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
+    MedianReporter() : ConsoleReporter(OO_Tabular) {}
     std::map<std::string, double> medians; // "atoms:.../diamond:..." -> ms, per method
 
     void ReportRuns(const std::vector<Run>& runs) override {

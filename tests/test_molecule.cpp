@@ -208,7 +208,7 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
         std::uniform_int_distribution<int> pick(0, unusual ? 10 : 4);
         return elements[pick(rng)];
     };
-    enum Shape { Liquid, Clusters, Lattice, Line, Outlier, NearLimit, Diagonals };
+    enum Shape { Liquid, Clusters, Lattice, Line, Outlier, NearLimit, Diagonals, FarAway };
     struct Case {
         int n;
         Shape shape;
@@ -226,6 +226,7 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
         {200, Liquid, 0.0f, false},    {3000, Liquid, 1.12f, false},
         {2000, Lattice, 1.3f, true},   {4000, NearLimit, 1.12f, false},
         {2000, NearLimit, 1.5f, true}, {10000, Diagonals, 1.12f, false},
+        {2000, FarAway, 1.12f, false}, {500, FarAway, 20.0f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -258,6 +259,11 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
             case Outlier:
                 if (i % 100 == 7)
                     a.x = 1e30f;
+                break;
+            case FarAway: // far from the origin, where floats are coarse
+                a.x += 1e6f;
+                a.y -= 3e5f;
+                a.z += 5e4f;
                 break;
             case NearLimit: // every other atom a hair inside or outside its pair limit
             case Diagonals: // the same with carbon only and mostly diagonal in xy

@@ -97,10 +97,19 @@ struct Grid {
         }
     }
     double total() const { return static_cast<double>(cells[0]) * cells[1] * cells[2]; }
-    // Cell coordinate of c along an axis, clamped to the grid; c is finite.
-    int32_t index(int axis, double c) const {
-        const double t = std::floor((c - lo[axis]) * inverse[axis]);
+    // Cell coordinate of c + delta along an axis, clamped to the grid; both are finite. The
+    // offset from the box is formed first, so the rounding stays relative to the box, not to
+    // how far the box lies from the origin.
+    int32_t index(int axis, double c, double delta = 0.0) const {
+        const double t = std::floor((c - lo[axis] + delta) * inverse[axis]);
         return static_cast<int32_t>(std::min(std::max(t, 0.0), cells[axis] - 1.0));
+    }
+    // Distance from c to the upper or the lower border of cell i along an axis.
+    double toUpper(int axis, int32_t i, double c) const {
+        return std::max(0.0, (i + 1) * edge[axis] - (c - lo[axis]));
+    }
+    double toLower(int axis, int32_t i, double c) const {
+        return std::max(0.0, (c - lo[axis]) - i * edge[axis]);
     }
 };
 
@@ -118,14 +127,20 @@ void sortBonds(std::vector<TBond>& bonds, int n) {
             for (const TBond& b : bonds)
                 sorted[next[static_cast<size_t>(b.Atom1)]++] = b;
         }
-        for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+        auto byPartner = [](const TBond& p, const TBond& q) { return p.Atom2 < q.Atom2; };
+        for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+            if (start[i + 1] - start[i] > 16) {
+                std::sort(sorted.begin() + start[i], sorted.begin() + start[i + 1], byPartner);
+                continue;
+            }
             for (uint32_t k = start[i] + 1; k < start[i + 1]; ++k) {
                 const TBond b = sorted[k];
                 uint32_t m = k;
-                for (; m > start[i] && sorted[m - 1].Atom2 > b.Atom2; --m)
+                for (; m > start[i] && byPartner(b, sorted[m - 1]); --m)
                     sorted[m] = sorted[m - 1];
                 sorted[m] = b;
             }
+        }
         bonds.swap(sorted);
     } catch (const std::bad_alloc&) {
         std::sort(bonds.begin(), bonds.end(), [](const TBond& p, const TBond& q) {
@@ -186,7 +201,7 @@ void bondsDense(const std::vector<TAtom>& atoms, int n, const std::vector<float>
                 if (!(R > 0.0))
                     continue;
                 const double ax = sx[a], ay = sy[a], az = sz[a], ra = sr[a];
-                const int32_t z0 = g.index(2, az - R), z1 = g.index(2, az + R);
+                const int32_t z0 = g.index(2, az, -R), z1 = g.index(2, az, R);
                 uint32_t found = 0;
                 auto scan = [&](uint32_t from, uint32_t to) {
                     for (uint32_t b = from; b < to; ++b) {
@@ -203,9 +218,9 @@ void bondsDense(const std::vector<TAtom>& atoms, int n, const std::vector<float>
                 scan(a + 1, start[cellAt(cx, cy, z1) + 1]);
                 // Distances to the borders of the following columns.
                 const double R2 = R * R;
-                const double toRight = std::max(0.0, g.lo[0] + (cx + 1) * g.edge[0] - ax);
-                const double toTop = std::max(0.0, g.lo[1] + (cy + 1) * g.edge[1] - ay);
-                const double toBottom = std::max(0.0, ay - (g.lo[1] + cy * g.edge[1]));
+                const double toRight = g.toUpper(0, cx, ax);
+                const double toTop = g.toUpper(1, cy, ay);
+                const double toBottom = g.toLower(1, cy, ay);
                 if (cy + 1 < ny && toTop * toTop <= R2)
                     scanColumn(cx, cy + 1);
                 if (cx + 1 < nx && toRight * toRight <= R2) {
