@@ -2,8 +2,8 @@
 // short wide lines into a 1000 x 800 memory surface, every shape with its own
 // pen and brush created, selected, used, reselected and deleted, as the
 // program's shapes do. The same picture through QPainter, without and with
-// antialiasing, gives the ratio. Figure: milliseconds per pass (the "ms"
-// counter); the program's goal is under 8 ms at a 3-pixel radius.
+// antialiasing, gives the ratio. Figure: the time per pass; the program's
+// goal is under 8 ms at a 3-pixel radius. Build Release to measure.
 
 #include <benchmark/benchmark.h>
 
@@ -80,12 +80,6 @@ void drawLines(HDC dc) {
     }
 }
 
-void reportPass(benchmark::State& state) {
-    state.counters["ms"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 // Args: radius, shapes.
 void BM_SurfacePass(benchmark::State& state) {
     const int radius = static_cast<int>(state.range(0));
@@ -106,7 +100,6 @@ void BM_SurfacePass(benchmark::State& state) {
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
-    reportPass(state);
 }
 
 // Args: radius, antialiasing.
@@ -131,7 +124,6 @@ void BM_QPainterPass(benchmark::State& state) {
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
-    reportPass(state);
 }
 
 } // namespace

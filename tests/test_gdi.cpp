@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_p.h"
+#include "platform/gdi_raster.h"
 
 namespace {
 
@@ -256,6 +258,37 @@ TEST(LineTo, ZeroLengthWidePenDrawsADotAndNullPenNothing) {
     SelectObject(blank.dc(), old);
     DeleteObject(none);
     EXPECT_EQ(countChanged(blank.image(), kWhite, [](int, int) { return true; }), 0);
+}
+
+TEST(Raster, FourPixelShadingMatchesThePixelByPixelPath) {
+    // Shapes of every kind, some cut by the right and bottom edges, where the
+    // four-pixel path has to stop short of the end of the row.
+    auto draw = [](const Canvas& canvas) {
+        for (int i = 0; i < 40; ++i) {
+            const int x = (i * 37) % 130, y = (i * 23) % 90, r = 1 + i % 13;
+            canvas.withPenAndBrush(i % 5, PALETTEINDEX(i % 9), PALETTEINDEX(i), [&](HDC dc) {
+                Ellipse(dc, x - r, y - r, x + r + (i % 3) * 4, y + r);
+                MoveTo(dc, x, y);
+                LineTo(dc, 135 - x / 2, (y * 7) % 100);
+            });
+        }
+    };
+    Canvas fast(133, 97), reference(133, 97);
+    draw(fast);
+    gdiraster::setVectorShading(false);
+    draw(reference);
+    gdiraster::setVectorShading(true);
+    const QImage a = fast.image(), b = reference.image();
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    EXPECT_LE(worst, 4);
+    EXPECT_GT(countChanged(a, kWhite, [](int, int) { return true; }), 3000);
 }
 
 // ---------------------------------------------------------------------------

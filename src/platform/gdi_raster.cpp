@@ -4,6 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define KELVANE_RASTER_SSE2 1
+#endif
+
 namespace gdiraster {
 namespace {
 
@@ -11,13 +16,7 @@ namespace {
 // pixel whose centre lies on the edge is half covered, one more than half a
 // pixel inside is fully covered.
 inline int coverage(double distance) {
-    const double c = 0.5 - distance;
-    if (c <= 0.0) {
-        return 0;
-    }
-    if (c >= 1.0) {
-        return 256;
-    }
+    const double c = std::min(std::max(0.5 - distance, 0.0), 1.0);
     return static_cast<int>(c * 256.0 + 0.5);
 }
 
@@ -49,6 +48,17 @@ struct Span {
     bool empty() const { return first > last; }
 };
 
+// Floor and ceiling of values already clamped to the int range; cheaper than
+// the library calls on the baseline instruction set.
+inline int floorInt(double v) {
+    const int i = static_cast<int>(v);
+    return i - (v < i);
+}
+inline int ceilInt(double v) {
+    const int i = static_cast<int>(v);
+    return i + (v > i);
+}
+
 Span pixelSpan(const Target& t, double lo, double hi) {
     // Clamp before converting so that far-away shapes never overflow an int.
     const double clipLo = t.left;
@@ -56,9 +66,7 @@ Span pixelSpan(const Target& t, double lo, double hi) {
     if (!(lo <= hi) || hi < clipLo || lo > clipHi) {
         return {1, 0};
     }
-    const double first = std::ceil(std::max(lo, clipLo));
-    const double last = std::floor(std::min(hi, clipHi));
-    return {static_cast<int>(first), static_cast<int>(last)};
+    return {ceilInt(std::max(lo, clipLo)), floorInt(std::min(hi, clipHi))};
 }
 
 // Rows [first, last] whose centres lie in [lo, hi], cut to the clip rectangle.
@@ -68,15 +76,196 @@ Span rowSpan(const Target& t, double lo, double hi) {
     if (!(lo <= hi) || hi < clipLo || lo > clipHi) {
         return {1, 0};
     }
-    return {static_cast<int>(std::ceil(std::max(lo, clipLo))),
-            static_cast<int>(std::floor(std::min(hi, clipHi)))};
+    return {ceilInt(std::max(lo, clipLo)), floorInt(std::min(hi, clipHi))};
 }
 
 inline void fill(uint32_t* row, int first, int last, uint32_t color) {
-    if (first <= last) {
-        std::fill(row + first, row + last + 1, color);
+#if defined(__SSE2__)
+    const __m128i c = _mm_set1_epi32(static_cast<int>(color));
+    for (; first + 3 <= last; first += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + first), c);
+    }
+#endif
+    for (; first <= last; ++first) {
+        row[first] = color;
     }
 }
+
+bool vectorOn = true;
+
+#if KELVANE_RASTER_SSE2
+// Four pixels at a time: coverages in float lanes, blending in 16-bit lanes
+// (two pixels of four channels per register).
+
+inline __m128i unpackColor(uint32_t c) {
+    return _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(c)), _mm_setzero_si128());
+}
+
+// Weights of four pixels (32-bit lanes) spread over the channel lanes of
+// pixels 0, 1 (lo) and 2, 3 (hi).
+inline void spread(__m128i w, __m128i& lo, __m128i& hi) {
+    const __m128i w16 = _mm_packs_epi32(w, w);
+    const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
+    lo = _mm_unpacklo_epi32(pairs, pairs);
+    hi = _mm_unpackhi_epi32(pairs, pairs);
+}
+
+// mix3 for four pixels; a and b unpacked by unpackColor. The weighted sum of
+// a channel is at most 255 * 256, so 16-bit lanes hold it.
+inline __m128i mix3x4(__m128i bg, __m128i a, __m128i b, __m128i wa, __m128i wb) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i bgLo, bgHi, aLo, aHi, bLo, bHi;
+    spread(_mm_sub_epi32(_mm_set1_epi32(256), wa), bgLo, bgHi);
+    spread(_mm_sub_epi32(wa, wb), aLo, aHi);
+    spread(wb, bLo, bHi);
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(bg, zero), bgLo);
+    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(bg, zero), bgHi);
+    lo = _mm_add_epi16(lo, _mm_add_epi16(_mm_mullo_epi16(a, aLo), _mm_mullo_epi16(b, bLo)));
+    hi = _mm_add_epi16(hi, _mm_add_epi16(_mm_mullo_epi16(a, aHi), _mm_mullo_epi16(b, bHi)));
+    const __m128i out = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+    return _mm_or_si128(out, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+inline __m128i mix2x4(__m128i bg, __m128i a, __m128i wa) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i bgLo, bgHi, aLo, aHi;
+    spread(_mm_sub_epi32(_mm_set1_epi32(256), wa), bgLo, bgHi);
+    spread(wa, aLo, aHi);
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(bg, zero), bgLo);
+    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(bg, zero), bgHi);
+    lo = _mm_add_epi16(lo, _mm_mullo_epi16(a, aLo));
+    hi = _mm_add_epi16(hi, _mm_mullo_epi16(a, aHi));
+    const __m128i out = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+    return _mm_or_si128(out, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// Coverage 0..256 of four pixels from their distances to an edge, each as
+// the distance subtracted from edge + 0.5.
+inline __m128i coverage4(__m128 edgeMinusDistance) {
+    const __m128 c = _mm_min_ps(_mm_max_ps(edgeMinusDistance, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    return _mm_cvtps_epi32(_mm_mul_ps(c, _mm_set1_ps(256.0f)));
+}
+
+inline __m128 lanes() {
+    return _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+}
+
+// Writes the first n (1 to 4) of out at p, keeping the rest of what was there.
+inline void store(uint32_t* p, __m128i out, __m128i old, int n) {
+    if (n < 4) {
+        const __m128i mask = _mm_cmplt_epi32(_mm_set_epi32(3, 2, 1, 0), _mm_set1_epi32(n));
+        out = _mm_or_si128(_mm_and_si128(mask, out), _mm_andnot_si128(mask, old));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+}
+#endif
+
+// Shapes use the four-pixel path only where floats are exact enough.
+constexpr double kVectorRange = 1e5;
+
+// The ellipse's outer and inner (brush) edges. Each shape answers, for a row
+// at height dy from the centre, the half widths of the pixel centres touched
+// by an edge and of those at least half a pixel inside it (negative when
+// none), and shades one edge pixel from its coverages.
+struct CircleShape {
+    double cx, cy;
+    double r, ir; // outer and inner radius
+    bool inner;
+    uint32_t pen, brush;
+    double sqOut, sqFull, sqInTouch, sqInFull; // squared radii r +- 0.5, ir +- 0.5
+    bool widePen;
+
+    bool vector;
+#if KELVANE_RASTER_SSE2
+    __m128 outer4, inner4; // edge + 0.5
+    __m128i pen4, brush4;
+#endif
+
+    CircleShape(double cx_, double cy_, double r_, double ir_, bool inner_, uint32_t pen_,
+                uint32_t brush_)
+        : cx(cx_), cy(cy_), r(r_), ir(ir_), inner(inner_), pen(pen_), brush(brush_),
+          sqOut(square(r + 0.5)), sqFull(signedSquare(r - 0.5)),
+          sqInTouch(inner ? square(ir + 0.5) : -1.0),
+          sqInFull(inner ? signedSquare(ir - 0.5) : -1.0), widePen(r - ir > 3.0),
+          vector(vectorOn && r < kVectorRange) {
+#if KELVANE_RASTER_SSE2
+        outer4 = _mm_set1_ps(static_cast<float>(r + 0.5));
+        inner4 = _mm_set1_ps(inner ? static_cast<float>(ir + 0.5) : -1e30f);
+        pen4 = unpackColor(pen);
+        brush4 = unpackColor(brush);
+#endif
+    }
+
+    static double square(double v) {
+        return v * v;
+    }
+    static double signedSquare(double v) {
+        return v > 0.0 ? v * v : -1.0;
+    }
+    static double half(double sq, double dy2) {
+        const double q = sq - dy2;
+        return q < 0.0 ? -1.0 : std::sqrt(q);
+    }
+
+    struct Row {
+        double dy2;
+    };
+    Row row(double dy) const {
+        return {dy * dy};
+    }
+    double out(const Row& row) const {
+        return half(sqOut, row.dy2);
+    }
+    double full(const Row& row) const {
+        return half(sqFull, row.dy2);
+    }
+    double inTouch(const Row& row) const {
+        return half(sqInTouch, row.dy2);
+    }
+    double inFull(const Row& row) const {
+        return half(sqInFull, row.dy2);
+    }
+    // Shades pixels first..last of a row; limit is the end of the clipped
+    // row, beyond which nothing may be read or written.
+    void shade(uint32_t* line, int first, int last, int limit, const Row& row) const {
+#if KELVANE_RASTER_SSE2
+        if (vector) {
+            const __m128 dy2 = _mm_set1_ps(static_cast<float>(row.dy2));
+            const float dx0 = static_cast<float>(first - cx);
+            for (int x = first; x <= last; x += 4) {
+                const int n = last - x + 1;
+                if (n < 4 && x + 4 > limit) {
+                    scalar(line, x, last, row);
+                    return;
+                }
+                const __m128 dx =
+                    _mm_add_ps(_mm_set1_ps(dx0 + static_cast<float>(x - first)), lanes());
+                const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2));
+                const __m128 outerCover = _mm_sub_ps(outer4, d);
+                const __m128i wa = coverage4(outerCover);
+                const __m128i wb = coverage4(_mm_min_ps(_mm_sub_ps(inner4, d), outerCover));
+                uint32_t* p = line + x;
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                store(p, mix3x4(old, pen4, brush4, wa, wb), old, n);
+            }
+            return;
+        }
+#else
+        (void)limit;
+#endif
+        scalar(line, first, last, row);
+    }
+
+    void scalar(uint32_t* line, int first, int last, const Row& row) const {
+        double dx = first - cx;
+        for (int x = first; x <= last; ++x, dx += 1.0) {
+            const double d = std::sqrt(dx * dx + row.dy2);
+            const int wo = coverage(d - r);
+            const int wi = inner ? std::min(wo, coverage(d - ir)) : 0;
+            line[x] = mix3(line[x], pen, brush, wo, wi);
+        }
+    }
+};
 
 // Half the width of the ellipse with semi-axes a, b at height dy from its
 // centre; negative when the row misses it.
@@ -89,12 +278,8 @@ inline double halfWidth(double a, double b, double dy) {
 }
 
 // Signed distance from a point (dx, dy) relative to the centre to the edge of
-// the ellipse with semi-axes a, b: exact for a circle, first-order for an
-// ellipse.
+// the ellipse with semi-axes a, b, to first order.
 inline double ellipseDistance(double dx, double dy, double a, double b) {
-    if (a == b) {
-        return std::sqrt(dx * dx + dy * dy) - a;
-    }
     const double f = std::sqrt(dx * dx / (a * a) + dy * dy / (b * b));
     const double g = std::sqrt(dx * dx / (a * a * a * a) + dy * dy / (b * b * b * b));
     if (g < 1e-12) {
@@ -106,148 +291,260 @@ inline double ellipseDistance(double dx, double dy, double a, double b) {
 struct EllipseShape {
     double cx, cy;
     double a, b;   // outer semi-axes
-    double ia, ib; // inner semi-axes (the brush), 0 when there is none
-    uint32_t pen, brush;
+    double ia, ib; // inner semi-axes
     bool inner;
+    uint32_t pen, brush;
+    bool widePen;
 
-    // One edge pixel: background, pen band and brush by their coverage.
-    uint32_t shade(uint32_t bg, int x, double dy) const {
-        const double dx = x - cx;
-        const int wo = coverage(ellipseDistance(dx, dy, a, b));
-        if (wo == 0) {
-            return bg;
-        }
-        const int wi = inner ? std::min(wo, coverage(ellipseDistance(dx, dy, ia, ib))) : 0;
-        return mix3(bg, pen, brush, wo, wi);
+    struct Row {
+        double dy;
+    };
+    Row row(double dy) const { return {dy}; }
+    double out(const Row& row) const { return halfWidth(a + 0.5, b + 0.5, row.dy); }
+    double full(const Row& row) const { return halfWidth(a - 0.5, b - 0.5, row.dy); }
+    double inTouch(const Row& row) const {
+        return inner ? halfWidth(ia + 0.5, ib + 0.5, row.dy) : -1.0;
     }
-
-    void shadeRange(uint32_t* row, int first, int last, double dy) const {
-        for (int x = first; x <= last; ++x) {
-            row[x] = shade(row[x], x, dy);
+    double inFull(const Row& row) const {
+        return inner ? halfWidth(ia - 0.5, ib - 0.5, row.dy) : -1.0;
+    }
+    void shade(uint32_t* line, int first, int last, int, const Row& row) const {
+        double dx = first - cx;
+        for (int x = first; x <= last; ++x, dx += 1.0) {
+            const int wo = coverage(ellipseDistance(dx, row.dy, a, b));
+            const int wi = inner ? std::min(wo, coverage(ellipseDistance(dx, row.dy, ia, ib))) : 0;
+            line[x] = mix3(line[x], pen, brush, wo, wi);
         }
     }
 };
+
+// Scans the rows of an ellipse-like shape: per row, edge pixels are shaded,
+// the pen band between the edges and the inside are filled solid.
+template <class Shape> void scanEllipse(const Target& t, const Shape& s, double height) {
+    const double cx = s.cx;
+    const Span rows = rowSpan(t, s.cy - height - 0.5, s.cy + height + 0.5);
+    // Small shapes are nearly all edge: one pass over each row is cheaper
+    // than splitting it.
+    const bool small = height < 5.0;
+    // The pixels of a row at half width h from the centre.
+    auto span = [&](double h) { return h < 0.0 ? Span{1, 0} : pixelSpan(t, cx - h, cx + h); };
+    for (int y = rows.first; y <= rows.last; ++y) {
+        uint32_t* line = t.bits + static_cast<long>(y) * t.stride;
+        const typename Shape::Row row = s.row(y - s.cy);
+        auto shade = [&](int first, int last) { s.shade(line, first, last, t.right, row); };
+        const Span touched = span(s.out(row));
+        if (touched.empty()) {
+            continue;
+        }
+        const Span full = small ? Span{1, 0} : span(s.full(row));
+        if (full.empty()) {
+            shade(touched.first, touched.last);
+            continue;
+        }
+        if (!s.widePen) {
+            // A thin pen band is shaded with the edges around it; only the
+            // inside is filled.
+            Span inFull = span(s.inFull(row));
+            inFull.first = std::max(inFull.first, full.first);
+            inFull.last = std::min(inFull.last, full.last);
+            if (inFull.empty()) {
+                shade(touched.first, touched.last);
+                continue;
+            }
+            shade(touched.first, inFull.first - 1);
+            fill(line, inFull.first, inFull.last, s.brush);
+            shade(inFull.last + 1, touched.last);
+            continue;
+        }
+        shade(touched.first, full.first - 1);
+        shade(full.last + 1, touched.last);
+        // Within the full span: the pen band, the inner edge and the fill.
+        Span inTouched = span(s.inTouch(row));
+        inTouched.first = std::max(inTouched.first, full.first);
+        inTouched.last = std::min(inTouched.last, full.last);
+        if (inTouched.empty()) {
+            fill(line, full.first, full.last, s.pen);
+            continue;
+        }
+        fill(line, full.first, inTouched.first - 1, s.pen);
+        fill(line, inTouched.last + 1, full.last, s.pen);
+        Span inFull = span(s.inFull(row));
+        inFull.first = std::max(inFull.first, inTouched.first);
+        inFull.last = std::min(inFull.last, inTouched.last);
+        if (inFull.empty()) {
+            shade(inTouched.first, inTouched.last);
+            continue;
+        }
+        shade(inTouched.first, inFull.first - 1);
+        fill(line, inFull.first, inFull.last, s.brush);
+        shade(inFull.last + 1, inTouched.last);
+    }
+}
 
 } // namespace
 
 void ellipse(const Target& t, double cx, double cy, double a, double b, double penWidth,
              uint32_t pen, uint32_t brush) {
-    if (t.bits == nullptr || !(a > 0.0) || !(b > 0.0)) {
+    if (t.bits == nullptr || !(a > 0.0) || !(b > 0.0) || !std::isfinite(a + b + cx + cy)) {
         return;
     }
-    EllipseShape s{cx, cy, a, b, 0.0, 0.0, pen, brush, false};
     if (penWidth <= 0.0) {
-        s.pen = brush;
-    } else {
-        s.ia = a - penWidth;
-        s.ib = b - penWidth;
-        s.inner = s.ia > 0.0 && s.ib > 0.0;
+        pen = brush;
     }
-    const Span rows = rowSpan(t, cy - b - 0.5, cy + b + 0.5);
-    for (int y = rows.first; y <= rows.last; ++y) {
-        uint32_t* row = t.bits + static_cast<long>(y) * t.stride;
-        const double dy = y - cy;
-        // Pixels touched by the outer edge, and those inside it by half a pixel.
-        const double ho = halfWidth(a + 0.5, b + 0.5, dy);
-        const Span touched = pixelSpan(t, cx - ho, cx + ho);
-        if (ho < 0.0 || touched.empty()) {
-            continue;
-        }
-        const double hf = halfWidth(a - 0.5, b - 0.5, dy);
-        const Span full = hf < 0.0 ? Span{1, 0} : pixelSpan(t, cx - hf, cx + hf);
-        if (full.empty()) {
-            s.shadeRange(row, touched.first, touched.last, dy);
-            continue;
-        }
-        s.shadeRange(row, touched.first, full.first - 1, dy);
-        s.shadeRange(row, full.last + 1, touched.last, dy);
-        // Within the full span: the pen band, the inner edge and the fill.
-        const double hit = s.inner ? halfWidth(s.ia + 0.5, s.ib + 0.5, dy) : -1.0;
-        Span inTouched = hit < 0.0 ? Span{1, 0} : pixelSpan(t, cx - hit, cx + hit);
-        inTouched.first = std::max(inTouched.first, full.first);
-        inTouched.last = std::min(inTouched.last, full.last);
-        if (inTouched.empty()) {
-            fill(row, full.first, full.last, s.pen);
-            continue;
-        }
-        fill(row, full.first, inTouched.first - 1, s.pen);
-        fill(row, inTouched.last + 1, full.last, s.pen);
-        const double hif = halfWidth(s.ia - 0.5, s.ib - 0.5, dy);
-        Span inFull = hif < 0.0 ? Span{1, 0} : pixelSpan(t, cx - hif, cx + hif);
-        inFull.first = std::max(inFull.first, inTouched.first);
-        inFull.last = std::min(inFull.last, inTouched.last);
-        if (inFull.empty()) {
-            s.shadeRange(row, inTouched.first, inTouched.last, dy);
-            continue;
-        }
-        s.shadeRange(row, inTouched.first, inFull.first - 1, dy);
-        fill(row, inFull.first, inFull.last, s.brush);
-        s.shadeRange(row, inFull.last + 1, inTouched.last, dy);
+    const double ia = a - penWidth;
+    const double ib = b - penWidth;
+    const bool inner = penWidth > 0.0 && ia > 0.0 && ib > 0.0;
+    if (a == b) {
+        scanEllipse(t, CircleShape(cx, cy, a, ia, inner, pen, brush), b);
+    } else {
+        scanEllipse(t, EllipseShape{cx, cy, a, b, ia, ib, inner, pen, brush, penWidth > 3.0}, b);
     }
 }
 
 namespace {
 
-// A line as a capsule: the points within radius of the segment.
+// A line as a capsule: the points within some radius of the segment from p0 to
+// p1. Positions are taken relative to p0; s runs along the segment (0 at p0,
+// length at p1) and n across it.
 struct Capsule {
-    double x0, y0, x1, y1;
-    double ux, uy; // unit direction, (0, 0) for a dot
+    double ex, ey; // p1 - p0
+    double ux, uy; // unit direction; (1, 0) for a dot
     double length;
 
-    // Distance from (px, py) to the segment.
-    double distance(double px, double py) const {
-        const double rx = px - x0;
-        const double ry = py - y0;
-        const double s = std::clamp(rx * ux + ry * uy, 0.0, length);
-        const double ex = rx - s * ux;
-        const double ey = ry - s * uy;
-        return std::sqrt(ex * ex + ey * ey);
-    }
-
-    // The x range [lo, hi] of the capsule of radius r on the row at y; false
-    // when the row misses it. The capsule is convex, so its row is the hull of
-    // the rows of its two end discs and of the band between them.
-    bool row(double y, double r, double& lo, double& hi) const {
-        lo = std::numeric_limits<double>::infinity();
-        hi = -lo;
-        disc(x0, y - y0, r, lo, hi);
-        disc(x1, y - y1, r, lo, hi);
+    Capsule(double dx, double dy) : ex(dx), ey(dy), ux(1.0), uy(0.0), length(0.0) {
+        length = std::sqrt(dx * dx + dy * dy);
         if (length > 0.0) {
-            // Band: 0 <= (p - p0) . u <= length and |(p - p0) . n| <= r, n = (-uy, ux).
-            double bl = -std::numeric_limits<double>::infinity();
-            double bh = -bl;
-            const double dy = y - y0;
-            if (limit(ux, dy * uy, 0.0, length, bl, bh) && limit(-uy, dy * ux, -r, r, bl, bh) &&
-                bl <= bh) {
-                lo = std::min(lo, x0 + bl);
-                hi = std::max(hi, x0 + bh);
+            ux = dx / length;
+            uy = dy / length;
+        }
+    }
+
+    // Distance from (x, y) to the nearest point of the segment.
+    double distance(double x, double y) const {
+        const double s = std::min(std::max(x * ux + y * uy, 0.0), length);
+        const double fx = x - s * ux;
+        const double fy = y - s * uy;
+        return std::sqrt(fx * fx + fy * fy);
+    }
+};
+
+// The rectangle sLo <= s <= sHi, |n| <= nMax of a capsule, row by row: the x
+// range on a row at height y is linear in y, so its bounds are set up once.
+class Slab {
+public:
+    Slab(const Capsule& c, double sLo, double sHi, double nMax) {
+        // s = x ux + y uy, n = y ux - x uy.
+        along_ = bounds(c.ux, c.uy, sLo, sHi);
+        across_ = bounds(-c.uy, c.ux, -nMax, nMax);
+    }
+
+    // The x range of the rectangle on the row at height y; lo > hi when the
+    // row misses it.
+    void row(double y, double& lo, double& hi) const {
+        double l1, h1, l2, h2;
+        along_.at(y, l1, h1);
+        across_.at(y, l2, h2);
+        lo = std::max(l1, l2);
+        hi = std::min(h1, h2);
+    }
+
+private:
+    // The x with lo <= k x + m y <= hi, as lines in y.
+    struct Bound {
+        bool constant;   // k is about 0: all x or none, depending on y
+        double lo0, hi0; // constant: the range of m y; else x bounds at y = 0
+        double slope, m;
+        void at(double y, double& lo, double& hi) const {
+            if (constant) {
+                const double v = m * y;
+                const bool in = v >= lo0 && v <= hi0;
+                lo = in ? -std::numeric_limits<double>::infinity() : 1.0;
+                hi = in ? std::numeric_limits<double>::infinity() : 0.0;
+                return;
             }
+            lo = lo0 + slope * y;
+            hi = hi0 + slope * y;
         }
-        return lo <= hi;
+    };
+    static Bound bounds(double k, double m, double lo, double hi) {
+        if (std::fabs(k) < 1e-9) {
+            return {true, lo, hi, 0.0, m};
+        }
+        const double a = lo / k;
+        const double b = hi / k;
+        return {false, std::min(a, b), std::max(a, b), -m / k, m};
     }
 
-    static void disc(double x, double dy, double r, double& lo, double& hi) {
-        const double q = r * r - dy * dy;
-        if (q >= 0.0) {
-            const double h = std::sqrt(q);
-            lo = std::min(lo, x - h);
-            hi = std::max(hi, x + h);
-        }
+    Bound along_;
+    Bound across_;
+};
+
+} // namespace
+
+namespace {
+
+// Shades the pixels of a line's rows by their distance to the segment.
+struct LineShader {
+    Capsule c;
+    double x0;
+    double radius;
+    uint32_t color;
+    int limit; // end of the clipped row
+    bool vector;
+#if KELVANE_RASTER_SSE2
+    __m128 ux, uy, length, edge;
+    __m128i color16;
+#endif
+
+    LineShader(const Capsule& capsule, double x, double r, uint32_t colour, int rowEnd)
+        : c(capsule), x0(x), radius(r), color(colour), limit(rowEnd),
+          vector(vectorOn && c.length + r < kVectorRange) {
+#if KELVANE_RASTER_SSE2
+        ux = _mm_set1_ps(static_cast<float>(c.ux));
+        uy = _mm_set1_ps(static_cast<float>(c.uy));
+        length = _mm_set1_ps(static_cast<float>(c.length));
+        edge = _mm_set1_ps(static_cast<float>(r + 0.5));
+        color16 = unpackColor(color);
+#endif
     }
 
-    // Narrows [lo, hi] to the x (relative to x0) with k * x + c in [m, M].
-    static bool limit(double k, double c, double m, double M, double& lo, double& hi) {
-        if (std::fabs(k) < 1e-12) {
-            return c >= m && c <= M;
+    // Pixels first..last of the row at height dy from p0.
+    void shade(uint32_t* row, int first, int last, double dy) const {
+#if KELVANE_RASTER_SSE2
+        if (vector) {
+            const __m128 fdy = _mm_set1_ps(static_cast<float>(dy));
+            const __m128 dyuy = _mm_mul_ps(fdy, uy);
+            const float dx0 = static_cast<float>(first - x0);
+            for (int x = first; x <= last; x += 4) {
+                const int n = last - x + 1;
+                if (n < 4 && x + 4 > limit) {
+                    scalar(row, x, last, dy);
+                    return;
+                }
+                const __m128 dx =
+                    _mm_add_ps(_mm_set1_ps(dx0 + static_cast<float>(x - first)), lanes());
+                // Nearest point of the segment: s along it, clamped to its ends.
+                __m128 sv = _mm_add_ps(_mm_mul_ps(dx, ux), dyuy);
+                sv = _mm_min_ps(_mm_max_ps(sv, _mm_setzero_ps()), length);
+                const __m128 fx = _mm_sub_ps(dx, _mm_mul_ps(sv, ux));
+                const __m128 fy = _mm_sub_ps(fdy, _mm_mul_ps(sv, uy));
+                const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(fx, fx), _mm_mul_ps(fy, fy)));
+                uint32_t* p = row + x;
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                store(p, mix2x4(old, color16, coverage4(_mm_sub_ps(edge, d))), old, n);
+            }
+            return;
         }
-        double a = (m - c) / k;
-        double b = (M - c) / k;
-        if (a > b) {
-            std::swap(a, b);
+#endif
+        scalar(row, first, last, dy);
+    }
+
+    void scalar(uint32_t* row, int first, int last, double dy) const {
+        double dx = first - x0;
+        for (int x = first; x <= last; ++x, dx += 1.0) {
+            const int w = coverage(c.distance(dx, dy) - radius);
+            row[x] = mix2(row[x], color, w);
         }
-        lo = std::max(lo, a);
-        hi = std::min(hi, b);
-        return true;
     }
 };
 
@@ -255,54 +552,48 @@ struct Capsule {
 
 void line(const Target& t, double x0, double y0, double x1, double y1, double width,
           uint32_t color) {
-    if (t.bits == nullptr || !(width > 0.0)) {
+    if (t.bits == nullptr || !(width > 0.0) || !std::isfinite(x0 + y0 + x1 + y1 + width)) {
         return;
     }
-    const double dx = x1 - x0;
-    const double dy = y1 - y0;
-    const double length = std::sqrt(dx * dx + dy * dy);
-    if (!std::isfinite(length)) {
-        return;
-    }
-    Capsule c{x0, y0, x1, y1, 0.0, 0.0, length};
-    if (length > 0.0) {
-        c.ux = dx / length;
-        c.uy = dy / length;
-    }
+    const Capsule c(x1 - x0, y1 - y0);
     const double radius = width / 2.0;
     const double outer = radius + 0.5; // pixels closer than this are touched
     const double inner = radius - 0.5; // pixels this close are covered
+    // Touched pixels lie in the capsule's bounding rectangle; covered ones
+    // include the band beside the segment. The rest is shaded exactly.
+    const Slab touchedSlab(c, -outer, c.length + outer, outer);
+    const Slab fullSlab(c, 0.0, c.length, inner);
+    const LineShader shader(c, x0, radius, color, t.right);
+    // Narrow lines are nearly all edge: shading their whole rows four pixels
+    // at a time beats splitting off the covered middle.
+    const bool split = inner >= 0.0 && c.length > 0.0 && !(shader.vector && width < 9.0);
     const Span rows = rowSpan(t, std::min(y0, y1) - outer, std::max(y0, y1) + outer);
     for (int y = rows.first; y <= rows.last; ++y) {
         uint32_t* row = t.bits + static_cast<long>(y) * t.stride;
+        const double dy = y - y0;
         double lo, hi;
-        if (!c.row(y, outer, lo, hi)) {
-            continue;
-        }
-        const Span touched = pixelSpan(t, lo, hi);
+        touchedSlab.row(dy, lo, hi);
+        const Span touched = pixelSpan(t, x0 + lo, x0 + hi);
         if (touched.empty()) {
             continue;
         }
         Span full{1, 0};
-        if (inner > 0.0 && c.row(y, inner, lo, hi)) {
-            full = pixelSpan(t, lo, hi);
+        if (split) {
+            fullSlab.row(dy, lo, hi);
+            full = pixelSpan(t, x0 + lo, x0 + hi);
         }
-        auto shade = [&](int first, int last) {
-            for (int x = first; x <= last; ++x) {
-                const int w = coverage(c.distance(x, y) - radius);
-                if (w > 0) {
-                    row[x] = mix2(row[x], color, w);
-                }
-            }
-        };
         if (full.empty()) {
-            shade(touched.first, touched.last);
+            shader.shade(row, touched.first, touched.last, dy);
             continue;
         }
-        shade(touched.first, full.first - 1);
+        shader.shade(row, touched.first, full.first - 1, dy);
         fill(row, full.first, full.last, color);
-        shade(full.last + 1, touched.last);
+        shader.shade(row, full.last + 1, touched.last, dy);
     }
+}
+
+void setVectorShading(bool on) {
+    vectorOn = on;
 }
 
 } // namespace gdiraster

@@ -34,4 +34,9 @@ void ellipse(const Target& t, double cx, double cy, double a, double b, double p
 void line(const Target& t, double x0, double y0, double x1, double y1, double width,
           uint32_t color);
 
+// Where the processor has SSE2, edge pixels are shaded four at a time in
+// single precision; off, every pixel takes the double-precision path (for
+// tests, which compare the two).
+void setVectorShading(bool on);
+
 } // namespace gdiraster
