@@ -1,0 +1,689 @@
+// The Vibration menu's commands, the animation of a mode and the mode
+// selection dialog, driven through the main window headless.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/kelvane.h"
+#include "app/tools.h"
+#include "app/vibrodia.h"
+#include "model/molecule.h"
+#include "platform/dialog.h"
+#include "platform/help.h"
+#include "platform/menu.h"
+#include "platform/msgbox.h"
+#include "platform/resource.h"
+#include "platform/testhooks.h"
+#include "platform/window.h"
+#include "platform/window_p.h"
+#include "readers/readvibr.h"
+
+namespace {
+
+// Word parameters of WM_VIBRATE: high byte 1 while held, 0 at the release;
+// the low byte is the mouse button.
+constexpr WPARAM kStepLeft = 256;
+constexpr WPARAM kStepRight = 257;
+constexpr WPARAM kRelease = 0;
+
+constexpr float kSin60 = 0.8660254f;
+
+std::string ExamplePath(const char* name) {
+    return std::string(KELVANE_SOURCE_DIR) + "/examples/" + name;
+}
+
+std::array<char, 21> ModeLine(const char* symmetry, const char* frequency) {
+    std::array<char, 21> line{};
+    std::snprintf(line.data(), line.size(), "%10s%10s", symmetry, frequency);
+    return line;
+}
+
+struct AtomAt {
+    int16_t element;
+    TPoint position;
+};
+
+void SetMolecule(const std::vector<AtomAt>& atoms) {
+    ASSERT_TRUE(MainMolecule.allocate(static_cast<int>(atoms.size())));
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        static_cast<TPoint&>(MainMolecule.Atoms[i]) = atoms[i].position;
+        MainMolecule.Atoms[i].Element = atoms[i].element;
+    }
+    MoleculeLoaded = 1;
+}
+
+// A bent triatomic with three modes of distinct vectors, as the reader
+// would leave them.
+void LoadTriatomic() {
+    SetMolecule({{8, TPoint(0.0f, 0.0f, 0.119262f)},
+                 {1, TPoint(0.0f, 0.763239f, -0.477047f)},
+                 {1, TPoint(0.0f, -0.763239f, -0.477047f)}});
+    Vibro.release();
+    Vibro.Molecule = &MainMolecule;
+    Vibro.nModes = 3;
+    Vibro.Displacement = {TPoint(0.0f, 0.0f, -0.07005f),      TPoint(0.0f, 0.55039f, 0.55584f),
+                          TPoint(0.0f, -0.55039f, 0.55584f),  TPoint(0.0f, 0.05572f, 0.0f),
+                          TPoint(0.0f, -0.44217f, -0.43427f), TPoint(0.0f, -0.44217f, 0.43427f),
+                          TPoint(-0.06594f, 0.0f, 0.0f),      TPoint(0.52324f, 0.0f, 0.1f),
+                          TPoint(0.52324f, 0.0f, -0.1f)};
+    Vibro.ModeName = {ModeLine("A1", "1601.2044"), ModeLine("A1", "3651.3932"),
+                      ModeLine("B2", "3751.3898")};
+    Vibro.ForceConstant = {1.6207f, 8.2820f, 8.9657f};
+    Vibro.Frequency = {1601.2044f, 3651.3932f, 3751.3898f};
+    Vibro.CurrentMode = 0;
+}
+
+// A molecule of 4 atoms and its 6 modes "M1" ... "M6".
+void LoadSixModes() {
+    SetMolecule({{6, TPoint(0.0f, 0.0f, 0.0f)},
+                 {8, TPoint(1.2f, 0.0f, 0.0f)},
+                 {1, TPoint(-0.6f, 0.9f, 0.0f)},
+                 {1, TPoint(-0.6f, -0.9f, 0.0f)}});
+    Vibro.release();
+    Vibro.Molecule = &MainMolecule;
+    Vibro.nModes = 6;
+    Vibro.Displacement.assign(24, TPoint(0.1f, 0.0f, 0.0f));
+    for (int k = 0; k < 6; ++k) {
+        const std::string symmetry = "M" + std::to_string(k + 1);
+        const std::string frequency = std::to_string(1000 + 100 * k) + ".0000";
+        Vibro.ModeName.push_back(ModeLine(symmetry.c_str(), frequency.c_str()));
+        Vibro.ForceConstant.push_back(1.0f + k);
+        Vibro.Frequency.push_back(1000.0f + 100.0f * k);
+    }
+}
+
+std::string LineText(const std::array<char, 21>& line) {
+    return std::string(line.data());
+}
+
+std::vector<TPoint> Positions() {
+    std::vector<TPoint> p;
+    for (const TAtom& a : MainMolecule.Atoms)
+        p.push_back(a);
+    return p;
+}
+
+void ExpectSamePositions(const std::vector<TPoint>& expected, const char* what) {
+    ASSERT_EQ(MainMolecule.Atoms.size(), expected.size()) << what;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(MainMolecule.Atoms[i].x, expected[i].x) << what << ", atom " << i;
+        EXPECT_EQ(MainMolecule.Atoms[i].y, expected[i].y) << what << ", atom " << i;
+        EXPECT_EQ(MainMolecule.Atoms[i].z, expected[i].z) << what << ", atom " << i;
+    }
+}
+
+class VibroTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainMolecule.release();
+        Vibro.release();
+        MainRotation = TMatrix(1.0f);
+        Window = new MWindow(nullptr, "Kelvane");
+        ASSERT_TRUE(Window->Create());
+        ProcessPendingMessages();
+        Window->VibroStyle = MVibroStyle();
+    }
+    void TearDown() override {
+        delete Window;
+        ProcessPendingMessages();
+        MainMolecule.release();
+        Vibro.release();
+        MoleculeLoaded = 0;
+    }
+
+    void Vibrate(WPARAM word) { SendMessage(Window->HWindow, WM_VIBRATE, word, 0); }
+    void Command(UINT command) { SendMessage(Window->HWindow, WM_COMMAND, command, 0); }
+    bool Grayed(UINT command) {
+        return (GetMenuState(GetMenu(Window->HWindow), command, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    }
+    // File Open with the input type GaussianOutput, choosing path (Cancel
+    // when empty).
+    void OpenFile(const std::string& path) {
+        Window->FileParams.Type = 2;
+        ScopedFileDialogHook files(
+            [&](const std::string&, const std::string&, std::string& chosen) {
+                chosen = path;
+                return !path.empty();
+            });
+        MessageBoxRecorder boxes;
+        Command(CM_FILEOPEN);
+        ProcessPendingMessages();
+        EXPECT_TRUE(boxes.calls.empty()) << path;
+    }
+    // Vibration Read; the selection dialog that follows a successful read
+    // ends with OK. The message boxes shown are returned.
+    std::vector<MessageBoxCall> ReadModes() {
+        ScopedModalDialogHook modal([](TDialog& dialog) { ClickControl(dialog, IDOK); });
+        MessageBoxRecorder boxes;
+        Command(CM_READVIBRATION);
+        ProcessPendingMessages();
+        return boxes.calls;
+    }
+    // The pixels of the palette's fourth cell.
+    QImage OmegaCell() {
+        const QImage* image = WindowBackingImage(Window->Tools->HWindow);
+        return image ? image->copy(0, 3 * ToolWidth, ToolWidth, ToolWidth) : QImage();
+    }
+    // Blackens pixel (2, 2) of the left pane, to see whether it is painted again.
+    void MarkPane() {
+        HDC dc = GetDC(Window->Plot[0]->HWindow);
+        BitBlt(dc, 0, 0, 8, 8, nullptr, 0, 0, BLACKNESS);
+        ReleaseDC(Window->Plot[0]->HWindow, dc);
+        ASSERT_EQ(PanePixel(), 0xFF000000u);
+    }
+    QRgb PanePixel() {
+        const QImage* image = WindowBackingImage(Window->Plot[0]->HWindow);
+        return image ? image->pixel(2, 2) | 0xFF000000u : 0;
+    }
+
+    MWindow* Window = nullptr;
+};
+
+// ------------------------------------------------------------ animation
+
+TEST_F(VibroTest, FramesFollowTheSineOfThePhaseAndTheReleaseRestoresExactly) {
+    LoadTriatomic();
+    Vibro.CurrentMode = 1; // vectors 3 to 5
+    Window->VibroStyle.Mode = 0;
+    Window->VibroStyle.Amplitude = 1.0f;
+    Window->VibroStyle.Phase = 60.0f;
+    const std::vector<TPoint> rest = Positions();
+    // Frame t moves each atom by sin(60 t degrees) times its vector; the
+    // mouse button in the low byte does not matter.
+    const struct {
+        WPARAM word;
+        float factor;
+    } frames[] = {{kStepLeft, kSin60},  {kStepLeft, kSin60},   {kStepRight, 0.0f},
+                  {kStepLeft, -kSin60}, {kStepRight, -kSin60}, {kStepLeft, 0.0f},
+                  {kStepLeft, kSin60}};
+    int t = 0;
+    for (const auto& frame : frames) {
+        ++t;
+        Vibrate(frame.word);
+        for (size_t i = 0; i < rest.size(); ++i) {
+            const TPoint d = Vibro.Displacement[3 + i];
+            const TAtom& a = MainMolecule.Atoms[i];
+            EXPECT_NEAR(a.x, rest[i].x + frame.factor * d.x, 1e-6)
+                << "frame " << t << " atom " << i;
+            EXPECT_NEAR(a.y, rest[i].y + frame.factor * d.y, 1e-6)
+                << "frame " << t << " atom " << i;
+            EXPECT_NEAR(a.z, rest[i].z + frame.factor * d.z, 1e-6)
+                << "frame " << t << " atom " << i;
+        }
+    }
+    Vibrate(kRelease);
+    ExpectSamePositions(rest, "after the release");
+    EXPECT_EQ(MainMolecule.Atoms[0].Element, 8);
+
+    // A new press starts again at frame 1.
+    Vibrate(kStepLeft);
+    EXPECT_NEAR(MainMolecule.Atoms[1].y, rest[1].y + kSin60 * Vibro.Displacement[4].y, 1e-6);
+    Vibrate(kRelease);
+    ExpectSamePositions(rest, "after the second release");
+}
+
+TEST_F(VibroTest, LabelsAreHiddenFromTheFirstFrameToTheRelease) {
+    for (int16_t labels : {1, 0}) {
+        LoadTriatomic();
+        Window->PlotStyle.LabelAtoms = labels;
+        Vibrate(kStepLeft);
+        EXPECT_EQ(Window->PlotStyle.LabelAtoms, 0) << "first frame, labels " << labels;
+        Vibrate(kStepLeft);
+        EXPECT_EQ(Window->PlotStyle.LabelAtoms, 0) << "second frame, labels " << labels;
+        Vibrate(kRelease);
+        EXPECT_EQ(Window->PlotStyle.LabelAtoms, labels) << "after the release";
+    }
+}
+
+TEST_F(VibroTest, AmplitudeComesFromTheSettingsModeAndFallsBackWhenItHasNone) {
+    struct Case {
+        const char* what;
+        int16_t mode;
+        float temperature;
+        float quants;
+        float force;     // mDyne/A
+        float frequency; // cm**-1
+        float amplitude; // expected, angstrom
+    };
+    const Case cases[] = {
+        {"plain amplitude", 0, 279.15f, 0.0f, 5.0f, 1000.0f, 0.5f},
+        {"classical at 279.15 K", 1, 279.15f, 0.0f, 5.0f, 1000.0f, 0.019632f},
+        {"quantum number 0", 2, 279.15f, 0.0f, 5.0f, 1000.0f, 0.044488f},
+        {"quantum number 1", 2, 279.15f, 1.0f, 5.0f, 1000.0f, 0.044488f * std::sqrt(3.0f)},
+        // No force, or an imaginary mode: the plain amplitude instead.
+        {"temperature, force constant 0", 1, 279.15f, 0.0f, 0.0f, 1000.0f, 0.5f},
+        {"temperature, negative force constant", 1, 279.15f, 0.0f, -2.0f, 1000.0f, 0.5f},
+        {"quantum, force constant 0", 2, 279.15f, 0.0f, 0.0f, 0.0f, 0.5f},
+        {"quantum, imaginary frequency", 2, 279.15f, 0.0f, 2.0f, -450.0f, 0.5f},
+        {"temperature below 0 K", 1, -10.0f, 0.0f, 5.0f, 1000.0f, 0.5f},
+        {"mode outside 0 to 2", 7, 279.15f, 0.0f, 5.0f, 1000.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        LoadTriatomic();
+        Vibro.Displacement[0] = TPoint(1.0f, 0.0f, 0.0f);
+        Vibro.ForceConstant[0] = c.force;
+        Vibro.Frequency[0] = c.frequency;
+        Window->VibroStyle.Mode = c.mode;
+        Window->VibroStyle.Amplitude = 0.5f;
+        Window->VibroStyle.Temperature = c.temperature;
+        Window->VibroStyle.Quants = c.quants;
+        const float x0 = MainMolecule.Atoms[0].x;
+        Vibrate(kStepLeft);
+        const float moved = MainMolecule.Atoms[0].x - x0;
+        EXPECT_NEAR(moved / kSin60, c.amplitude, 1e-6) << c.what;
+        for (const TAtom& a : MainMolecule.Atoms)
+            EXPECT_TRUE(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z)) << c.what;
+        Vibrate(kRelease);
+        EXPECT_EQ(MainMolecule.Atoms[0].x, x0) << c.what;
+    }
+}
+
+TEST_F(VibroTest, CenterWhileTheButtonIsHeldIsUndoneByTheRelease) {
+    LoadTriatomic();
+    const std::vector<TPoint> rest = Positions();
+    Vibrate(kStepLeft);
+    Command(CM_CENTER);
+    Vibrate(kStepLeft);
+    Vibrate(kRelease);
+    ExpectSamePositions(rest, "after the release");
+}
+
+TEST_F(VibroTest, AMoleculeReplacedDuringAPressEndsTheAnimationSafely) {
+    struct Case {
+        const char* what;
+        std::vector<AtomAt> atoms;
+    };
+    const Case cases[] = {
+        {"fewer atoms", {{6, TPoint(1, 2, 3)}, {8, TPoint(4, 5, 6)}}},
+        {"more atoms",
+         {{6, TPoint(1, 0, 0)},
+          {6, TPoint(2, 0, 0)},
+          {6, TPoint(3, 0, 0)},
+          {6, TPoint(4, 0, 0)},
+          {1, TPoint(5, 0, 0)},
+          {1, TPoint(6, 0, 0)}}},
+        {"no atoms", {}},
+        {"as many atoms, other elements",
+         {{6, TPoint(1, 1, 1)}, {8, TPoint(2, 2, 2)}, {8, TPoint(3, 3, 3)}}},
+    };
+    for (const Case& c : cases) {
+        LoadTriatomic();
+        Window->PlotStyle.LabelAtoms = 1;
+        Vibrate(kStepLeft);
+        Vibrate(kStepLeft);
+        if (c.atoms.empty())
+            MainMolecule.release();
+        else
+            SetMolecule(c.atoms);
+        const std::vector<TPoint> read = Positions();
+        Vibrate(kStepLeft);
+        ExpectSamePositions(read, c.what);
+        Vibrate(kStepLeft);
+        Vibrate(kRelease);
+        ExpectSamePositions(read, c.what);
+        EXPECT_EQ(Window->PlotStyle.LabelAtoms, 1) << c.what;
+
+        // The next press animates the new molecule only where the modes fit it.
+        Vibrate(kStepLeft);
+        if (read.size() != 3)
+            ExpectSamePositions(read, c.what);
+        Vibrate(kRelease);
+        ExpectSamePositions(read, c.what);
+    }
+}
+
+TEST_F(VibroTest, ModesThatDoNotFitTheMoleculeLeaveTheAtomsStill) {
+    struct Case {
+        const char* what;
+        void (*spoil)();
+    };
+    const Case cases[] = {
+        {"current mode past the list", [] { Vibro.CurrentMode = 3; }},
+        {"negative current mode", [] { Vibro.CurrentMode = -1; }},
+        {"tables emptied", [] { Vibro.Displacement.clear(); }},
+        {"modes read for 4 atoms", [] { Vibro.Displacement.resize(12); }},
+        {"no force constants", [] { Vibro.ForceConstant.clear(); }},
+        {"no modes", [] { Vibro.release(); }},
+    };
+    for (const Case& c : cases) {
+        LoadTriatomic();
+        c.spoil();
+        const std::vector<TPoint> rest = Positions();
+        Vibrate(kStepLeft);
+        ExpectSamePositions(rest, c.what);
+        Vibrate(kRelease);
+        ExpectSamePositions(rest, c.what);
+    }
+}
+
+// ------------------------------------------------------------- commands
+
+TEST_F(VibroTest, ReadShowsTheFourthButtonEnablesSelectAndOptionAndRunsTheSelection) {
+    OpenFile(ExamplePath("water-freq.out"));
+    ASSERT_EQ(MainMolecule.nAtoms, 3);
+    EXPECT_FALSE(Grayed(CM_READVIBRATION));
+    EXPECT_TRUE(Grayed(CM_SELECTVIBRATION));
+    EXPECT_TRUE(Grayed(CM_VIBROOPTIONS));
+    EXPECT_EQ(Window->Tools->ButtonCount, 3);
+    const QImage emptyCell = OmegaCell();
+
+    std::vector<std::string> listed;
+    std::string templateName;
+    {
+        ScopedModalDialogHook modal([&](TDialog& dialog) {
+            templateName = dialog.TemplateName;
+            if (auto* d = dynamic_cast<MVibroDialog*>(&dialog))
+                for (int i = 0; i < d->ModeList->GetCount(); ++i)
+                    listed.push_back(d->ModeList->GetString(i));
+            ClickListLine(dialog, ID_MODELIST, 2);
+            ClickControl(dialog, IDOK);
+        });
+        MessageBoxRecorder boxes;
+        Command(CM_READVIBRATION);
+        ProcessPendingMessages();
+        EXPECT_TRUE(boxes.calls.empty());
+    }
+    EXPECT_EQ(templateName, "SELECTMODE");
+    ASSERT_EQ(Vibro.nModes, 3);
+    ASSERT_EQ(listed.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(listed[i], LineText(Vibro.ModeName[i])) << i;
+    EXPECT_EQ(listed[2], "        B2 3751.3898");
+    EXPECT_EQ(Vibro.CurrentMode, 2);
+    EXPECT_EQ(Window->Tools->ButtonCount, 4);
+    EXPECT_FALSE(Grayed(CM_SELECTVIBRATION));
+    EXPECT_FALSE(Grayed(CM_VIBROOPTIONS));
+    EXPECT_NE(OmegaCell(), emptyCell) << "the fourth button is not drawn";
+
+    // Opening a file again hides the button; Select still shows the modes read.
+    OpenFile(ExamplePath("water-freq.out"));
+    EXPECT_EQ(Window->Tools->ButtonCount, 3);
+    ProcessPendingMessages();
+    EXPECT_EQ(OmegaCell(), emptyCell);
+    EXPECT_FALSE(Grayed(CM_SELECTVIBRATION));
+    int lines = -1;
+    {
+        ScopedModalDialogHook modal([&](TDialog& dialog) {
+            if (auto* d = dynamic_cast<MVibroDialog*>(&dialog))
+                lines = d->ModeList->GetCount();
+        });
+        Command(CM_SELECTVIBRATION);
+    }
+    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(Vibro.CurrentMode, 2);
+}
+
+TEST_F(VibroTest, ReadWithoutModesSaysSoAndKeepsPaletteAndMenu) {
+    const std::string message = "No vibrational information in the file";
+    OpenFile(ExamplePath("water-freq.out"));
+
+    // After a cancelled File Open the name is the pattern "*.out".
+    OpenFile("");
+    EXPECT_EQ(FileName, "*.out");
+    std::vector<MessageBoxCall> boxes = ReadModes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, message);
+    EXPECT_EQ(boxes[0].caption, "Kelvane");
+    EXPECT_EQ(boxes[0].style, MB_OK);
+    EXPECT_EQ(boxes[0].owner, Window->HWindow);
+    EXPECT_EQ(Window->Tools->ButtonCount, 3);
+    EXPECT_TRUE(Grayed(CM_SELECTVIBRATION));
+    EXPECT_TRUE(Grayed(CM_VIBROOPTIONS));
+
+    // Once modes are read, failures that never reach them keep them and the
+    // fourth button.
+    OpenFile(ExamplePath("water-freq.out"));
+    ASSERT_TRUE(ReadModes().empty());
+    ASSERT_EQ(Window->Tools->ButtonCount, 4);
+    struct Case {
+        const char* what;
+        std::string file;
+        int16_t type;
+    };
+    const Case cases[] = {
+        {"wildcard pattern", "*.out", 2},
+        {"missing file", ExamplePath("no-such-file.out"), 2},
+        {"input type XYZ", ExamplePath("water-freq.out"), 0},
+        {"output without frequencies", ExamplePath("formaldehyde-opt.out"), 2},
+    };
+    for (const Case& c : cases) {
+        FileName = c.file;
+        Window->FileParams.Type = c.type;
+        boxes = ReadModes();
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        EXPECT_EQ(boxes[0].text, message) << c.what;
+        EXPECT_EQ(boxes[0].caption, "Kelvane") << c.what;
+        EXPECT_EQ(Vibro.nModes, 3) << c.what;
+        EXPECT_EQ(Window->Tools->ButtonCount, 4) << c.what;
+        EXPECT_FALSE(Grayed(CM_SELECTVIBRATION)) << c.what;
+    }
+}
+
+TEST_F(VibroTest, ReadThatFailsInsideTheSectionTakesTheModesAndTheButton) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kelvane-vibro-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "water.out";
+    std::filesystem::copy_file(ExamplePath("water-freq.out"), file,
+                               std::filesystem::copy_options::overwrite_existing);
+    OpenFile(file.string());
+    ASSERT_TRUE(ReadModes().empty());
+    ASSERT_EQ(Window->Tools->ButtonCount, 4);
+
+    // The output is rewritten, cut inside its frequency section.
+    std::string text;
+    {
+        std::ifstream in(ExamplePath("water-freq.out"));
+        std::string line;
+        for (int i = 0; i < 27 && std::getline(in, line); ++i)
+            text += line + "\n";
+    }
+    std::ofstream(file, std::ios::trunc) << text;
+    const std::vector<MessageBoxCall> boxes = ReadModes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "No vibrational information in the file");
+    EXPECT_EQ(Vibro.nModes, 0);
+    EXPECT_EQ(Window->Tools->ButtonCount, 3);
+
+    // Select still opens, on an empty list that OK cannot close.
+    int lines = -1;
+    BOOL okEnabled = TRUE;
+    BOOL endedByOk = TRUE;
+    {
+        ScopedModalDialogHook modal([&](TDialog& dialog) {
+            if (auto* d = dynamic_cast<MVibroDialog*>(&dialog))
+                lines = d->ModeList->GetCount();
+            okEnabled = ControlEnabled(dialog, IDOK);
+            ClickControl(dialog, IDOK);
+            PressKey(dialog, VK_RETURN);
+            endedByOk = dialog.HasEnded();
+        });
+        Command(CM_SELECTVIBRATION);
+    }
+    EXPECT_EQ(lines, 0);
+    EXPECT_FALSE(okEnabled);
+    EXPECT_FALSE(endedByOk);
+    EXPECT_EQ(Vibro.CurrentMode, 0);
+
+    // A press that was already going on finds no modes to move the atoms by.
+    const std::vector<TPoint> rest = Positions();
+    Vibrate(kStepLeft);
+    Vibrate(kRelease);
+    ExpectSamePositions(rest, "without modes");
+    std::filesystem::remove_all(dir);
+}
+
+// --------------------------------------------------------------- dialog
+
+TEST_F(VibroTest, SelectModeTemplateHoldsTheListAndThreeButtons) {
+    const DialogTemplate* t = FindDialogTemplate("SELECTMODE");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->caption, "Mode selection");
+    EXPECT_EQ(t->style, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
+    EXPECT_EQ(std::vector<int>({t->x, t->y, t->cx, t->cy}), std::vector<int>({44, 41, 143, 100}));
+    struct Row {
+        ControlKind kind;
+        int id;
+        const char* text;
+        int x, y, cx, cy;
+        DWORD style;
+    };
+    const Row rows[] = {
+        {ControlKind::ListBox, 350, "", 10, 20, 76, 75,
+         WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_HASSTRINGS},
+        {ControlKind::StaticText, -1, "Symmetry, Frequency", 10, 5, 75, 8, SS_LEFT | WS_GROUP},
+        {ControlKind::PushButton, 1, "OK", 105, 5, 25, 14, WS_TABSTOP},
+        {ControlKind::PushButton, 2, "Cancel", 105, 25, 25, 14, WS_TABSTOP},
+        {ControlKind::PushButton, 11, "Help", 105, 45, 25, 14, WS_TABSTOP},
+    };
+    ASSERT_EQ(t->controls.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const DialogControlTemplate& c = t->controls[i];
+        const Row& r = rows[i];
+        EXPECT_EQ(c.kind, r.kind) << i;
+        EXPECT_EQ(c.id, r.id) << i;
+        EXPECT_EQ(c.text, r.text) << i;
+        EXPECT_EQ(std::vector<int>({c.x, c.y, c.cx, c.cy}),
+                  std::vector<int>({r.x, r.y, r.cx, r.cy}))
+            << i;
+        EXPECT_EQ(c.style, r.style) << i;
+    }
+}
+
+TEST_F(VibroTest, DialogPreselectsTheCurrentModeAndOkAloneStoresTheChoice) {
+    struct Case {
+        const char* what;
+        void (*act)(TDialog&);
+        int16_t mode; // CurrentMode afterwards
+        int result;
+    };
+    const Case cases[] = {
+        {"fifth line, OK",
+         [](TDialog& d) {
+             ClickListLine(d, ID_MODELIST, 4);
+             ClickControl(d, IDOK);
+         },
+         4, IDOK},
+        {"fifth line, Enter",
+         [](TDialog& d) {
+             ClickListLine(d, ID_MODELIST, 4);
+             PressKey(d, VK_RETURN);
+         },
+         4, IDOK},
+        {"fifth line, Cancel",
+         [](TDialog& d) {
+             ClickListLine(d, ID_MODELIST, 4);
+             ClickControl(d, IDCANCEL);
+         },
+         2, IDCANCEL},
+        {"fifth line, Escape",
+         [](TDialog& d) {
+             ClickListLine(d, ID_MODELIST, 4);
+             PressKey(d, VK_ESCAPE);
+         },
+         2, IDCANCEL},
+        {"fifth line, close box",
+         [](TDialog& d) {
+             ClickListLine(d, ID_MODELIST, 4);
+             ClickCloseBox(d);
+         },
+         2, IDCANCEL},
+        {"OK at once", [](TDialog& d) { ClickControl(d, IDOK); }, 2, IDOK},
+    };
+    for (const Case& c : cases) {
+        LoadSixModes();
+        Vibro.CurrentMode = 2;
+        std::vector<std::string> lines;
+        int selectedAtOpen = -2;
+        int result = 0;
+        MarkPane();
+        {
+            ScopedModalDialogHook modal([&](TDialog& dialog) {
+                auto* d = dynamic_cast<MVibroDialog*>(&dialog);
+                ASSERT_NE(d, nullptr);
+                for (int i = 0; i < d->ModeList->GetCount(); ++i)
+                    lines.push_back(d->ModeList->GetString(i));
+                selectedAtOpen = d->ModeList->GetSelIndex();
+                EXPECT_TRUE(ControlEnabled(dialog, IDOK));
+                c.act(dialog);
+                result = dialog.GetResult();
+            });
+            Command(CM_SELECTVIBRATION);
+        }
+        ASSERT_EQ(lines.size(), 6u) << c.what;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(lines[i], LineText(Vibro.ModeName[i])) << c.what;
+        EXPECT_EQ(selectedAtOpen, 2) << c.what;
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(Vibro.CurrentMode, c.mode) << c.what;
+        // OK repaints the main window, and the pane with it.
+        ProcessPendingMessages();
+        if (c.result == IDOK)
+            EXPECT_NE(PanePixel(), 0xFF000000u) << c.what;
+        else
+            EXPECT_EQ(PanePixel(), 0xFF000000u) << c.what;
+    }
+}
+
+TEST_F(VibroTest, DialogSelectsLineZeroWhenTheCurrentModeHasNoLine) {
+    for (int16_t stored : {6, 40, -1}) {
+        LoadSixModes();
+        Vibro.CurrentMode = stored;
+        int selectedAtOpen = -2;
+        {
+            ScopedModalDialogHook modal([&](TDialog& dialog) {
+                if (auto* d = dynamic_cast<MVibroDialog*>(&dialog))
+                    selectedAtOpen = d->ModeList->GetSelIndex();
+                ClickControl(dialog, IDOK);
+            });
+            Command(CM_SELECTVIBRATION);
+        }
+        EXPECT_EQ(selectedAtOpen, 0) << stored;
+        EXPECT_EQ(Vibro.CurrentMode, 0) << stored;
+    }
+}
+
+TEST_F(VibroTest, DoubleClickAndHelpLeaveTheDialogOpen) {
+    LoadSixModes();
+    Vibro.CurrentMode = 2;
+    ClearHelpRequests();
+    BOOL endedByDoubleClick = TRUE;
+    BOOL endedByHelp = TRUE;
+    HWND dialogWindow = nullptr;
+    {
+        ScopedModalDialogHook modal([&](TDialog& dialog) {
+            dialogWindow = dialog.HWindow;
+            ClickListLine(dialog, ID_MODELIST, 1, true);
+            endedByDoubleClick = dialog.HasEnded();
+            ClickControl(dialog, ID_MODEHELP);
+            endedByHelp = dialog.HasEnded();
+            ClickControl(dialog, IDOK);
+        });
+        Command(CM_SELECTVIBRATION);
+    }
+    EXPECT_FALSE(endedByDoubleClick);
+    EXPECT_FALSE(endedByHelp);
+    EXPECT_EQ(Vibro.CurrentMode, 1);
+    ASSERT_EQ(HelpRequests().size(), 1u);
+    const HelpRequest& h = HelpRequests().back();
+    EXPECT_EQ(h.window, dialogWindow);
+    EXPECT_EQ(h.file, "kelvane.hlp");
+    EXPECT_EQ(h.command, 3u);
+    EXPECT_EQ(h.data, 501u);
+    WinHelp(nullptr, nullptr, HELP_QUIT, 0);
+}
+
+} // namespace
