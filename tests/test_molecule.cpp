@@ -18,7 +18,7 @@ namespace {
 
 using BondList = std::vector<std::pair<int, int>>;
 
-struct AtomSpec {
+struct AtomData {
     int element;
     float x, y, z;
 };
@@ -37,7 +37,7 @@ protected:
         ChemistryInfo::BondFudge = 1.12f;
     }
 
-    static TMolecule make(const std::vector<AtomSpec>& atoms) {
+    static TMolecule make(const std::vector<AtomData>& atoms) {
         TMolecule m;
         EXPECT_TRUE(m.allocate(static_cast<int>(atoms.size())));
         for (size_t i = 0; i < atoms.size(); ++i) {
@@ -177,7 +177,7 @@ TEST_F(MoleculeTest, ZeroRadiiAndUnknownElementsNeverBondEachOther) {
 
 TEST_F(MoleculeTest, BondListGrowsPastThreePerAtom) {
     // Twelve carbon atoms within 1 angstrom of each other: all 66 pairs bond.
-    std::vector<AtomSpec> atoms;
+    std::vector<AtomData> atoms;
     for (int i = 0; i < 12; ++i)
         atoms.push_back(
             {6, 0.05f * static_cast<float>(i), 0.0f, 0.03f * static_cast<float>(i % 3)});
@@ -192,7 +192,7 @@ TEST_F(MoleculeTest, BondListGrowsPastThreePerAtom) {
 
 TEST_F(MoleculeTest, MoreThan32767BondsAreKept) {
     // 400 atoms on top of each other: 79,800 bonds.
-    std::vector<AtomSpec> atoms(400, AtomSpec{6, 1.0f, 2.0f, 3.0f});
+    std::vector<AtomData> atoms(400, AtomData{6, 1.0f, 2.0f, 3.0f});
     TMolecule m = make(atoms);
     m.GenerateBonds();
     EXPECT_EQ(m.nBonds, 400 * 399 / 2);
@@ -235,9 +235,9 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
         const double side = std::cbrt(static_cast<double>(std::max(c.n, 1))) * 1.2;
         std::uniform_real_distribution<float> coord(0.0f, static_cast<float>(side));
         std::uniform_int_distribution<int> cluster(0, 4);
-        std::vector<AtomSpec> atoms;
+        std::vector<AtomData> atoms;
         for (int i = 0; i < c.n; ++i) {
-            AtomSpec a{element(c.unusualElements), coord(rng), coord(rng), coord(rng)};
+            AtomData a{element(c.unusualElements), coord(rng), coord(rng), coord(rng)};
             switch (c.shape) {
             case Liquid:
                 break;
@@ -270,7 +270,7 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
                 if (c.shape == Diagonals)
                     a.element = 6;
                 if (i % 2 == 1) {
-                    const AtomSpec& prev = atoms.back();
+                    const AtomData& prev = atoms.back();
                     if (i % 3 == 0)
                         a.element = prev.element;
                     const double limit =
@@ -310,10 +310,10 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
 TEST_F(MoleculeTest, NonFiniteCoordinatesAndOddRadii) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const std::vector<AtomSpec> base = {{6, 0, 0, 0},    {6, 1.5f, 0, 0}, {1, 0, 1.0f, 0},
+    const std::vector<AtomData> base = {{6, 0, 0, 0},    {6, 1.5f, 0, 0}, {1, 0, 1.0f, 0},
                                         {8, 0, 0, 1.3f}, {7, 5, 5, 5},    {6, 5, 5, 6.4f}};
     for (float bad : {nan, inf, -inf}) {
-        std::vector<AtomSpec> atoms = base;
+        std::vector<AtomData> atoms = base;
         atoms.push_back({6, bad, 0, 0});
         atoms.push_back({6, 0, bad, bad});
         TMolecule m = make(atoms);
@@ -364,7 +364,7 @@ TEST_F(MoleculeTest, CenterMassAndMove) {
 
 TEST_F(MoleculeTest, BoundsOfTheRotatedMolecule) {
     struct Case {
-        std::vector<AtomSpec> atoms;
+        std::vector<AtomData> atoms;
         TMatrix m;
         float left, top, right, bottom;
     };
