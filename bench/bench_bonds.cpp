@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nmedian ms: grid, all pairs, all pairs / grid\n");
+    std::printf("\nmedian ms:                     grid    all pairs  all pairs / grid\n");
     for (const auto& [name, gridMs] : reporter.medians) {
         if (name.rfind("BM_Grid/", 0) != 0)
             continue;
@@ -129,7 +129,10 @@ int main(int argc, char** argv) {
         for (const auto& [other, ms] : reporter.medians)
             if (other.rfind("BM_AllPairs/" + args, 0) == 0)
                 pairsMs = ms;
-        std::printf("%-24s %10.3f %12.3f %10.1f\n", args.c_str(), gridMs, pairsMs,
+        const size_t slash = args.find('/');
+        const std::string label = args.substr(6, slash - 6) + " atoms, " +
+                                  (args.substr(slash + 1) == "diamond:1" ? "diamond" : "liquid");
+        std::printf("%-24s %10.3f %12.3f %10.1f\n", label.c_str(), gridMs, pairsMs,
                     pairsMs > 0 ? pairsMs / gridMs : 0.0);
     }
     benchmark::Shutdown();
