@@ -1,1 +1,10 @@
 # Tests of this area: kelvane_test(name SOURCES ... LIBS ...).
+# The main window, its commands, the plot panes and the palette, end to end.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+kelvane_test(test_app SOURCES test_app.cpp LIBS kelvane_core Qt6::Test)
+
+# The real program on a virtual X display (skipped without xvfb-run).
+kelvane_test(test_app_xvfb SOURCES test_app_xvfb.cpp LIBS Qt6::Gui GTest::gtest_main)
+target_compile_definitions(test_app_xvfb PRIVATE KELVANE_PROGRAM="$<TARGET_FILE:kelvane>")
+add_dependencies(test_app_xvfb kelvane)
+set_tests_properties(test_app_xvfb PROPERTIES TIMEOUT 60)

@@ -1,0 +1,999 @@
+// The main window end to end: start-up, menu states, File Open, the palette's
+// messages, rotation, stereo, zoom, centre, copy, save, help and the About
+// box, driven through the same calls and test seams the program uses.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/kelvane.h"
+#include "app/tools.h"
+#include "model/molecule.h"
+#include "platform/clipboard.h"
+#include "platform/gdi_p.h"
+#include "platform/help.h"
+#include "platform/icon.h"
+#include "platform/menu.h"
+#include "platform/msgbox.h"
+#include "platform/resource.h"
+#include "platform/testhooks.h"
+#include "platform/window.h"
+#include "platform/window_p.h"
+#include "readers/readvibr.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kExamples = std::string(KELVANE_SOURCE_DIR) + "/examples/";
+
+std::string IniPath() {
+    const char* home = std::getenv("XDG_CONFIG_HOME");
+    return std::string(home ? home : "") + "/kelvane/kelvane.ini";
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A small structure file in the test's temporary folder.
+std::string WriteFile(const std::string& name, const std::string& text) {
+    const std::string path = ::testing::TempDir() + "kelvane_app_" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// Where a child window lies in its parent's client area.
+RECT PlaceIn(HWND child, HWND parent) {
+    RECT w{};
+    GetWindowRect(child, &w);
+    POINT origin{0, 0};
+    ClientToScreen(parent, &origin);
+    return RECT{w.left - origin.x, w.top - origin.y, w.right - origin.x, w.bottom - origin.y};
+}
+
+// Resizes a top-level window so that its client area is width x height.
+void ResizeClient(HWND window, int width, int height) {
+    RECT frame{}, client{};
+    GetWindowRect(window, &frame);
+    GetClientRect(window, &client);
+    MoveWindow(window, frame.left, frame.top, width + (frame.right - frame.left) - client.right,
+               height + (frame.bottom - frame.top) - client.bottom, TRUE);
+    ProcessPendingMessages();
+}
+
+int CountPixels(const QImage& image, const std::function<bool(QRgb)>& test) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (test(image.pixel(x, y)))
+                ++n;
+    return n;
+}
+
+bool IsWhite(QRgb c) {
+    return (c & 0xFFFFFF) == 0xFFFFFF;
+}
+bool IsDark(QRgb c) {
+    return qRed(c) < 70 && qGreen(c) < 70 && qBlue(c) < 70;
+}
+
+// Mean position of the pixels that pass the test (by default: not white).
+QPointF InkCentre(
+    const QImage& image,
+    const std::function<bool(QRgb)>& test = [](QRgb c) { return !IsWhite(c); }) {
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (test(image.pixel(x, y))) {
+                sx += x + 0.5;
+                sy += y + 0.5;
+                ++n;
+            }
+    return n ? QPointF(sx / n, sy / n) : QPointF(-1, -1);
+}
+
+TPoint Rotated(TPoint p, const TMatrix& m) {
+    p.rotate(m);
+    return p;
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::remove(IniPath().c_str());
+        MainMolecule.release();
+        Vibro.release();
+        MainRotation = TMatrix(1.0f);
+        FileName.clear();
+        ClearHelpRequests();
+        QGuiApplication::clipboard()->clear();
+        app = std::make_unique<MApp>("Kelvane Program ", nullptr, nullptr, commandLine,
+                                     SW_SHOWNORMAL);
+        app->HAccTable = LoadAccelerators(nullptr, "MenuAccelerator");
+        app->InitInstance();
+        main = dynamic_cast<MWindow*>(app->MainWindow);
+        ASSERT_NE(main, nullptr);
+        ASSERT_NE(main->HWindow, nullptr);
+        ProcessPendingMessages();
+    }
+    void TearDown() override {
+        app.reset();
+        ProcessPendingMessages();
+    }
+
+    HWND Main() const { return main->HWindow; }
+    HMENU Menu() const { return GetMenu(main->HWindow); }
+    UINT State(UINT command) const { return GetMenuState(Menu(), command, MF_BYCOMMAND); }
+
+    void Command(UINT command) {
+        SendMessage(Main(), WM_COMMAND, command, 0);
+        ProcessPendingMessages();
+    }
+    // File Open with the file dialog answering path (or Cancel when empty);
+    // the pattern the dialog started with lands in pattern.
+    void Open(const std::string& path, std::string* pattern = nullptr) {
+        ScopedFileDialogHook hook(
+            [&](const std::string& start, const std::string&, std::string& chosen) {
+                if (pattern)
+                    *pattern = start;
+                if (path.empty())
+                    return false;
+                chosen = path;
+                return true;
+            });
+        Command(CM_FILEOPEN);
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        QTest::keyClick(FrameWidget(Main()), key, modifiers);
+        ProcessPendingMessages();
+    }
+    // Steps come only from the test's own ticks.
+    void StopPaletteTimer() { KillTimer(main->Tools->HWindow, 0); }
+    QImage Screen(HWND window) const { return WindowScreenImage(window); }
+    QImage Pane(int i) const { return Screen(main->Plot[i]->HWindow); }
+
+    // The palette as the mouse uses it: press and release at (x, y).
+    void Mouse(UINT message, int x, int y) {
+        SendMessage(main->Tools->HWindow, message, 0, MAKELONG(x, y));
+        ProcessPendingMessages();
+    }
+
+    char commandLine[1] = {0};
+    std::unique_ptr<MApp> app;
+    MWindow* main = nullptr;
+};
+
+// ------------------------------------------------------------- start-up
+
+TEST_F(AppTest, StartsEmptyWithDefaultsAndTheMenuOfAnEmptyWindow) {
+    EXPECT_EQ(MoleculeLoaded, 0);
+    EXPECT_EQ(main->Stereo, 0);
+    EXPECT_EQ(main->Plot[1], nullptr);
+    EXPECT_EQ(main->FileParams.Type, 0);
+    EXPECT_FLOAT_EQ(main->PlotStyle.Angle, 1.0f);
+    EXPECT_FLOAT_EQ(main->PlotStyle.StereoAngle, 3.0f);
+    EXPECT_EQ(main->Tools->ButtonCount, 3);
+    EXPECT_NE(main->Tools->TimerId, 0);
+    EXPECT_EQ(main->Title, "Kelvane");
+
+    struct Item {
+        UINT command;
+        UINT state;
+    };
+    const Item items[] = {
+        {CM_FILEOPEN, MF_ENABLED},       {CM_FILEEXIT, MF_ENABLED},
+        {CM_EDITCOPY, MF_GRAYED},        {CM_STEREO, MF_ENABLED},
+        {CM_ZOOMIN, MF_GRAYED},          {CM_ZOOMOUT, MF_GRAYED},
+        {CM_CENTER, MF_GRAYED},          {CM_READVIBRATION, MF_GRAYED},
+        {CM_SELECTVIBRATION, MF_GRAYED}, {CM_VIBROOPTIONS, MF_GRAYED},
+        {CM_INPUTOPTIONS, MF_ENABLED},   {CM_PLOTOPTIONS, MF_ENABLED},
+        {CM_CHEMOPTIONS, MF_ENABLED},    {CM_SAVEOPTIONS, MF_ENABLED},
+        {CM_HELPCONTENTS, MF_ENABLED},   {CM_HELPSEARCH, MF_ENABLED},
+        {CM_HELPUSE, MF_ENABLED},        {CM_ABOUT, MF_ENABLED},
+    };
+    for (const Item& item : items)
+        EXPECT_EQ(State(item.command) & (MF_GRAYED | MF_DISABLED | MF_CHECKED), item.state)
+            << "command " << item.command;
+    EXPECT_EQ(GetMenuItemCount(Menu()), 6);
+
+    // 800 x 600: the pane left of the palette, the palette 32 x 128 at the
+    // right edge; before a file is read the pane shows nothing but white.
+    RECT client{};
+    GetClientRect(Main(), &client);
+    EXPECT_EQ(client.right, 800);
+    EXPECT_EQ(client.bottom, 600);
+    RECT pane = PlaceIn(main->Plot[0]->HWindow, Main());
+    RECT tools = PlaceIn(main->Tools->HWindow, Main());
+    EXPECT_EQ(pane.left, 0);
+    EXPECT_EQ(pane.right, 768);
+    EXPECT_EQ(pane.bottom, 600);
+    EXPECT_EQ(tools.left, 768);
+    EXPECT_EQ(tools.right, 800);
+    EXPECT_EQ(tools.bottom, 128);
+    const QImage empty = Pane(0);
+    EXPECT_EQ(CountPixels(empty, IsWhite), empty.width() * empty.height());
+}
+
+TEST_F(AppTest, ResizingLaysOutPaletteAndPanes) {
+    struct Case {
+        int stereo, width, height;
+        int paneWidth; // each pane's outer width
+    };
+    const Case cases[] = {{0, 500, 300, 468}, {1, 333, 200, 150}, {1, 600, 400, 284}};
+    for (const Case& c : cases) {
+        if (main->Stereo != c.stereo)
+            Command(CM_STEREO);
+        ResizeClient(Main(), c.width, c.height);
+        for (int i = 0; i <= c.stereo; ++i) {
+            RECT pane = PlaceIn(main->Plot[i]->HWindow, Main());
+            EXPECT_EQ(pane.left, i * c.paneWidth) << c.width;
+            EXPECT_EQ(pane.right - pane.left, c.paneWidth) << c.width;
+            EXPECT_EQ(pane.top, 0);
+            EXPECT_EQ(pane.bottom, c.height);
+            // the frame follows the client area (inside the border)
+            EXPECT_EQ(main->Plot[i]->Frame.WCS.right, c.paneWidth - 2);
+            EXPECT_EQ(main->Plot[i]->Frame.WCS.bottom, c.height - 2);
+        }
+        RECT tools = PlaceIn(main->Tools->HWindow, Main());
+        EXPECT_EQ(tools.left, c.width - 32);
+        EXPECT_EQ(tools.right, c.width);
+    }
+}
+
+TEST_F(AppTest, StereoWithAnOddWidthLeavesOneColumnToNoChild) {
+    Command(CM_STEREO);
+    ResizeClient(Main(), 333, 200); // 301 pixels left of the palette
+    const QImage shown = Screen(Main());
+    RECT right = PlaceIn(main->Plot[1]->HWindow, Main());
+    EXPECT_EQ(right.right, 300);
+    // Column 300 shows the main window's own background, not a pane border.
+    for (int y = 0; y < 200; y += 40)
+        EXPECT_TRUE(IsWhite(shown.pixel(300, y))) << y;
+    EXPECT_FALSE(IsWhite(shown.pixel(299, 10))); // the right pane's border
+}
+
+// ------------------------------------------------------------ File Open
+
+TEST_F(AppTest, OpeningWaterShowsColouredAtomsOnWhite) {
+    std::string pattern;
+    Open(kExamples + "water.xyz", &pattern);
+    EXPECT_EQ(pattern, "*.xyz");
+    EXPECT_EQ(FileName, kExamples + "water.xyz");
+    EXPECT_EQ(MoleculeLoaded, 1);
+    EXPECT_EQ(MainMolecule.nAtoms, 3);
+    EXPECT_EQ(MainMolecule.nBonds, 2);
+
+    const QImage pane = Pane(0);
+    EXPECT_TRUE(IsWhite(pane.pixel(2, 2)));
+    EXPECT_TRUE(IsWhite(pane.pixel(pane.width() - 3, pane.height() - 3)));
+    const QRgb oxygen = PaletteColor(8) & 0xFFFFFF;
+    const QRgb hydrogen = PaletteColor(1) & 0xFFFFFF;
+    EXPECT_GT(CountPixels(pane, [&](QRgb c) { return (c & 0xFFFFFF) == oxygen; }), 100);
+    EXPECT_GT(CountPixels(pane, [&](QRgb c) { return (c & 0xFFFFFF) == hydrogen; }), 50);
+    EXPECT_GT(CountPixels(pane, [](QRgb c) { return (c & 0xFFFFFF) == 0x0000FF; }), 20);
+    // The picture is centred: oxygen above the pane's middle, hydrogens below.
+    const QPointF o = InkCentre(pane, [&](QRgb c) { return (c & 0xFFFFFF) == oxygen; });
+    const QPointF h = InkCentre(pane, [&](QRgb c) { return (c & 0xFFFFFF) == hydrogen; });
+    EXPECT_NEAR(o.x(), pane.width() / 2.0, 1.0);
+    EXPECT_LT(o.y(), pane.height() / 2.0);
+    EXPECT_GT(h.y(), pane.height() / 2.0);
+
+    // The state a successful open leaves.
+    for (UINT command : {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY})
+        EXPECT_EQ(State(command) & MF_GRAYED, 0u) << command;
+    for (UINT command : {CM_SELECTVIBRATION, CM_VIBROOPTIONS})
+        EXPECT_EQ(State(command) & MF_GRAYED, MF_GRAYED) << command;
+    const float c = static_cast<float>(MainMolecule.OutsideRadius() * 1.2);
+    const realArea& u = main->Plot[0]->Frame.UCS;
+    EXPECT_FLOAT_EQ(u.left, -c);
+    EXPECT_FLOAT_EQ(u.top, c);
+    EXPECT_FLOAT_EQ(u.right, c);
+    EXPECT_FLOAT_EQ(u.bottom, -c);
+
+    if (const char* dir = std::getenv("KELVANE_SCREENSHOT_DIR"))
+        Screen(Main()).save(QString::fromLocal8Bit(dir) + "/kelvane-water.png");
+}
+
+TEST_F(AppTest, FileOpenStartsWithThePatternOfTheInputType) {
+    const std::pair<int, const char*> cases[] = {{0, "*.xyz"}, {1, "*.en*"}, {2, "*.out"}};
+    for (const auto& c : cases) {
+        main->FileParams.Type = static_cast<int16_t>(c.first);
+        std::string pattern;
+        MessageBoxRecorder boxes;
+        Open("", &pattern); // cancelled
+        EXPECT_EQ(pattern, c.second);
+        EXPECT_EQ(FileName, c.second); // a cancelled dialog leaves the pattern
+        EXPECT_TRUE(boxes.calls.empty());
+        EXPECT_EQ(MoleculeLoaded, 0);
+    }
+}
+
+TEST_F(AppTest, AFailedOpenShowsOneMessageAndChangesNothingElse) {
+    const QImage before = Screen(Main());
+    {
+        MessageBoxRecorder boxes;
+        Open(kExamples + "no-such-file.xyz");
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, "File does not exist or it has a wrong format");
+        EXPECT_EQ(boxes.calls[0].caption, "File Error");
+        EXPECT_EQ(boxes.calls[0].style, MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_EQ(boxes.calls[0].owner, Main());
+    }
+    EXPECT_EQ(MoleculeLoaded, 0);
+    EXPECT_EQ(State(CM_ZOOMIN) & MF_GRAYED, MF_GRAYED);
+    EXPECT_EQ(State(CM_EDITCOPY) & MF_GRAYED, MF_GRAYED);
+    EXPECT_EQ(Screen(Main()), before);
+
+    // After a success, a file of the wrong format leaves the view as it was,
+    // and the panes show no picture of atoms that are gone.
+    Open(kExamples + "water.xyz");
+    main->Tools->ButtonCount = 4;
+    const realArea area = main->Plot[0]->Frame.UCS;
+    const std::string bad = WriteFile("bad.xyz", "not a count\n\n");
+    {
+        MessageBoxRecorder boxes;
+        Open(bad);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].caption, "File Error");
+    }
+    EXPECT_EQ(MoleculeLoaded, 1);
+    EXPECT_EQ(main->Tools->ButtonCount, 4);
+    EXPECT_EQ(main->Plot[0]->Frame.UCS.left, area.left);
+    EXPECT_EQ(State(CM_ZOOMIN) & MF_GRAYED, 0u);
+    const QImage pane = Pane(0);
+    EXPECT_EQ(CountPixels(pane, IsWhite), pane.width() * pane.height());
+}
+
+TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {
+    const std::string big = WriteFile("r5.xyz", "2\nradius 5\nC 5 0 0\nC -3 0 0\n");
+    Open(big);
+    const realArea& u = main->Plot[0]->Frame.UCS;
+    EXPECT_FLOAT_EQ(u.left, -6.0f);
+    EXPECT_FLOAT_EQ(u.top, 6.0f);
+    Command(CM_ZOOMIN);
+    Command(CM_STEREO);
+    StopPaletteTimer();
+    main->PlotStyle.Angle = 30;
+    Mouse(WM_LBUTTONDOWN, 5, 5);
+    Mouse(WM_LBUTTONUP, 5, 5);
+    const TMatrix turned = MainRotation;
+    Open(big);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FLOAT_EQ(main->Plot[i]->Frame.UCS.right, 6.0f) << i;
+        EXPECT_FLOAT_EQ(main->Plot[i]->Frame.UCS.bottom, -6.0f) << i;
+    }
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(MainRotation.a[r][c], turned.a[r][c]);
+}
+
+// -------------------------------------------------------------- palette
+
+// A parent that records the palette's messages.
+class Recorder : public TWindow {
+public:
+    Recorder() : TWindow(nullptr, "palette host") {
+        OnMessage(WM_ROTATE, &Recorder::Got);
+        OnMessage(WM_VIBRATE, &Recorder::Got);
+    }
+    void Got(TMessage& msg) { words.push_back({msg.Message, msg.WParam}); }
+    struct Word {
+        UINT message;
+        WPARAM word;
+        bool operator==(const Word& o) const { return message == o.message && word == o.word; }
+    };
+    std::vector<Word> words;
+};
+
+class PaletteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = new Recorder;
+        tools = new MTools(host);
+        ASSERT_TRUE(host->Create());
+        MoveWindow(tools->HWindow, 0, 0, 32, 128, TRUE);
+        KillTimer(tools->HWindow, 0); // ticks come from Tick() alone
+        ProcessPendingMessages();
+    }
+    void TearDown() override {
+        delete host;
+        ProcessPendingMessages();
+    }
+    void Send(UINT message, int x, int y) {
+        SendMessage(tools->HWindow, message, 0, MAKELONG(x, y));
+        ProcessPendingMessages();
+    }
+    void Tick() {
+        SendMessage(tools->HWindow, WM_TIMER, 0, 0);
+        ProcessPendingMessages();
+    }
+    Recorder* host = nullptr;
+    MTools* tools = nullptr;
+};
+
+TEST_F(PaletteTest, PressTicksAndReleasePostTheirWords) {
+    using W = Recorder::Word;
+    struct Case {
+        const char* what;
+        int buttons;
+        UINT down, up;
+        int x, y;
+        std::vector<W> expected; // press, two ticks, release
+    };
+    const std::vector<Case> cases = {
+        {"left on Z",
+         3,
+         WM_LBUTTONDOWN,
+         WM_LBUTTONUP,
+         10,
+         70,
+         {{WM_ROTATE, 1536}, {WM_ROTATE, 1536}, {WM_ROTATE, 1536}, {WM_ROTATE, 512}}},
+        {"right on X",
+         3,
+         WM_RBUTTONDOWN,
+         WM_RBUTTONUP,
+         31,
+         0,
+         {{WM_ROTATE, 1025}, {WM_ROTATE, 1025}, {WM_ROTATE, 1025}, {WM_ROTATE, 1}}},
+        {"left on Y",
+         3,
+         WM_LBUTTONDOWN,
+         WM_LBUTTONUP,
+         0,
+         40,
+         {{WM_ROTATE, 1280}, {WM_ROTATE, 1280}, {WM_ROTATE, 1280}, {WM_ROTATE, 256}}},
+        {"left on OMEGA",
+         4,
+         WM_LBUTTONDOWN,
+         WM_LBUTTONUP,
+         16,
+         100,
+         {{WM_VIBRATE, 256}, {WM_VIBRATE, 256}, {WM_VIBRATE, 256}, {WM_VIBRATE, 0}}},
+        {"right on OMEGA",
+         4,
+         WM_RBUTTONDOWN,
+         WM_RBUTTONUP,
+         16,
+         127,
+         {{WM_VIBRATE, 257}, {WM_VIBRATE, 257}, {WM_VIBRATE, 257}, {WM_VIBRATE, 1}}},
+        {"below three buttons", 3, WM_LBUTTONDOWN, WM_LBUTTONUP, 10, 100, {}},
+        {"right of the column", 3, WM_LBUTTONDOWN, WM_LBUTTONUP, 32, 10, {}},
+    };
+    for (const Case& c : cases) {
+        host->words.clear();
+        tools->ButtonCount = static_cast<int16_t>(c.buttons);
+        Send(c.down, c.x, c.y);
+        Tick();
+        Tick();
+        Send(c.up, c.x, c.y);
+        Tick(); // after the release a tick posts nothing
+        EXPECT_EQ(host->words, c.expected) << c.what;
+        EXPECT_EQ(tools->Pressed, 0) << c.what;
+        EXPECT_EQ(tools->CurrentButton, -1) << c.what;
+        EXPECT_EQ(GetCapture(), nullptr) << c.what;
+    }
+}
+
+TEST_F(PaletteTest, TheSecondMouseButtonIsIgnoredDuringAPress) {
+    Send(WM_LBUTTONDOWN, 5, 5); // X, left
+    EXPECT_EQ(GetCapture(), tools->HWindow);
+    Send(WM_RBUTTONDOWN, 5, 70); // Z, right: ignored
+    Send(WM_RBUTTONUP, 5, 70);   // its release too
+    EXPECT_EQ(tools->Pressed, 1);
+    EXPECT_EQ(tools->CurrentButton, 0);
+    // The release is taken anywhere, the mouse being captured.
+    Send(WM_LBUTTONUP, static_cast<WORD>(-200), 400);
+    const std::vector<Recorder::Word> expected = {{WM_ROTATE, 1024}, {WM_ROTATE, 0}};
+    EXPECT_EQ(host->words, expected);
+}
+
+TEST_F(PaletteTest, TheHeldButtonIsShownInvertedUntilTheRelease) {
+    const QImage before = WindowScreenImage(tools->HWindow);
+    EXPECT_EQ(before.pixel(4, 28) & 0xFFFFFF, 0x00FFFFu); // cyan face of "X"
+    EXPECT_TRUE(IsWhite(before.pixel(16, 110)));          // no fourth button
+    Send(WM_LBUTTONDOWN, 16, 40);
+    const QImage held = WindowScreenImage(tools->HWindow);
+    for (int y = 32; y < 64; y += 3)
+        for (int x = 0; x < 32; x += 3)
+            EXPECT_EQ(held.pixel(x, y) & 0xFFFFFF, ~before.pixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(held.pixel(4, 28), before.pixel(4, 28)); // other cells untouched
+    Send(WM_LBUTTONUP, 16, 40);
+    EXPECT_EQ(WindowScreenImage(tools->HWindow), before);
+}
+
+TEST_F(PaletteTest, TheTimerRepeatsTheStepWhileTheButtonIsHeld) {
+    ASSERT_NE(tools->TimerId, 0);
+    ASSERT_NE(SetTimer(tools->HWindow, 0, 50, nullptr), 0u);
+    Send(WM_LBUTTONDOWN, 5, 70);
+    RunMessageLoop(330); // about six ticks of 50 ms
+    Send(WM_LBUTTONUP, 5, 70);
+    ASSERT_GE(host->words.size(), 4u);
+    EXPECT_LE(host->words.size(), 10u);
+    for (size_t i = 0; i + 1 < host->words.size(); ++i)
+        EXPECT_EQ(host->words[i].word, 1536);
+    EXPECT_EQ(host->words.back().word, 512);
+}
+
+TEST_F(PaletteTest, ARealMouseClickGoesThroughTheSameSteps) {
+    QWidget* client = ClientWidget(tools->HWindow);
+    ASSERT_NE(client, nullptr);
+    QTest::mousePress(client, Qt::RightButton, Qt::NoModifier, QPoint(8, 72));
+    ProcessPendingMessages();
+    QTest::mouseRelease(client, Qt::RightButton, Qt::NoModifier, QPoint(8, 72));
+    ProcessPendingMessages();
+    ASSERT_GE(host->words.size(), 2u);
+    EXPECT_EQ(host->words.front().word, 1537);
+    EXPECT_EQ(host->words.back().word, 513);
+}
+
+// ------------------------------------------------------------- rotation
+
+TEST_F(AppTest, AHeldButtonTurnsByAnglePerStepAndHidesLabelsUntilRelease) {
+    Open(kExamples + "water.xyz");
+    ASSERT_EQ(main->PlotStyle.LabelAtoms, 1);
+    EXPECT_GT(CountPixels(Pane(0), IsDark), 10); // the labels "O" and "H"
+    main->PlotStyle.Angle = 90;
+    StopPaletteTimer();
+
+    Mouse(WM_LBUTTONDOWN, 5, 70); // Z, left: the first step at once
+    EXPECT_EQ(main->PlotStyle.LabelAtoms, 0);
+    TPoint p = Rotated(TPoint{1, 0, 0}, MainRotation);
+    EXPECT_NEAR(p.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(p.y, -1.0f, 1e-3f);
+    EXPECT_NEAR(p.z, 0.0f, 1e-6f);
+    EXPECT_EQ(CountPixels(Pane(0), IsDark), 0); // no labels while held
+
+    SendMessage(main->Tools->HWindow, WM_TIMER, 0, 0); // one tick: another 90 degrees
+    ProcessPendingMessages();
+    p = Rotated(TPoint{1, 0, 0}, MainRotation);
+    EXPECT_NEAR(p.x, -1.0f, 1e-3f);
+    EXPECT_NEAR(p.y, 0.0f, 1e-3f);
+
+    Mouse(WM_LBUTTONUP, 5, 70); // release: no turn, labels back
+    EXPECT_EQ(main->PlotStyle.LabelAtoms, 1);
+    p = Rotated(TPoint{1, 0, 0}, MainRotation);
+    EXPECT_NEAR(p.x, -1.0f, 1e-3f);
+    EXPECT_GT(CountPixels(Pane(0), IsDark), 10);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(main->Plot[0]->Rotation.a[r][c], MainRotation.a[r][c]);
+
+    // The right button turns the other way: two steps back to the start.
+    Mouse(WM_RBUTTONDOWN, 5, 70);
+    SendMessage(main->Tools->HWindow, WM_TIMER, 0, 0);
+    Mouse(WM_RBUTTONUP, 5, 70);
+    p = Rotated(TPoint{1, 0, 0}, MainRotation);
+    EXPECT_NEAR(p.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(p.y, 0.0f, 1e-3f);
+}
+
+TEST_F(AppTest, AStepUsesTheFourDecimalPi) {
+    // 360 steps of one degree about the depth axis turn by 359.99 degrees.
+    for (int i = 0; i < 360; ++i)
+        SendMessage(Main(), WM_ROTATE, 1 * 256 + 1024, 0);
+    SendMessage(Main(), WM_ROTATE, 1 * 256, 0);
+    const TPoint p = Rotated(TPoint{1, 0, 0}, MainRotation);
+    const double turned = std::atan2(-p.z, p.x) * 180.0 / 3.14159265358979;
+    EXPECT_NEAR(std::fabs(turned), 0.01, 0.003);
+}
+
+TEST_F(AppTest, WithoutLabelsAPressLeavesTheLabelFlagAlone) {
+    main->PlotStyle.LabelAtoms = 0;
+    SendMessage(Main(), WM_ROTATE, 4 * 256, 0);
+    EXPECT_EQ(main->PlotStyle.LabelAtoms, 0);
+    SendMessage(Main(), WM_ROTATE, 0, 0);
+    EXPECT_EQ(main->PlotStyle.LabelAtoms, 0);
+}
+
+// --------------------------------------------------------------- stereo
+
+TEST_F(AppTest, StereoShowsTwoPanesTurnedApartAndBackToOne) {
+    Open(kExamples + "water.xyz");
+    main->PlotStyle.Angle = 30;
+    StopPaletteTimer();
+    Mouse(WM_LBUTTONDOWN, 5, 5); // some orientation first
+    Mouse(WM_LBUTTONUP, 5, 5);
+
+    Key(Qt::Key_S); // Ctrl+S
+    ASSERT_EQ(main->Stereo, 1);
+    ASSERT_NE(main->Plot[1], nullptr);
+    EXPECT_EQ(State(CM_STEREO) & MF_CHECKED, MF_CHECKED);
+    EXPECT_EQ(PlaceIn(main->Plot[0]->HWindow, Main()).right, 384);
+    RECT right = PlaceIn(main->Plot[1]->HWindow, Main());
+    EXPECT_EQ(right.left, 384);
+    EXPECT_EQ(right.right, 768);
+    EXPECT_EQ(main->Plot[1]->Frame.UCS.left, main->Plot[0]->Frame.UCS.left);
+    EXPECT_EQ(main->Plot[1]->Frame.UCS.top, main->Plot[0]->Frame.UCS.top);
+    EXPECT_EQ(main->Plot[1]->Frame.WCS.right, main->Plot[0]->Frame.WCS.right);
+
+    // Left turned by the stereo angle about the vertical axis, right the
+    // other way: a point on the x axis, seen from each pane.
+    const double a = 3.0 / 180.0 * 3.1415;
+    TMatrix inverse(1.0f); // MainRotation is a rotation: its transpose undoes it
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            inverse.a[r][c] = MainRotation.a[c][r];
+    const TPoint base = Rotated(TPoint{1, 0, 0}, inverse);
+    const TPoint left = Rotated(base, main->Plot[0]->Rotation);
+    const TPoint rightPoint = Rotated(base, main->Plot[1]->Rotation);
+    EXPECT_NEAR(left.x, std::cos(a), 1e-5);
+    EXPECT_NEAR(left.y, -std::sin(a), 1e-5);
+    EXPECT_NEAR(rightPoint.x, std::cos(a), 1e-5);
+    EXPECT_NEAR(rightPoint.y, std::sin(a), 1e-5);
+
+    const QImage l = Pane(0), r = Pane(1);
+    ASSERT_EQ(l.size(), r.size());
+    EXPECT_NE(l, r);
+    EXPECT_GT(CountPixels(r, [](QRgb c) { return !IsWhite(c); }), 200);
+
+    Key(Qt::Key_S);
+    EXPECT_EQ(main->Stereo, 0);
+    EXPECT_EQ(main->Plot[1], nullptr);
+    EXPECT_EQ(State(CM_STEREO) & MF_CHECKED, 0u);
+    EXPECT_EQ(PlaceIn(main->Plot[0]->HWindow, Main()).right, 768);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(main->Plot[0]->Rotation.a[i][j], MainRotation.a[i][j]);
+}
+
+TEST_F(AppTest, StereoWorksWithoutAMoleculeAndShowsNothing) {
+    Key(Qt::Key_S);
+    ASSERT_EQ(main->Stereo, 1);
+    for (int i = 0; i < 2; ++i) {
+        const QImage pane = Pane(i);
+        EXPECT_EQ(CountPixels(pane, IsWhite), pane.width() * pane.height()) << i;
+    }
+    Key(Qt::Key_S);
+    EXPECT_EQ(main->Stereo, 0);
+}
+
+// ------------------------------------------------------ zoom and centre
+
+TEST_F(AppTest, ZoomScalesTheUserAreaOfEveryPane) {
+    Open(WriteFile("r5b.xyz", "2\nradius 5\nO 0 0 5\nO 0 0 -5\n"));
+    main->PlotStyle.LabelAtoms = 0; // text does not scale
+    Command(CM_STEREO);
+    const int before = CountPixels(Pane(0), [](QRgb c) { return !IsWhite(c); });
+    Command(CM_ZOOMIN);
+    for (int i = 0; i < 2; ++i) {
+        const realArea& u = main->Plot[i]->Frame.UCS;
+        EXPECT_FLOAT_EQ(u.left, -5.454545f) << i;
+        EXPECT_FLOAT_EQ(u.top, 5.454545f) << i;
+        EXPECT_FLOAT_EQ(u.right, 5.454545f) << i;
+        EXPECT_FLOAT_EQ(u.bottom, -5.454545f) << i;
+    }
+    const int larger = CountPixels(Pane(0), [](QRgb c) { return !IsWhite(c); });
+    EXPECT_NEAR(static_cast<double>(larger) / before, 1.21, 0.08); // 1.1 x 1.1 the area
+    Command(CM_ZOOMOUT);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(main->Plot[i]->Frame.UCS.left, -6.0f, 1e-5f);
+        EXPECT_NEAR(main->Plot[i]->Frame.UCS.top, 6.0f, 1e-5f);
+    }
+    Key(Qt::Key_O); // Ctrl+O zooms out once more
+    EXPECT_NEAR(main->Plot[0]->Frame.UCS.right, 6.6f, 1e-5f);
+    Key(Qt::Key_N); // Ctrl+N in
+    EXPECT_NEAR(main->Plot[0]->Frame.UCS.right, 6.0f, 1e-5f);
+}
+
+TEST_F(AppTest, CenterMovesTheAtomsNotTheView) {
+    Open(WriteFile("pair.xyz", "2\npair\nC 0 0 0\nC 2 0 0\n"));
+    const realArea area = main->Plot[0]->Frame.UCS;
+    const int32_t bonds = MainMolecule.nBonds;
+    main->PlotStyle.LabelAtoms = 0;
+    Key(Qt::Key_C); // Ctrl+C
+    EXPECT_FLOAT_EQ(MainMolecule.Atoms[0].x, -1.0f);
+    EXPECT_FLOAT_EQ(MainMolecule.Atoms[1].x, 1.0f);
+    EXPECT_FLOAT_EQ(MainMolecule.Atoms[0].y, 0.0f);
+    EXPECT_EQ(main->Plot[0]->Frame.UCS.left, area.left);
+    EXPECT_EQ(MainMolecule.nBonds, bonds); // not searched again
+    // the pair now sits in the middle of the pane
+    const QImage pane = Pane(0);
+    EXPECT_NEAR(InkCentre(pane).x(), pane.width() / 2.0, 2.0);
+}
+
+TEST_F(AppTest, KeysOfGrayedItemsDoNothingBeforeAFileIsRead) {
+    MainMolecule.allocate(2); // atoms that a key would move, were it to act
+    MainMolecule.Atoms[1].x = 2;
+    const QImage before = Screen(Main());
+    const realArea area = main->Plot[0]->Frame.UCS;
+    for (Qt::Key key : {Qt::Key_N, Qt::Key_O, Qt::Key_C, Qt::Key_Insert})
+        Key(key);
+    EXPECT_FLOAT_EQ(MainMolecule.Atoms[1].x, 2.0f);
+    EXPECT_EQ(main->Plot[0]->Frame.UCS.left, area.left);
+    EXPECT_EQ(main->Plot[0]->Frame.UCS.right, area.right);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+    EXPECT_EQ(Screen(Main()), before);
+    MainMolecule.release();
+}
+
+// ----------------------------------------------------------------- copy
+
+TEST_F(AppTest, CopyPutsWhatThePanesShowOnTheClipboard) {
+    Open(kExamples + "water.xyz");
+    ResizeClient(Main(), 400, 300);
+    const int objects = LiveGdiObjects();
+    Key(Qt::Key_Insert); // Ctrl+Insert
+    ASSERT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    const QImage copied =
+        QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(copied.width(), 366); // (1, 1) to (367, 299)
+    ASSERT_EQ(copied.height(), 298);
+    const QImage shown = Screen(Main()).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(copied, shown.copy(1, 1, 366, 298));
+    EXPECT_GT(CountPixels(copied, [](QRgb c) { return !IsWhite(c); }), 100);
+    EXPECT_EQ(LiveGdiObjects(), objects);
+
+    // In stereo view both panes are on it.
+    Command(CM_STEREO);
+    Command(CM_EDITCOPY);
+    const QImage pair = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(pair, Screen(Main()).convertToFormat(QImage::Format_RGB32).copy(1, 1, 366, 298));
+}
+
+TEST_F(AppTest, CopyWhenTheClipboardCannotBeOpenedCopiesNothing) {
+    Open(kExamples + "water.xyz");
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    const int objects = LiveGdiObjects();
+    ASSERT_TRUE(OpenClipboard(nullptr)); // someone else holds it
+    Command(CM_EDITCOPY);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+    EXPECT_EQ(LiveGdiObjects(), objects); // the copy was not kept
+    CloseClipboard();
+}
+
+// ----------------------------------------------------------------- pane
+
+TEST_F(AppTest, APartialPaintGivesThePictureOfAFullOne) {
+    Open(kExamples + "benzene.xyz");
+    const QImage full = Pane(0);
+    HWND pane = main->Plot[0]->HWindow;
+    RECT part{300, 250, 460, 340};
+    HDC dc = GetDC(pane);
+    BitBlt(dc, part.left, part.top, 160, 90, nullptr, 0, 0, BLACKNESS);
+    ReleaseDC(pane, dc);
+    ASSERT_NE(Pane(0), full);
+    InvalidateRect(pane, &part, FALSE);
+    ProcessPendingMessages();
+    EXPECT_EQ(Pane(0), full);
+}
+
+TEST_F(AppTest, WithAtomsAndBondsOffAPaintDrawsNothingAtAll) {
+    Open(kExamples + "water.xyz");
+    main->PlotStyle.ShowAtoms = 0;
+    main->PlotStyle.ShowBonds = 0;
+    HWND pane = main->Plot[0]->HWindow;
+    HDC dc = GetDC(pane);
+    BitBlt(dc, 0, 0, 2000, 2000, nullptr, 0, 0, BLACKNESS);
+    ReleaseDC(pane, dc);
+    InvalidateRect(pane, nullptr, FALSE);
+    ProcessPendingMessages();
+    const QImage image = Pane(0);
+    EXPECT_EQ(CountPixels(image, IsDark), image.width() * image.height()); // not even white
+}
+
+TEST_F(AppTest, AResizedPaneRescalesAtTheNextPaint) {
+    Open(WriteFile("pairz.xyz", "2\npair\nC 0 0 2\nC 0 0 -2\n"));
+    ResizeClient(Main(), 632, 300); // pane 600 x 300: wider than high
+    main->PlotStyle.LabelAtoms = 0;
+    main->RepaintWindow();
+    ProcessPendingMessages();
+    const float scale = main->Plot[0]->Frame.Scale;
+    const int ink = CountPixels(Pane(0), [](QRgb c) { return !IsWhite(c); });
+    ResizeClient(Main(), 732, 300); // wider still: same size, centred
+    EXPECT_FLOAT_EQ(main->Plot[0]->Frame.Scale, scale);
+    QImage pane = Pane(0);
+    EXPECT_EQ(CountPixels(pane, [](QRgb c) { return !IsWhite(c); }), ink);
+    EXPECT_NEAR(InkCentre(pane).x(), pane.width() / 2.0, 1.0);
+    EXPECT_NEAR(InkCentre(pane).y(), pane.height() / 2.0, 1.0);
+    ResizeClient(Main(), 732, 400); // higher, still wider than high: larger
+    EXPECT_GT(main->Plot[0]->Frame.Scale, scale * 1.3f);
+    EXPECT_GT(CountPixels(Pane(0), [](QRgb c) { return !IsWhite(c); }), ink);
+}
+
+// --------------------------------------------------- save, close, help
+
+TEST_F(AppTest, SaveWritesTheSettingsAndClosingWritesNothing) {
+    main->PlotStyle.Angle = 5;
+    main->FileParams.Type = 1;
+    main->VibroStyle.Phase = 30; // never written
+    ChemistryInfo::BondFudge = 1.25f;
+    Command(CM_SAVEOPTIONS);
+    const std::string saved = ReadAll(IniPath());
+    EXPECT_NE(saved.find("[PLOT]"), std::string::npos);
+    EXPECT_NE(saved.find("Angle=500"), std::string::npos);
+    EXPECT_NE(saved.find("[FILE]"), std::string::npos);
+    EXPECT_NE(saved.find("PDB"), std::string::npos);
+    EXPECT_NE(saved.find("[CHEMISTRY]"), std::string::npos);
+    EXPECT_EQ(saved.find("[VIBRO]"), std::string::npos);
+    EXPECT_LT(saved.find("[PLOT]"), saved.find("[FILE]"));
+    EXPECT_LT(saved.find("[FILE]"), saved.find("[CHEMISTRY]"));
+
+    main->PlotStyle.Angle = 7;
+    main->PlotStyle.ShowBonds = 0;
+    ClearHelpRequests();
+    SendMessage(Main(), WM_COMMAND, CM_FILEEXIT, 0);
+    ProcessPendingMessages();
+    EXPECT_EQ(app->MainWindow, nullptr);
+    EXPECT_EQ(ReadAll(IniPath()), saved);
+    ASSERT_EQ(HelpRequests().size(), 1u);
+    EXPECT_EQ(HelpRequests()[0].command, HELP_QUIT);
+    EXPECT_EQ(HelpRequests()[0].file, "");
+    ChemistryInfo::BondFudge = 1.12f;
+}
+
+TEST_F(AppTest, SettingsFromTheFileAreLoadedAtStart) {
+    app.reset();
+    ProcessPendingMessages();
+    fs::create_directories(fs::path(IniPath()).parent_path());
+    std::ofstream(IniPath()) << "[PLOT]\nAngle=250\nStereoAngle=500\n[FILE]\nType=GaussianOutput\n"
+                                "[VIBRO]\nPhase=4500\n";
+    app = std::make_unique<MApp>("Kelvane Program ", nullptr, nullptr, commandLine, SW_SHOWNORMAL);
+    app->InitInstance();
+    main = dynamic_cast<MWindow*>(app->MainWindow);
+    ASSERT_NE(main, nullptr);
+    EXPECT_FLOAT_EQ(main->PlotStyle.Angle, 2.5f);
+    EXPECT_FLOAT_EQ(main->PlotStyle.StereoAngle, 5.0f);
+    EXPECT_EQ(main->FileParams.Type, 2);
+    EXPECT_FLOAT_EQ(main->VibroStyle.Phase, 45.0f);
+}
+
+TEST_F(AppTest, HelpCommandsAskTheViewerForKelvaneHlp) {
+    struct Case {
+        UINT command;
+        UINT help;
+        std::string page;
+    };
+    const Case cases[] = {{CM_HELPCONTENTS, HELP_CONTENTS, "contents"},
+                          {CM_HELPSEARCH, HELP_PARTIALKEY, "search"},
+                          {CM_HELPUSE, HELP_HELPONHELP, "helponhelp"}};
+    for (const Case& c : cases) {
+        ClearHelpRequests();
+        Command(c.command);
+        ASSERT_EQ(HelpRequests().size(), 1u) << c.command;
+        const HelpRequest& r = HelpRequests()[0];
+        EXPECT_EQ(r.window, Main());
+        EXPECT_EQ(r.file, "kelvane.hlp");
+        EXPECT_EQ(r.command, c.help);
+        EXPECT_EQ(r.data, 0u);
+        EXPECT_EQ(r.key, "");
+        EXPECT_EQ(HelpViewerPage(), c.page);
+    }
+    EXPECT_TRUE(HelpViewerOpen());
+    SendMessage(Main(), WM_CLOSE, 0, 0); // closing the program closes the viewer
+    ProcessPendingMessages();
+    EXPECT_FALSE(HelpViewerOpen());
+}
+
+TEST(HelpDocument, HasEveryTopicTheProgramAsksFor) {
+    const std::string doc = BuiltinHelpDocument();
+    for (const char* topic : {"contents", "400", "401", "402", "403", "501"})
+        EXPECT_NE(doc.find(std::string("<a name=\"") + topic + "\"></a><h"), std::string::npos)
+            << topic;
+    for (int topic : {400, 401, 402, 403, 501}) {
+        WinHelp(nullptr, szHelpFileName, HELP_CONTEXT, topic);
+        EXPECT_EQ(HelpViewerPage(), std::to_string(topic));
+    }
+    // What a user looks for is in the keyword index.
+    WinHelp(nullptr, szHelpFileName, HELP_PARTIALKEY, "");
+    std::string index;
+    for (const std::string& entry : HelpViewerIndex())
+        index += entry + "\n";
+    for (const char* word : {"stereo", "zoom", "kelvane.ini", "palette", "copy", "PDB"})
+        EXPECT_NE(QString::fromStdString(index).indexOf(QString::fromLatin1(word), 0,
+                                                        Qt::CaseInsensitive),
+                  -1)
+            << word;
+    WinHelp(nullptr, nullptr, HELP_QUIT, 0);
+}
+
+TEST_F(AppTest, AboutPrintAndDebugShowTheirBoxes) {
+    MessageBoxRecorder boxes;
+    Command(CM_ABOUT);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].caption, "About");
+    EXPECT_EQ(boxes.calls[0].style, MB_OK);
+    const std::string spacer = std::string("\t\t    \t\t") + std::string(21, ' ');
+    std::istringstream lines(boxes.calls[0].text);
+    std::string line;
+    int textLines = 0;
+    while (std::getline(lines, line)) {
+        if (line == spacer)
+            continue;
+        ++textLines;
+        EXPECT_EQ(line.size(), 49u) << line;
+        EXPECT_EQ(line[0], ' ') << line;
+    }
+    EXPECT_GE(textLines, 4);
+    EXPECT_NE(boxes.calls[0].text.find(" Kelvane"), std::string::npos);
+
+    boxes.calls.clear();
+    Command(CM_PRINT);
+    Command(CM_PRINTSETUP);
+    Command(CM_DEBUG);
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    for (const MessageBoxCall& call : boxes.calls) {
+        EXPECT_EQ(call.text, "Sorry, Not implemented yet");
+        EXPECT_EQ(call.caption, "Kelvane");
+        EXPECT_EQ(call.style, MB_OK);
+    }
+}
+
+TEST(Startup, AMissingIconIsReportedAndTheWindowGoesOn) {
+    ClearResources();
+    RegisterProgramResources();
+    RegisterIcon("METHANE", nullptr); // no picture under the name
+    {
+        MessageBoxRecorder boxes;
+        char none[1] = {0};
+        MApp app("Kelvane Program ", nullptr, nullptr, none, SW_SHOWNORMAL);
+        app.InitInstance();
+        EXPECT_NE(app.MainWindow, nullptr);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, "METHANE icon failed ");
+        EXPECT_EQ(boxes.calls[0].caption, "DEBUG");
+        EXPECT_EQ(boxes.calls[0].style & MB_TYPEMASK, MB_OKCANCEL);
+        EXPECT_EQ(boxes.calls[0].owner, nullptr);
+    }
+    ProcessPendingMessages();
+    ClearResources();
+    RegisterProgramResources();
+}
+
+TEST(Startup, WinMainRunsTheProgramUntilItsWindowCloses) {
+    MessageBoxRecorder boxes;
+    std::string title;
+    bool menu = false;
+    QTimer::singleShot(5000, [] { PostQuitMessage(1); }); // should the window not be found
+    QTimer::singleShot(300, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            HWND h = WindowFromWidget(top);
+            if (!h || !IsWindowVisible(h) || GetWindowObject(h) == nullptr ||
+                !dynamic_cast<MWindow*>(GetWindowObject(h)))
+                continue;
+            char text[64] = {};
+            GetWindowText(h, text, sizeof text);
+            title = text;
+            menu = GetMenu(h) != nullptr;
+            PostMessage(h, WM_CLOSE, 0, 0);
+        }
+    });
+    char cmd[] = "ignored.xyz";
+    const int status = WinMain(nullptr, nullptr, cmd, SW_SHOWNORMAL);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(title, "Kelvane");
+    EXPECT_TRUE(menu);
+    EXPECT_TRUE(boxes.calls.empty());  // accelerators and icon were found
+    EXPECT_EQ(MainMolecule.nAtoms, 0); // the command line opens nothing
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    RegisterProgramResources();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,90 @@
+// The real program on a virtual X display: its main window with the menu bar
+// appears, then the program is ended. Needs xvfb-run, xwininfo and ImageMagick's
+// import; skipped with a message when they are missing.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+bool Have(const char* tool) {
+    const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Program, ShowsItsMainWindowWithMenuBarOnAnXDisplay) {
+    for (const char* tool : {"xvfb-run", "xwininfo", "import"})
+        if (!Have(tool))
+            GTEST_SKIP() << tool << " is not installed; the program was not started";
+
+    const std::string dir = ::testing::TempDir() + "kelvane_xvfb";
+    const std::string tree = dir + "/tree.txt";
+    const std::string shot = dir + "/window.png";
+    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/config'").c_str());
+
+    // Inside the display: start the program from the examples folder, wait
+    // (at most about 10 s) for its window "Kelvane", list the windows, take
+    // a picture of the screen, end the program.
+    std::ostringstream script;
+    script << "cd '" << KELVANE_SOURCE_DIR << "/examples' && "
+           << "env -u QT_QPA_PLATFORM XDG_CONFIG_HOME='" << dir << "/config' '" << KELVANE_PROGRAM
+           << "' & pid=$!; "
+           << "for i in $(seq 1 50); do "
+           << "  xwininfo -root -tree 2>/dev/null | grep -q '\"Kelvane\"' && break; sleep 0.2; "
+           << "done; sleep 1; "
+           << "xwininfo -root -tree > '" << tree << "'; "
+           << "import -window root '" << shot << "'; "
+           << "kill $pid; wait $pid; exit 0";
+    const std::string scriptFile = dir + "/run.sh";
+    std::ofstream(scriptFile) << script.str() << "\n";
+    const std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + scriptFile +
+                                "' > '" + dir + "/log.txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(dir + "/log.txt");
+
+    // The window tree names the main window with its 800 x 600 client area
+    // (the frame holds the menu bar above it).
+    const std::string windows = ReadAll(tree);
+    const size_t line = windows.find("\"Kelvane\"");
+    ASSERT_NE(line, std::string::npos) << windows;
+    int width = 0, height = 0;
+    const size_t size = windows.find(')', line);
+    ASSERT_NE(size, std::string::npos);
+    ASSERT_EQ(std::sscanf(windows.c_str() + size + 1, " %dx%d", &width, &height), 2) << windows;
+    EXPECT_EQ(width, 800);
+    EXPECT_GT(height, 600);
+
+    // The screen shows it at the top left: a light menu bar with dark text in
+    // the rows above the client area, the white pane below, the cyan palette
+    // buttons at the right edge, and the black display beyond.
+    QImage screen(QString::fromStdString(shot));
+    ASSERT_FALSE(screen.isNull()) << ReadAll(dir + "/log.txt");
+    const int menu = height - 600;
+    int light = 0, dark = 0;
+    for (int y = 0; y < menu; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const int grey = qGray(screen.pixel(x, y));
+            light += grey > 200;
+            dark += grey < 100;
+        }
+    EXPECT_GT(light, 300 * menu / 2) << "menu bar";
+    EXPECT_GT(dark, 20) << "menu texts";
+    EXPECT_EQ(screen.pixel(400, menu + 300) & 0xFFFFFF, 0xFFFFFFu) << "pane";
+    EXPECT_EQ(screen.pixel(785, menu + 5 + 32) & 0xFFFFFF, 0x00FFFFu) << "palette";
+    EXPECT_EQ(screen.pixel(1000, 700) & 0xFFFFFF, 0u) << "display background";
+}
+
+} // namespace
