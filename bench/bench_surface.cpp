@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QBrush>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
@@ -126,8 +127,35 @@ void BM_QPainterPass(benchmark::State& state) {
     }
 }
 
+// Labels as the program draws them, transparent and anchored at left +
+// bottom: the figure is the time per 1,000 labels.
+void BM_Labels(benchmark::State& state) {
+    int argc = 1;
+    char name[] = "bench_surface";
+    char* argv[] = {name, nullptr};
+    if (qGuiApp == nullptr) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QGuiApplication app(argc, argv);
+    }
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, kWidth, kHeight);
+    HBITMAP old = SelectObject(dc, bitmap);
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            const Picture::Circle& c = picture().circles[static_cast<size_t>(i)];
+            SetBkMode(dc, TRANSPARENT);
+            SetTextAlign(dc, TA_LEFT | TA_BOTTOM);
+            TextOut(dc, c.x + 2, c.y - 2, "C12", 3);
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 } // namespace
 
+BENCHMARK(BM_Labels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfacePass)
     ->ArgNames({"radius", "shapes"})
     ->Args({3, Both})

@@ -416,6 +416,25 @@ TEST(TextOut, TopAlignmentAndCountRules) {
     EXPECT_TRUE(TextOut(a.dc(), 0, 0, "", 0));
 }
 
+TEST(TextOut, SameTextLooksTheSameWhereverItIsAndWhereverItIsCut) {
+    Canvas whole(120, 60), moved(120, 60), cut(120, 60);
+    TextOut(whole.dc(), 10, 10, "O(2)", 4);
+    TextOut(moved.dc(), 57, 31, "O(2)", 4);
+    TextOut(cut.dc(), -7, -5, "O(2)", 4);
+    const QImage a = whole.image(), b = moved.image(), c = cut.image();
+    int inked = 0;
+    for (int y = 10; y < 30; ++y) {
+        for (int x = 10; x < 60; ++x) {
+            ASSERT_EQ(a.pixel(x, y), b.pixel(x + 47, y + 21)) << at(x, y);
+            if (x - 17 >= 0 && y - 15 >= 0) {
+                ASSERT_EQ(a.pixel(x, y), c.pixel(x - 17, y - 15)) << at(x, y);
+            }
+            inked += a.pixel(x, y) != kWhite;
+        }
+    }
+    EXPECT_GT(inked, 20);
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(Palette, IndicesGiveBlackElementColoursAndOneUnknownColour) {

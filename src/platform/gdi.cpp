@@ -10,6 +10,8 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gdi_p.h"
@@ -95,7 +97,18 @@ struct GdiIcon {
 
 namespace {
 
+// A text drawn once as coverage, with its metrics: labels repeat the same
+// few strings, and blending a mask is far cheaper than laying out text.
+struct TextMask {
+    QImage alpha;  // Format_Alpha8
+    QPoint offset; // of the mask's top left from the start of the baseline
+    int advance = 0;
+    int ascent = 0;
+    int descent = 0;
+};
+
 struct Registry {
+    std::unordered_map<std::string, TextMask> textMasks;
     Pool<PenObject> pens;
     Pool<BrushObject> brushes;
     Pool<BitmapObject> bitmaps;
@@ -341,6 +354,36 @@ const QFont& textFont() {
         return f;
     }();
     return font;
+}
+
+const TextMask& textMask(const std::string& text) {
+    std::unordered_map<std::string, TextMask>& cache = registry().textMasks;
+    const auto found = cache.find(text);
+    if (found != cache.end()) {
+        return found->second;
+    }
+    if (cache.size() >= 4096) {
+        cache.clear();
+    }
+    const QString string = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+    const QFontMetrics metrics(textFont());
+    TextMask m;
+    m.advance = metrics.horizontalAdvance(string);
+    m.ascent = metrics.ascent();
+    m.descent = metrics.descent();
+    // The ink may reach beyond the text's cell (overhanging glyphs).
+    const QRect cell(0, -m.ascent, std::max(m.advance, 1), m.ascent + m.descent);
+    const QRect box = (metrics.boundingRect(string) | cell).adjusted(-1, -1, 1, 1);
+    m.offset = box.topLeft();
+    m.alpha = QImage(box.size(), QImage::Format_Alpha8);
+    m.alpha.fill(0);
+    QPainter painter(&m.alpha);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setFont(textFont());
+    painter.setPen(QColor(255, 255, 255));
+    painter.drawText(-box.left(), -box.top(), string);
+    painter.end();
+    return cache.emplace(text, std::move(m)).first->second;
 }
 
 } // namespace
@@ -710,37 +753,38 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     if (length == 0 || clip.isEmpty() || qobject_cast<QGuiApplication*>(qApp) == nullptr) {
         return TRUE;
     }
-    const QString string = QString::fromLatin1(text, length);
-    const QFont& font = textFont();
-    const QFontMetrics metrics(font);
-    const int advance = metrics.horizontalAdvance(string);
+    const TextMask& m = textMask(std::string(text, static_cast<size_t>(length)));
     int left = coord(static_cast<long long>(x) + dc->origin.x());
     const UINT horizontal = dc->align & TA_CENTER;
     if (horizontal == TA_CENTER) {
-        left -= advance / 2;
+        left -= m.advance / 2;
     } else if (horizontal == TA_RIGHT) {
-        left -= advance;
+        left -= m.advance;
     }
     int baseline = coord(static_cast<long long>(y) + dc->origin.y());
     const UINT vertical = dc->align & TA_BASELINE;
     if (vertical == TA_BASELINE) {
         // y is the baseline
     } else if (vertical == TA_BOTTOM) {
-        baseline -= metrics.descent();
+        baseline -= m.descent;
     } else {
-        baseline += metrics.ascent();
+        baseline += m.ascent;
     }
-    QPainter painter(dc->image);
-    painter.setClipRect(clip);
+    gdiraster::Target t;
+    if (!rasterTarget(dc, t)) {
+        return TRUE;
+    }
     if (dc->bkMode == OPAQUE) {
-        painter.fillRect(
-            QRect(left, baseline - metrics.ascent(), advance, metrics.ascent() + metrics.descent()),
-            QColor(ColorRefToRgb(dc->bkColor)));
+        const QRect cell = QRect(left, baseline - m.ascent, m.advance, m.ascent + m.descent) & clip;
+        const uint32_t background = ColorRefToRgb(dc->bkColor);
+        for (int row = cell.top(); row <= cell.bottom(); ++row) {
+            uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
+            std::fill(line + cell.left(), line + cell.right() + 1, background);
+        }
     }
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setFont(font);
-    painter.setPen(QColor(ColorRefToRgb(dc->textColor)));
-    painter.drawText(QPoint(left, baseline), string);
+    gdiraster::mask(t, left + m.offset.x(), baseline + m.offset.y(), m.alpha.constBits(),
+                    static_cast<int>(m.alpha.bytesPerLine()), m.alpha.width(), m.alpha.height(),
+                    ColorRefToRgb(dc->textColor));
     return TRUE;
 }
 
@@ -760,11 +804,12 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
         }
         QImage& image = *dst->image;
         for (int row = target.top(); row <= target.bottom(); ++row) {
-            auto* line = reinterpret_cast<uint32_t*>(image.scanLine(row));
-            for (int col = target.left(); col <= target.right(); ++col) {
-                line[col] = rop == WHITENESS   ? 0xFFFFFFFFu
-                            : rop == BLACKNESS ? 0xFF000000u
-                                               : line[col] ^ 0x00FFFFFFu;
+            uint32_t* first = reinterpret_cast<uint32_t*>(image.scanLine(row)) + target.left();
+            uint32_t* last = first + target.width();
+            if (rop == DSTINVERT) {
+                std::transform(first, last, first, [](uint32_t p) { return p ^ 0x00FFFFFFu; });
+            } else {
+                std::fill(first, last, rop == WHITENESS ? 0xFFFFFFFFu : 0xFF000000u);
             }
         }
         return TRUE;

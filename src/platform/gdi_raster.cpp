@@ -128,9 +128,11 @@ inline __m128i mix3x4(__m128i bg, __m128i a, __m128i b, __m128i wa, __m128i wb) 
 
 inline __m128i mix2x4(__m128i bg, __m128i a, __m128i wa) {
     const __m128i zero = _mm_setzero_si128();
-    __m128i bgLo, bgHi, aLo, aHi;
-    spread(_mm_sub_epi32(_mm_set1_epi32(256), wa), bgLo, bgHi);
+    __m128i aLo, aHi;
     spread(wa, aLo, aHi);
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i bgLo = _mm_sub_epi16(full, aLo);
+    const __m128i bgHi = _mm_sub_epi16(full, aHi);
     __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(bg, zero), bgLo);
     __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(bg, zero), bgHi);
     lo = _mm_add_epi16(lo, _mm_mullo_epi16(a, aLo));
@@ -231,15 +233,13 @@ struct CircleShape {
 #if KELVANE_RASTER_SSE2
         if (vector) {
             const __m128 dy2 = _mm_set1_ps(static_cast<float>(row.dy2));
-            const float dx0 = static_cast<float>(first - cx);
-            for (int x = first; x <= last; x += 4) {
+            __m128 dx = _mm_add_ps(_mm_set1_ps(static_cast<float>(first - cx)), lanes());
+            for (int x = first; x <= last; x += 4, dx = _mm_add_ps(dx, _mm_set1_ps(4.0f))) {
                 const int n = last - x + 1;
                 if (n < 4 && x + 4 > limit) {
                     scalar(line, x, last, row);
                     return;
                 }
-                const __m128 dx =
-                    _mm_add_ps(_mm_set1_ps(dx0 + static_cast<float>(x - first)), lanes());
                 const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2));
                 const __m128 outerCover = _mm_sub_ps(outer4, d);
                 const __m128i wa = coverage4(outerCover);
@@ -514,15 +514,13 @@ struct LineShader {
         if (vector) {
             const __m128 fdy = _mm_set1_ps(static_cast<float>(dy));
             const __m128 dyuy = _mm_mul_ps(fdy, uy);
-            const float dx0 = static_cast<float>(first - x0);
-            for (int x = first; x <= last; x += 4) {
+            __m128 dx = _mm_add_ps(_mm_set1_ps(static_cast<float>(first - x0)), lanes());
+            for (int x = first; x <= last; x += 4, dx = _mm_add_ps(dx, _mm_set1_ps(4.0f))) {
                 const int n = last - x + 1;
                 if (n < 4 && x + 4 > limit) {
                     scalar(row, x, last, dy);
                     return;
                 }
-                const __m128 dx =
-                    _mm_add_ps(_mm_set1_ps(dx0 + static_cast<float>(x - first)), lanes());
                 // Nearest point of the segment: s along it, clamped to its ends.
                 __m128 sv = _mm_add_ps(_mm_mul_ps(dx, ux), dyuy);
                 sv = _mm_min_ps(_mm_max_ps(sv, _mm_setzero_ps()), length);
@@ -589,6 +587,27 @@ void line(const Target& t, double x0, double y0, double x1, double y1, double wi
         shader.shade(row, touched.first, full.first - 1, dy);
         fill(row, full.first, full.last, color);
         shader.shade(row, full.last + 1, touched.last, dy);
+    }
+}
+
+void mask(const Target& t, int x, int y, const uint8_t* coverage, int stride, int w, int h,
+          uint32_t color) {
+    if (t.bits == nullptr || coverage == nullptr) {
+        return;
+    }
+    const int left = std::max(x, t.left);
+    const int right = std::min(x + w, t.right);
+    const int top = std::max(y, t.top);
+    const int bottom = std::min(y + h, t.bottom);
+    for (int row = top; row < bottom; ++row) {
+        uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
+        const uint8_t* m = coverage + static_cast<long>(row - y) * stride;
+        for (int col = left; col < right; ++col) {
+            const int a = m[col - x];
+            if (a != 0) {
+                line[col] = mix2(line[col], color, a + (a >> 7));
+            }
+        }
     }
 }
 

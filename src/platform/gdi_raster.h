@@ -34,6 +34,11 @@ void ellipse(const Target& t, double cx, double cy, double a, double b, double p
 void line(const Target& t, double x0, double y0, double x1, double y1, double width,
           uint32_t color);
 
+// Blends colour into the pixels under an 8-bit coverage mask (w x h, rows
+// stride bytes apart) placed with its top left corner at (x, y), clipped.
+void mask(const Target& t, int x, int y, const uint8_t* coverage, int stride, int w, int h,
+          uint32_t color);
+
 // Where the processor has SSE2, edge pixels are shaded four at a time in
 // single precision; off, every pixel takes the double-precision path (for
 // tests, which compare the two).
