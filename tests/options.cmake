@@ -10,3 +10,7 @@ kelvane_test(test_options SOURCES
 # layout under a display (xvfb-run show_option_dialogs <folder>).
 add_executable(show_option_dialogs ${CMAKE_CURRENT_LIST_DIR}/test_options_show.cpp)
 target_link_libraries(show_option_dialogs PRIVATE kelvane_core)
+
+# The option commands of the main window, end to end.
+kelvane_test(test_options_commands SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_options_commands.cpp
+  LIBS kelvane_core)
