@@ -265,9 +265,9 @@ TEST_F(HelpTest, CommandsAreRecordedAndShowTheirPart) {
         {HELP_CONTEXT, 402, nullptr, "402", "Chemistry Options"},
         {HELP_CONTEXT, 999, nullptr, "contents", "Kelvane Help Contents"},
         {HELP_PARTIALKEY, 0, "", "search", "Vibration Options"},
-        {HELP_PARTIALKEY, 0, "bond f", "402", "bond tolerance"},
+        {HELP_PARTIALKEY, 0, "bond f", "402", "Bond Fudge (0.01 to 10"},
         {HELP_PARTIALKEY, 0, "BOND", "search", "bond width"},
-        {HELP_KEY, 0, "sphere factor", "401", "how atoms and bonds are drawn"},
+        {HELP_KEY, 0, "sphere factor", "401", "sets how the molecule is drawn"},
         {HELP_HELPONHELP, 0, nullptr, "helponhelp", "Using Help"},
     };
     for (const Case& c : cases) {
@@ -295,7 +295,7 @@ TEST_F(HelpTest, ContentsTopicShowsOnlyItself) {
     WinHelp(nullptr, "kelvane.hlp", HELP_CONTENTS, 0);
     const std::string text = HelpViewerText();
     EXPECT_NE(text.find("Kelvane Help Contents"), std::string::npos);
-    EXPECT_EQ(text.find("bond tolerance"), std::string::npos) << "topic 402's text";
+    EXPECT_EQ(text.find("Bond Fudge (0.01 to 10"), std::string::npos) << "topic 402's text";
 }
 
 TEST_F(HelpTest, EveryHelpNumberOfTheProgramHasATopic) {
