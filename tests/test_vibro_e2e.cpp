@@ -83,7 +83,8 @@ TEST(VibroEndToEnd, WaterFromTheExamplesVibratesWhileTheFourthButtonIsHeld) {
         rest.push_back(a);
     const QImage before = WindowScreenImage(main);
 
-    // Hold the left mouse button on the fourth cell for about half a second.
+    // Hold the left mouse button on the fourth cell for about half a second:
+    // the palette's 50 ms timer repeats the step about ten times meanwhile.
     const HWND palette = window->Tools->HWindow;
     SendMessage(palette, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(16, 3 * ToolWidth + 16));
     double largest = 0.0;
