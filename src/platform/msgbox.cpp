@@ -102,8 +102,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
 
     const std::vector<ButtonSpec> buttons = ButtonsOf(style);
     std::vector<std::pair<QPushButton*, int>> made;
-    for (const ButtonSpec& spec : buttons)
-        made.emplace_back(box->addButton(spec.button), spec.result);
+    for (const ButtonSpec& entry : buttons)
+        made.emplace_back(box->addButton(entry.button), entry.result);
     std::size_t defaultIndex = ((style & MB_DEFMASK) >> 8);
     if (defaultIndex >= made.size())
         defaultIndex = 0;
