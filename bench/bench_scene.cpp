@@ -104,6 +104,19 @@ void BM_Picture(benchmark::State& state, Kind kind) {
     list->delete_list();
 }
 
+// The whole picture without atom labels: what the shapes other than text cost.
+void BM_PictureUnlabelled(benchmark::State& state, Kind kind) {
+    Scene& s = scene(kind);
+    MPlotStyle style = s.style;
+    style.LabelAtoms = 0;
+    for (auto _ : state) {
+        s.clear();
+        TShape* list = Molecule2Shape(s.molecule, style, s.rotation);
+        list->draw_list();
+        list->delete_list();
+    }
+}
+
 // Molecule2Shape alone (building the shapes and sorting them).
 void BM_Convert(benchmark::State& state, Kind kind) {
     Scene& s = scene(kind);
@@ -201,6 +214,7 @@ void registerAll() {
         const char* name;
         void (*run)(benchmark::State&, Kind);
     } phases[] = {{"Picture", BM_Picture},
+                  {"PictureUnlabelled", BM_PictureUnlabelled},
                   {"Convert", BM_Convert},
                   {"Sort", BM_Sort},
                   {"Draw", BM_Draw},
