@@ -1,1 +1,3 @@
 # Benchmarks of this area: kelvane_bench(name SOURCES ... LIBS ...).
+# One tick of a held rotation button with an 11,000-atom molecule open.
+kelvane_bench(bench_tick SOURCES bench_tick.cpp molgen.cpp LIBS kelvane_core)

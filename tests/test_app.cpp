@@ -520,6 +520,18 @@ TEST_F(PaletteTest, TheHeldButtonIsShownInvertedUntilTheRelease) {
     EXPECT_EQ(held.pixel(4, 28), before.pixel(4, 28)); // other cells untouched
     Send(WM_LBUTTONUP, 16, 40);
     EXPECT_EQ(WindowScreenImage(tools->HWindow), before);
+
+    // A repaint during the press draws the buttons afresh: the highlight is
+    // gone, and the release then inverts the cell until the next repaint.
+    Send(WM_LBUTTONDOWN, 16, 40);
+    InvalidateRect(tools->HWindow, nullptr, FALSE);
+    ProcessPendingMessages();
+    EXPECT_EQ(WindowScreenImage(tools->HWindow), before);
+    Send(WM_LBUTTONUP, 16, 40);
+    EXPECT_EQ(WindowScreenImage(tools->HWindow), held);
+    InvalidateRect(tools->HWindow, nullptr, FALSE);
+    ProcessPendingMessages();
+    EXPECT_EQ(WindowScreenImage(tools->HWindow), before);
 }
 
 TEST_F(PaletteTest, TheTimerRepeatsTheStepWhileTheButtonIsHeld) {

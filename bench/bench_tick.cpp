@@ -1,0 +1,152 @@
+// One tick of a held rotation button with an 11,000-atom molecule on show:
+// the time from the palette's step message to the end of the panes' repaint,
+// which must stay well under the 50 ms between ticks. The molecule is opened
+// through File Open like a user's file; each iteration is one tick.
+//
+// Counters: median_ms and worst_ms over the ticks, and worst_share, the worst
+// tick as a share of the 50 ms period (below 1: every tick answered before the
+// next one).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/kelvane.h"
+#include "app/tools.h"
+#include "model/chemistr.h"
+#include "model/molecule.h"
+#include "molgen.h"
+#include "platform/menu.h"
+#include "platform/resource.h"
+#include "platform/testhooks.h"
+#include "platform/window.h"
+#include "platform/window_p.h"
+
+namespace {
+
+constexpr double kTickMs = 50.0;
+
+std::string WriteProtein(const std::string& folder) {
+    TMolecule protein;
+    MakeProtein(protein, 11000);
+    const std::string path = folder + "/protein11000.xyz";
+    std::ofstream out(path);
+    out << protein.nAtoms << "\nbenchmark protein\n";
+    char line[512];
+    for (const TAtom& a : protein.Atoms) {
+        std::snprintf(line, sizeof line, "%-2s %12.6f %12.6f %12.6f\n",
+                      ChemistryInfo::SymbolOf(a.Element), a.x, a.y, a.z);
+        out << line;
+    }
+    return path;
+}
+
+// The program's main window with the molecule open and the X button held
+// with the left mouse button; ticks come from the benchmark alone.
+struct Viewer {
+    explicit Viewer(const std::string& file, bool stereo) {
+        char none[1] = {0};
+        MainRotation = TMatrix(1.0f);
+        app = std::make_unique<MApp>("Kelvane Program ", nullptr, nullptr, none, SW_SHOWNORMAL);
+        app->HAccTable = LoadAccelerators(nullptr, "MenuAccelerator");
+        app->InitInstance();
+        main = dynamic_cast<MWindow*>(app->MainWindow);
+        {
+            ScopedFileDialogHook hook(
+                [&](const std::string&, const std::string&, std::string& chosen) {
+                    chosen = file;
+                    return true;
+                });
+            SendMessage(main->HWindow, WM_COMMAND, CM_FILEOPEN, 0);
+        }
+        if (stereo)
+            SendMessage(main->HWindow, WM_COMMAND, CM_STEREO, 0);
+        ProcessPendingMessages(20000);
+        KillTimer(main->Tools->HWindow, 0);
+        SendMessage(main->Tools->HWindow, WM_LBUTTONDOWN, 0, MAKELONG(10, 10));
+        ProcessPendingMessages(20000);
+    }
+    ~Viewer() {
+        SendMessage(main->Tools->HWindow, WM_LBUTTONUP, 0, MAKELONG(10, 10));
+        ProcessPendingMessages(20000);
+        app.reset();
+        ProcessPendingMessages();
+    }
+    // One tick: the palette posts its step, the main window turns the
+    // picture and the panes repaint.
+    void Tick() {
+        SendMessage(main->Tools->HWindow, WM_TIMER, 0, 0);
+        ProcessPendingMessages(20000);
+    }
+    std::unique_ptr<MApp> app;
+    MWindow* main = nullptr;
+};
+
+std::string ProteinFile() {
+    static QTemporaryDir folder;
+    static const std::string path = WriteProtein(folder.path().toStdString());
+    return path;
+}
+
+void BM_HeldRotationTick(benchmark::State& state, bool stereo) {
+    Viewer viewer(ProteinFile(), stereo);
+    if (MainMolecule.nAtoms != 11000) {
+        state.SkipWithError("the benchmark molecule did not open");
+        return;
+    }
+    // A tick must really repaint: the picture turns.
+    const QImage before = WindowScreenImage(viewer.main->Plot[0]->HWindow);
+    viewer.Tick();
+    if (WindowScreenImage(viewer.main->Plot[0]->HWindow) == before) {
+        state.SkipWithError("a tick did not change the picture");
+        return;
+    }
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        viewer.Tick();
+        const auto end = std::chrono::steady_clock::now();
+        ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["worst_ms"] = ms.back();
+    state.counters["worst_share"] = ms.back() / kTickMs;
+    state.counters["atoms"] = MainMolecule.nAtoms;
+    state.counters["bonds"] = MainMolecule.nBonds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings of the user are neither read nor changed.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    RegisterProgramResources();
+    benchmark::RegisterBenchmark("HeldRotationTick/protein11000", BM_HeldRotationTick, false)
+        ->Iterations(100)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("HeldRotationTick/protein11000/stereo", BM_HeldRotationTick, true)
+        ->Iterations(100)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
