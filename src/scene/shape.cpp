@@ -95,10 +95,10 @@ private:
             freeBlocks = block->nextFree;
             --kept;
         } else {
-            block = static_cast<Block*>(
-                ::operator new (BlockSize, std::align_val_t{BlockSize}, std::nothrow));
-            if (!block)
+            void* raw = ::operator new (BlockSize, std::align_val_t{BlockSize}, std::nothrow);
+            if (!raw)
                 return false;
+            block = new (raw) Block{0, nullptr};
         }
         // A full block stays in use until its last shape is gone.
         if (current && current->live == 0)
