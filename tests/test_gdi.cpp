@@ -260,7 +260,7 @@ TEST(LineTo, ZeroLengthWidePenDrawsADotAndNullPenNothing) {
     EXPECT_EQ(countChanged(blank.image(), kWhite, [](int, int) { return true; }), 0);
 }
 
-TEST(Raster, FourPixelShadingMatchesThePixelByPixelPath) {
+TEST(Raster, ShadingSeveralPixelsAtATimeMatchesThePixelByPixelPath) {
     // Shapes of every kind, some cut by the right and bottom edges, where the
     // four-pixel path has to stop short of the end of the row.
     auto draw = [](const Canvas& canvas) {
@@ -273,22 +273,27 @@ TEST(Raster, FourPixelShadingMatchesThePixelByPixelPath) {
             });
         }
     };
-    Canvas fast(133, 97), reference(133, 97);
-    draw(fast);
+    Canvas reference(133, 97), four(133, 97), eight(133, 97);
     gdiraster::setVectorShading(false);
     draw(reference);
+    gdiraster::setVectorShading(true, false);
+    draw(four);
     gdiraster::setVectorShading(true);
-    const QImage a = fast.image(), b = reference.image();
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q))});
+    draw(eight); // eight at a time where the processor can
+    const QImage r = reference.image();
+    EXPECT_GT(countChanged(r, kWhite, [](int, int) { return true; }), 3000);
+    for (const Canvas* canvas : {&four, &eight}) {
+        const QImage a = canvas->image();
+        int worst = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = r.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)),
+                                  std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            }
         }
+        EXPECT_LE(worst, 4) << (canvas == &four ? "four" : "eight") << " at a time";
     }
-    EXPECT_LE(worst, 4);
-    EXPECT_GT(countChanged(a, kWhite, [](int, int) { return true; }), 3000);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,9 +20,10 @@
 // Colours are RGB values or palette indices (PALETTEINDEX); the palette is one
 // fixed table, see PaletteColor in platform/gdi_p.h.
 //
-// Handles are never dangling memory: null handles are refused, stock objects
-// (the defaults every surface starts with) are never deleted, and an object
-// deleted while it is still selected is released once it is no longer selected
+// Handles never lead into freed memory: null handles are refused, a released
+// handle is refused until a new object takes its slot, stock objects (the
+// defaults every surface starts with) are never deleted, and an object deleted
+// while it is still selected is released once it is no longer selected
 // anywhere.
 
 #include "platform/types.h"

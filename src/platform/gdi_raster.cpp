@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define KELVANE_RASTER_SSE2 1
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 
 namespace gdiraster {
@@ -92,6 +95,7 @@ inline void fill(uint32_t* row, int first, int last, uint32_t color) {
 }
 
 bool vectorOn = true;
+bool wideOn = true;
 
 #if KELVANE_RASTER_SSE2
 // Four pixels at a time: coverages in float lanes, blending in 16-bit lanes
@@ -162,6 +166,123 @@ inline void store(uint32_t* p, __m128i out, __m128i old, int n) {
 }
 #endif
 
+#if KELVANE_RASTER_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+// Eight pixels at a time on processors with AVX2, chosen at run time. The
+// lanes work as two halves of four pixels, as above; the last, partial
+// group of a row is masked.
+#define KELVANE_RASTER_AVX2 1
+#define KELVANE_AVX2 __attribute__((target("avx2")))
+
+KELVANE_AVX2 inline void spread8(__m256i w, __m256i& lo, __m256i& hi) {
+    const __m256i w16 = _mm256_packs_epi32(w, w);
+    const __m256i pairs = _mm256_unpacklo_epi16(w16, w16);
+    lo = _mm256_unpacklo_epi32(pairs, pairs);
+    hi = _mm256_unpackhi_epi32(pairs, pairs);
+}
+
+KELVANE_AVX2 inline __m256i unpackColor8(uint32_t c) {
+    return _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(c)), _mm256_setzero_si256());
+}
+
+KELVANE_AVX2 inline __m256i coverage8(__m256 edgeMinusDistance) {
+    const __m256 c =
+        _mm256_min_ps(_mm256_max_ps(edgeMinusDistance, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    return _mm256_cvtps_epi32(_mm256_mul_ps(c, _mm256_set1_ps(256.0f)));
+}
+
+// bg * (256 - wa) + a * (wa - wb) + b * wb per channel, for eight pixels.
+KELVANE_AVX2 inline __m256i mix3x8(__m256i bg, __m256i a, __m256i b, __m256i wa, __m256i wb) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i aLo, aHi, bLo, bHi;
+    spread8(_mm256_sub_epi32(wa, wb), aLo, aHi);
+    spread8(wb, bLo, bHi);
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i bgLo = _mm256_sub_epi16(_mm256_sub_epi16(full, aLo), bLo);
+    const __m256i bgHi = _mm256_sub_epi16(_mm256_sub_epi16(full, aHi), bHi);
+    __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(bg, zero), bgLo);
+    __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(bg, zero), bgHi);
+    lo = _mm256_add_epi16(lo,
+                          _mm256_add_epi16(_mm256_mullo_epi16(a, aLo), _mm256_mullo_epi16(b, bLo)));
+    hi = _mm256_add_epi16(hi,
+                          _mm256_add_epi16(_mm256_mullo_epi16(a, aHi), _mm256_mullo_epi16(b, bHi)));
+    const __m256i out = _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+    return _mm256_or_si256(out, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+KELVANE_AVX2 inline __m256 lanes8() {
+    return _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+}
+
+// Runs kernel(dx, old) -> new over pixels first..last of a row, eight at a
+// time. The last, partial group writes back the pixels after last as they
+// were, or, at the end of the clipped row (limit), uses masked loads and
+// stores that touch nothing beyond last.
+template <class Kernel>
+KELVANE_AVX2 inline void run8(uint32_t* row, int first, int last, int limit, float dx0,
+                              Kernel kernel) {
+    __m256 dx = _mm256_add_ps(_mm256_set1_ps(dx0), lanes8());
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int x = first; x <= last; x += 8, dx = _mm256_add_ps(dx, _mm256_set1_ps(8.0f))) {
+        auto* p = reinterpret_cast<__m256i*>(row + x);
+        const int n = last - x + 1;
+        if (n >= 8) {
+            _mm256_storeu_si256(p, kernel(dx, _mm256_loadu_si256(p)));
+            continue;
+        }
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), index);
+        if (x + 8 <= limit) {
+            const __m256i old = _mm256_loadu_si256(p);
+            _mm256_storeu_si256(p, _mm256_blendv_epi8(old, kernel(dx, old), mask));
+        } else {
+            auto* q = reinterpret_cast<int*>(row + x);
+            _mm256_maskstore_epi32(q, mask, kernel(dx, _mm256_maskload_epi32(q, mask)));
+        }
+    }
+}
+
+KELVANE_AVX2 void circleRow8(uint32_t* row, int first, int last, int limit, float dx0, float dy2,
+                             float outer, float inner, uint32_t pen, uint32_t brush) {
+    const __m256 dy2v = _mm256_set1_ps(dy2);
+    const __m256 outerv = _mm256_set1_ps(outer);
+    const __m256 innerv = _mm256_set1_ps(inner);
+    const __m256i a = unpackColor8(pen);
+    const __m256i b = unpackColor8(brush);
+    run8(row, first, last, limit, dx0, [&](__m256 dx, __m256i old) KELVANE_AVX2 {
+        const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), dy2v));
+        const __m256 outerCover = _mm256_sub_ps(outerv, d);
+        const __m256i wa = coverage8(outerCover);
+        const __m256i wb = coverage8(_mm256_min_ps(_mm256_sub_ps(innerv, d), outerCover));
+        return mix3x8(old, a, b, wa, wb);
+    });
+}
+
+KELVANE_AVX2 void lineRow8(uint32_t* row, int first, int last, int limit, float dx0, float dy,
+                           float ux, float uy, float length, float edge, uint32_t color) {
+    const __m256 dyv = _mm256_set1_ps(dy);
+    const __m256 uxv = _mm256_set1_ps(ux);
+    const __m256 uyv = _mm256_set1_ps(uy);
+    const __m256 dyuy = _mm256_set1_ps(dy * uy);
+    const __m256 lengthv = _mm256_set1_ps(length);
+    const __m256 edgev = _mm256_set1_ps(edge);
+    const __m256i c = unpackColor8(color);
+    const __m256i zero = _mm256_setzero_si256();
+    run8(row, first, last, limit, dx0, [&](__m256 dx, __m256i old) KELVANE_AVX2 {
+        __m256 sv = _mm256_add_ps(_mm256_mul_ps(dx, uxv), dyuy);
+        sv = _mm256_min_ps(_mm256_max_ps(sv, _mm256_setzero_ps()), lengthv);
+        const __m256 fx = _mm256_sub_ps(dx, _mm256_mul_ps(sv, uxv));
+        const __m256 fy = _mm256_sub_ps(dyv, _mm256_mul_ps(sv, uyv));
+        const __m256 d =
+            _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(fx, fx), _mm256_mul_ps(fy, fy)));
+        return mix3x8(old, c, c, coverage8(_mm256_sub_ps(edgev, d)), zero);
+    });
+}
+
+bool haveAvx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
 // Shapes use the four-pixel path only where floats are exact enough.
 constexpr double kVectorRange = 1e5;
 
@@ -178,6 +299,7 @@ struct CircleShape {
     bool widePen;
 
     bool vector;
+    bool avx2 = false;
 #if KELVANE_RASTER_SSE2
     __m128 outer4, inner4; // edge + 0.5
     __m128i pen4, brush4;
@@ -190,6 +312,9 @@ struct CircleShape {
           sqInTouch(inner ? square(ir + 0.5) : -1.0),
           sqInFull(inner ? signedSquare(ir - 0.5) : -1.0), widePen(r - ir > 3.0),
           vector(vectorOn && r < kVectorRange) {
+#if KELVANE_RASTER_AVX2
+        avx2 = wideOn && haveAvx2();
+#endif
 #if KELVANE_RASTER_SSE2
         outer4 = _mm_set1_ps(static_cast<float>(r + 0.5));
         inner4 = _mm_set1_ps(inner ? static_cast<float>(ir + 0.5) : -1e30f);
@@ -232,6 +357,15 @@ struct CircleShape {
     void shade(uint32_t* line, int first, int last, int limit, const Row& row) const {
 #if KELVANE_RASTER_SSE2
         if (vector) {
+#if KELVANE_RASTER_AVX2
+            // Short runs (the sides of a row) stay with four pixels at a time.
+            if (avx2 && last - first >= 4) {
+                circleRow8(line, first, last, limit, static_cast<float>(first - cx),
+                           static_cast<float>(row.dy2), static_cast<float>(r + 0.5),
+                           inner ? static_cast<float>(ir + 0.5) : -1e30f, pen, brush);
+                return;
+            }
+#endif
             const __m128 dy2 = _mm_set1_ps(static_cast<float>(row.dy2));
             __m128 dx = _mm_add_ps(_mm_set1_ps(static_cast<float>(first - cx)), lanes());
             for (int x = first; x <= last; x += 4, dx = _mm_add_ps(dx, _mm_set1_ps(4.0f))) {
@@ -491,6 +625,7 @@ struct LineShader {
     uint32_t color;
     int limit; // end of the clipped row
     bool vector;
+    bool avx2 = false;
 #if KELVANE_RASTER_SSE2
     __m128 ux, uy, length, edge;
     __m128i color16;
@@ -499,6 +634,9 @@ struct LineShader {
     LineShader(const Capsule& capsule, double x, double r, uint32_t colour, int rowEnd)
         : c(capsule), x0(x), radius(r), color(colour), limit(rowEnd),
           vector(vectorOn && c.length + r < kVectorRange) {
+#if KELVANE_RASTER_AVX2
+        avx2 = wideOn && haveAvx2();
+#endif
 #if KELVANE_RASTER_SSE2
         ux = _mm_set1_ps(static_cast<float>(c.ux));
         uy = _mm_set1_ps(static_cast<float>(c.uy));
@@ -512,6 +650,14 @@ struct LineShader {
     void shade(uint32_t* row, int first, int last, double dy) const {
 #if KELVANE_RASTER_SSE2
         if (vector) {
+#if KELVANE_RASTER_AVX2
+            if (avx2 && last - first >= 4) {
+                lineRow8(row, first, last, limit, static_cast<float>(first - x0),
+                         static_cast<float>(dy), static_cast<float>(c.ux), static_cast<float>(c.uy),
+                         static_cast<float>(c.length), static_cast<float>(radius + 0.5), color);
+                return;
+            }
+#endif
             const __m128 fdy = _mm_set1_ps(static_cast<float>(dy));
             const __m128 dyuy = _mm_mul_ps(fdy, uy);
             __m128 dx = _mm_add_ps(_mm_set1_ps(static_cast<float>(first - x0)), lanes());
@@ -611,8 +757,9 @@ void mask(const Target& t, int x, int y, const uint8_t* coverage, int stride, in
     }
 }
 
-void setVectorShading(bool on) {
+void setVectorShading(bool on, bool wide) {
     vectorOn = on;
+    wideOn = wide;
 }
 
 } // namespace gdiraster

@@ -40,8 +40,9 @@ void mask(const Target& t, int x, int y, const uint8_t* coverage, int stride, in
           uint32_t color);
 
 // Where the processor has SSE2, edge pixels are shaded four at a time in
-// single precision; off, every pixel takes the double-precision path (for
-// tests, which compare the two).
-void setVectorShading(bool on);
+// single precision, eight at a time where it also has AVX2. For tests, which
+// compare the paths: on false, every pixel takes the double-precision path;
+// wide false keeps to four at a time.
+void setVectorShading(bool on, bool wide = true);
 
 } // namespace gdiraster
