@@ -5,6 +5,9 @@ target_sources(kelvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/kelvane.h
   ${CMAKE_CURRENT_LIST_DIR}/tools.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tools.h)
+# The About box shows the project's version.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/kelvane.cpp TARGET_DIRECTORY kelvane_core PROPERTIES
+  COMPILE_DEFINITIONS KELVANE_VERSION="${PROJECT_VERSION}")
 
 # The program: main() of the platform layer plus everything else.
 add_executable(kelvane ${PROJECT_SOURCE_DIR}/src/platform/main.cpp)

@@ -21,6 +21,8 @@ TMatrix MainRotation(1.0f);
 std::string FileName;
 const char szHelpFileName[] = "kelvane.hlp";
 
+// KELVANE_VERSION comes from the build (the project's version).
+
 namespace {
 
 // Client size the main window starts with.
@@ -54,7 +56,7 @@ std::string AboutText() {
         AboutSpacer(),
         AboutLine("Kelvane"),
         AboutLine("A desktop viewer for molecular structures"),
-        AboutLine("Version 0.1.0"),
+        AboutLine(std::string("Version ") + KELVANE_VERSION),
         AboutSpacer(),
         AboutLine("Contact: the Kelvane project"),
         AboutLine("https://kelvane.example.org"),
