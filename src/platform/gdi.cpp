@@ -88,6 +88,10 @@ struct GdiSurface {
     COLORREF textColor = RGB(0, 0, 0);
     UINT align = TA_LEFT | TA_TOP;
     POINT position{0, 0};
+    // Where the rasteriser last drew, kept while image and pixels stay.
+    gdiraster::Target target;
+    const uchar* targetBits = nullptr;
+    const QImage* targetImage = nullptr;
 };
 
 struct GdiIcon {
@@ -199,16 +203,30 @@ QRect clipOf(const GdiSurface* dc) {
 }
 
 bool rasterTarget(GdiSurface* dc, gdiraster::Target& t) {
-    const QRect c = clipOf(dc);
-    if (c.isEmpty()) {
+    if (dc->image == nullptr) {
         return false;
     }
-    t.bits = reinterpret_cast<uint32_t*>(dc->image->bits());
-    t.stride = static_cast<int>(dc->image->bytesPerLine() / 4);
-    t.left = c.left();
-    t.top = c.top();
-    t.right = c.right() + 1;
-    t.bottom = c.bottom() + 1;
+    // bits() detaches an image shared with a copy, so drawing never changes
+    // the copy. The rest is kept while the pixels stay where they are.
+    uchar* bits = dc->image->bits();
+    if (bits == nullptr) {
+        return false;
+    }
+    if (bits != dc->targetBits || dc->image != dc->targetImage) {
+        const QRect c = clipOf(dc);
+        dc->target = gdiraster::Target{};
+        if (!c.isEmpty()) {
+            dc->target.bits = reinterpret_cast<uint32_t*>(bits);
+            dc->target.stride = static_cast<int>(dc->image->bytesPerLine() / 4);
+            dc->target.left = c.left();
+            dc->target.top = c.top();
+            dc->target.right = c.right() + 1;
+            dc->target.bottom = c.bottom() + 1;
+        }
+        dc->targetBits = bits;
+        dc->targetImage = dc->image;
+    }
+    t = dc->target;
     return t.bits != nullptr;
 }
 
