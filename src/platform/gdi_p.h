@@ -37,7 +37,11 @@ void DestroyIconHandle(HICON icon);
 QImage IconImage(HICON icon);
 
 // The colour behind a palette index: 0 black, 1 to 103 the element with that
-// number, every other index one "unknown" colour (UnknownPaletteColor).
+// number, every other index one "unknown" colour (UnknownPaletteColor, deep
+// pink). Element colours follow the convention of molecular viewers (carbon
+// grey, nitrogen blue, oxygen red, sulphur yellow, chlorine green, ...);
+// hydrogen is a light grey (180, 180, 180) and the palest of the others are
+// darkened, so that every entry shows on white. The table is in gdi.cpp.
 QRgb PaletteColor(int index);
 constexpr QRgb UnknownPaletteColor = 0xFFFF1493;
 // An RGB value or a palette-index reference as an opaque QRgb.
