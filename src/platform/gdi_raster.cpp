@@ -256,16 +256,37 @@ KELVANE_AVX2 void circleRow8(uint32_t* row, int first, int last, int limit, floa
     });
 }
 
-KELVANE_AVX2 void lineRow8(uint32_t* row, int first, int last, int limit, float dx0, float dy,
-                           float ux, float uy, float length, float edge, uint32_t color) {
-    const __m256 dyv = _mm256_set1_ps(dy);
-    const __m256 uxv = _mm256_set1_ps(ux);
-    const __m256 uyv = _mm256_set1_ps(uy);
-    const __m256 dyuy = _mm256_set1_ps(dy * uy);
-    const __m256 lengthv = _mm256_set1_ps(length);
-    const __m256 edgev = _mm256_set1_ps(edge);
-    const __m256i c = unpackColor8(color);
+// bg * (256 - wa) + a * wa per channel, for eight pixels.
+KELVANE_AVX2 inline __m256i mix2x8(__m256i bg, __m256i a, __m256i wa) {
     const __m256i zero = _mm256_setzero_si256();
+    __m256i aLo, aHi;
+    spread8(wa, aLo, aHi);
+    const __m256i full = _mm256_set1_epi16(256);
+    __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(bg, zero), _mm256_sub_epi16(full, aLo));
+    __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(bg, zero), _mm256_sub_epi16(full, aHi));
+    lo = _mm256_add_epi16(lo, _mm256_mullo_epi16(a, aLo));
+    hi = _mm256_add_epi16(hi, _mm256_mullo_epi16(a, aHi));
+    const __m256i out = _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+    return _mm256_or_si256(out, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// A line in single precision, set up once per line.
+struct LineFloats {
+    float ux, uy; // unit direction
+    float length; // of the segment
+    float edge;   // half the width + 0.5
+    uint32_t color;
+};
+
+KELVANE_AVX2 void lineRow8(uint32_t* row, int first, int last, int limit, float dx0, float dy,
+                           const LineFloats& l) {
+    const __m256 dyv = _mm256_set1_ps(dy);
+    const __m256 uxv = _mm256_set1_ps(l.ux);
+    const __m256 uyv = _mm256_set1_ps(l.uy);
+    const __m256 dyuy = _mm256_set1_ps(dy * l.uy);
+    const __m256 lengthv = _mm256_set1_ps(l.length);
+    const __m256 edgev = _mm256_set1_ps(l.edge);
+    const __m256i c = unpackColor8(l.color);
     run8(row, first, last, limit, dx0, [&](__m256 dx, __m256i old) KELVANE_AVX2 {
         __m256 sv = _mm256_add_ps(_mm256_mul_ps(dx, uxv), dyuy);
         sv = _mm256_min_ps(_mm256_max_ps(sv, _mm256_setzero_ps()), lengthv);
@@ -273,7 +294,7 @@ KELVANE_AVX2 void lineRow8(uint32_t* row, int first, int last, int limit, float 
         const __m256 fy = _mm256_sub_ps(dyv, _mm256_mul_ps(sv, uyv));
         const __m256 d =
             _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(fx, fx), _mm256_mul_ps(fy, fy)));
-        return mix3x8(old, c, c, coverage8(_mm256_sub_ps(edgev, d)), zero);
+        return mix2x8(old, c, coverage8(_mm256_sub_ps(edgev, d)));
     });
 }
 
@@ -626,6 +647,9 @@ struct LineShader {
     int limit; // end of the clipped row
     bool vector;
     bool avx2 = false;
+#if KELVANE_RASTER_AVX2
+    LineFloats floats;
+#endif
 #if KELVANE_RASTER_SSE2
     __m128 ux, uy, length, edge;
     __m128i color16;
@@ -636,6 +660,8 @@ struct LineShader {
           vector(vectorOn && c.length + r < kVectorRange) {
 #if KELVANE_RASTER_AVX2
         avx2 = wideOn && haveAvx2();
+        floats = {static_cast<float>(c.ux), static_cast<float>(c.uy), static_cast<float>(c.length),
+                  static_cast<float>(r + 0.5), colour};
 #endif
 #if KELVANE_RASTER_SSE2
         ux = _mm_set1_ps(static_cast<float>(c.ux));
@@ -653,8 +679,7 @@ struct LineShader {
 #if KELVANE_RASTER_AVX2
             if (avx2 && last - first >= 4) {
                 lineRow8(row, first, last, limit, static_cast<float>(first - x0),
-                         static_cast<float>(dy), static_cast<float>(c.ux), static_cast<float>(c.uy),
-                         static_cast<float>(c.length), static_cast<float>(radius + 0.5), color);
+                         static_cast<float>(dy), floats);
                 return;
             }
 #endif
