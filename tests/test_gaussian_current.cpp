@@ -258,6 +258,19 @@ TEST(CurrentModes, TheLastJobCounts) {
     EXPECT_FLOAT_EQ(v.Displacement[0].x, -0.17f); // two decimals: the three-column form
 }
 
+TEST(CurrentModes, ReadOnlyWhenTheOlderLayoutFindsNoUsableSection) {
+    const std::string current = Replace(Load("g16_water_freq.log"), " Frequencies --   1601.2044",
+                                        " Frequencies --   1700.0000");
+    const TMolecule water = MoleculeOf(3);
+    TVibration v;
+    ASSERT_EQ(ReadModes(v, water, Load("vib_water.out") + current), 0);
+    EXPECT_EQ(Name(v, 0), "        A1 1601.2044");
+    // A damaged section of the older layout gives way to the current one.
+    const std::string damaged = Replace(Load("vib_water.out"), "   1   1   8", "   1   2   8");
+    ASSERT_EQ(ReadModes(v, water, damaged + current), 0);
+    EXPECT_EQ(Name(v, 0), "        A1 1700.0000");
+}
+
 TEST(CurrentModes, FailuresAfterTheHeaderLeaveNoModes) {
     const std::string water = Load("g16_water_freq.log");
     const std::string atom3 =
