@@ -521,6 +521,21 @@ TEST(Objects, DrawingPassReleasesEverythingItCreates) {
               LiveGdiObjects());
 }
 
+TEST(Objects, MemorySurfaceStartsWithBlackPenWhiteBrushAndBlackText) {
+    Canvas canvas(40, 40);
+    SurfaceImage(canvas.dc())->fill(qRgb(0, 200, 0));
+    Ellipse(canvas.dc(), 0, 0, 40, 40);
+    EXPECT_EQ(canvas.at(20, 20), kWhite);
+    EXPECT_LE(distance(canvas.at(0, 20), 0xFF000000u), 6) << "a 1-pixel black rim";
+    EXPECT_EQ(canvas.at(2, 20), kWhite);
+    MoveTo(canvas.dc(), 5, 35);
+    LineTo(canvas.dc(), 35, 35);
+    EXPECT_EQ(canvas.at(20, 35), 0xFF000000u);
+    EXPECT_EQ(GetTextColor(canvas.dc()), RGB(0, 0, 0));
+    EXPECT_EQ(GetBkMode(canvas.dc()), OPAQUE);
+    EXPECT_EQ(GetTextAlign(canvas.dc()), TA_LEFT | TA_TOP);
+}
+
 TEST(Objects, MisuseIsRefusedOrDeferredNeverUnsafe) {
     const int start = LiveGdiObjects();
     HDC dc = CreateCompatibleDC(nullptr);
