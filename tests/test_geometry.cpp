@@ -64,6 +64,20 @@ TEST(Matrix, ScaledIdentity) {
             EXPECT_EQ(identity.a[i][j], i == j ? 1.0f : 0.0f);
 }
 
+TEST(Point, RotationAddsExactProductsAndRoundsEachPartialSum) {
+    // (1 + 2^-12)^2 = 1 + 2^-11 + 2^-24 is not a float; added to -1 in double precision it
+    // leaves 2^-11 + 2^-24, which is. A product rounded to a float first would lose the 2^-24.
+    const float e = 1.0f + std::ldexp(1.0f, -12);
+    TMatrix m(0.0f);
+    m.a[0][0] = -1.0f;
+    m.a[0][1] = e;
+    EXPECT_EQ(rotated(TPoint(1.0f, e, 0.0f), m).x, std::ldexp(1.0f, -11) + std::ldexp(1.0f, -24));
+    // Each partial sum is a float: 1 + 2^-30 is stored as 1, so the row sums to 0.
+    TMatrix ones(0.0f);
+    ones.a[0][0] = ones.a[0][1] = ones.a[0][2] = 1.0f;
+    EXPECT_EQ(rotated(TPoint(1.0f, std::ldexp(1.0f, -30), -1.0f), ones).x, 0.0f);
+}
+
 TEST(Matrix, ElementaryRotationsFollowTheTable) {
     const float angle = 0.3f;
     const float c = static_cast<float>(std::cos(0.3f)), s = static_cast<float>(std::sin(0.3f));

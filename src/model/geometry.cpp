@@ -31,9 +31,11 @@ TPoint operator*(double s, const TPoint& p) {
 void TPoint::rotate(const TMatrix& m) {
     const float old[3] = {x, y, z};
     float out[3] = {0.0f, 0.0f, 0.0f};
+    // Each product is exact in double precision; each partial sum is stored as a float.
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            out[i] += m.a[i][j] * old[j];
+            out[i] = static_cast<float>(static_cast<double>(out[i]) +
+                                        static_cast<double>(m.a[i][j]) * old[j]);
     x = out[0];
     y = out[1];
     z = out[2];
