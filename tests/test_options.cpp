@@ -64,6 +64,14 @@ TEST(OptionFieldText, ShowsTheShortestFormThatReadsBack) {
         {1e-05f, 5, "1e-05"},
         {20000.0f, 5, "20000"},
         {100000.0f, 5, "1e+05"},
+        // From 10^digits on every value takes the exponent form, however many
+        // digits it needs to read back.
+        {150000.0f, 5, "1.5e+05"},
+        {123456.0f, 5, "1.23456e+05"},
+        {-123456.0f, 5, "-1.23456e+05"},
+        {214748.36f, 5, "2.1474836e+05"},
+        {99999.0f, 5, "99999"},
+        {123456.0f, 9, "123456"},
         {123.45f, 5, "123.45"},
         {1.0f / 3.0f, 5, "0.33333334"},
         {279.15f, 9, "279.15"},

@@ -311,12 +311,23 @@ std::string OptionFieldText(float value, int digits) {
         return std::string(buffer, result.ptr);
     }
     std::string text;
-    for (int precision = 1; precision <= 9; ++precision) {
+    int precision = 1;
+    for (; precision <= 9; ++precision) {
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
                                           std::chars_format::general, precision);
         text.assign(buffer, result.ptr);
         if (readsBackAs(text, value))
             break;
+    }
+    // The general form writes out a value of more digits than its exponent
+    // in full; from 10^digits on the field shows the exponent form instead.
+    // The last of the fewest digits is not 0, so no trailing zero appears.
+    if (text.find('e') == std::string::npos &&
+        std::fabs(static_cast<double>(value)) >= std::pow(10.0, digits)) {
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
+                          std::min(precision, 9) - 1);
+        text.assign(buffer, result.ptr);
     }
     return plainForm(text, digits);
 }
