@@ -10,7 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -305,6 +308,36 @@ TEST_F(OptionCommandTest, VibrationOptionsStoreAndRepaint) {
     EXPECT_EQ(main->VibroStyle.Temperature, 300.0f);
     EXPECT_EQ(main->VibroStyle.Mode, 1);
     EXPECT_TRUE(PanesRepainted());
+}
+
+// A first start without a settings file, option dialogs left with Cancel, then
+// Options, Save: the file holds the stored defaults and nothing else.
+TEST_F(OptionCommandTest, SaveAfterAFirstStartWritesTheDefaultsExactly) {
+    ASSERT_FALSE(std::ifstream(IniPath()).good());
+    for (UINT command : {CM_INPUTOPTIONS, CM_PLOTOPTIONS, CM_CHEMOPTIONS})
+        RunCommand(command, [](TDialog& d) { ClickControl(d, IDCANCEL); });
+    ASSERT_FALSE(std::ifstream(IniPath()).good()) << "only Save writes the file";
+    Command(CM_SAVEOPTIONS);
+    std::ifstream in(IniPath(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "[PLOT]\n"
+                    "BondColor=1\n"
+                    "BondWidth=6\n"
+                    "SphereFactor=20\n"
+                    "Angle=100\n"
+                    "StereoAngle=300\n"
+                    "ShowAtoms=1\n"
+                    "ShowHydrogens=1\n"
+                    "ShowBonds=1\n"
+                    "LabelAtoms=1\n"
+                    "[FILE]\n"
+                    "Type=XYZ\n"
+                    "Directory=" +
+                        std::filesystem::current_path().string() +
+                        "\n"
+                        "[CHEMISTRY]\n"
+                        "BondFudge=112\n"
+                        "AtomRadii=\n");
 }
 
 // A refused field keeps the dialog open; the command repaints only after the
