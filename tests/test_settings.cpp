@@ -322,6 +322,22 @@ TEST_F(SettingsTest, DirectoryIsRestoredWhenItStillExists) {
     EXPECT_EQ(fs::current_path(), startDir_);
 }
 
+// A current directory that cannot be had at save time (it was removed) is
+// written with no value, which removes the key saved before.
+TEST_F(SettingsTest, LostCurrentDirectoryRemovesTheKey) {
+    const fs::path doomed = root_ / "doomed";
+    fs::create_directories(doomed);
+    fs::current_path(doomed);
+    Settings s;
+    s.start();
+    s.save();
+    ASSERT_EQ(value("FILE", "Directory"), doomed.string());
+    fs::remove(doomed);
+    s.save();
+    EXPECT_EQ(value("FILE", "Directory"), "<missing>");
+    EXPECT_EQ(value("FILE", "Type"), "XYZ");
+}
+
 TEST_F(SettingsTest, AtomRadiiEntries) {
     struct Case {
         const char* list;
