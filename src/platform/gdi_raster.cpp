@@ -625,9 +625,10 @@ private:
         if (std::fabs(k) < 1e-9) {
             return {true, lo, hi, 0.0, m};
         }
-        const double a = lo / k;
-        const double b = hi / k;
-        return {false, std::min(a, b), std::max(a, b), -m / k, m};
+        const double inv = 1.0 / k;
+        const double a = lo * inv;
+        const double b = hi * inv;
+        return {false, std::min(a, b), std::max(a, b), -m * inv, m};
     }
 
     Bound along_;
