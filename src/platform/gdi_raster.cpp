@@ -278,26 +278,6 @@ struct LineFloats {
     uint32_t color;
 };
 
-KELVANE_AVX2 void lineRow8(uint32_t* row, int first, int last, int limit, float dx0, float dy,
-                           const LineFloats& l) {
-    const __m256 dyv = _mm256_set1_ps(dy);
-    const __m256 uxv = _mm256_set1_ps(l.ux);
-    const __m256 uyv = _mm256_set1_ps(l.uy);
-    const __m256 dyuy = _mm256_set1_ps(dy * l.uy);
-    const __m256 lengthv = _mm256_set1_ps(l.length);
-    const __m256 edgev = _mm256_set1_ps(l.edge);
-    const __m256i c = unpackColor8(l.color);
-    run8(row, first, last, limit, dx0, [&](__m256 dx, __m256i old) KELVANE_AVX2 {
-        __m256 sv = _mm256_add_ps(_mm256_mul_ps(dx, uxv), dyuy);
-        sv = _mm256_min_ps(_mm256_max_ps(sv, _mm256_setzero_ps()), lengthv);
-        const __m256 fx = _mm256_sub_ps(dx, _mm256_mul_ps(sv, uxv));
-        const __m256 fy = _mm256_sub_ps(dyv, _mm256_mul_ps(sv, uyv));
-        const __m256 d =
-            _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(fx, fx), _mm256_mul_ps(fy, fy)));
-        return mix2x8(old, c, coverage8(_mm256_sub_ps(edgev, d)));
-    });
-}
-
 bool haveAvx2() {
     static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
@@ -660,7 +640,7 @@ struct LineShader {
         : c(capsule), x0(x), radius(r), color(colour), limit(rowEnd),
           vector(vectorOn && c.length + r < kVectorRange) {
 #if KELVANE_RASTER_AVX2
-        avx2 = wideOn && haveAvx2();
+        avx2 = vector && wideOn && haveAvx2();
         floats = {static_cast<float>(c.ux), static_cast<float>(c.uy), static_cast<float>(c.length),
                   static_cast<float>(r + 0.5), colour};
 #endif
@@ -677,13 +657,6 @@ struct LineShader {
     void shade(uint32_t* row, int first, int last, double dy) const {
 #if KELVANE_RASTER_SSE2
         if (vector) {
-#if KELVANE_RASTER_AVX2
-            if (avx2 && last - first >= 4) {
-                lineRow8(row, first, last, limit, static_cast<float>(first - x0),
-                         static_cast<float>(dy), floats);
-                return;
-            }
-#endif
             const __m128 fdy = _mm_set1_ps(static_cast<float>(dy));
             const __m128 dyuy = _mm_mul_ps(fdy, uy);
             __m128 dx = _mm_add_ps(_mm_set1_ps(static_cast<float>(first - x0)), lanes());
@@ -720,6 +693,88 @@ struct LineShader {
 
 } // namespace
 
+namespace {
+
+// The rows of a line: each row's touched pixels are shaded; a split line has
+// the covered middle of its rows filled instead.
+struct LineRows {
+    const Target& t;
+    Span rows;
+    const Slab& touched;
+    const Slab& full;
+    bool split;
+    double x0, y0;
+    uint32_t color;
+};
+
+#if defined(__GNUC__)
+#define KELVANE_INLINE inline __attribute__((always_inline))
+#else
+#define KELVANE_INLINE inline
+#endif
+
+// Inlined into its callers, so that a caller built for AVX2 gets the row loop
+// and its shading in one piece.
+template <class Shade> KELVANE_INLINE void scanLine(const LineRows& l, Shade shade) {
+    const Target& t = l.t;
+    for (int y = l.rows.first; y <= l.rows.last; ++y) {
+        uint32_t* row = t.bits + static_cast<long>(y) * t.stride;
+        const double dy = y - l.y0;
+        double lo, hi;
+        l.touched.row(dy, lo, hi);
+        const Span touched = pixelSpan(t, l.x0 + lo, l.x0 + hi);
+        if (touched.empty()) {
+            continue;
+        }
+        Span full{1, 0};
+        if (l.split) {
+            l.full.row(dy, lo, hi);
+            full = pixelSpan(t, l.x0 + lo, l.x0 + hi);
+        }
+        if (full.empty()) {
+            shade(row, touched.first, touched.last, dy);
+            continue;
+        }
+        shade(row, touched.first, full.first - 1, dy);
+        fill(row, full.first, full.last, l.color);
+        shade(row, full.last + 1, touched.last, dy);
+    }
+}
+
+#if KELVANE_RASTER_AVX2
+KELVANE_AVX2 void scanLine8(const LineRows& l, const LineShader& shader) {
+    const LineFloats& f = shader.floats;
+    const __m256 uxv = _mm256_set1_ps(f.ux);
+    const __m256 uyv = _mm256_set1_ps(f.uy);
+    const __m256 lengthv = _mm256_set1_ps(f.length);
+    const __m256 edgev = _mm256_set1_ps(f.edge);
+    const __m256i c = unpackColor8(f.color);
+    const int limit = l.t.right;
+    scanLine(l, [&](uint32_t* row, int first, int last, double dy) KELVANE_AVX2 {
+        // Short runs (the sides of a split row) stay with four at a time.
+        if (last - first < 4) {
+            shader.shade(row, first, last, dy);
+            return;
+        }
+        const __m256 dyv = _mm256_set1_ps(static_cast<float>(dy));
+        const __m256 dyuy = _mm256_mul_ps(dyv, uyv);
+        run8(row, first, last, limit, static_cast<float>(first - l.x0),
+             [&](__m256 dx, __m256i old) KELVANE_AVX2 {
+                 // Nearest point of the segment: s along it, clamped to its ends.
+                 __m256 sv = _mm256_add_ps(_mm256_mul_ps(dx, uxv), dyuy);
+                 sv = _mm256_min_ps(_mm256_max_ps(sv, _mm256_setzero_ps()), lengthv);
+                 const __m256 fx = _mm256_sub_ps(dx, _mm256_mul_ps(sv, uxv));
+                 const __m256 fy = _mm256_sub_ps(dyv, _mm256_mul_ps(sv, uyv));
+                 const __m256 d =
+                     _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(fx, fx), _mm256_mul_ps(fy, fy)));
+                 return mix2x8(old, c, coverage8(_mm256_sub_ps(edgev, d)));
+             });
+    });
+}
+#endif
+
+} // namespace
+
 void line(const Target& t, double x0, double y0, double x1, double y1, double width,
           uint32_t color) {
     if (t.bits == nullptr || !(width > 0.0) || !std::isfinite(x0 + y0 + x1 + y1 + width)) {
@@ -734,32 +789,22 @@ void line(const Target& t, double x0, double y0, double x1, double y1, double wi
     const Slab touchedSlab(c, -outer, c.length + outer, outer);
     const Slab fullSlab(c, 0.0, c.length, inner);
     const LineShader shader(c, x0, radius, color, t.right);
-    // Narrow lines are nearly all edge: shading their whole rows four pixels
-    // at a time beats splitting off the covered middle.
+    // Narrow lines are nearly all edge: shading their whole rows several
+    // pixels at a time beats splitting off the covered middle.
     const bool split = inner >= 0.0 && c.length > 0.0 && !(shader.vector && width < 9.0);
-    const Span rows = rowSpan(t, std::min(y0, y1) - outer, std::max(y0, y1) + outer);
-    for (int y = rows.first; y <= rows.last; ++y) {
-        uint32_t* row = t.bits + static_cast<long>(y) * t.stride;
-        const double dy = y - y0;
-        double lo, hi;
-        touchedSlab.row(dy, lo, hi);
-        const Span touched = pixelSpan(t, x0 + lo, x0 + hi);
-        if (touched.empty()) {
-            continue;
-        }
-        Span full{1, 0};
-        if (split) {
-            fullSlab.row(dy, lo, hi);
-            full = pixelSpan(t, x0 + lo, x0 + hi);
-        }
-        if (full.empty()) {
-            shader.shade(row, touched.first, touched.last, dy);
-            continue;
-        }
-        shader.shade(row, touched.first, full.first - 1, dy);
-        fill(row, full.first, full.last, color);
-        shader.shade(row, full.last + 1, touched.last, dy);
+    const LineRows rows{t,           rowSpan(t, std::min(y0, y1) - outer, std::max(y0, y1) + outer),
+                        touchedSlab, fullSlab,
+                        split,       x0,
+                        y0,          color};
+#if KELVANE_RASTER_AVX2
+    if (shader.avx2) {
+        scanLine8(rows, shader);
+        return;
     }
+#endif
+    scanLine(rows, [&](uint32_t* row, int first, int last, double dy) {
+        shader.shade(row, first, last, dy);
+    });
 }
 
 void mask(const Target& t, int x, int y, const uint8_t* coverage, int stride, int w, int h,
