@@ -12,6 +12,12 @@
 #endif
 #endif
 
+#if defined(__GNUC__)
+#define KELVANE_INLINE inline __attribute__((always_inline))
+#else
+#define KELVANE_INLINE inline
+#endif
+
 namespace gdiraster {
 namespace {
 
@@ -240,22 +246,6 @@ KELVANE_AVX2 inline void run8(uint32_t* row, int first, int last, int limit, flo
     }
 }
 
-KELVANE_AVX2 void circleRow8(uint32_t* row, int first, int last, int limit, float dx0, float dy2,
-                             float outer, float inner, uint32_t pen, uint32_t brush) {
-    const __m256 dy2v = _mm256_set1_ps(dy2);
-    const __m256 outerv = _mm256_set1_ps(outer);
-    const __m256 innerv = _mm256_set1_ps(inner);
-    const __m256i a = unpackColor8(pen);
-    const __m256i b = unpackColor8(brush);
-    run8(row, first, last, limit, dx0, [&](__m256 dx, __m256i old) KELVANE_AVX2 {
-        const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), dy2v));
-        const __m256 outerCover = _mm256_sub_ps(outerv, d);
-        const __m256i wa = coverage8(outerCover);
-        const __m256i wb = coverage8(_mm256_min_ps(_mm256_sub_ps(innerv, d), outerCover));
-        return mix3x8(old, a, b, wa, wb);
-    });
-}
-
 // bg * (256 - wa) + a * wa per channel, for eight pixels.
 KELVANE_AVX2 inline __m256i mix2x8(__m256i bg, __m256i a, __m256i wa) {
     const __m256i zero = _mm256_setzero_si256();
@@ -358,15 +348,6 @@ struct CircleShape {
     void shade(uint32_t* line, int first, int last, int limit, const Row& row) const {
 #if KELVANE_RASTER_SSE2
         if (vector) {
-#if KELVANE_RASTER_AVX2
-            // Short runs (the sides of a row) stay with four pixels at a time.
-            if (avx2 && last - first >= 4) {
-                circleRow8(line, first, last, limit, static_cast<float>(first - cx),
-                           static_cast<float>(row.dy2), static_cast<float>(r + 0.5),
-                           inner ? static_cast<float>(ir + 0.5) : -1e30f, pen, brush);
-                return;
-            }
-#endif
             const __m128 dy2 = _mm_set1_ps(static_cast<float>(row.dy2));
             __m128 dx = _mm_add_ps(_mm_set1_ps(static_cast<float>(first - cx)), lanes());
             for (int x = first; x <= last; x += 4, dx = _mm_add_ps(dx, _mm_set1_ps(4.0f))) {
@@ -455,7 +436,10 @@ struct EllipseShape {
 
 // Scans the rows of an ellipse-like shape: per row, edge pixels are shaded,
 // the pen band between the edges and the inside are filled solid.
-template <class Shape> void scanEllipse(const Target& t, const Shape& s, double height) {
+// Inlined into its callers, so that a caller built for AVX2 gets the row loop
+// and its shading in one piece.
+template <class Shape>
+KELVANE_INLINE void scanEllipse(const Target& t, const Shape& s, double height) {
     const double cx = s.cx;
     const Span rows = rowSpan(t, s.cy - height - 0.5, s.cy + height + 0.5);
     // Small shapes are nearly all edge: one pass over each row is cheaper
@@ -516,6 +500,42 @@ template <class Shape> void scanEllipse(const Target& t, const Shape& s, double 
     }
 }
 
+#if KELVANE_RASTER_AVX2
+// A circle shaded eight pixels at a time; short runs go four at a time.
+struct Circle8 : CircleShape {
+    __m256 outer8, inner8; // edge + 0.5
+    __m256i pen8, brush8;
+
+    KELVANE_AVX2 explicit Circle8(const CircleShape& s) : CircleShape(s) {
+        outer8 = _mm256_set1_ps(static_cast<float>(r + 0.5));
+        inner8 = _mm256_set1_ps(inner ? static_cast<float>(ir + 0.5) : -1e30f);
+        pen8 = unpackColor8(pen);
+        brush8 = unpackColor8(brush);
+    }
+
+    KELVANE_AVX2 void shade(uint32_t* line, int first, int last, int limit, const Row& row) const {
+        if (last - first < 4) {
+            CircleShape::shade(line, first, last, limit, row);
+            return;
+        }
+        const __m256 dy2 = _mm256_set1_ps(static_cast<float>(row.dy2));
+        run8(line, first, last, limit, static_cast<float>(first - cx),
+             [&](__m256 dx, __m256i old) KELVANE_AVX2 {
+                 const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), dy2));
+                 const __m256 outerCover = _mm256_sub_ps(outer8, d);
+                 const __m256i wa = coverage8(outerCover);
+                 const __m256i wb = coverage8(_mm256_min_ps(_mm256_sub_ps(inner8, d), outerCover));
+                 return mix3x8(old, pen8, brush8, wa, wb);
+             });
+    }
+};
+
+KELVANE_AVX2 void scanCircle8(const Target& t, const CircleShape& s, double height) {
+    const Circle8 wide(s);
+    scanEllipse(t, wide, height);
+}
+#endif
+
 } // namespace
 
 void ellipse(const Target& t, double cx, double cy, double a, double b, double penWidth,
@@ -530,7 +550,14 @@ void ellipse(const Target& t, double cx, double cy, double a, double b, double p
     const double ib = b - penWidth;
     const bool inner = penWidth > 0.0 && ia > 0.0 && ib > 0.0;
     if (a == b) {
-        scanEllipse(t, CircleShape(cx, cy, a, ia, inner, pen, brush), b);
+        const CircleShape circle(cx, cy, a, ia, inner, pen, brush);
+#if KELVANE_RASTER_AVX2
+        if (circle.vector && circle.avx2) {
+            scanCircle8(t, circle, b);
+            return;
+        }
+#endif
+        scanEllipse(t, circle, b);
     } else {
         scanEllipse(t, EllipseShape{cx, cy, a, b, ia, ib, inner, pen, brush, penWidth > 3.0}, b);
     }
@@ -706,12 +733,6 @@ struct LineRows {
     double x0, y0;
     uint32_t color;
 };
-
-#if defined(__GNUC__)
-#define KELVANE_INLINE inline __attribute__((always_inline))
-#else
-#define KELVANE_INLINE inline
-#endif
 
 // Inlined into its callers, so that a caller built for AVX2 gets the row loop
 // and its shading in one piece.
