@@ -26,6 +26,7 @@
 #include "app/tools.h"
 #include "model/molecule.h"
 #include "platform/clipboard.h"
+#include "platform/dialog.h"
 #include "platform/gdi_p.h"
 #include "platform/help.h"
 #include "platform/icon.h"
@@ -678,6 +679,27 @@ TEST_F(AppTest, StereoWorksWithoutAMoleculeAndShowsNothing) {
     }
     Key(Qt::Key_S);
     EXPECT_EQ(main->Stereo, 0);
+}
+
+TEST_F(AppTest, ModesReadAfterAStereoSwitchGetTheirButton) {
+    // Switching stereo lays the palette out anew while it has three buttons;
+    // a later Vibration Read must still be able to show the fourth.
+    main->FileParams.Type = 2;
+    for (const char* view : {"stereo on", "stereo off"}) {
+        Open(kExamples + "water-freq.out");
+        ASSERT_EQ(main->Tools->ButtonCount, 3) << view;
+        Command(CM_STEREO);
+        {
+            ScopedModalDialogHook modal([](TDialog& dialog) { ClickControl(dialog, IDOK); });
+            Command(CM_READVIBRATION);
+        }
+        ASSERT_EQ(main->Tools->ButtonCount, 4) << view;
+        const RECT tools = PlaceIn(main->Tools->HWindow, Main());
+        EXPECT_EQ(tools.bottom - tools.top, 128) << view;
+        const QImage palette = Screen(main->Tools->HWindow);
+        ASSERT_EQ(palette.height(), 128) << view;
+        EXPECT_EQ(palette.pixel(4, 96 + 28) & 0xFFFFFF, 0x00FFFFu) << view; // OMEGA's face
+    }
 }
 
 // ------------------------------------------------------ zoom and centre

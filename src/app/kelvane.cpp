@@ -29,7 +29,7 @@ namespace {
 constexpr int kStartWidth = 800;
 constexpr int kStartHeight = 600;
 
-// Palette height while the window is resized: room for all four buttons.
+// Palette height in every layout: room for all four buttons.
 constexpr int kToolHeight = 4 * ToolWidth;
 
 // The four-decimal pi of the rotation and stereo steps.
@@ -331,9 +331,12 @@ void MWindow::CMStereo(TMessage&) {
         delete pane; // its window element goes with it
         CheckMenuItem(GetMenu(HWindow), CM_STEREO, MF_BYCOMMAND | MF_UNCHECKED);
     }
+    // The palette keeps room for all four buttons, as after a resize: sized
+    // to the buttons shown now, it would hide the animation button that a
+    // later Vibration Read adds.
     RECT rc;
     GetClientRect(HWindow, &rc);
-    Size(rc.right, rc.bottom, ToolWidth, ToolWidth * (Tools ? Tools->ButtonCount : 3), TRUE);
+    Size(rc.right, rc.bottom, ToolWidth, kToolHeight, TRUE);
     SetAngles();
     RepaintWindow();
 }
