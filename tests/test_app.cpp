@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -971,6 +972,72 @@ TEST_F(AppTest, AboutPrintAndDebugShowTheirBoxes) {
         EXPECT_EQ(call.text, "Sorry, Not implemented yet");
         EXPECT_EQ(call.caption, "Kelvane");
         EXPECT_EQ(call.style, MB_OK);
+    }
+}
+
+TEST(Resources, MenuAndKeysHoldTheirTextsNumbersAndStatesInOrder) {
+    struct Item {
+        const char* popup;
+        const char* text; // "" for a separator
+        UINT command;
+        UINT flags;
+    };
+    const Item expected[] = {
+        {"&File", "&Open", 24330, MF_ENABLED},
+        {"&File", "", 0, MF_SEPARATOR},
+        {"&File", "E&xit", 24340, MF_ENABLED},
+        {"&Edit", "&Copy\tCtrl+Ins", 24321, MF_GRAYED},
+        {"&View", "&Stereo\tCtrl+S", 530, MF_ENABLED},
+        {"&View", "Zoom &In\tCtrl+N", 531, MF_GRAYED},
+        {"&View", "Zoom &Out\tCtrl+O", 532, MF_GRAYED},
+        {"&View", "&Center\tCtrl+C", 533, MF_GRAYED},
+        {"&Vibration", "&Read", 540, MF_GRAYED},
+        {"&Vibration", "&Select", 541, MF_GRAYED},
+        {"&Vibration", "&Option", 542, MF_GRAYED},
+        {"&Options", "&Inputs...", 521, MF_ENABLED},
+        {"&Options", "&Plot...", 522, MF_ENABLED},
+        {"&Options", "&Chemistry...", 523, MF_ENABLED},
+        {"&Options", "", 0, MF_SEPARATOR},
+        {"&Options", "&Save", 524, MF_ENABLED},
+        {"&Help", "&Contents", 550, MF_ENABLED},
+        {"&Help", "&Search for Help On...", 555, MF_ENABLED},
+        {"&Help", "&How to Use Help", 560, MF_ENABLED},
+        {"&Help", "", 0, MF_SEPARATOR},
+        {"&Help", "&About Kelvane...", 565, MF_ENABLED},
+    };
+    const MenuTemplate* menu = FindMenuTemplate("MOLECULE_COMMANDS");
+    ASSERT_NE(menu, nullptr);
+    std::vector<Item> got;
+    for (const MenuPopupTemplate& popup : menu->popups) {
+        EXPECT_EQ(popup.flags, MF_ENABLED) << popup.text;
+        for (const MenuItemTemplate& item : popup.items)
+            got.push_back({popup.text.c_str(), item.text.c_str(), item.command, item.flags});
+    }
+    ASSERT_EQ(got.size(), std::size(expected));
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_STREQ(got[i].popup, expected[i].popup) << i;
+        EXPECT_STREQ(got[i].text, expected[i].text) << i;
+        EXPECT_EQ(got[i].command, expected[i].command) << expected[i].text;
+        EXPECT_EQ(got[i].flags, expected[i].flags) << expected[i].text;
+    }
+
+    const AcceleratorTable* keys = FindAcceleratorTable("MenuAccelerator");
+    ASSERT_NE(keys, nullptr);
+    struct Key {
+        WORD key;
+        BYTE flags;
+        WORD command;
+    };
+    const Key expectedKeys[] = {{19, 0, 530},
+                                {15, 0, 532},
+                                {14, 0, 531},
+                                {3, 0, 533},
+                                {VK_INSERT, FVIRTKEY | FCONTROL, 24321}};
+    ASSERT_EQ(keys->entries.size(), std::size(expectedKeys));
+    for (size_t i = 0; i < keys->entries.size(); ++i) {
+        EXPECT_EQ(keys->entries[i].key, expectedKeys[i].key) << i;
+        EXPECT_EQ(keys->entries[i].flags, expectedKeys[i].flags) << i;
+        EXPECT_EQ(keys->entries[i].command, expectedKeys[i].command) << i;
     }
 }
 
