@@ -569,12 +569,11 @@ namespace {
 // p1. Positions are taken relative to p0; s runs along the segment (0 at p0,
 // length at p1) and n across it.
 struct Capsule {
-    double ex, ey; // p1 - p0
     double ux, uy; // unit direction; (1, 0) for a dot
     double length;
 
-    Capsule(double dx, double dy) : ex(dx), ey(dy), ux(1.0), uy(0.0), length(0.0) {
-        length = std::sqrt(dx * dx + dy * dy);
+    // From the segment's extent p1 - p0.
+    Capsule(double dx, double dy) : ux(1.0), uy(0.0), length(std::sqrt(dx * dx + dy * dy)) {
         if (length > 0.0) {
             ux = dx / length;
             uy = dy / length;
