@@ -2,8 +2,9 @@
 
 // Antialiased span rasteriser behind Ellipse and LineTo. It writes straight
 // into 32-bit pixels, row by row: each row's span is computed from the shape,
-// its inner pixels are filled solid and only the pixels at its edges get a
-// coverage, taken from their distance to the edge.
+// its inner pixels are filled solid and the pixels at its edges get a
+// coverage, taken from their distance to the edge. Rows of small circles and
+// narrow lines are nearly all edge and are shaded whole.
 //
 // Geometry is in pixel-centre coordinates: pixel (i, j) has its centre at
 // (i, j). All pixels written are opaque (alpha 0xFF).
