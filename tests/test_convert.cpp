@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -286,6 +287,45 @@ TEST_F(ConvertTest, AtomsAreRotatedIntoPictureCoordinates) {
     EXPECT_EQ(p.spheres[0].color, 8);
     expectPoint(p.spheres[0].center, 0, 0, 1);
     expectPoint(p.spheres[1].center, std::cos(angle), -std::sin(angle), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConvertTest, AnyCoordinatesGiveAPicture) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<AtomSpec> atoms;
+    };
+    const Case cases[] = {
+        {"one atom", {{6, 0, 0, 0, ""}}},
+        {"all at one depth", {{6, 0, 2, 0, ""}, {8, 1.2f, 2, 0, ""}, {6, 5, 2, 5, ""}}},
+        {"not a number and infinite",
+         {{6, 0, nan, 0, ""},
+          {8, 1.2f, 0, 0, ""},
+          {6, 0, inf, 3, ""},
+          {7, 0, -inf, 0, ""},
+          {1, nan, nan, nan, ""},
+          {6, 2.4f, 1, 0, ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TMolecule m = makeMolecule(c.atoms);
+        const Picture p = take(Molecule2Shape(m, MPlotStyle(), TMatrix(1.0f)));
+        EXPECT_EQ(p.spheres.size(), c.atoms.size());
+        EXPECT_EQ(p.labels.size(), c.atoms.size());
+        // Not-a-number depths first, then far to near.
+        size_t i = 0;
+        while (i < p.depths.size() && std::isnan(p.depths[i]))
+            ++i;
+        for (size_t j = i + 1; j < p.depths.size(); ++j) {
+            EXPECT_FALSE(std::isnan(p.depths[j]));
+            EXPECT_GE(p.depths[j - 1], p.depths[j]);
+        }
+    }
 }
 
 } // namespace

@@ -1,8 +1,13 @@
 #include "scene/convert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <new>
+#include <numeric>
+#include <vector>
 
 #include "model/chemistr.h"
 #include "scene/drawarr.h"
@@ -10,6 +15,89 @@
 namespace {
 
 constexpr int16_t Hydrogen = 1;
+
+// The molecule in picture coordinates, with the order in which the passes visit atoms and
+// bonds.
+//
+// The passes may visit atoms and bonds in any order: the list is sorted by depth afterwards,
+// and only shapes of equal depth could end up differently, which sort_list leaves open anyway.
+// Visiting them roughly far to near makes consecutive shapes of the sorted list lie next to
+// each other in memory, so that sorting, drawing and destroying a large list walk its memory
+// nearly in order instead of at random.
+struct Picture {
+    std::vector<TPoint> position; // each atom rotated once
+    std::vector<int32_t> atomOrder;
+    std::vector<int32_t> bondOrder;
+};
+
+// Indices 0 .. depth.size() - 1 by depth buckets, far to near; depths that are not finite
+// numbers go first or last, and any order is right.
+void farToNear(const std::vector<float>& depth, std::vector<int32_t>& order) {
+    const size_t n = depth.size();
+    order.resize(n);
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -lo;
+    for (float d : depth) {
+        if (std::isfinite(d)) {
+            lo = std::min(lo, d);
+            hi = std::max(hi, d);
+        }
+    }
+    if (!(hi > lo)) {
+        std::iota(order.begin(), order.end(), 0);
+        return;
+    }
+    const size_t buckets = n;
+    const double perUnit = static_cast<double>(buckets - 1) / (static_cast<double>(hi) - lo);
+    auto bucketOf = [&](float d) -> size_t {
+        const double t = (static_cast<double>(hi) - d) * perUnit;
+        if (!(t > 0)) // not a number, or the far end and beyond
+            return 0;
+        return t >= static_cast<double>(buckets - 1) ? buckets - 1 : static_cast<size_t>(t);
+    };
+    std::vector<uint32_t> start(buckets + 1, 0);
+    for (float d : depth)
+        ++start[bucketOf(d) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    for (size_t i = 0; i < n; ++i)
+        order[start[bucketOf(depth[i])]++] = static_cast<int32_t>(i);
+}
+
+bool validBond(const TBond& bond, size_t nAtoms) {
+    return bond.Atom1 >= 0 && bond.Atom2 >= 0 && static_cast<size_t>(bond.Atom1) < nAtoms &&
+           static_cast<size_t>(bond.Atom2) < nAtoms;
+}
+
+// False when memory ran out.
+bool prepare(const TMolecule& molecule, const TMatrix& rotation, bool bonds, Picture& picture) {
+    try {
+        const size_t nAtoms = molecule.Atoms.size();
+        picture.position.resize(nAtoms);
+        std::vector<float> depth(nAtoms);
+        for (size_t i = 0; i < nAtoms; ++i) {
+            TPoint p = molecule.Atoms[i];
+            p.rotate(rotation);
+            picture.position[i] = p;
+            depth[i] = p.y;
+        }
+        farToNear(depth, picture.atomOrder);
+        if (bonds) {
+            depth.resize(molecule.Bonds.size());
+            for (size_t j = 0; j < molecule.Bonds.size(); ++j) {
+                const TBond& bond = molecule.Bonds[j];
+                depth[j] = validBond(bond, nAtoms)
+                               ? (picture.position[static_cast<size_t>(bond.Atom1)].y +
+                                  picture.position[static_cast<size_t>(bond.Atom2)].y) /
+                                     2
+                               : 0.0f;
+            }
+            farToNear(depth, picture.bondOrder);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
 
 // Destroys what was built so far after a failed allocation.
 TShape* fail(TShape* list) {
@@ -22,23 +110,18 @@ bool hidden(const TAtom& atom, const MPlotStyle& style) {
     return style.ShowHydrogens == 0 && atom.Element == Hydrogen;
 }
 
-TPoint rotated(const TPoint& p, const TMatrix& rotation) {
-    TPoint q = p;
-    q.rotate(rotation);
-    return q;
-}
-
 float sphereRadius(int16_t element, const MPlotStyle& style) {
     return ChemistryInfo::VanDerWaalsRadiusOf(element) * style.SphereFactor;
 }
 
 // A sphere per shown atom and, when asked, a label at the upper right of its outline.
 TShape* atomPass(TShape* list, const TMolecule& molecule, const MPlotStyle& style,
-                 const TMatrix& rotation) {
-    for (const TAtom& atom : molecule.Atoms) {
+                 const Picture& picture) {
+    for (const int32_t i : picture.atomOrder) {
+        const TAtom& atom = molecule.Atoms[static_cast<size_t>(i)];
         if (hidden(atom, style))
             continue;
-        const TPoint P = rotated(atom, rotation);
+        const TPoint& P = picture.position[static_cast<size_t>(i)];
         const float r = sphereRadius(atom.Element, style);
         TShape* sphere = new (std::nothrow) TSphere(list, P, r, atom.Element);
         if (!sphere)
@@ -61,18 +144,20 @@ TShape* atomPass(TShape* list, const TMolecule& molecule, const MPlotStyle& styl
 // A cylinder per bond whose atoms are shown, its ends pulled in by the sphere radii; left out
 // where the spheres meet.
 TShape* bondPass(TShape* list, const TMolecule& molecule, const MPlotStyle& style,
-                 const TMatrix& rotation) {
+                 const Picture& picture) {
     const size_t nAtoms = molecule.Atoms.size();
-    for (const TBond& bond : molecule.Bonds) {
-        if (bond.Atom1 < 0 || bond.Atom2 < 0 || static_cast<size_t>(bond.Atom1) >= nAtoms ||
-            static_cast<size_t>(bond.Atom2) >= nAtoms)
+    for (const int32_t j : picture.bondOrder) {
+        const TBond& bond = molecule.Bonds[static_cast<size_t>(j)];
+        if (!validBond(bond, nAtoms))
             continue;
-        const TAtom& A = molecule.Atoms[static_cast<size_t>(bond.Atom1)];
-        const TAtom& B = molecule.Atoms[static_cast<size_t>(bond.Atom2)];
+        const auto a = static_cast<size_t>(bond.Atom1);
+        const auto b = static_cast<size_t>(bond.Atom2);
+        const TAtom& A = molecule.Atoms[a];
+        const TAtom& B = molecule.Atoms[b];
         if (hidden(A, style) || hidden(B, style))
             continue;
-        const TPoint PA = rotated(A, rotation);
-        const TPoint PB = rotated(B, rotation);
+        const TPoint& PA = picture.position[a];
+        const TPoint& PB = picture.position[b];
         int16_t colorA = A.Element;
         int16_t colorB = B.Element;
         float rA = 0.0f;
@@ -105,14 +190,17 @@ TShape* bondPass(TShape* list, const TMolecule& molecule, const MPlotStyle& styl
 
 TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style,
                        const TMatrix& rotation) {
+    Picture picture;
+    if (!prepare(molecule, rotation, style.ShowBonds != 0, picture))
+        return nullptr;
     TShape* list = nullptr;
     if (style.ShowAtoms != 0) {
-        list = atomPass(list, molecule, style, rotation);
+        list = atomPass(list, molecule, style, picture);
         if (!list)
             return nullptr;
     }
     if (style.ShowBonds != 0) {
-        list = bondPass(list, molecule, style, rotation);
+        list = bondPass(list, molecule, style, picture);
         if (!list)
             return nullptr;
     }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,22 +27,22 @@ uint32_t drawingKey(float depth) {
     return ~ascending;
 }
 
-// Least significant digit first, 11 bits per pass: three passes over the entries, each one
-// stable, whatever the keys are. A pass whose digit is the same for every key is skipped.
-void radixSort(std::vector<Entry>& entries, std::vector<Entry>& buffer) {
+// Least significant digit first, 11 bits per pass: three stable passes over the n entries,
+// moving them between entries and buffer; a pass whose digit is the same for every key is
+// skipped. Returns the array that holds the result.
+Entry* radixSort(Entry* entries, Entry* buffer, size_t n) {
     constexpr int Bits = 11;
     constexpr size_t Buckets = size_t{1} << Bits;
     std::vector<std::array<size_t, Buckets>> counts(3);
     for (auto& c : counts)
         c.fill(0);
-    for (const Entry& e : entries)
+    for (size_t i = 0; i < n; ++i)
         for (int pass = 0; pass < 3; ++pass)
-            ++counts[pass][(e.key >> (pass * Bits)) & (Buckets - 1)];
-    const size_t n = entries.size();
+            ++counts[pass][(entries[i].key >> (pass * Bits)) & (Buckets - 1)];
     for (int pass = 0; pass < 3; ++pass) {
         std::array<size_t, Buckets>& c = counts[pass];
         const int shift = pass * Bits;
-        if (c[(entries.front().key >> shift) & (Buckets - 1)] == n)
+        if (c[(entries[0].key >> shift) & (Buckets - 1)] == n)
             continue;
         size_t offset = 0;
         for (size_t& count : c) {
@@ -48,10 +50,11 @@ void radixSort(std::vector<Entry>& entries, std::vector<Entry>& buffer) {
             count = offset;
             offset += here;
         }
-        for (const Entry& e : entries)
-            buffer[c[(e.key >> shift) & (Buckets - 1)]++] = e;
-        entries.swap(buffer);
+        for (size_t i = 0; i < n; ++i)
+            buffer[c[(entries[i].key >> shift) & (Buckets - 1)]++] = entries[i];
+        std::swap(entries, buffer);
     }
+    return entries;
 }
 
 } // namespace
@@ -62,20 +65,22 @@ TShape* sort_list(TShape* head) {
     size_t n = 0;
     for (const TShape* s = head; s; s = s->next)
         ++n;
-    std::vector<Entry> entries;
-    std::vector<Entry> buffer;
+    // Left uninitialised: every entry is written before it is read.
+    std::unique_ptr<Entry[]> entries(new (std::nothrow) Entry[n]);
+    std::unique_ptr<Entry[]> buffer(new (std::nothrow) Entry[n]);
+    if (!entries || !buffer)
+        return nullptr; // the list is untouched
+    size_t i = 0;
+    for (TShape* s = head; s; s = s->next)
+        entries[i++] = Entry{drawingKey(s->depth()), s};
+    Entry* sorted = nullptr;
     try {
-        entries.resize(n);
-        buffer.resize(n);
-        size_t i = 0;
-        for (TShape* s = head; s; s = s->next)
-            entries[i++] = Entry{drawingKey(s->depth()), s};
-        radixSort(entries, buffer);
+        sorted = radixSort(entries.get(), buffer.get(), n);
     } catch (const std::bad_alloc&) {
-        return nullptr; // the list is untouched until here
+        return nullptr; // the list is still untouched
     }
     for (size_t j = 0; j + 1 < n; ++j)
-        entries[j].shape->next = entries[j + 1].shape;
-    entries[n - 1].shape->next = nullptr;
-    return entries[0].shape;
+        sorted[j].shape->next = sorted[j + 1].shape;
+    sorted[n - 1].shape->next = nullptr;
+    return sorted[0].shape;
 }
