@@ -9,6 +9,15 @@
 #include "platform/gdi.h"
 #include "scene/windata.h"
 
+// Under AddressSanitizer every shape is its own heap allocation, so misuse of a shape is caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define KELVANE_PLAIN_SHAPES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELVANE_PLAIN_SHAPES 1
+#endif
+#endif
+
 namespace {
 
 const COLORREF OutlineColor = RGB(0, 0, 255);
@@ -34,14 +43,6 @@ int pixels(float length) {
         return 32767;
     return static_cast<int>(v);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KELVANE_PLAIN_SHAPES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELVANE_PLAIN_SHAPES 1
-#endif
-#endif
 
 #ifndef KELVANE_PLAIN_SHAPES
 
@@ -134,7 +135,6 @@ ShapePool pool;
 
 #ifdef KELVANE_PLAIN_SHAPES
 
-// Under AddressSanitizer every shape is its own allocation, so misuse of a shape is caught.
 void* TShape::operator new(std::size_t size) {
     return ::operator new(size);
 }
@@ -180,8 +180,7 @@ void TShape::delete_list() {
 }
 
 void TShape::draw_list() const {
-    // After sorting, list order is not memory order: fetch the following shape while this one
-    // draws.
+    // List order is not quite memory order: fetch the following shape while this one draws.
     for (const TShape* shape = this; shape;) {
         const TShape* following = shape->next;
         if (following)
