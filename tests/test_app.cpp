@@ -549,6 +549,41 @@ TEST_F(PaletteTest, TheTimerRepeatsTheStepWhileTheButtonIsHeld) {
     EXPECT_EQ(host->words.back().word, 512);
 }
 
+TEST(PaletteWithoutTimer, SaysSoOnceAndAPressGivesOneStepAndTheRelease) {
+    Recorder host;
+    ASSERT_TRUE(host.Create());
+    // Take every timer the system has (given back at the end, whatever fails).
+    struct Timers {
+        HWND window;
+        UINT taken = 0;
+        ~Timers() {
+            for (UINT id = 1; id <= taken; ++id)
+                KillTimer(window, id);
+        }
+    } timers{host.HWindow};
+    while (timers.taken < 1000 && SetTimer(host.HWindow, timers.taken + 1, 60000, nullptr) != 0)
+        ++timers.taken;
+    ASSERT_LT(timers.taken, 1000u);
+    MessageBoxRecorder boxes;
+    auto* tools = new MTools(&host); // owned by host
+    ASSERT_TRUE(tools->Create());
+    MoveWindow(tools->HWindow, 0, 0, 32, 128, TRUE);
+    ProcessPendingMessages();
+    EXPECT_EQ(tools->TimerId, 0);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, "Timer error\n Animation will not work\n");
+    EXPECT_EQ(boxes.calls[0].caption, "Error");
+    EXPECT_EQ(boxes.calls[0].style, MB_OK);
+    EXPECT_EQ(boxes.calls[0].owner, tools->HWindow);
+
+    SendMessage(tools->HWindow, WM_LBUTTONDOWN, 0, MAKELONG(5, 70));
+    RunMessageLoop(160); // three periods of a working timer
+    SendMessage(tools->HWindow, WM_LBUTTONUP, 0, MAKELONG(5, 70));
+    ProcessPendingMessages();
+    const std::vector<Recorder::Word> expected = {{WM_ROTATE, 1536}, {WM_ROTATE, 512}};
+    EXPECT_EQ(host.words, expected);
+}
+
 TEST_F(PaletteTest, ARealMouseClickGoesThroughTheSameSteps) {
     QWidget* client = ClientWidget(tools->HWindow);
     ASSERT_NE(client, nullptr);
