@@ -1076,6 +1076,62 @@ TEST(Resources, MenuAndKeysHoldTheirTextsNumbersAndStatesInOrder) {
     }
 }
 
+TEST(Resources, IconsShowWhatTheirNamesSay) {
+    auto icon = [](const char* name) {
+        const char* const* xpm = FindIconData(name);
+        return xpm ? QImage(xpm).convertToFormat(QImage::Format_ARGB32) : QImage();
+    };
+    auto count = [](const QImage& image, const std::function<bool(QRgb)>& test) {
+        return CountPixels(image, [&](QRgb c) { return qAlpha(c) == 255 && test(c); });
+    };
+    auto red = [](QRgb c) { return qRed(c) > 100 && qGreen(c) < 60 && qBlue(c) < 60; };
+    auto green = [](QRgb c) { return qGreen(c) > 60 && qRed(c) < 60 && qBlue(c) < 60; };
+    auto blue = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60; };
+
+    for (const char* name : {"METHANE", "X", "Y", "Z", "OMEGA"}) {
+        const char* const* xpm = FindIconData(name);
+        ASSERT_NE(xpm, nullptr) << name;
+        int width = 0, height = 0, colours = 0;
+        ASSERT_EQ(std::sscanf(xpm[0], "%d %d %d", &width, &height, &colours), 3) << name;
+        EXPECT_EQ(width, 32) << name;
+        EXPECT_EQ(height, 32) << name;
+        EXPECT_LE(colours, 16) << name;
+    }
+
+    // A ball-and-stick methane on a white disc: green centre atom, blue
+    // sticks, red outer atoms, transparent corners.
+    const QImage methane = icon("METHANE");
+    ASSERT_EQ(methane.size(), QSize(32, 32));
+    for (QPoint corner : {QPoint(0, 0), QPoint(31, 0), QPoint(0, 31), QPoint(31, 31)})
+        EXPECT_EQ(qAlpha(methane.pixel(corner)), 0) << corner.x() << "," << corner.y();
+    EXPECT_GT(count(methane, [](QRgb c) { return (c & 0xFFFFFF) == 0xFFFFFF; }), 200);
+    EXPECT_GT(count(methane, red), 40);
+    EXPECT_GT(count(methane, blue), 10);
+    EXPECT_GT(count(methane, green), 20);
+    const QPointF centre = InkCentre(methane, [&](QRgb c) { return qAlpha(c) == 255 && green(c); });
+    EXPECT_NEAR(centre.x(), 16.0, 3.0);
+    EXPECT_NEAR(centre.y(), 16.0, 3.0);
+
+    // Raised cyan buttons, dark blue along the right and bottom edges, each
+    // with its own magenta glyph.
+    std::vector<QImage> buttons;
+    for (const char* name : {"X", "Y", "Z", "OMEGA"}) {
+        const QImage b = icon(name);
+        ASSERT_EQ(b.size(), QSize(32, 32)) << name;
+        EXPECT_GT(count(b, [](QRgb c) { return (c & 0xFFFFFF) == 0x00FFFF; }), 300) << name;
+        EXPECT_GT(count(b, [](QRgb c) { return (c & 0xFFFFFF) == 0xFF00FF; }), 40) << name;
+        for (int i = 2; i < 30; ++i) {
+            const QRgb right = b.pixel(31, i), bottom = b.pixel(i, 31);
+            EXPECT_TRUE(qBlue(right) >= 100 && qRed(right) < 40 && qGreen(right) < 40) << name << i;
+            EXPECT_TRUE(qBlue(bottom) >= 100 && qRed(bottom) < 40 && qGreen(bottom) < 40)
+                << name << i;
+        }
+        for (const QImage& other : buttons)
+            EXPECT_NE(b, other) << name;
+        buttons.push_back(b);
+    }
+}
+
 TEST(Startup, AMissingIconIsReportedAndTheWindowGoesOn) {
     ClearResources();
     RegisterProgramResources();
