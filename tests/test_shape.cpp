@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_p.h"
+#include "platform/gdi_raster.h"
 #include "scene/drawarr.h"
 #include "scene/shape.h"
 #include "scene/windata.h"
@@ -362,6 +364,84 @@ TEST(ShapeDrawTest, ShapesOutsideTheCoveredRectangleAreCutOff) {
     }
     list->delete_list();
     EXPECT_EQ(LiveGdiObjects(), before);
+}
+
+// A rotated 5 x 5 x 5 lattice as the program pictures one: spheres, their labels and bonds of
+// three widths, single- and two-coloured, some cut by the surface's edges.
+TShape* lattice(bool labels) {
+    const float ca = std::cos(0.4f), sa = std::sin(0.4f), cb = std::cos(0.6f), sb = std::sin(0.6f);
+    auto place = [&](int i, int j, int k) {
+        const float x = (i - 2) * 1.5f, y = (j - 2) * 1.5f, z = (k - 2) * 1.5f;
+        const float x1 = x * ca - y * sa, y1 = x * sa + y * ca;
+        const float y2 = y1 * cb - z * sb, z2 = y1 * sb + z * cb;
+        return TPoint(x1 + 6.5f, y2, z2 + 6.0f);
+    };
+    const float r = 0.34f;
+    const float widths[] = {0.06f, 0.3f, 1.2f};
+    TShape* list = nullptr;
+    int n = 0;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            for (int k = 0; k < 5; ++k, ++n) {
+                const TPoint p = place(i, j, k);
+                list = new TSphere(list, p, r, static_cast<int16_t>(6 + n % 3));
+                if (labels)
+                    list = new TLabel(list, p + TPoint(1, 0, 1) * (r * std::sqrt(0.5)), "C");
+                const TPoint next[] = {place(i + 1, j, k), place(i, j + 1, k), place(i, j, k + 1)};
+                for (int b = 0; b < 3; ++b) {
+                    const TPoint u = (next[b] - p) * (1.0f / 1.5f);
+                    const auto c2 = static_cast<int16_t>(n % 2 ? 8 : 1);
+                    list =
+                        new TCylinder(list, p + u * r, next[b] - u * r, 1, c2, widths[(n + b) % 3]);
+                }
+            }
+    return sort_list(list);
+}
+
+QImage drawLattice(bool labels) {
+    Surface s(100, 90, 8);
+    TShape* list = lattice(labels);
+    list->draw_list();
+    list->delete_list();
+    return s.image();
+}
+
+uint64_t checksum(const QImage& image) {
+    uint64_t h = 14695981039346656037u;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            h ^= image.pixel(x, y) & 0xFFFFFFu;
+            h *= 1099511628211u;
+        }
+    return h;
+}
+
+TEST(ShapeDrawTest, LatticePictureIsTheSameOnEveryPath) {
+    // The pixel-by-pixel double-precision path gives exactly this picture; the paths that shade
+    // several pixels at a time in single precision differ from it by at most a rounding step.
+    gdiraster::setVectorShading(false);
+    const QImage reference = drawLattice(false);
+    const QImage labelled = drawLattice(true);
+    EXPECT_EQ(checksum(reference), 0x3c59f4229ccea847u) << std::hex << checksum(reference);
+    EXPECT_NE(labelled, reference);
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "eight at a time" : "four at a time");
+        gdiraster::setVectorShading(true, wide);
+        for (bool labels : {false, true}) {
+            const QImage a = drawLattice(labels);
+            const QImage& b = labels ? labelled : reference;
+            int worst = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                    worst =
+                        std::max({worst, std::abs(qRed(p) - qRed(q)),
+                                  std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+                }
+            EXPECT_LE(worst, 1) << (labels ? "labelled" : "unlabelled");
+        }
+    }
+    gdiraster::setVectorShading(true);
 }
 
 } // namespace
