@@ -440,6 +440,29 @@ TEST(TextOut, SameTextLooksTheSameWhereverItIsAndWhereverItIsCut) {
     EXPECT_GT(inked, 20);
 }
 
+TEST(TextOut, BlendingSeveralPixelsAtATimeMatchesThePixelByPixelPath) {
+    // Texts of several widths on a coloured ground, some cut by the right and bottom edges where
+    // the last group of a row has to stop short.
+    auto draw = [](Canvas& canvas) {
+        SurfaceImage(canvas.dc())->fill(qRgb(30, 140, 220));
+        SetBkMode(canvas.dc(), TRANSPARENT);
+        SetTextColor(canvas.dc(), RGB(250, 20, 90));
+        const char* texts[] = {"C", "Hg", "N(12)", "Wolfram", "i"};
+        for (int i = 0; i < 30; ++i) {
+            const char* text = texts[i % 5];
+            TextOut(canvas.dc(), (i * 29) % 97 - 5, (i * 17) % 61 - 4, text, -1);
+        }
+    };
+    Canvas reference(93, 57), fast(93, 57);
+    gdiraster::setVectorShading(false);
+    draw(reference);
+    gdiraster::setVectorShading(true);
+    draw(fast);
+    EXPECT_EQ(fast.image(), reference.image());
+    EXPECT_GT(countChanged(reference.image(), qRgb(30, 140, 220), [](int, int) { return true; }),
+              300);
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(Palette, IndicesGiveBlackElementColoursAndOneUnknownColour) {

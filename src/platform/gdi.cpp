@@ -113,6 +113,8 @@ struct TextMask {
 
 struct Registry {
     std::unordered_map<std::string, TextMask> textMasks;
+    std::string lastText; // the text of lastMask, an entry of textMasks
+    const TextMask* lastMask = nullptr;
     Pool<PenObject> pens;
     Pool<BrushObject> brushes;
     Pool<BitmapObject> bitmaps;
@@ -374,10 +376,19 @@ const QFont& textFont() {
     return font;
 }
 
-const TextMask& textMask(const std::string& text) {
-    std::unordered_map<std::string, TextMask>& cache = registry().textMasks;
+const TextMask& textMask(const char* chars, size_t length) {
+    Registry& r = registry();
+    // Labels mostly repeat the text just drawn.
+    if (r.lastMask != nullptr && r.lastText.size() == length &&
+        std::memcmp(r.lastText.data(), chars, length) == 0) {
+        return *r.lastMask;
+    }
+    const std::string text(chars, length);
+    std::unordered_map<std::string, TextMask>& cache = r.textMasks;
     const auto found = cache.find(text);
     if (found != cache.end()) {
+        r.lastText = text;
+        r.lastMask = &found->second;
         return found->second;
     }
     if (cache.size() >= 4096) {
@@ -401,7 +412,30 @@ const TextMask& textMask(const std::string& text) {
     painter.setPen(QColor(255, 255, 255));
     painter.drawText(-box.left(), -box.top(), string);
     painter.end();
-    return cache.emplace(text, std::move(m)).first->second;
+    // Blending skips uncovered pixels anyway: keep only the rows and columns with ink.
+    int top = m.alpha.height(), bottom = -1, left = m.alpha.width(), right = -1;
+    for (int y = 0; y < m.alpha.height(); ++y) {
+        const uchar* line = m.alpha.constScanLine(y);
+        for (int x = 0; x < m.alpha.width(); ++x) {
+            if (line[x] != 0) {
+                top = std::min(top, y);
+                bottom = y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    if (bottom < 0) {
+        m.alpha = QImage();
+    } else if (left > 0 || top > 0 || right + 1 < m.alpha.width() ||
+               bottom + 1 < m.alpha.height()) {
+        m.alpha = m.alpha.copy(left, top, right - left + 1, bottom - top + 1);
+        m.offset += QPoint(left, top);
+    }
+    const TextMask& made = cache.emplace(text, std::move(m)).first->second;
+    r.lastText = text;
+    r.lastMask = &made;
+    return made;
 }
 
 } // namespace
@@ -771,7 +805,7 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     if (length == 0 || clip.isEmpty() || qobject_cast<QGuiApplication*>(qApp) == nullptr) {
         return TRUE;
     }
-    const TextMask& m = textMask(std::string(text, static_cast<size_t>(length)));
+    const TextMask& m = textMask(text, static_cast<size_t>(length));
     int left = coord(static_cast<long long>(x) + dc->origin.x());
     const UINT horizontal = dc->align & TA_CENTER;
     if (horizontal == TA_CENTER) {

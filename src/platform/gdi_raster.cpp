@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -836,10 +837,48 @@ void mask(const Target& t, int x, int y, const uint8_t* coverage, int stride, in
     const int right = std::min(x + w, t.right);
     const int top = std::max(y, t.top);
     const int bottom = std::min(y + h, t.bottom);
+#if KELVANE_RASTER_SSE2
+    const __m128i color16 = unpackColor(color);
+#endif
     for (int row = top; row < bottom; ++row) {
         uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
         const uint8_t* m = coverage + static_cast<long>(row - y) * stride;
-        for (int col = left; col < right; ++col) {
+        int col = left;
+#if KELVANE_RASTER_SSE2
+        // Four pixels at a time, without a branch per pixel: text masks are
+        // mostly edge. Pixels under no coverage keep what they had; the
+        // last group, when short, is cut by a lane mask.
+        if (vectorOn) {
+            for (; col < right; col += 4) {
+                const int n = std::min(right - col, 4);
+                if (n < 4 && col + 4 > t.right) {
+                    break;
+                }
+                uint32_t bytes = 0;
+                if (n == 4) {
+                    std::memcpy(&bytes, m + (col - x), 4);
+                } else {
+                    for (int k = 0; k < n; ++k) {
+                        bytes |= static_cast<uint32_t>(m[col - x + k]) << (8 * k);
+                    }
+                }
+                if (bytes == 0) {
+                    continue;
+                }
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i a = _mm_unpacklo_epi16(
+                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), zero), zero);
+                const __m128i weight = _mm_add_epi32(a, _mm_srli_epi32(a, 7));
+                const __m128i keep = _mm_cmpeq_epi32(a, zero);
+                auto* p = reinterpret_cast<__m128i*>(line + col);
+                const __m128i old = _mm_loadu_si128(p);
+                const __m128i out = mix2x4(old, color16, weight);
+                _mm_storeu_si128(
+                    p, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, out)));
+            }
+        }
+#endif
+        for (; col < right; ++col) {
             const int a = m[col - x];
             if (a != 0) {
                 line[col] = mix2(line[col], color, a + (a >> 7));

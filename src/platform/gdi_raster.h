@@ -42,8 +42,9 @@ void mask(const Target& t, int x, int y, const uint8_t* coverage, int stride, in
 
 // Where the processor has SSE2, edge pixels are shaded four at a time in
 // single precision, eight at a time where it also has AVX2. For tests, which
-// compare the paths: on false, every pixel takes the double-precision path;
-// wide false keeps to four at a time.
+// compare the paths: on false, every pixel takes the double-precision path
+// and text masks are blended one pixel at a time; wide false keeps to four
+// at a time.
 void setVectorShading(bool on, bool wide = true);
 
 } // namespace gdiraster
