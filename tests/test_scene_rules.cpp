@@ -287,6 +287,42 @@ TEST(SceneRulesShape, SphereRadiusAndBondWidthAreTruncatedTowardZero) {
     }
 }
 
+TEST(SceneRulesShape, SizesBeyondSixteenBitsAreHeldAtItsEnds) {
+    // Radii and widths that map to more pixels than 16 bits hold draw as the largest size;
+    // sizes that are not a number draw as 0 (nothing for a sphere, the thinnest bond).
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        bool sphere;
+        float size;
+        bool fillsSurface;
+    };
+    const Case cases[] = {
+        {"huge sphere", true, 1e30f, true},
+        {"infinite sphere", true, inf, true},
+        {"sphere of no size", true, nan, false},
+        {"huge bond", false, 1e30f, true},
+        {"bond of no width", false, nan, false},
+        {"bond of minus infinite width", false, -inf, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OffsetSurface s(100, 100, 0, 0, 10);
+        const int before = LiveGdiObjects();
+        if (c.sphere)
+            drawOne(new TSphere(nullptr, TPoint(5, 0, 5), c.size, 8));
+        else
+            drawOne(new TCylinder(nullptr, TPoint(2, 0, 5), TPoint(8, 0, 5), 8, 8, c.size));
+        EXPECT_EQ(LiveGdiObjects(), before);
+        const QRgb red = PaletteColor(8);
+        EXPECT_EQ(s.at(1, 1) == red && s.at(98, 98) == red, c.fillsSurface);
+        if (!c.sphere) { // a bond is at least the thinnest line
+            EXPECT_LT(colorDistance(s.at(50, 50), red), 30);
+        }
+    }
+}
+
 TEST(SceneRulesShape, EveryColourNumberGivesAColour) {
     // Element numbers outside the table keep their number as colour, negative ones included.
     struct Case {
