@@ -10,6 +10,7 @@
 
 #include "model/chemistr.h"
 #include "model/molecule.h"
+#include "readers/gaussian.h"
 #include "readers/lines.h"
 
 namespace {
@@ -405,7 +406,14 @@ int ReadPDB(TMolecule& molecule, std::istream& in) {
 }
 
 int ReadGaussianOutput(TMolecule& molecule, std::istream& in) {
-    const int code = readGaussianStandardOrientation(molecule, in);
+    const std::streampos start = in.tellg();
+    int code = readGaussianStandardOrientation(molecule, in);
+    if (code == ReadBadFormat) {
+        // Current Gaussian versions print their geometry blocks differently.
+        in.clear();
+        in.seekg(start);
+        code = ReadGaussianCurrentGeometry(molecule, in);
+    }
     if (code != ReadSuccess)
         molecule.release();
     return code;
