@@ -9,6 +9,7 @@
 #include "model/molecule.h"
 #include "readers/gaussian.h"
 #include "readers/readvibr.h"
+#include "readers/readxyz.h"
 
 namespace {
 
@@ -153,6 +154,33 @@ TEST(CurrentGeometry, FailuresLeaveNoAtoms) {
         EXPECT_TRUE(m.Bonds.empty());
         EXPECT_EQ(m.nBonds, 0);
     }
+}
+
+TEST(CurrentGeometry, GaussianOutputFallsBackToTheCurrentLayout) {
+    struct Case {
+        const char* file;
+        int code;
+        int atoms;
+    };
+    const Case cases[] = {
+        {"g16_water_opt.log", 0, 3},
+        {"g16_water_nosymm.log", 0, 3},
+        {"g16_formaldehyde_hpmodes.log", 0, 4},
+        {"g16_larger_later_block.log", 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TMolecule m;
+        EXPECT_EQ(ReadMolecule(2, m, DataPath(c.file).c_str()), c.code);
+        EXPECT_EQ(m.nAtoms, c.atoms);
+    }
+    // Older-layout blocks under a title with other blanks stay unrecognised.
+    const std::string rule = " " + std::string(58, '-') + "\n";
+    std::istringstream older(kStandard + "\n" + rule + " h\n h\n" + rule +
+                             "    1    8    0.0 0.0 0.0\n" + rule);
+    TMolecule m;
+    EXPECT_EQ(ReadGaussianOutput(m, older), 4);
+    EXPECT_EQ(m.nAtoms, 0);
 }
 
 TEST(CurrentGeometry, DamagedInputBlocksDoNotMatterWhenStandardOnesExist) {
