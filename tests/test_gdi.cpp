@@ -296,6 +296,44 @@ TEST(Raster, ShadingSeveralPixelsAtATimeMatchesThePixelByPixelPath) {
     }
 }
 
+TEST(Raster, NarrowLinesEightAtATimeMatchFourAtATimeExactly) {
+    // Both shade in single precision with the same steps, so they agree to the bit: short and
+    // long narrow lines at many angles (level and upright ones too), cut by every edge, some
+    // ending beyond the image or lying wholly outside it.
+    auto draw = [](const Canvas& canvas) {
+        for (int i = 0; i < 120; ++i) {
+            const int x = (i * 37) % 90 - 10, y = (i * 23) % 80 - 10;
+            const int dx = i % 7 == 0 ? 0 : (i * 13) % 41 - 20;
+            const int dy = i % 11 == 0 ? 0 : (i * 7) % 33 - 16;
+            canvas.withPenAndBrush(1 + i % 8, PALETTEINDEX(i % 12), RGB(255, 255, 255),
+                                   [&](HDC dc) {
+                                       MoveTo(dc, x, y);
+                                       LineTo(dc, x + dx / (1 + i % 3), y + dy / (1 + i % 2));
+                                   });
+        }
+        // Short lines beyond the ends of the int range once the surface's origin is added,
+        // level with the image's rows.
+        for (const int shift : {100, -100}) {
+            HDC shifted = CreateImageSurface(SurfaceImage(canvas.dc()), QPoint(shift, 0));
+            HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
+            HPEN old = SelectObject(shifted, pen);
+            const int x = shift > 0 ? INT_MAX - 40 : INT_MIN + 40;
+            MoveTo(shifted, x, 20);
+            LineTo(shifted, shift > 0 ? INT_MAX : INT_MIN, 26);
+            SelectObject(shifted, old);
+            DeleteObject(pen);
+            ReleaseImageSurface(shifted);
+        }
+    };
+    Canvas four(77, 61), eight(77, 61);
+    gdiraster::setVectorShading(true, false);
+    draw(four);
+    gdiraster::setVectorShading(true);
+    draw(eight);
+    EXPECT_GT(countChanged(four.image(), kWhite, [](int, int) { return true; }), 1500);
+    EXPECT_EQ(eight.image(), four.image());
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(BitBlt, CopiesPixelsAndWhitensRectangles) {

@@ -610,6 +610,17 @@ public:
         hi = std::min(h1, h2);
     }
 
+#if KELVANE_RASTER_AVX2
+    // row() for the four heights in y, with the same roundings.
+    KELVANE_AVX2 void rows4(__m256d y, __m256d& lo, __m256d& hi) const {
+        __m256d l1, h1, l2, h2;
+        along_.at4(y, l1, h1);
+        across_.at4(y, l2, h2);
+        lo = _mm256_max_pd(l1, l2);
+        hi = _mm256_min_pd(h1, h2);
+    }
+#endif
+
 private:
     // The x with lo <= k x + m y <= hi, as lines in y.
     struct Bound {
@@ -627,6 +638,22 @@ private:
             lo = lo0 + slope * y;
             hi = hi0 + slope * y;
         }
+#if KELVANE_RASTER_AVX2
+        KELVANE_AVX2 void at4(__m256d y, __m256d& lo, __m256d& hi) const {
+            if (constant) {
+                const __m256d v = _mm256_mul_pd(_mm256_set1_pd(m), y);
+                const __m256d in = _mm256_and_pd(_mm256_cmp_pd(v, _mm256_set1_pd(lo0), _CMP_GE_OQ),
+                                                 _mm256_cmp_pd(v, _mm256_set1_pd(hi0), _CMP_LE_OQ));
+                const double inf = std::numeric_limits<double>::infinity();
+                lo = _mm256_blendv_pd(_mm256_set1_pd(1.0), _mm256_set1_pd(-inf), in);
+                hi = _mm256_blendv_pd(_mm256_set1_pd(0.0), _mm256_set1_pd(inf), in);
+                return;
+            }
+            const __m256d step = _mm256_mul_pd(_mm256_set1_pd(slope), y);
+            lo = _mm256_add_pd(_mm256_set1_pd(lo0), step);
+            hi = _mm256_add_pd(_mm256_set1_pd(hi0), step);
+        }
+#endif
     };
     static Bound bounds(double k, double m, double lo, double hi) {
         if (std::fabs(k) < 1e-9) {
@@ -763,6 +790,119 @@ template <class Shade> KELVANE_INLINE void scanLine(const LineRows& l, Shade sha
 }
 
 #if KELVANE_RASTER_AVX2
+// The touched pixels of four rows from y on, as pixelSpan gives them.
+KELVANE_AVX2 inline void spans4(const LineRows& l, int y, int first[4], int last[4]) {
+    const Target& t = l.t;
+    const __m256d dy = _mm256_sub_pd(
+        _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(y), _mm_setr_epi32(0, 1, 2, 3))),
+        _mm256_set1_pd(l.y0));
+    __m256d lo, hi;
+    l.touched.rows4(dy, lo, hi);
+    const __m256d x0 = _mm256_set1_pd(l.x0);
+    lo = _mm256_add_pd(x0, lo);
+    hi = _mm256_add_pd(x0, hi);
+    const __m256d missed = _mm256_cmp_pd(lo, hi, _CMP_NLE_UQ); // not lo <= hi
+    // Clamped to the clip rectangle and one pixel beyond, so the conversions
+    // stay in range; a row wholly outside it comes out with first > last.
+    const __m256d clipLo = _mm256_set1_pd(t.left);
+    const __m256d clipHi = _mm256_set1_pd(t.right - 1);
+    const __m256d one = _mm256_set1_pd(1.0);
+    lo = _mm256_min_pd(_mm256_max_pd(lo, clipLo), _mm256_add_pd(clipHi, one));
+    hi = _mm256_max_pd(_mm256_min_pd(hi, clipHi), _mm256_sub_pd(clipLo, one));
+    __m128i f = _mm256_cvttpd_epi32(_mm256_ceil_pd(lo));
+    __m128i e = _mm256_cvttpd_epi32(_mm256_floor_pd(hi));
+    const __m128i none = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        _mm256_castpd_si256(missed), _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+    f = _mm_or_si128(_mm_andnot_si128(none, f), _mm_and_si128(none, _mm_set1_epi32(1)));
+    e = _mm_andnot_si128(none, e);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(first), f);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), e);
+}
+
+// The rows of a line that is not split, the shading as LineShader's: spans
+// are found four rows at a time, and rows of at most four touched pixels are
+// shaded two rows at a time in the halves of eight lanes.
+KELVANE_AVX2 void scanThin8(const LineRows& l, const LineShader& shader) {
+    const LineFloats& f = shader.floats;
+    const __m256 uxv = _mm256_set1_ps(f.ux);
+    const __m256 uyv = _mm256_set1_ps(f.uy);
+    const __m256 lengthv = _mm256_set1_ps(f.length);
+    const __m256 edgev = _mm256_set1_ps(f.edge);
+    const __m256i c = unpackColor8(f.color);
+    const Target& t = l.t;
+    const int limit = t.right;
+    auto distance = [&](__m256 dx, __m256 dyv) KELVANE_AVX2 {
+        // Nearest point of the segment: s along it, clamped to its ends.
+        __m256 sv = _mm256_add_ps(_mm256_mul_ps(dx, uxv), _mm256_mul_ps(dyv, uyv));
+        sv = _mm256_min_ps(_mm256_max_ps(sv, _mm256_setzero_ps()), lengthv);
+        const __m256 fx = _mm256_sub_ps(dx, _mm256_mul_ps(sv, uxv));
+        const __m256 fy = _mm256_sub_ps(dyv, _mm256_mul_ps(sv, uyv));
+        return _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(fx, fx), _mm256_mul_ps(fy, fy)));
+    };
+    // A short row waiting for a second one.
+    uint32_t* heldRow = nullptr;
+    int heldFirst = 0, heldLast = 0;
+    double heldDy = 0.0;
+    for (int y0 = l.rows.first; y0 <= l.rows.last; y0 += 4) {
+        int first[4], last[4];
+        spans4(l, y0, first, last);
+        const int count = std::min(4, l.rows.last - y0 + 1);
+        for (int i = 0; i < count; ++i) {
+            const int a = first[i], b = last[i];
+            if (a > b) {
+                continue;
+            }
+            const int y = y0 + i;
+            uint32_t* row = t.bits + static_cast<long>(y) * t.stride;
+            const double dy = y - l.y0;
+            if (b - a >= 4 || a + 4 > limit) {
+                // Long rows eight pixels at a time; at the end of the clipped
+                // row, the four-pixel path stops short.
+                if (b - a < 4) {
+                    shader.shade(row, a, b, dy);
+                    continue;
+                }
+                const __m256 dyv = _mm256_set1_ps(static_cast<float>(dy));
+                run8(row, a, b, limit, static_cast<float>(a - l.x0),
+                     [&](__m256 dx, __m256i old) KELVANE_AVX2 {
+                         return mix2x8(old, c, coverage8(_mm256_sub_ps(edgev, distance(dx, dyv))));
+                     });
+                continue;
+            }
+            if (!heldRow) {
+                heldRow = row;
+                heldFirst = a;
+                heldLast = b;
+                heldDy = dy;
+                continue;
+            }
+            // Lanes 0-3 the held row, 4-7 this one.
+            const __m256 dx =
+                _mm256_add_ps(_mm256_setr_m128(_mm_set1_ps(static_cast<float>(heldFirst - l.x0)),
+                                               _mm_set1_ps(static_cast<float>(a - l.x0))),
+                              _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 2.0f, 3.0f));
+            const __m256 dyv = _mm256_setr_m128(_mm_set1_ps(static_cast<float>(heldDy)),
+                                                _mm_set1_ps(static_cast<float>(dy)));
+            auto* p = reinterpret_cast<__m128i*>(heldRow + heldFirst);
+            auto* q = reinterpret_cast<__m128i*>(row + a);
+            const __m256i old = _mm256_setr_m128i(_mm_loadu_si128(p), _mm_loadu_si128(q));
+            const __m256i out = mix2x8(old, c, coverage8(_mm256_sub_ps(edgev, distance(dx, dyv))));
+            const __m256i n =
+                _mm256_setr_epi32(heldLast - heldFirst, heldLast - heldFirst, heldLast - heldFirst,
+                                  heldLast - heldFirst, b - a, b - a, b - a, b - a);
+            const __m256i keep = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3),
+                                                    n); // lanes past the row's last
+            const __m256i merged = _mm256_blendv_epi8(out, old, keep);
+            _mm_storeu_si128(p, _mm256_castsi256_si128(merged));
+            _mm_storeu_si128(q, _mm256_extracti128_si256(merged, 1));
+            heldRow = nullptr;
+        }
+    }
+    if (heldRow) {
+        shader.shade(heldRow, heldFirst, heldLast, heldDy);
+    }
+}
+
 KELVANE_AVX2 void scanLine8(const LineRows& l, const LineShader& shader) {
     const LineFloats& f = shader.floats;
     const __m256 uxv = _mm256_set1_ps(f.ux);
@@ -808,18 +948,22 @@ void line(const Target& t, double x0, double y0, double x1, double y1, double wi
     // Touched pixels lie in the capsule's bounding rectangle; covered ones
     // include the band beside the segment. The rest is shaded exactly.
     const Slab touchedSlab(c, -outer, c.length + outer, outer);
-    const Slab fullSlab(c, 0.0, c.length, inner);
     const LineShader shader(c, x0, radius, color, t.right);
     // Narrow lines are nearly all edge: shading their whole rows several
     // pixels at a time beats splitting off the covered middle.
     const bool split = inner >= 0.0 && c.length > 0.0 && !(shader.vector && width < 9.0);
+    const Slab fullSlab = split ? Slab(c, 0.0, c.length, inner) : touchedSlab;
     const LineRows rows{t,           rowSpan(t, std::min(y0, y1) - outer, std::max(y0, y1) + outer),
                         touchedSlab, fullSlab,
                         split,       x0,
                         y0,          color};
 #if KELVANE_RASTER_AVX2
     if (shader.avx2) {
-        scanLine8(rows, shader);
+        if (split) {
+            scanLine8(rows, shader);
+        } else {
+            scanThin8(rows, shader);
+        }
         return;
     }
 #endif
