@@ -296,11 +296,17 @@ TEST(Raster, ShadingSeveralPixelsAtATimeMatchesThePixelByPixelPath) {
     }
 }
 
-TEST(Raster, NarrowLinesEightAtATimeMatchFourAtATimeExactly) {
-    // Both shade in single precision with the same steps, so they agree to the bit: short and
-    // long narrow lines at many angles (level and upright ones too), cut by every edge, some
-    // ending beyond the image or lying wholly outside it.
+TEST(Raster, NarrowLinesAndSmallCirclesEightAtATimeMatchFourAtATimeExactly) {
+    // Both shade in single precision with the same steps, so they agree to the bit: small
+    // outlined circles and short and long narrow lines at many angles (level and upright ones
+    // too), cut by every edge, some ending beyond the image or lying wholly outside it.
     auto draw = [](const Canvas& canvas) {
+        for (int i = 0; i < 60; ++i) {
+            const int x = (i * 41) % 85 - 4, y = (i * 29) % 69 - 4, r = 1 + i % 6;
+            canvas.withPenAndBrush(i % 4, RGB(0, 0, 255), PALETTEINDEX(i % 10), [&](HDC dc) {
+                Ellipse(dc, x - r, y - r, x + r + i % 2, y + r + i % 2);
+            });
+        }
         for (int i = 0; i < 120; ++i) {
             const int x = (i * 37) % 90 - 10, y = (i * 23) % 80 - 10;
             const int dx = i % 7 == 0 ? 0 : (i * 13) % 41 - 20;

@@ -261,6 +261,67 @@ KELVANE_AVX2 inline __m256i mix2x8(__m256i bg, __m256i a, __m256i wa) {
     return _mm256_or_si256(out, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
 }
 
+// pixelSpan for four rows at once: the pixel columns whose centres lie in
+// [lo, hi] of each row, none where missed is set, with the same roundings.
+KELVANE_AVX2 inline void pixelSpans4(const Target& t, __m256d lo, __m256d hi, __m256d missed,
+                                     int first[4], int last[4]) {
+    missed = _mm256_or_pd(missed, _mm256_cmp_pd(lo, hi, _CMP_NLE_UQ)); // not lo <= hi
+    // Clamped to the clip rectangle and one pixel beyond, so the conversions
+    // stay in range; a row wholly outside it comes out with first > last.
+    const __m256d clipLo = _mm256_set1_pd(t.left);
+    const __m256d clipHi = _mm256_set1_pd(t.right - 1);
+    const __m256d one = _mm256_set1_pd(1.0);
+    lo = _mm256_min_pd(_mm256_max_pd(lo, clipLo), _mm256_add_pd(clipHi, one));
+    hi = _mm256_max_pd(_mm256_min_pd(hi, clipHi), _mm256_sub_pd(clipLo, one));
+    __m128i f = _mm256_cvttpd_epi32(_mm256_ceil_pd(lo));
+    __m128i e = _mm256_cvttpd_epi32(_mm256_floor_pd(hi));
+    const __m128i none = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        _mm256_castpd_si256(missed), _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+    f = _mm_or_si128(_mm_andnot_si128(none, f), _mm_and_si128(none, _mm_set1_epi32(1)));
+    e = _mm_andnot_si128(none, e);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(first), f);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), e);
+}
+
+// Rows of at most four pixels, each with four pixels inside the clipped row
+// from its first on, shaded two at a time in the halves of eight lanes. A row
+// waits in Held for the next one; value is what the kernel needs of the row.
+struct HeldRow {
+    uint32_t* row = nullptr;
+    int first = 0, last = 0;
+    double value = 0.0;
+};
+
+// kernel(dx, value, old) -> new, for dx the lanes' offsets from the shape
+// and value a row's value in each half.
+template <class Kernel>
+KELVANE_AVX2 inline void shadeShortRow(HeldRow& held, uint32_t* row, int first, int last,
+                                       double value, double x0, Kernel kernel) {
+    if (!held.row) {
+        held = {row, first, last, value};
+        return;
+    }
+    const __m256 dx =
+        _mm256_add_ps(_mm256_setr_m128(_mm_set1_ps(static_cast<float>(held.first - x0)),
+                                       _mm_set1_ps(static_cast<float>(first - x0))),
+                      _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 2.0f, 3.0f));
+    const __m256 v = _mm256_setr_m128(_mm_set1_ps(static_cast<float>(held.value)),
+                                      _mm_set1_ps(static_cast<float>(value)));
+    auto* p = reinterpret_cast<__m128i*>(held.row + held.first);
+    auto* q = reinterpret_cast<__m128i*>(row + first);
+    const __m256i old = _mm256_setr_m128i(_mm_loadu_si128(p), _mm_loadu_si128(q));
+    const __m256i out = kernel(dx, v, old);
+    const int n0 = held.last - held.first;
+    const int n1 = last - first;
+    // Lanes past a row's last keep what was there.
+    const __m256i keep = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3),
+                                            _mm256_setr_epi32(n0, n0, n0, n0, n1, n1, n1, n1));
+    const __m256i merged = _mm256_blendv_epi8(out, old, keep);
+    _mm_storeu_si128(p, _mm256_castsi256_si128(merged));
+    _mm_storeu_si128(q, _mm256_extracti128_si256(merged, 1));
+    held.row = nullptr;
+}
+
 // A line in single precision, set up once per line.
 struct LineFloats {
     float ux, uy; // unit direction
@@ -535,6 +596,54 @@ KELVANE_AVX2 void scanCircle8(const Target& t, const CircleShape& s, double heig
     const Circle8 wide(s);
     scanEllipse(t, wide, height);
 }
+
+// A small circle, whose rows scanEllipse shades whole: the same pixels, with
+// the spans of four rows found at a time and rows of at most four pixels
+// shaded two at a time.
+KELVANE_AVX2 void scanSmallCircle8(const Target& t, const CircleShape& s, double height) {
+    const Circle8 wide(s);
+    const Span rows = rowSpan(t, s.cy - height - 0.5, s.cy + height + 0.5);
+    const int limit = t.right;
+    auto kernel = [&](__m256 dx, __m256 dy2, __m256i old) KELVANE_AVX2 {
+        const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), dy2));
+        const __m256 outerCover = _mm256_sub_ps(wide.outer8, d);
+        const __m256i wa = coverage8(outerCover);
+        const __m256i wb = coverage8(_mm256_min_ps(_mm256_sub_ps(wide.inner8, d), outerCover));
+        return mix3x8(old, wide.pen8, wide.brush8, wa, wb);
+    };
+    HeldRow held;
+    for (int y0 = rows.first; y0 <= rows.last; y0 += 4) {
+        const __m256d dy = _mm256_sub_pd(
+            _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(y0), _mm_setr_epi32(0, 1, 2, 3))),
+            _mm256_set1_pd(s.cy));
+        const __m256d dy2 = _mm256_mul_pd(dy, dy);
+        // CircleShape::out: no pixels where the squared half width is negative.
+        const __m256d q = _mm256_sub_pd(_mm256_set1_pd(s.sqOut), dy2);
+        const __m256d h = _mm256_sqrt_pd(_mm256_max_pd(q, _mm256_setzero_pd()));
+        const __m256d cx = _mm256_set1_pd(s.cx);
+        int first[4], last[4];
+        pixelSpans4(t, _mm256_sub_pd(cx, h), _mm256_add_pd(cx, h),
+                    _mm256_cmp_pd(q, _mm256_setzero_pd(), _CMP_LT_OQ), first, last);
+        double squares[4];
+        _mm256_storeu_pd(squares, dy2);
+        const int count = std::min(4, rows.last - y0 + 1);
+        for (int i = 0; i < count; ++i) {
+            const int a = first[i], b = last[i];
+            if (a > b) {
+                continue;
+            }
+            uint32_t* line = t.bits + static_cast<long>(y0 + i) * t.stride;
+            if (b - a < 4 && a + 4 <= limit) {
+                shadeShortRow(held, line, a, b, squares[i], s.cx, kernel);
+            } else {
+                wide.shade(line, a, b, limit, CircleShape::Row{squares[i]});
+            }
+        }
+    }
+    if (held.row) {
+        wide.shade(held.row, held.first, held.last, limit, CircleShape::Row{held.value});
+    }
+}
 #endif
 
 } // namespace
@@ -554,7 +663,11 @@ void ellipse(const Target& t, double cx, double cy, double a, double b, double p
         const CircleShape circle(cx, cy, a, ia, inner, pen, brush);
 #if KELVANE_RASTER_AVX2
         if (circle.vector && circle.avx2) {
-            scanCircle8(t, circle, b);
+            if (b < 5.0) { // as scanEllipse's small shapes
+                scanSmallCircle8(t, circle, b);
+            } else {
+                scanCircle8(t, circle, b);
+            }
             return;
         }
 #endif
@@ -792,31 +905,14 @@ template <class Shade> KELVANE_INLINE void scanLine(const LineRows& l, Shade sha
 #if KELVANE_RASTER_AVX2
 // The touched pixels of four rows from y on, as pixelSpan gives them.
 KELVANE_AVX2 inline void spans4(const LineRows& l, int y, int first[4], int last[4]) {
-    const Target& t = l.t;
     const __m256d dy = _mm256_sub_pd(
         _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(y), _mm_setr_epi32(0, 1, 2, 3))),
         _mm256_set1_pd(l.y0));
     __m256d lo, hi;
     l.touched.rows4(dy, lo, hi);
     const __m256d x0 = _mm256_set1_pd(l.x0);
-    lo = _mm256_add_pd(x0, lo);
-    hi = _mm256_add_pd(x0, hi);
-    const __m256d missed = _mm256_cmp_pd(lo, hi, _CMP_NLE_UQ); // not lo <= hi
-    // Clamped to the clip rectangle and one pixel beyond, so the conversions
-    // stay in range; a row wholly outside it comes out with first > last.
-    const __m256d clipLo = _mm256_set1_pd(t.left);
-    const __m256d clipHi = _mm256_set1_pd(t.right - 1);
-    const __m256d one = _mm256_set1_pd(1.0);
-    lo = _mm256_min_pd(_mm256_max_pd(lo, clipLo), _mm256_add_pd(clipHi, one));
-    hi = _mm256_max_pd(_mm256_min_pd(hi, clipHi), _mm256_sub_pd(clipLo, one));
-    __m128i f = _mm256_cvttpd_epi32(_mm256_ceil_pd(lo));
-    __m128i e = _mm256_cvttpd_epi32(_mm256_floor_pd(hi));
-    const __m128i none = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
-        _mm256_castpd_si256(missed), _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
-    f = _mm_or_si128(_mm_andnot_si128(none, f), _mm_and_si128(none, _mm_set1_epi32(1)));
-    e = _mm_andnot_si128(none, e);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(first), f);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), e);
+    pixelSpans4(l.t, _mm256_add_pd(x0, lo), _mm256_add_pd(x0, hi), _mm256_setzero_pd(), first,
+                last);
 }
 
 // The rows of a line that is not split, the shading as LineShader's: spans
@@ -839,10 +935,10 @@ KELVANE_AVX2 void scanThin8(const LineRows& l, const LineShader& shader) {
         const __m256 fy = _mm256_sub_ps(dyv, _mm256_mul_ps(sv, uyv));
         return _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(fx, fx), _mm256_mul_ps(fy, fy)));
     };
-    // A short row waiting for a second one.
-    uint32_t* heldRow = nullptr;
-    int heldFirst = 0, heldLast = 0;
-    double heldDy = 0.0;
+    auto kernel = [&](__m256 dx, __m256 dyv, __m256i old) KELVANE_AVX2 {
+        return mix2x8(old, c, coverage8(_mm256_sub_ps(edgev, distance(dx, dyv))));
+    };
+    HeldRow held;
     for (int y0 = l.rows.first; y0 <= l.rows.last; y0 += 4) {
         int first[4], last[4];
         spans4(l, y0, first, last);
@@ -855,51 +951,20 @@ KELVANE_AVX2 void scanThin8(const LineRows& l, const LineShader& shader) {
             const int y = y0 + i;
             uint32_t* row = t.bits + static_cast<long>(y) * t.stride;
             const double dy = y - l.y0;
-            if (b - a >= 4 || a + 4 > limit) {
-                // Long rows eight pixels at a time; at the end of the clipped
-                // row, the four-pixel path stops short.
-                if (b - a < 4) {
-                    shader.shade(row, a, b, dy);
-                    continue;
-                }
+            if (b - a < 4 && a + 4 <= limit) {
+                shadeShortRow(held, row, a, b, dy, l.x0, kernel);
+            } else if (b - a < 4) {
+                // At the end of the clipped row the four-pixel path stops short.
+                shader.shade(row, a, b, dy);
+            } else {
                 const __m256 dyv = _mm256_set1_ps(static_cast<float>(dy));
                 run8(row, a, b, limit, static_cast<float>(a - l.x0),
-                     [&](__m256 dx, __m256i old) KELVANE_AVX2 {
-                         return mix2x8(old, c, coverage8(_mm256_sub_ps(edgev, distance(dx, dyv))));
-                     });
-                continue;
+                     [&](__m256 dx, __m256i old) KELVANE_AVX2 { return kernel(dx, dyv, old); });
             }
-            if (!heldRow) {
-                heldRow = row;
-                heldFirst = a;
-                heldLast = b;
-                heldDy = dy;
-                continue;
-            }
-            // Lanes 0-3 the held row, 4-7 this one.
-            const __m256 dx =
-                _mm256_add_ps(_mm256_setr_m128(_mm_set1_ps(static_cast<float>(heldFirst - l.x0)),
-                                               _mm_set1_ps(static_cast<float>(a - l.x0))),
-                              _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 2.0f, 3.0f));
-            const __m256 dyv = _mm256_setr_m128(_mm_set1_ps(static_cast<float>(heldDy)),
-                                                _mm_set1_ps(static_cast<float>(dy)));
-            auto* p = reinterpret_cast<__m128i*>(heldRow + heldFirst);
-            auto* q = reinterpret_cast<__m128i*>(row + a);
-            const __m256i old = _mm256_setr_m128i(_mm_loadu_si128(p), _mm_loadu_si128(q));
-            const __m256i out = mix2x8(old, c, coverage8(_mm256_sub_ps(edgev, distance(dx, dyv))));
-            const __m256i n =
-                _mm256_setr_epi32(heldLast - heldFirst, heldLast - heldFirst, heldLast - heldFirst,
-                                  heldLast - heldFirst, b - a, b - a, b - a, b - a);
-            const __m256i keep = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3),
-                                                    n); // lanes past the row's last
-            const __m256i merged = _mm256_blendv_epi8(out, old, keep);
-            _mm_storeu_si128(p, _mm256_castsi256_si128(merged));
-            _mm_storeu_si128(q, _mm256_extracti128_si256(merged, 1));
-            heldRow = nullptr;
         }
     }
-    if (heldRow) {
-        shader.shade(heldRow, heldFirst, heldLast, heldDy);
+    if (held.row) {
+        shader.shade(held.row, held.first, held.last, held.value);
     }
 }
 
