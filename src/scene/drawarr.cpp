@@ -11,11 +11,6 @@
 
 namespace {
 
-struct Entry {
-    uint32_t key;
-    TShape* shape;
-};
-
 // A key whose ascending order is the drawing order: depths far to near, not-a-number first.
 uint32_t drawingKey(float depth) {
     if (std::isnan(depth))
@@ -27,31 +22,42 @@ uint32_t drawingKey(float depth) {
     return ~ascending;
 }
 
-// Least significant digit first, 11 bits per pass: three stable passes over the n entries,
-// moving them between entries and buffer; a pass whose digit is the same for every key is
-// skipped. Returns the array that holds the result.
-Entry* radixSort(Entry* entries, Entry* buffer, size_t n) {
+// An entry is a shape's key in the high half and its place in the list in the low half: eight
+// bytes move per entry and pass, half of a key and pointer.
+constexpr int IndexBits = 32;
+
+uint32_t keyOf(uint64_t entry) {
+    return static_cast<uint32_t>(entry >> IndexBits);
+}
+
+// Least significant digit of the key first, 11 bits per pass: three stable passes over the n
+// entries, moving them between entries and buffer; a pass whose digit is the same for every key
+// is skipped. Returns the array that holds the result.
+uint64_t* radixSort(uint64_t* entries, uint64_t* buffer, size_t n) {
     constexpr int Bits = 11;
     constexpr size_t Buckets = size_t{1} << Bits;
-    std::vector<std::array<size_t, Buckets>> counts(3);
+    std::vector<std::array<uint32_t, Buckets>> counts(3);
     for (auto& c : counts)
         c.fill(0);
-    for (size_t i = 0; i < n; ++i)
-        for (int pass = 0; pass < 3; ++pass)
-            ++counts[pass][(entries[i].key >> (pass * Bits)) & (Buckets - 1)];
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t key = keyOf(entries[i]);
+        ++counts[0][key & (Buckets - 1)];
+        ++counts[1][(key >> Bits) & (Buckets - 1)];
+        ++counts[2][key >> (2 * Bits)];
+    }
     for (int pass = 0; pass < 3; ++pass) {
-        std::array<size_t, Buckets>& c = counts[pass];
-        const int shift = pass * Bits;
-        if (c[(entries[0].key >> shift) & (Buckets - 1)] == n)
+        std::array<uint32_t, Buckets>& c = counts[pass];
+        const int shift = IndexBits + pass * Bits;
+        if (c[(entries[0] >> shift) & (Buckets - 1)] == n)
             continue;
-        size_t offset = 0;
-        for (size_t& count : c) {
-            const size_t here = count;
+        uint32_t offset = 0;
+        for (uint32_t& count : c) {
+            const uint32_t here = count;
             count = offset;
             offset += here;
         }
         for (size_t i = 0; i < n; ++i)
-            buffer[c[(entries[i].key >> shift) & (Buckets - 1)]++] = entries[i];
+            buffer[c[(entries[i] >> shift) & (Buckets - 1)]++] = entries[i];
         std::swap(entries, buffer);
     }
     return entries;
@@ -65,22 +71,32 @@ TShape* sort_list(TShape* head) {
     size_t n = 0;
     for (const TShape* s = head; s; s = s->next)
         ++n;
+    if (n > UINT32_MAX)
+        return nullptr; // more than an entry can number; the list is untouched
     // Left uninitialised: every entry is written before it is read.
-    std::unique_ptr<Entry[]> entries(new (std::nothrow) Entry[n]);
-    std::unique_ptr<Entry[]> buffer(new (std::nothrow) Entry[n]);
-    if (!entries || !buffer)
+    std::unique_ptr<TShape*[]> shapes(new (std::nothrow) TShape*[n]);
+    std::unique_ptr<uint64_t[]> entries(new (std::nothrow) uint64_t[n]);
+    std::unique_ptr<uint64_t[]> buffer(new (std::nothrow) uint64_t[n]);
+    if (!shapes || !entries || !buffer)
         return nullptr; // the list is untouched
     size_t i = 0;
-    for (TShape* s = head; s; s = s->next)
-        entries[i++] = Entry{drawingKey(s->depth()), s};
-    Entry* sorted = nullptr;
+    for (TShape* s = head; s; s = s->next, ++i) {
+        shapes[i] = s;
+        entries[i] = static_cast<uint64_t>(drawingKey(s->depth())) << IndexBits | i;
+    }
+    uint64_t* sorted = nullptr;
     try {
         sorted = radixSort(entries.get(), buffer.get(), n);
     } catch (const std::bad_alloc&) {
         return nullptr; // the list is still untouched
     }
-    for (size_t j = 0; j + 1 < n; ++j)
-        sorted[j].shape->next = sorted[j + 1].shape;
-    sorted[n - 1].shape->next = nullptr;
-    return sorted[0].shape;
+    TShape* first = shapes[static_cast<uint32_t>(sorted[0])];
+    TShape* last = first;
+    for (size_t j = 1; j < n; ++j) {
+        TShape* s = shapes[static_cast<uint32_t>(sorted[j])];
+        last->next = s;
+        last = s;
+    }
+    last->next = nullptr;
+    return first;
 }
