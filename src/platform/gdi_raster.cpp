@@ -285,7 +285,8 @@ KELVANE_AVX2 inline void pixelSpans4(const Target& t, __m256d lo, __m256d hi, __
 
 // Rows of at most four pixels, each with four pixels inside the clipped row
 // from its first on, shaded two at a time in the halves of eight lanes. A row
-// waits in Held for the next one; value is what the kernel needs of the row.
+// waits in a HeldRow for the next one; value is what the kernel needs of the
+// row (a line's dy, a circle's dy squared).
 struct HeldRow {
     uint32_t* row = nullptr;
     int first = 0, last = 0;
