@@ -182,6 +182,34 @@ TEST(ReadGaussianVibro, SectionAfterTheSecondToLastMarker) {
     EXPECT_EQ(v.nModes, 3);
 }
 
+TEST(ReadGaussianVibro, OnlyTheExactMarkerLineCounts) {
+    // The last of the four markers spoiled: three remain, so the section after the second one
+    // is read.
+    const std::string marker =
+        " reduced masses (AMU), force constants (mDyne/A) and normal coordinates:";
+    const std::string four = Load("vib_four_markers.out");
+    const std::size_t last = four.rfind(marker);
+    ASSERT_NE(last, std::string::npos);
+    const std::string spoiled[] = {
+        marker + " ",
+        marker + "\t",
+        " " + marker,
+        marker.substr(1),
+        " Reduced masses (AMU), force constants (mDyne/A) and normal coordinates:",
+        marker + " 1",
+    };
+    const TMolecule water = MoleculeOf(3);
+    for (const std::string& line : spoiled) {
+        SCOPED_TRACE("[" + line + "]");
+        std::string text = four;
+        text.replace(last, marker.size(), line);
+        TVibration v;
+        ASSERT_EQ(Read(v, water, text), 0);
+        ASSERT_EQ(v.nModes, 3);
+        EXPECT_EQ(Name(v, 0), "        A1 1611.2044");
+    }
+}
+
 // A previous successful read, so that a failure shows whether it kept the modes.
 void Prepare(TVibration& v, const TMolecule& water) {
     ASSERT_EQ(Read(v, water, Load("vib_water.out")), 0);
