@@ -392,6 +392,7 @@ const TextMask& textMask(const char* chars, size_t length) {
         return found->second;
     }
     if (cache.size() >= 4096) {
+        r.lastMask = nullptr;
         cache.clear();
     }
     const QString string = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
