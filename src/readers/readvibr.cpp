@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "readers/gaussian.h"
 
@@ -252,6 +254,11 @@ int ReadGaussianVibro(TVibration& vibration, const TMolecule& molecule, std::ist
 int ReadFrequencies(int type, TVibration& vibration, const TMolecule& molecule,
                     const char* fileName) {
     if (fileName == nullptr) {
+        return 2;
+    }
+    // A folder opens on some systems but holds no text: it cannot be opened as a file.
+    std::error_code error;
+    if (std::filesystem::is_directory(fileName, error)) {
         return 2;
     }
     std::ifstream in(fileName, std::ios::binary);
