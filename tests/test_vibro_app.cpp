@@ -291,6 +291,87 @@ TEST_F(VibroTest, AmplitudeComesFromTheSettingsModeAndFallsBackWhenItHasNone) {
     }
 }
 
+TEST_F(VibroTest, EachFrameRoundsTheAmplitudeAndTheSineAsSpecified) {
+    // The amplitude's radicand is taken in extended precision, its root in double and the
+    // amplitude stored as a float; the sine of Phase t / 180 pi is taken in double and the
+    // product stored as a float. Expected positions of an atom at x = 0 with the vector
+    // (1, 0, 0), frames 1 to 5; a float-only evaluation differs in the last digits.
+    struct Case {
+        const char* what;
+        int16_t mode;
+        float temperature, quants, force, frequency, phase;
+        float x[5];
+    };
+    const Case cases[] = {
+        {"amplitude, 45 degrees",
+         0,
+         279.15f,
+         0.0f,
+         5.0f,
+         1000.0f,
+         45.0f,
+         {0.353553385f, 0.5f, 0.353553355f, -4.37113883e-08f, -0.353553414f}},
+        {"amplitude, 17.5 degrees",
+         0,
+         279.15f,
+         0.0f,
+         5.0f,
+         1000.0f,
+         17.5f,
+         {0.15035291f, 0.286788225f, 0.396676689f, 0.469846308f, 0.499524117f}},
+        {"300 K",
+         1,
+         300.0f,
+         0.0f,
+         5.0f,
+         1000.0f,
+         60.0f,
+         {0.0176252238f, 0.0176252238f, -1.77921577e-09f, -0.0176252238f, -0.017625222f}},
+        {"77 K",
+         1,
+         77.0f,
+         0.0f,
+         5.0f,
+         1000.0f,
+         60.0f,
+         {0.00892934017f, 0.00892933924f, -9.01391239e-10f, -0.00892934017f, -0.00892933924f}},
+        {"v = 0 at 1601.2044",
+         2,
+         279.15f,
+         0.0f,
+         1.6207f,
+         1601.2044f,
+         60.0f,
+         {0.0856313705f, 0.0856313705f, -8.64424177e-09f, -0.085631378f, -0.0856313631f}},
+        {"v = 2 at 1000",
+         2,
+         279.15f,
+         2.0f,
+         1.6207f,
+         1000.0f,
+         60.0f,
+         {0.15131937f, 0.15131937f, -1.52752566e-08f, -0.151319385f, -0.151319355f}},
+    };
+    for (const Case& c : cases) {
+        LoadTriatomic();
+        static_cast<TPoint&>(MainMolecule.Atoms[0]) = TPoint(0.0f, 0.0f, 0.0f);
+        Vibro.Displacement[0] = TPoint(1.0f, 0.0f, 0.0f);
+        Vibro.ForceConstant[0] = c.force;
+        Vibro.Frequency[0] = c.frequency;
+        Window->VibroStyle.Mode = c.mode;
+        Window->VibroStyle.Amplitude = 0.5f;
+        Window->VibroStyle.Temperature = c.temperature;
+        Window->VibroStyle.Quants = c.quants;
+        Window->VibroStyle.Phase = c.phase;
+        for (int t = 0; t < 5; ++t) {
+            Vibrate(kStepLeft);
+            EXPECT_EQ(MainMolecule.Atoms[0].x, c.x[t]) << c.what << ", frame " << t + 1;
+        }
+        Vibrate(kRelease);
+        EXPECT_EQ(MainMolecule.Atoms[0].x, 0.0f) << c.what;
+    }
+}
+
 TEST_F(VibroTest, CenterWhileTheButtonIsHeldIsUndoneByTheRelease) {
     LoadTriatomic();
     const std::vector<TPoint> rest = Positions();
