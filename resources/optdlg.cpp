@@ -16,16 +16,7 @@ const DWORD kButtonStyle = BS_PUSHBUTTON | WS_TABSTOP;
 
 DialogControlTemplate control(ControlKind kind, int id, const char* text, int x, int y, int cx,
                               int cy, DWORD style) {
-    DialogControlTemplate c;
-    c.kind = kind;
-    c.id = id;
-    c.text = text;
-    c.x = x;
-    c.y = y;
-    c.cx = cx;
-    c.cy = cy;
-    c.style = style;
-    return c;
+    return DialogControlTemplate{kind, id, text, x, y, cx, cy, style};
 }
 
 DialogControlTemplate edit(int id, int x, int y, int cx, int cy, DWORD extra = 0) {
