@@ -497,12 +497,15 @@ TEST(TextOut, BlendingSeveralPixelsAtATimeMatchesThePixelByPixelPath) {
             TextOut(canvas.dc(), (i * 29) % 97 - 5, (i * 17) % 61 - 4, text, -1);
         }
     };
-    Canvas reference(93, 57), fast(93, 57);
+    Canvas reference(93, 57), four(93, 57), eight(93, 57);
     gdiraster::setVectorShading(false);
     draw(reference);
+    gdiraster::setVectorShading(true, false);
+    draw(four);
     gdiraster::setVectorShading(true);
-    draw(fast);
-    EXPECT_EQ(fast.image(), reference.image());
+    draw(eight); // eight at a time where the processor can
+    EXPECT_EQ(four.image(), reference.image());
+    EXPECT_EQ(eight.image(), reference.image());
     EXPECT_GT(countChanged(reference.image(), qRgb(30, 140, 220), [](int, int) { return true; }),
               300);
 }

@@ -1038,6 +1038,58 @@ void line(const Target& t, double x0, double y0, double x1, double y1, double wi
     });
 }
 
+#if KELVANE_RASTER_AVX2
+namespace {
+
+// mask() eight pixels at a time, for the rows top..bottom - 1 and columns
+// left..right - 1 of the image.
+KELVANE_AVX2 void mask8(const Target& t, int x, int y, const uint8_t* coverage, int stride,
+                        int left, int right, int top, int bottom, uint32_t color) {
+    const __m256i color8 = unpackColor8(color);
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int row = top; row < bottom; ++row) {
+        uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
+        const uint8_t* m = coverage + static_cast<long>(row - y) * stride;
+        int col = left;
+        // Groups whose eight pixels lie in the clipped row; lanes past right
+        // get no coverage and keep what they had.
+        for (; col < right && col + 8 <= t.right; col += 8) {
+            const int n = std::min(right - col, 8);
+            const int offset = col - x;
+            __m128i bytes;
+            if (offset + 8 <= stride) {
+                bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + offset));
+            } else {
+                uint64_t v = 0;
+                for (int k = 0; k < n; ++k) {
+                    v |= static_cast<uint64_t>(m[offset + k]) << (8 * k);
+                }
+                bytes = _mm_cvtsi64_si128(static_cast<long long>(v));
+            }
+            const __m256i a = _mm256_and_si256(_mm256_cvtepu8_epi32(bytes),
+                                               _mm256_cmpgt_epi32(_mm256_set1_epi32(n), index));
+            if (_mm256_testz_si256(a, a)) {
+                continue;
+            }
+            const __m256i weight = _mm256_add_epi32(a, _mm256_srli_epi32(a, 7));
+            const __m256i keep = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
+            auto* p = reinterpret_cast<__m256i*>(line + col);
+            const __m256i old = _mm256_loadu_si256(p);
+            _mm256_storeu_si256(p, _mm256_blendv_epi8(mix2x8(old, color8, weight), old, keep));
+        }
+        // At the end of the clipped row, one pixel at a time.
+        for (; col < right; ++col) {
+            const int a = m[col - x];
+            if (a != 0) {
+                line[col] = mix2(line[col], color, a + (a >> 7));
+            }
+        }
+    }
+}
+
+} // namespace
+#endif
+
 void mask(const Target& t, int x, int y, const uint8_t* coverage, int stride, int w, int h,
           uint32_t color) {
     if (t.bits == nullptr || coverage == nullptr) {
@@ -1047,6 +1099,12 @@ void mask(const Target& t, int x, int y, const uint8_t* coverage, int stride, in
     const int right = std::min(x + w, t.right);
     const int top = std::max(y, t.top);
     const int bottom = std::min(y + h, t.bottom);
+#if KELVANE_RASTER_AVX2
+    if (vectorOn && wideOn && haveAvx2()) {
+        mask8(t, x, y, coverage, stride, left, right, top, bottom, color);
+        return;
+    }
+#endif
 #if KELVANE_RASTER_SSE2
     const __m128i color16 = unpackColor(color);
 #endif
