@@ -136,8 +136,15 @@ struct Registry {
     }
 };
 
-Registry& registry() {
+[[gnu::noinline]] Registry& makeRegistry() {
     static Registry r;
+    return r;
+}
+
+// Every pen, brush and text goes through here: the check that the registry
+// exists stays inline, its construction out of line.
+inline Registry& registry() {
+    static Registry& r = makeRegistry();
     return r;
 }
 
