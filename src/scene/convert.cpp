@@ -63,6 +63,12 @@ void farToNear(const std::vector<float>& depth, std::vector<int32_t>& order) {
         order[start[bucketOf(depth[i])]++] = static_cast<int32_t>(i);
 }
 
+// p * s, as TPoint's operator* rounds it, where the compiler can see it: a bond takes three.
+TPoint scaled(const TPoint& p, double s) {
+    return TPoint(static_cast<float>(p.x * s), static_cast<float>(p.y * s),
+                  static_cast<float>(p.z * s));
+}
+
 bool validBond(const TBond& bond, size_t nAtoms) {
     return bond.Atom1 >= 0 && bond.Atom2 >= 0 && static_cast<size_t>(bond.Atom1) < nAtoms &&
            static_cast<size_t>(bond.Atom2) < nAtoms;
@@ -129,7 +135,7 @@ TShape* atomPass(TShape* list, const TMolecule& molecule, const MPlotStyle& styl
         list = sphere;
         if (style.LabelAtoms != 0) {
             const double k = (1.0 * r) * std::sqrt(0.5);
-            const TPoint position = P + TPoint(1.0f, 0.0f, 1.0f) * k;
+            const TPoint position = P + scaled(TPoint(1.0f, 0.0f, 1.0f), k);
             const char* text =
                 atom.Label[0] != '\0' ? atom.Label : ChemistryInfo::SymbolOf(atom.Element);
             TShape* label = new (std::nothrow) TLabel(list, position, text);
@@ -174,9 +180,9 @@ TShape* bondPass(TShape* list, const TMolecule& molecule, const MPlotStyle& styl
             continue;
         if (rA + rB > d)
             continue;
-        const TPoint U = (PB - PA) * (1.0f / d);
-        const TPoint E0 = PA + U * (rA / d);
-        const TPoint E1 = PB - U * (rB / d);
+        const TPoint U = scaled(PB - PA, 1.0f / d);
+        const TPoint E0 = PA + scaled(U, rA / d);
+        const TPoint E1 = PB - scaled(U, rB / d);
         TShape* cylinder =
             new (std::nothrow) TCylinder(list, E0, E1, colorA, colorB, style.BondWidth);
         if (!cylinder)
