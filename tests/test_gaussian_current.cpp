@@ -245,7 +245,7 @@ TEST(CurrentModes, FormsAndJobsOfTheCurrentLayout) {
         // Gaussian 98 ends the header with the older marker line
         {"g16_water_g98.log", 3, 3, 0, "        A1 1601.2044", 1.6207f, 1,
          TPoint(0.0f, 0.47f, 0.52f)},
-        {"examples/water-freq-g16.log", 3, 3, 2, "        B2 3751.3898", 8.9657f, 0,
+        {"examples/water-freq-g16.out", 3, 3, 2, "        B2 3751.3898", 8.9657f, 0,
          TPoint(0.0f, -0.07f, -0.0f)},
     };
     for (const Case& c : cases) {

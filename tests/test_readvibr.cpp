@@ -314,7 +314,7 @@ TEST(ReadFrequencies, OpensTheFileAndReadsOnlyGaussianOutput) {
 }
 
 TEST(Examples, WaterFrequencyOutputOpensAndHasItsModes) {
-    for (const char* name : {"/examples/water-freq.out", "/examples/water-freq-g16.log"}) {
+    for (const char* name : {"/examples/water-freq.out", "/examples/water-freq-g16.out"}) {
         SCOPED_TRACE(name);
         const std::string path = std::string(KELVANE_SOURCE_DIR) + name;
         TMolecule m;
