@@ -22,7 +22,9 @@ TEST(ReadMolecule, FileThatCannotBeOpenedKeepsTheMolecule) {
     TMolecule m;
     loadWater(m);
     const int bonds = m.nBonds;
-    for (const std::string& name : {Data + "/no-such-file.xyz", Data, std::string()}) {
+    // A folder, and a device that would never end, are no files to read.
+    for (const std::string& name :
+         {Data + "/no-such-file.xyz", Data, std::string(), std::string("/dev/zero")}) {
         EXPECT_EQ(ReadMolecule(InputXYZ, m, name.c_str()), 2) << name;
         EXPECT_EQ(m.nAtoms, 3);
         EXPECT_EQ(m.Atoms.size(), 3u);

@@ -304,6 +304,7 @@ TEST(ReadFrequencies, OpensTheFileAndReadsOnlyGaussianOutput) {
     EXPECT_EQ(ReadFrequencies(2, v, other, DataPath("no_such_file.out").c_str()), 2);
     EXPECT_EQ(ReadFrequencies(2, v, other, nullptr), 2);
     EXPECT_EQ(ReadFrequencies(2, v, other, KELVANE_TEST_DATA), 2); // a folder
+    EXPECT_EQ(ReadFrequencies(2, v, other, "/dev/zero"), 2);       // a device without end
     EXPECT_EQ(ReadFrequencies(0, v, other, DataPath("vib_water.out").c_str()), 4);
     EXPECT_EQ(ReadFrequencies(1, v, other, DataPath("vib_water.out").c_str()), 4);
     EXPECT_EQ(v.nModes, 3);

@@ -256,9 +256,11 @@ int ReadFrequencies(int type, TVibration& vibration, const TMolecule& molecule,
     if (fileName == nullptr) {
         return 2;
     }
-    // A folder opens on some systems but holds no text: it cannot be opened as a file.
+    // Only a regular file is read: a folder holds no text, and a device or pipe could block
+    // or never end. Either counts as a file that cannot be opened.
     std::error_code error;
-    if (std::filesystem::is_directory(fileName, error)) {
+    const auto status = std::filesystem::status(fileName, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
         return 2;
     }
     std::ifstream in(fileName, std::ios::binary);

@@ -422,10 +422,12 @@ int ReadGaussianOutput(TMolecule& molecule, std::istream& in) {
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName) {
     if (!fileName)
         return ReadCannotOpen;
-    // A folder opens on some systems but holds no text; it counts as a file that cannot be
-    // opened, so the molecule shown stays.
+    // Only a regular file is read. A folder opens on some systems but holds no text, and a
+    // device or pipe (/dev/zero, a FIFO) could block or never end; each counts as a file that
+    // cannot be opened, so the molecule shown stays.
     std::error_code error;
-    if (std::filesystem::is_directory(fileName, error))
+    const auto status = std::filesystem::status(fileName, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
         return ReadCannotOpen;
     std::ifstream in(fileName);
     if (!in.is_open())
