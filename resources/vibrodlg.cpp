@@ -10,16 +10,7 @@ namespace {
 
 DialogControlTemplate Control(ControlKind kind, int id, const char* text, int x, int y, int cx,
                               int cy, DWORD style) {
-    DialogControlTemplate c;
-    c.kind = kind;
-    c.id = id;
-    c.text = text;
-    c.x = x;
-    c.y = y;
-    c.cx = cx;
-    c.cy = cy;
-    c.style = style;
-    return c;
+    return DialogControlTemplate{kind, id, text, x, y, cx, cy, style};
 }
 
 // "SELECTMODE": the list of modes (350) and OK, Cancel and Help; none of the
