@@ -160,7 +160,7 @@ public:
     HelpViewer() {
         setWindowTitle(QStringLiteral("Kelvane Help"));
         setAttribute(Qt::WA_QuitOnClose, false);
-        resize(520, 460);
+        resize(640, 600);
 
         auto* buttons = new QHBoxLayout;
         auto* contents = new QPushButton(QStringLiteral("&Contents"), this);
