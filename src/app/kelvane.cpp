@@ -342,21 +342,14 @@ void MWindow::CMStereo(TMessage&) {
 }
 
 void MWindow::CMZoomIn(TMessage&) {
-    const float f = static_cast<float>(1.0 / 1.1);
-    for (int i = 0; i <= Stereo; ++i) {
-        if (!Plot[i])
-            continue;
-        realArea& u = Plot[i]->Frame.UCS;
-        u.left = ScaleArea(u.left, f);
-        u.top = ScaleArea(u.top, f);
-        u.right = ScaleArea(u.right, f);
-        u.bottom = ScaleArea(u.bottom, f);
-    }
-    RepaintWindow();
+    Zoom(static_cast<float>(1.0 / 1.1));
 }
 
 void MWindow::CMZoomOut(TMessage&) {
-    const float f = 1.1f;
+    Zoom(1.1f);
+}
+
+void MWindow::Zoom(float f) {
     for (int i = 0; i <= Stereo; ++i) {
         if (!Plot[i])
             continue;

@@ -157,6 +157,8 @@ public:
     void RepaintWindow();
     // The same for the panes 0 to Stereo alone.
     void RepaintPlots();
+    // Multiplies each pane's user area by f (each product a float) and repaints.
+    void Zoom(float f);
 };
 
 // ------------------------------------------------------------ application
