@@ -553,16 +553,6 @@ struct SectionResult {
     Form Shape = Form::Unknown;
 };
 
-void SetComponent(TPoint& p, long c, float v) {
-    if (c == 1) {
-        p.x = v;
-    } else if (c == 2) {
-        p.y = v;
-    } else {
-        p.z = v;
-    }
-}
-
 // Reads the blocks of one section, from its first mode numbers line.
 SectionResult ReadSection(Lines& lines, int n, gaussian::ModeTable& table) {
     using gaussian::ModeResult;
@@ -681,8 +671,9 @@ SectionResult ReadSection(Lines& lines, int n, gaussian::ModeTable& table) {
                     return r;
                 }
                 for (std::size_t k = 0; k < m; ++k) {
-                    SetComponent(table.Displacement[base + k * n + static_cast<std::size_t>(a - 1)],
-                                 c, values[k]);
+                    gaussian::SetComponent(
+                        table.Displacement[base + k * n + static_cast<std::size_t>(a - 1)], c,
+                        values[k]);
                 }
             } else {
                 if (words.size() != 2 + 3 * m || !IntegerWord(words, 0, a) || a != j + 1 ||

@@ -93,4 +93,15 @@ enum class ModeResult {
 // forms. nAtoms is the atom count of the molecule the modes belong to.
 ModeResult ReadCurrentModes(std::istream& in, int nAtoms, ModeTable& table);
 
+// Component c (1 x, 2 y, 3 z) of a displacement vector, as the coordinate lines number them.
+inline void SetComponent(TPoint& p, long c, float v) {
+    if (c == 1) {
+        p.x = v;
+    } else if (c == 2) {
+        p.y = v;
+    } else {
+        p.z = v;
+    }
+}
+
 } // namespace gaussian

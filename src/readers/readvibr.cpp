@@ -70,16 +70,6 @@ void Padded(const std::string& line, char (&buffer)[kLineBuffer]) {
     PadLine(buffer);
 }
 
-void SetComponent(TPoint& p, long c, float v) {
-    if (c == 1) {
-        p.x = v;
-    } else if (c == 2) {
-        p.y = v;
-    } else {
-        p.z = v;
-    }
-}
-
 Outcome ReadBlocks(gaussian::LineReader& lines, TVibration& v, int n, int nModes) {
     std::string line;
     char buffer[kLineBuffer];
@@ -144,7 +134,8 @@ Outcome ReadBlocks(gaussian::LineReader& lines, TVibration& v, int n, int nModes
                 if (!s.real(value)) {
                     break; // the rest of the line stays 0
                 }
-                SetComponent(v.Displacement[static_cast<std::size_t>(k) * n + (a - 1)], c, value);
+                gaussian::SetComponent(v.Displacement[static_cast<std::size_t>(k) * n + (a - 1)], c,
+                                       value);
             }
         }
     }

@@ -170,6 +170,18 @@ const char* parseReal(const char* p, float& value) {
     return p;
 }
 
+// x, y and z from the rest of a line, each after optional white space; a value that cannot be
+// extracted leaves it and the following coordinates at 0.
+void readCoordinates(const char* p, TAtom& atom) {
+    float xyz[3] = {0.0f, 0.0f, 0.0f};
+    for (float& v : xyz)
+        if (!(p = parseReal(p, v)))
+            break;
+    atom.x = xyz[0];
+    atom.y = xyz[1];
+    atom.z = xyz[2];
+}
+
 // Copies columns [column, column + width) of a line, 1-based, into out; columns past the end
 // of a shorter line read as blanks.
 void copyField(const char* line, std::size_t length, int column, int width, char* out) {
@@ -208,13 +220,7 @@ void readXyzAtom(const char* p, TAtom& atom) {
     atom.Element = ElementFromSymbol(atom.Label);
     if (isDigit(atom.Label[0]))
         std::memset(atom.Label, 0, sizeof atom.Label);
-    float xyz[3] = {0.0f, 0.0f, 0.0f};
-    for (float& v : xyz)
-        if (!(p = parseReal(p, v)))
-            break;
-    atom.x = xyz[0];
-    atom.y = xyz[1];
-    atom.z = xyz[2];
+    readCoordinates(p, atom);
 }
 
 int readXyz(TMolecule& molecule, std::istream& in) {
@@ -301,13 +307,7 @@ bool readGaussianAtom(const char* p, int number, TAtom& atom) {
         element > std::numeric_limits<int16_t>::max())
         return true;
     atom.Element = static_cast<int16_t>(element);
-    float xyz[3] = {0.0f, 0.0f, 0.0f};
-    for (float& v : xyz)
-        if (!(p = parseReal(p, v)))
-            break;
-    atom.x = xyz[0];
-    atom.y = xyz[1];
-    atom.z = xyz[2];
+    readCoordinates(p, atom);
     return true;
 }
 
