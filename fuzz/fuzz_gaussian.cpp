@@ -1,23 +1,10 @@
 // Feeds arbitrary bytes to ReadGaussianOutput and checks that the molecule stays consistent.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <sstream>
-#include <string>
 
-#include "model/molecule.h"
+#include "fuzz_structure.h"
 #include "readers/readxyz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    TMolecule m;
-    const int code = ReadGaussianOutput(m, in);
-    const bool consistent = m.nAtoms >= 0 && m.Atoms.size() == static_cast<size_t>(m.nAtoms) &&
-                            m.Bonds.empty() && m.nBonds == 0 && (code == 0 || m.nAtoms == 0);
-    if (!consistent)
-        std::abort();
-    for (const TAtom& a : m.Atoms)
-        if (a.Label[6] != '\0')
-            std::abort();
-    return 0;
+    return FuzzStructureReader(ReadGaussianOutput, data, size);
 }
