@@ -549,32 +549,32 @@ BOOL DeleteObject(HGDIOBJ object) {
     return TRUE;
 }
 
-HPEN SelectObject(HDC dc, HPEN pen) {
-    if (!live(dc) || !live(pen) || lifeOf(pen).doomed) {
+namespace {
+
+// Makes handle the current pen or brush of a live surface (slot); the one it replaces is
+// returned.
+template <class Object, class Handle> Object* selectDrawingObject(Object*& slot, Handle handle) {
+    if (!live(handle) || lifeOf(handle).doomed) {
         return nullptr;
     }
-    PenObject* old = dc->pen;
-    auto* next = static_cast<PenObject*>(pen);
+    Object* old = slot;
+    auto* next = static_cast<Object*>(handle);
     if (next != old) {
         selectInto(next);
-        dc->pen = next;
+        slot = next;
         deselect(old);
     }
     return old;
 }
 
+} // namespace
+
+HPEN SelectObject(HDC dc, HPEN pen) {
+    return live(dc) ? selectDrawingObject(dc->pen, pen) : nullptr;
+}
+
 HBRUSH SelectObject(HDC dc, HBRUSH brush) {
-    if (!live(dc) || !live(brush) || lifeOf(brush).doomed) {
-        return nullptr;
-    }
-    BrushObject* old = dc->brush;
-    auto* next = static_cast<BrushObject*>(brush);
-    if (next != old) {
-        selectInto(next);
-        dc->brush = next;
-        deselect(old);
-    }
-    return old;
+    return live(dc) ? selectDrawingObject(dc->brush, brush) : nullptr;
 }
 
 HBITMAP SelectObject(HDC dc, HBITMAP bitmap) {
