@@ -1,5 +1,9 @@
 // Bond search on large molecules: the cell grid against the all-pairs loop it must reproduce.
-// Prints the median time of each run and, per molecule, how many times faster the grid is.
+// Prints the median time of each run and, per molecule, how many times faster the grid is, then
+// the peak memory of the whole run. Besides real-density structures (a water box, a protein-like
+// ball, a diamond lattice) and a liquid 5.8 times denser than water, it runs files no chemist
+// writes: every atom at one point, every atom in a 1 angstrom cube, and a plain lattice at a bond
+// tolerance of 10, where nearly every pair is within bonding distance.
 
 #include <benchmark/benchmark.h>
 
@@ -10,17 +14,41 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "model/chemistr.h"
 #include "model/molecule.h"
+#include "molgen.h"
 
 namespace {
 
-enum Kind { Liquid = 0, Diamond = 1 };
+enum Kind { Liquid, Diamond, Water, Protein, OnePoint, Cube, WideLattice, Kinds };
+const char* const KindNames[Kinds] = {"liquid",    "diamond",  "water",         "protein",
+                                      "one point", "1 A cube", "lattice tol 10"};
 
 // A random liquid of mixed H, C, N, O at about one atom per 1.2^3 cubic angstrom, or a diamond
 // lattice of carbon with 1.54 angstrom bonds.
 TMolecule makeMolecule(int n, int kind) {
     TMolecule m;
+    switch (kind) {
+    case Water:
+        MakeWaterBox(m, n);
+        return m;
+    case Protein:
+        MakeProtein(m, n);
+        return m;
+    case OnePoint:
+        MakeCrowd(m, n, 0.0f);
+        return m;
+    case Cube:
+        MakeCrowd(m, n, 1.0f);
+        return m;
+    case WideLattice:
+        MakeLattice(m, n);
+        return m;
+    default:
+        break;
+    }
     m.allocate(n);
     if (kind == Liquid) {
         std::mt19937 rng(42);
@@ -58,7 +86,7 @@ TMolecule makeMolecule(int n, int kind) {
 void setUp(benchmark::State& state, TMolecule& m) {
     const ChemistryInfo info;
     (void)info;
-    ChemistryInfo::BondFudge = 1.12f;
+    ChemistryInfo::BondFudge = state.range(1) == WideLattice ? 10.0f : 1.12f;
     m = makeMolecule(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
 }
 
@@ -69,6 +97,7 @@ void BM_Grid(benchmark::State& state) {
         m.GenerateBonds();
         benchmark::DoNotOptimize(m.Bonds.data());
     }
+    state.counters["atoms"] = static_cast<double>(m.nAtoms);
     state.counters["bonds"] = static_cast<double>(m.nBonds);
 }
 
@@ -83,15 +112,17 @@ void BM_AllPairs(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Grid)
-    ->ArgsProduct({{1000, 10000, 32767}, {Liquid, Diamond}})
-    ->ArgNames({"atoms", "diamond"})
+    ->ArgsProduct({{1000, 10000, 32767}, {Liquid, Diamond, Water, Protein}})
+    ->ArgsProduct({{32767}, {OnePoint, Cube, WideLattice}})
+    ->ArgNames({"atoms", "kind"})
     ->Repetitions(9)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_AllPairs)
-    ->ArgsProduct({{1000, 10000, 32767}, {Liquid, Diamond}})
-    ->ArgNames({"atoms", "diamond"})
+    ->ArgsProduct({{1000, 10000, 32767}, {Liquid, Diamond, Water, Protein}})
+    ->ArgsProduct({{32767}, {OnePoint, Cube, WideLattice}})
+    ->ArgNames({"atoms", "kind"})
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
@@ -101,7 +132,7 @@ BENCHMARK(BM_AllPairs)
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     MedianReporter() : ConsoleReporter(OO_Tabular) {}
-    std::map<std::string, double> medians; // "atoms:.../diamond:..." -> ms, per method
+    std::map<std::string, double> medians; // "atoms:.../kind:..." -> ms, per method
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
@@ -119,7 +150,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nmedian ms:                     grid    all pairs  all pairs / grid\n");
+    std::printf("\nmedian ms:                           grid    all pairs  all pairs / grid\n");
     for (const auto& [name, gridMs] : reporter.medians) {
         if (name.rfind("BM_Grid/", 0) != 0)
             continue;
@@ -130,11 +161,15 @@ int main(int argc, char** argv) {
             if (other.rfind("BM_AllPairs/" + args, 0) == 0)
                 pairsMs = ms;
         const size_t slash = args.find('/');
+        const int kind = std::stoi(args.substr(args.find(':', slash) + 1));
         const std::string label = args.substr(6, slash - 6) + " atoms, " +
-                                  (args.substr(slash + 1) == "diamond:1" ? "diamond" : "liquid");
-        std::printf("%-24s %10.3f %12.3f %10.1f\n", label.c_str(), gridMs, pairsMs,
+                                  (kind >= 0 && kind < Kinds ? KindNames[kind] : "?");
+        std::printf("%-30s %10.3f %12.3f %10.1f\n", label.c_str(), gridMs, pairsMs,
                     pairsMs > 0 ? pairsMs / gridMs : 0.0);
     }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory of the run: %.0f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);
     benchmark::Shutdown();
     return 0;
 }
