@@ -91,6 +91,9 @@ bool MakeChild(TWindowsObject* owner, TWindowsObject* child) {
     return false;
 }
 
+// A paint without memory for its picture says so once for each molecule opened.
+bool paintFailureShown = false;
+
 float ScaleArea(float value, float factor) {
     return static_cast<float>(static_cast<double>(value) * static_cast<double>(factor));
 }
@@ -132,10 +135,19 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
                WHITENESS);
         return;
     }
-    TShape* list = Molecule2Shape(MainMolecule, main->PlotStyle, Rotation);
+    bool outOfMemory = false;
+    TShape* list = Molecule2Shape(MainMolecule, main->PlotStyle, Rotation, &outOfMemory);
     if (list) {
         Shape2Screen(dc, rc, Frame, list);
         list->delete_list();
+    } else if (outOfMemory) {
+        BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0,
+               WHITENESS);
+        if (!paintFailureShown) {
+            paintFailureShown = true;
+            MessageBox(main->HWindow, "Not enough memory to draw the molecule", "Kelvane",
+                       MB_OK | MB_ICONEXCLAMATION);
+        }
     }
 }
 
@@ -292,8 +304,12 @@ void MWindow::CMFileOpen(TMessage&) {
         Plot[i]->Frame.setUCS(-c, c, c, -c);
     }
     MainMolecule.GenerateBonds();
+    paintFailureShown = false;
     RepaintWindow();
     SetAngles();
+    if (MainMolecule.bondLimitReached())
+        MessageBox(HWindow, "The atoms lie too close together for all bonds to be shown", "Kelvane",
+                   MB_OK | MB_ICONINFORMATION);
 }
 
 void MWindow::CMEditCopy(TMessage&) {
