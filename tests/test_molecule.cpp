@@ -306,7 +306,18 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
         std::uniform_int_distribution<int> pick(0, unusual ? 10 : 4);
         return elements[pick(rng)];
     };
-    enum Shape { Liquid, Clusters, Lattice, Line, Outlier, NearLimit, Diagonals, FarAway };
+    enum Shape {
+        Liquid,
+        Clusters,
+        Lattice,
+        Line,
+        Outlier,
+        NearLimit,
+        Diagonals,
+        FarAway,
+        LonePile,
+        LonePileSparse
+    };
     struct Case {
         int n;
         Shape shape;
@@ -314,17 +325,19 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
         bool unusualElements;
     };
     const Case cases[] = {
-        {0, Liquid, 1.12f, false},     {1, Liquid, 1.12f, false},
-        {2, Clusters, 1.12f, false},   {3, Liquid, 1.12f, true},
-        {10, Liquid, 1.12f, true},     {100, Liquid, 1.12f, true},
-        {1000, Liquid, 1.12f, false},  {1000, Liquid, 1.12f, true},
-        {500, Clusters, 1.12f, true},  {500, Lattice, 1.12f, false},
-        {800, Line, 1.12f, false},     {300, Outlier, 1.12f, true},
-        {400, Liquid, 6.0f, true},     {300, Clusters, 25.0f, true},
-        {200, Liquid, 0.0f, false},    {3000, Liquid, 1.12f, false},
-        {2000, Lattice, 1.3f, true},   {4000, NearLimit, 1.12f, false},
-        {2000, NearLimit, 1.5f, true}, {10000, Diagonals, 1.12f, false},
-        {2000, FarAway, 1.12f, false}, {500, FarAway, 20.0f, true},
+        {0, Liquid, 1.12f, false},      {1, Liquid, 1.12f, false},
+        {2, Clusters, 1.12f, false},    {3, Liquid, 1.12f, true},
+        {10, Liquid, 1.12f, true},      {100, Liquid, 1.12f, true},
+        {1000, Liquid, 1.12f, false},   {1000, Liquid, 1.12f, true},
+        {500, Clusters, 1.12f, true},   {500, Lattice, 1.12f, false},
+        {800, Line, 1.12f, false},      {300, Outlier, 1.12f, true},
+        {400, Liquid, 6.0f, true},      {300, Clusters, 25.0f, true},
+        {200, Liquid, 0.0f, false},     {3000, Liquid, 1.12f, false},
+        {2000, Lattice, 1.3f, true},    {4000, NearLimit, 1.12f, false},
+        {2000, NearLimit, 1.5f, true},  {10000, Diagonals, 1.12f, false},
+        {2000, FarAway, 1.12f, false},  {500, FarAway, 20.0f, true},
+        {3000, LonePile, 1.12f, false}, {3000, LonePileSparse, 1.12f, false},
+        {400, LonePile, 1.12f, false},  {400, LonePileSparse, 1.12f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -357,6 +370,21 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
             case Outlier:
                 if (i % 100 == 7)
                     a.x = 1e30f;
+                break;
+            case LonePile:       // atoms without a radius piled up, a few carbons among them
+            case LonePileSparse: // the same in a box made huge by one atom far away
+                if (i % 8 != 0) {
+                    a.element = i % 3 == 0 ? 85 : 0;
+                    a.x = static_cast<float>(cluster(rng)) * 0.5f;
+                    a.y = a.z = 0.0f;
+                } else {
+                    a.element = 6;
+                    a.x *= 0.1f;
+                    if (i % 16 == 0 && c.n > 1000) // in the pile: enough bonds for the bound
+                        a.y = a.z = 0.3f;
+                }
+                if (c.shape == LonePileSparse && i == 1)
+                    a = {6, 3e6f, -1e7f, 2e6f};
                 break;
             case FarAway: // far from the origin, where floats are coarse
                 a.x += 1e6f;

@@ -309,22 +309,23 @@ bool Columns::allPairs(const std::vector<TAtom>& atoms, double partner, double f
 // within reach of each other, and they share a cube.
 class Cubes {
 public:
-    // Holds the atoms listed in placed; coord_ keeps every atom's place, by atom index.
+    // Holds the atoms listed in placed; coord_ keeps every atom's place, by atom index, so any
+    // atom of the molecule can look around itself.
     Cubes(const std::vector<TAtom>& atoms, const std::vector<int32_t>& placed, double edge)
         : inverse_(1.0 / edge) {
         const size_t n = placed.size();
         while ((size_t{1} << bits_) < 2 * n)
             ++bits_;
         coord_.resize(3 * atoms.size());
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            coord_[3 * i] = cube(atoms[i].x);
+            coord_[3 * i + 1] = cube(atoms[i].y);
+            coord_[3 * i + 2] = cube(atoms[i].z);
+        }
         std::vector<uint32_t> bucket(n);
         start_.assign((size_t{1} << bits_) + 1, 0);
         for (size_t k = 0; k < n; ++k) {
-            const TAtom& a = atoms[static_cast<size_t>(placed[k])];
-            double* t = &coord_[3 * static_cast<size_t>(placed[k])];
-            t[0] = cube(a.x);
-            t[1] = cube(a.y);
-            t[2] = cube(a.z);
-            bucket[k] = bucketOf(t);
+            bucket[k] = bucketOf(&coord_[3 * static_cast<size_t>(placed[k])]);
             ++start_[bucket[k] + 1];
         }
         for (size_t b = 0; b + 1 < start_.size(); ++b)
@@ -469,15 +470,41 @@ int TMolecule::GenerateBonds() {
         any = true;
     }
 
+    // An atom whose radius gives no positive limit with a radius like its own (0 or below, as
+    // unknown elements and a few heavy ones have; 0 or above for a negative fudge) never bonds
+    // with another such atom. Those atoms go into a grid of their own, so that a pile of them
+    // costs tests only against the atoms they can bond with, never among themselves.
+    const auto lone = [fudge](float r) { return !(fudge > 0.0 ? r > 0.0f : r < 0.0f); };
+
     // The margins absorb the rounding of cell coordinates.
     const double edge = maxLimit * 1.0001;
+    const double margin = edge * 1e-6;
+    // How far an atom of radius r looks for partners of radius up to other.
+    const auto reachOf = [fudge, margin](double r, double other) {
+        return (r + other) * fudge * 1.0001 + margin;
+    };
     BondSink sink(Bonds, n);
     try {
-        std::vector<int32_t> placed;
+        std::vector<int32_t> bonding, alone;
         for (int i = 0; i < n; ++i)
             if (finite[static_cast<size_t>(i)])
-                placed.push_back(i);
+                (lone(radius[static_cast<size_t>(i)]) ? alone : bonding).push_back(i);
         std::vector<int32_t> partners;
+        // Collects into partners the atoms j > after that bond with atom i, among the atoms a
+        // grid's around() visits; the exact test sees the pair in index order.
+        const auto partnersOf = [&](int i, int after) {
+            const TAtom* a = &Atoms[static_cast<size_t>(i)];
+            const double ri = radius[static_cast<size_t>(i)];
+            return [&, a, i, after, ri](double x, double y, double z, int32_t j) {
+                if (j <= after)
+                    return;
+                const TAtom& b = Atoms[static_cast<size_t>(j)];
+                const double dx = a->x - x, dy = a->y - y, dz = a->z - z;
+                const double limit = (ri + radius[static_cast<size_t>(j)]) * fudge;
+                if (bondedAt(dx * dx + dy * dy + dz * dz, limit, i < j ? *a : b, i < j ? b : *a))
+                    partners.push_back(j);
+            };
+        };
         // Cells of half the edge along z trim each atom's column runs to its reach.
         const double fine[3] = {edge, edge, edge / 2};
         int32_t cells[3] = {1, 1, 1};
@@ -490,8 +517,21 @@ int TMolecule::GenerateBonds() {
         // Real structures, at most about 0.1 atoms per cubic angstrom, fill their box densely
         // enough for the dense grid; boxes mostly empty take the cubes.
         if (total <= 32.0 * n + 4096.0) {
-            const Columns grid(Atoms, placed, radius, lo, fine, cells);
-            if (grid.allPairs(Atoms, partner, fudge, edge * 1e-6, bondLimit(n), Bonds)) {
+            const Columns grid(Atoms, bonding, radius, lo, fine, cells);
+            const Columns loneGrid(Atoms, alone, radius, lo, fine, cells);
+            bool whole = grid.allPairs(Atoms, partner, fudge, margin, bondLimit(n), Bonds);
+            // Pairs of a bonding atom and a lone one, each found once from the bonding atom.
+            for (size_t k = 0; whole && !alone.empty() && k < bonding.size(); ++k) {
+                const int i = bonding[k];
+                partners.clear();
+                loneGrid.around(Atoms[static_cast<size_t>(i)],
+                                reachOf(radius[static_cast<size_t>(i)], 0.0), partnersOf(i, -1));
+                for (const int32_t j : partners)
+                    Bonds.emplace_back(static_cast<int16_t>(std::min(i, j)),
+                                       static_cast<int16_t>(std::max(i, j)));
+                whole = Bonds.size() <= bondLimit(n);
+            }
+            if (whole) {
                 sortBonds(Bonds, n);
                 nBonds = static_cast<int32_t>(Bonds.size());
                 return 1;
@@ -501,42 +541,31 @@ int TMolecule::GenerateBonds() {
             for (int i = 0; i < n; ++i) {
                 const TAtom& a = Atoms[static_cast<size_t>(i)];
                 const double ri = radius[static_cast<size_t>(i)];
-                const double reach = (ri + partner) * fudge * 1.0001 + edge * 1e-6;
+                const double reach = reachOf(ri, partner);
                 if (!finite[static_cast<size_t>(i)] || !(reach > 0.0))
                     continue;
                 partners.clear();
-                const double ax = a.x, ay = a.y, az = a.z;
-                grid.around(a, reach, [&](double x, double y, double z, int32_t j) {
-                    if (j <= i)
-                        return;
-                    const double dx = ax - x, dy = ay - y, dz = az - z;
-                    const double limit = (ri + radius[static_cast<size_t>(j)]) * fudge;
-                    if (bondedAt(dx * dx + dy * dy + dz * dz, limit, a,
-                                 Atoms[static_cast<size_t>(j)]))
-                        partners.push_back(j);
-                });
+                grid.around(a, reach, partnersOf(i, i));
+                if (!lone(radius[static_cast<size_t>(i)]))
+                    loneGrid.around(a, reachOf(ri, 0.0), partnersOf(i, i));
                 if (!sink.add(i, partners))
                     break;
             }
         } else {
-            const Cubes grid(Atoms, placed, edge);
+            const Cubes grid(Atoms, bonding, edge);
+            const Cubes loneGrid(Atoms, alone, edge);
             for (int i = 0; i < n; ++i) {
                 if (!finite[static_cast<size_t>(i)])
                     continue;
-                const TAtom& a = Atoms[static_cast<size_t>(i)];
-                const double ri = radius[static_cast<size_t>(i)];
                 partners.clear();
-                grid.around(i, [&](int32_t j) {
-                    if (j <= i)
-                        return;
+                const auto visit = partnersOf(i, i);
+                const auto near = [&](int32_t j) {
                     const TAtom& b = Atoms[static_cast<size_t>(j)];
-                    const double dx = static_cast<double>(a.x) - b.x;
-                    const double dy = static_cast<double>(a.y) - b.y;
-                    const double dz = static_cast<double>(a.z) - b.z;
-                    const double limit = (ri + radius[static_cast<size_t>(j)]) * fudge;
-                    if (bondedAt(dx * dx + dy * dy + dz * dz, limit, a, b))
-                        partners.push_back(j);
-                });
+                    visit(b.x, b.y, b.z, j);
+                };
+                grid.around(i, near);
+                if (!lone(radius[static_cast<size_t>(i)]))
+                    loneGrid.around(i, near);
                 if (!sink.add(i, partners))
                     break;
             }
