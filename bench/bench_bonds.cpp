@@ -3,7 +3,9 @@
 // the peak memory of the whole run. Besides real-density structures (a water box, a protein-like
 // ball, a diamond lattice) and a liquid 5.8 times denser than water, it runs files no chemist
 // writes: every atom at one point, every atom in a 1 angstrom cube, and a plain lattice at a bond
-// tolerance of 10, where nearly every pair is within bonding distance.
+// tolerance of 10, where nearly every pair is within bonding distance, and a pile of atoms
+// without a radius at one point, where no pair bonds. Then File Open's read and bond search of
+// 32,767-atom files of the three input types.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,12 +22,13 @@
 #include "model/chemistr.h"
 #include "model/molecule.h"
 #include "molgen.h"
+#include "readers/readxyz.h"
 
 namespace {
 
-enum Kind { Liquid, Diamond, Water, Protein, OnePoint, Cube, WideLattice, Kinds };
-const char* const KindNames[Kinds] = {"liquid",    "diamond",  "water",         "protein",
-                                      "one point", "1 A cube", "lattice tol 10"};
+enum Kind { Liquid, Diamond, Water, Protein, OnePoint, Cube, WideLattice, LonePile, Kinds };
+const char* const KindNames[Kinds] = {"liquid",    "diamond",  "water",          "protein",
+                                      "one point", "1 A cube", "lattice tol 10", "radius-0 pile"};
 
 // A random liquid of mixed H, C, N, O at about one atom per 1.2^3 cubic angstrom, or a diamond
 // lattice of carbon with 1.54 angstrom bonds.
@@ -45,6 +49,11 @@ TMolecule makeMolecule(int n, int kind) {
         return m;
     case WideLattice:
         MakeLattice(m, n);
+        return m;
+    case LonePile: // atoms without a radius at one point, which bond with no other, and a carbon
+        MakeCrowd(m, n, 0.0f);
+        for (size_t i = 1; i < m.Atoms.size(); ++i)
+            m.Atoms[i].Element = 85;
         return m;
     default:
         break;
@@ -113,7 +122,7 @@ void BM_AllPairs(benchmark::State& state) {
 
 BENCHMARK(BM_Grid)
     ->ArgsProduct({{1000, 10000, 32767}, {Liquid, Diamond, Water, Protein}})
-    ->ArgsProduct({{32767}, {OnePoint, Cube, WideLattice}})
+    ->ArgsProduct({{32767}, {OnePoint, Cube, WideLattice, LonePile}})
     ->ArgNames({"atoms", "kind"})
     ->Repetitions(9)
     ->ReportAggregatesOnly(true)
@@ -125,6 +134,77 @@ BENCHMARK(BM_AllPairs)
     ->ArgNames({"atoms", "kind"})
     ->Iterations(1)
     ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// File Open's work on a 32,767-atom file held in memory: the reader of its type, then the bond
+// search. The molecule is written in the three input types with the coordinates it has.
+enum Format { XYZ, PDB, Gaussian, Formats };
+const char* const FormatNames[Formats] = {"xyz", "pdb", "gaussian"};
+
+std::string fileText(const TMolecule& m, int format) {
+    std::string s;
+    char line[2048]; // room for any float in %f
+    const std::string rule = " " + std::string(58, '-') + "\n";
+    if (format == XYZ)
+        s = std::to_string(m.nAtoms) + "\nbenchmark molecule\n";
+    else if (format == Gaussian)
+        s = "                   Standard orientation:\n" + rule +
+            " Center     Atomic              Coordinates (Angstroms)\n"
+            " Number     Number             X           Y           Z\n" +
+            rule;
+    for (int i = 0; i < m.nAtoms; ++i) {
+        const TAtom& a = m.Atoms[static_cast<size_t>(i)];
+        const char* symbol = ChemistryInfo::SymbolOf(a.Element);
+        if (format == XYZ)
+            std::snprintf(line, sizeof line, "%-2s %12.6f %12.6f %12.6f\n", symbol, a.x, a.y, a.z);
+        else if (format == PDB)
+            std::snprintf(line, sizeof line,
+                          "HETATM%5d %-4s MOL A%4d    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n",
+                          i % 100000, symbol, i / 10 % 10000, a.x, a.y, a.z, symbol);
+        else
+            std::snprintf(line, sizeof line, "%5d %10d %15.6f %11.6f %11.6f\n", i + 1, a.Element,
+                          a.x, a.y, a.z);
+        s += line;
+    }
+    if (format == PDB) {
+        // The reader takes the count from columns 52-57.
+        std::snprintf(line, sizeof line, "MASTER    %40s %5d\nEND\n", "", m.nAtoms);
+        s += line;
+    } else if (format == Gaussian) {
+        s += rule + " Normal termination of Gaussian\n";
+    }
+    return s;
+}
+
+void BM_Open(benchmark::State& state) {
+    TMolecule generated;
+    setUp(state, generated);
+    const int format = static_cast<int>(state.range(2));
+    const std::string text = fileText(generated, format);
+    int (*const read[Formats])(TMolecule&, std::istream&) = {ReadXYZ, ReadPDB, ReadGaussianOutput};
+    std::istringstream in(text);
+    TMolecule m;
+    for (auto _ : state) {
+        in.clear();
+        in.seekg(0);
+        if (read[format](m, in) != 0 || m.nAtoms != generated.nAtoms) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        m.GenerateBonds();
+        benchmark::DoNotOptimize(m.Bonds.data());
+    }
+    state.counters["bonds"] = static_cast<double>(m.nBonds);
+    state.counters["crowded"] = m.bondLimitReached() ? 1 : 0;
+}
+
+BENCHMARK(BM_Open)
+    ->ArgsProduct({{32767},
+                   {Water, Protein, OnePoint, Cube, WideLattice, LonePile},
+                   {XYZ, PDB, Gaussian}})
+    ->ArgNames({"atoms", "kind", "format"})
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
@@ -166,6 +246,18 @@ int main(int argc, char** argv) {
                                   (kind >= 0 && kind < Kinds ? KindNames[kind] : "?");
         std::printf("%-30s %10.3f %12.3f %10.1f\n", label.c_str(), gridMs, pairsMs,
                     pairsMs > 0 ? pairsMs / gridMs : 0.0);
+    }
+    std::printf("\nopen (read + bonds) of 32767 atoms, median ms:\n");
+    for (const auto& [name, ms] : reporter.medians) {
+        if (name.rfind("BM_Open/", 0) != 0)
+            continue;
+        const size_t kindAt = name.find("kind:"), formatAt = name.find("format:");
+        if (kindAt == std::string::npos || formatAt == std::string::npos)
+            continue;
+        const int kind = std::stoi(name.substr(kindAt + 5));
+        const int format = std::stoi(name.substr(formatAt + 7));
+        std::printf("%-16s %-9s %10.3f\n", kind >= 0 && kind < Kinds ? KindNames[kind] : "?",
+                    format >= 0 && format < Formats ? FormatNames[format] : "?", ms);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "model/chemistr.h"
 
@@ -518,7 +519,9 @@ int TMolecule::GenerateBonds() {
         // enough for the dense grid; boxes mostly empty take the cubes.
         if (total <= 32.0 * n + 4096.0) {
             const Columns grid(Atoms, bonding, radius, lo, fine, cells);
-            const Columns loneGrid(Atoms, alone, radius, lo, fine, cells);
+            // Without lone atoms their grid is a single empty cell.
+            const int32_t single[3] = {1, 1, 1};
+            const Columns loneGrid(Atoms, alone, radius, lo, fine, alone.empty() ? single : cells);
             bool whole = grid.allPairs(Atoms, partner, fudge, margin, bondLimit(n), Bonds);
             // Pairs of a bonding atom and a lone one, each found once from the bonding atom.
             for (size_t k = 0; whole && !alone.empty() && k < bonding.size(); ++k) {
@@ -546,14 +549,16 @@ int TMolecule::GenerateBonds() {
                     continue;
                 partners.clear();
                 grid.around(a, reach, partnersOf(i, i));
-                if (!lone(radius[static_cast<size_t>(i)]))
+                if (!alone.empty() && !lone(radius[static_cast<size_t>(i)]))
                     loneGrid.around(a, reachOf(ri, 0.0), partnersOf(i, i));
                 if (!sink.add(i, partners))
                     break;
             }
         } else {
             const Cubes grid(Atoms, bonding, edge);
-            const Cubes loneGrid(Atoms, alone, edge);
+            std::optional<Cubes> loneGrid;
+            if (!alone.empty())
+                loneGrid.emplace(Atoms, alone, edge);
             for (int i = 0; i < n; ++i) {
                 if (!finite[static_cast<size_t>(i)])
                     continue;
@@ -564,8 +569,8 @@ int TMolecule::GenerateBonds() {
                     visit(b.x, b.y, b.z, j);
                 };
                 grid.around(i, near);
-                if (!lone(radius[static_cast<size_t>(i)]))
-                    loneGrid.around(i, near);
+                if (loneGrid && !lone(radius[static_cast<size_t>(i)]))
+                    loneGrid->around(i, near);
                 if (!sink.add(i, partners))
                     break;
             }
