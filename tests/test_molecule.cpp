@@ -301,9 +301,18 @@ TEST_F(MoleculeTest, CrowdedAtomsStopAtTheBoundLikeTheLoop) {
 // Random molecules of several shapes and sizes: the grid must give the all-pairs list exactly.
 TEST_F(MoleculeTest, GridMatchesAllPairs) {
     std::mt19937 rng(12345);
+    // Mixes of elements: 0 common ones, 1 with unknown and radius-less ones, 2 and 3 radii far
+    // apart (fluorine made 0.02 and caesium 9.5, with hydrogen, carbon, oxygen, lithium and
+    // francium between), so that atoms fall into several radius classes; caesium makes nearly
+    // every search reach the bound.
     const int elements[] = {1, 6, 7, 8, 16, 26, 85, 0, 104, -5, 300};
-    auto element = [&](bool unusual) {
-        std::uniform_int_distribution<int> pick(0, unusual ? 10 : 4);
+    const int spread[2][10] = {{1, 6, 3, 55, 87, 85, 0, 9, 9, 9}, {1, 6, 3, 8, 87, 85, 0, 9, 9, 9}};
+    ASSERT_EQ(ChemistryInfo::ResetData(9, 0.02f, 1.0f), 0);
+    ASSERT_EQ(ChemistryInfo::ResetData(55, 9.5f, 1.0f), 0);
+    auto element = [&](int mix) {
+        if (mix >= 2)
+            return spread[mix - 2][std::uniform_int_distribution<int>(0, 9)(rng)];
+        std::uniform_int_distribution<int> pick(0, mix == 1 ? 10 : 4);
         return elements[pick(rng)];
     };
     enum Shape {
@@ -316,28 +325,37 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
         Diagonals,
         FarAway,
         LonePile,
-        LonePileSparse
+        LonePileSparse,
+        ClustersSparse,
+        Dilute,
+        DiluteSparse
     };
     struct Case {
         int n;
         Shape shape;
         float fudge;
-        bool unusualElements;
+        int mix;
     };
     const Case cases[] = {
-        {0, Liquid, 1.12f, false},      {1, Liquid, 1.12f, false},
-        {2, Clusters, 1.12f, false},    {3, Liquid, 1.12f, true},
-        {10, Liquid, 1.12f, true},      {100, Liquid, 1.12f, true},
-        {1000, Liquid, 1.12f, false},   {1000, Liquid, 1.12f, true},
-        {500, Clusters, 1.12f, true},   {500, Lattice, 1.12f, false},
-        {800, Line, 1.12f, false},      {300, Outlier, 1.12f, true},
-        {400, Liquid, 6.0f, true},      {300, Clusters, 25.0f, true},
-        {200, Liquid, 0.0f, false},     {3000, Liquid, 1.12f, false},
-        {2000, Lattice, 1.3f, true},    {4000, NearLimit, 1.12f, false},
-        {2000, NearLimit, 1.5f, true},  {10000, Diagonals, 1.12f, false},
-        {2000, FarAway, 1.12f, false},  {500, FarAway, 20.0f, true},
-        {3000, LonePile, 1.12f, false}, {3000, LonePileSparse, 1.12f, false},
-        {400, LonePile, 1.12f, false},  {400, LonePileSparse, 1.12f, false},
+        {0, Liquid, 1.12f, false},        {1, Liquid, 1.12f, false},
+        {2, Clusters, 1.12f, false},      {3, Liquid, 1.12f, true},
+        {10, Liquid, 1.12f, true},        {100, Liquid, 1.12f, true},
+        {1000, Liquid, 1.12f, false},     {1000, Liquid, 1.12f, true},
+        {500, Clusters, 1.12f, true},     {500, Lattice, 1.12f, false},
+        {800, Line, 1.12f, false},        {300, Outlier, 1.12f, true},
+        {400, Liquid, 6.0f, true},        {300, Clusters, 25.0f, true},
+        {200, Liquid, 0.0f, false},       {3000, Liquid, 1.12f, false},
+        {2000, Lattice, 1.3f, true},      {4000, NearLimit, 1.12f, false},
+        {2000, NearLimit, 1.5f, true},    {10000, Diagonals, 1.12f, false},
+        {2000, FarAway, 1.12f, false},    {500, FarAway, 20.0f, true},
+        {3000, LonePile, 1.12f, false},   {3000, LonePileSparse, 1.12f, false},
+        {400, LonePile, 1.12f, false},    {400, LonePileSparse, 1.12f, false},
+        {3000, Liquid, 1.12f, 2},         {2000, Clusters, 1.12f, 2},
+        {1000, Lattice, 1.3f, 2},         {600, Outlier, 1.12f, 2},
+        {3000, NearLimit, 1.12f, 2},      {1500, FarAway, 3.0f, 2},
+        {1200, ClustersSparse, 1.12f, 2}, {300, ClustersSparse, 1.12f, 2},
+        {3000, Dilute, 1.12f, 3},         {3000, DiluteSparse, 1.12f, 3},
+        {3000, NearLimit, 1.12f, 3},      {800, Dilute, 2.0f, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -348,14 +366,17 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
         std::uniform_int_distribution<int> cluster(0, 4);
         std::vector<AtomData> atoms;
         for (int i = 0; i < c.n; ++i) {
-            AtomData a{element(c.unusualElements), coord(rng), coord(rng), coord(rng)};
+            AtomData a{element(c.mix), coord(rng), coord(rng), coord(rng)};
             switch (c.shape) {
             case Liquid:
                 break;
-            case Clusters: // a few positions, many atoms exactly on top of each other
+            case Clusters:       // a few positions, many atoms exactly on top of each other
+            case ClustersSparse: // the same in a box made huge by one atom far away
                 a.x = static_cast<float>(cluster(rng)) * 0.9f;
                 a.y = static_cast<float>(cluster(rng)) * 0.9f;
                 a.z = 0.0f;
+                if (c.shape == ClustersSparse && i == 2)
+                    a = {1, -4e6f, 1e7f, 3e6f};
                 break;
             case Lattice: // pair distances on and next to the limits, across cell borders
                 a.x = static_cast<float>(i % 13) * 0.8624f;
@@ -385,6 +406,14 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
                 }
                 if (c.shape == LonePileSparse && i == 1)
                     a = {6, 3e6f, -1e7f, 2e6f};
+                break;
+            case Dilute:       // a gas three times as wide: few bonds even for the largest atoms
+            case DiluteSparse: // the same in a box made huge by one atom far away
+                a.x *= 3.0f;
+                a.y *= 3.0f;
+                a.z *= 3.0f;
+                if (c.shape == DiluteSparse && i == 5)
+                    a = {6, 2e6f, 3e6f, -1e7f};
                 break;
             case FarAway: // far from the origin, where floats are coarse
                 a.x += 1e6f;

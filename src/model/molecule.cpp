@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -310,36 +311,37 @@ bool Columns::allPairs(const std::vector<TAtom>& atoms, double partner, double f
 // within reach of each other, and they share a cube.
 class Cubes {
 public:
-    // Holds the atoms listed in placed; coord_ keeps every atom's place, by atom index, so any
-    // atom of the molecule can look around itself.
+    // Holds the atoms listed in placed, each with its cube, in bucket order; any atom of the
+    // molecule can look around itself.
     Cubes(const std::vector<TAtom>& atoms, const std::vector<int32_t>& placed, double edge)
-        : inverse_(1.0 / edge) {
+        : atoms_(atoms), inverse_(1.0 / edge) {
         const size_t n = placed.size();
         while ((size_t{1} << bits_) < 2 * n)
             ++bits_;
-        coord_.resize(3 * atoms.size());
-        for (size_t i = 0; i < atoms.size(); ++i) {
-            coord_[3 * i] = cube(atoms[i].x);
-            coord_[3 * i + 1] = cube(atoms[i].y);
-            coord_[3 * i + 2] = cube(atoms[i].z);
-        }
+        std::vector<double> at(3 * n);
         std::vector<uint32_t> bucket(n);
         start_.assign((size_t{1} << bits_) + 1, 0);
         for (size_t k = 0; k < n; ++k) {
-            bucket[k] = bucketOf(&coord_[3 * static_cast<size_t>(placed[k])]);
+            cubeOf(placed[k], &at[3 * k]);
+            bucket[k] = bucketOf(&at[3 * k]);
             ++start_[bucket[k] + 1];
         }
         for (size_t b = 0; b + 1 < start_.size(); ++b)
             start_[b + 1] += start_[b];
         member_.resize(n);
+        coord_.resize(3 * n);
         std::vector<uint32_t> next(start_.begin(), start_.end() - 1);
-        for (size_t k = 0; k < n; ++k)
-            member_[next[bucket[k]]++] = placed[k];
+        for (size_t k = 0; k < n; ++k) {
+            const uint32_t m = next[bucket[k]]++;
+            member_[m] = placed[k];
+            std::copy(&at[3 * k], &at[3 * k] + 3, &coord_[3 * static_cast<size_t>(m)]);
+        }
     }
 
     // Calls visit(j) for every atom j in the 27 cubes around atom i's cube.
     template <class Visit> void around(int i, Visit&& visit) const {
-        const double* t = &coord_[3 * static_cast<size_t>(i)];
+        double t[3];
+        cubeOf(i, t);
         double near[3][3];
         int count[3];
         for (int k = 0; k < 3; ++k) {
@@ -354,16 +356,20 @@ public:
                     const double want[3] = {near[0][a], near[1][b], near[2][c]};
                     const uint32_t bucket = bucketOf(want);
                     for (uint32_t m = start_[bucket]; m < start_[bucket + 1]; ++m) {
-                        const int32_t j = member_[m];
-                        const double* u = &coord_[3 * static_cast<size_t>(j)];
+                        const double* u = &coord_[3 * static_cast<size_t>(m)];
                         if (u[0] == want[0] && u[1] == want[1] && u[2] == want[2])
-                            visit(j);
+                            visit(member_[m]);
                     }
                 }
     }
 
 private:
-    double cube(float c) const { return std::floor(static_cast<double>(c) * inverse_); }
+    void cubeOf(int i, double t[3]) const {
+        const TAtom& a = atoms_[static_cast<size_t>(i)];
+        t[0] = std::floor(static_cast<double>(a.x) * inverse_);
+        t[1] = std::floor(static_cast<double>(a.y) * inverse_);
+        t[2] = std::floor(static_cast<double>(a.z) * inverse_);
+    }
     uint32_t bucketOf(const double t[3]) const {
         uint64_t h = 0;
         for (int k = 0; k < 3; ++k) {
@@ -376,11 +382,67 @@ private:
         return static_cast<uint32_t>(h >> (64 - bits_));
     }
 
+    const std::vector<TAtom>& atoms_;
     double inverse_;
     int bits_ = 4;
-    std::vector<double> coord_;
+    std::vector<double> coord_; // the cube of member_[m] at 3 m
     std::vector<uint32_t> start_;
     std::vector<int32_t> member_;
+};
+
+// A set of atoms (with finite positions) sorted for lookups at one cell edge: the dense columns
+// when the set's box holds few enough cells for its atoms, as real structures at most about 0.1
+// atoms per cubic angstrom do, the hashed cubes when it is mostly empty.
+class Grid {
+public:
+    Grid(const std::vector<TAtom>& atoms, const std::vector<int32_t>& members,
+         const std::vector<float>& radius, double edge)
+        : atoms_(atoms), edge_(edge) {
+        float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        for (size_t k = 0; k < members.size(); ++k) {
+            const TAtom& a = atoms[static_cast<size_t>(members[k])];
+            const float c[3] = {a.x, a.y, a.z};
+            for (int d = 0; d < 3; ++d) {
+                lo[d] = k > 0 ? std::min(lo[d], c[d]) : c[d];
+                hi[d] = k > 0 ? std::max(hi[d], c[d]) : c[d];
+            }
+        }
+        // Cells of half the edge along z trim each atom's column runs to its reach.
+        const double fine[3] = {edge, edge, edge / 2};
+        int32_t cells[3] = {1, 1, 1};
+        double total = 1.0;
+        for (int d = 0; d < 3; ++d) {
+            const double along = std::floor((static_cast<double>(hi[d]) - lo[d]) / fine[d]) + 1;
+            total *= along;
+            cells[d] = static_cast<int32_t>(std::min(along, 1e9));
+        }
+        if (total <= 32.0 * static_cast<double>(members.size()) + 4096.0)
+            columns_.emplace(atoms, members, radius, lo, fine, cells);
+        else
+            cubes_.emplace(atoms, members, edge);
+    }
+
+    double edge() const { return edge_; }
+    const Columns* columns() const { return columns_ ? &*columns_ : nullptr; }
+
+    // Calls visit(x, y, z, j) for every atom j of the set that may lie within reach of atom i
+    // (any atom of the molecule); reach must be positive and no longer than the edge.
+    template <class Visit> void around(int i, double reach, Visit&& visit) const {
+        if (columns_) {
+            columns_->around(atoms_[static_cast<size_t>(i)], reach, visit);
+            return;
+        }
+        cubes_->around(i, [&](int32_t j) {
+            const TAtom& b = atoms_[static_cast<size_t>(j)];
+            visit(b.x, b.y, b.z, j);
+        });
+    }
+
+private:
+    const std::vector<TAtom>& atoms_;
+    double edge_;
+    std::optional<Columns> columns_;
+    std::optional<Cubes> cubes_;
 };
 
 } // namespace
@@ -432,10 +494,15 @@ int TMolecule::GenerateBonds() {
 
     const double fudge = ChemistryInfo::BondFudge;
     std::vector<float> radius(static_cast<size_t>(n));
+    constexpr int kElements = ChemistryInfo::TableSize;
+    bool present[kElements] = {};
     float rmin = std::numeric_limits<float>::infinity();
     float rmax = -std::numeric_limits<float>::infinity();
     for (int i = 0; i < n; ++i) {
-        const float r = ChemistryInfo::CovalentRadiusOf(Atoms[static_cast<size_t>(i)].Element);
+        const int16_t element = Atoms[static_cast<size_t>(i)].Element;
+        const float r = ChemistryInfo::CovalentRadiusOf(element);
+        if (ChemistryInfo::HasEntry(element))
+            present[element] = true;
         radius[static_cast<size_t>(i)] = r;
         if (r == r) { // a radius that is not a number never bonds
             rmin = std::min(rmin, r);
@@ -454,42 +521,78 @@ int TMolecule::GenerateBonds() {
         return GenerateBondsAllPairs();
 
     // With a finite limit, an atom whose position is not finite is at an infinite or undefined
-    // distance from every other: it never bonds.
-    std::vector<uint8_t> finite(static_cast<size_t>(n), 0);
-    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    bool any = false;
-    for (int i = 0; i < n; ++i) {
-        const TAtom& a = Atoms[static_cast<size_t>(i)];
-        const float c[3] = {a.x, a.y, a.z};
-        if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]))
-            continue;
-        finite[static_cast<size_t>(i)] = 1;
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = any ? std::min(lo[k], c[k]) : c[k];
-            hi[k] = any ? std::max(hi[k], c[k]) : c[k];
-        }
-        any = true;
-    }
-
+    // distance from every other: it never bonds and stays out of the grids.
+    //
     // An atom whose radius gives no positive limit with a radius like its own (0 or below, as
     // unknown elements and a few heavy ones have; 0 or above for a negative fudge) never bonds
-    // with another such atom. Those atoms go into a grid of their own, so that a pile of them
-    // costs tests only against the atoms they can bond with, never among themselves.
-    const auto lone = [fudge](float r) { return !(fudge > 0.0 ? r > 0.0f : r < 0.0f); };
+    // with another such atom: these lone atoms are only ever tested against the others, so
+    // that a pile of them costs nothing among themselves.
+    //
+    // The others fall into classes of radii within a factor of kClassSpan, smallest first. An
+    // atom looks for partners of each class only as far as that class's largest radius
+    // reaches, in that class's grid, whose cells suit that reach: small atoms near each other
+    // that cannot bond are then never tested just because some far larger atom exists. Real
+    // molecules of H, C, N, O and S make a single class.
+    constexpr double kClassSpan = 4.0;
+    const double sign = fudge > 0.0 ? 1.0 : -1.0;
+    // Radii are the element's, so the classes are found from the elements present; elements
+    // outside the table have no radius.
+    std::vector<double> reaches; // the radii times sign of the elements present
+    for (int e = 0; e < kElements; ++e)
+        if (present[e] && ChemistryInfo::CovalentRadius[e] * sign > 0.0)
+            reaches.push_back(ChemistryInfo::CovalentRadius[e] * sign);
+    std::sort(reaches.begin(), reaches.end());
+    std::vector<double> classStart;
+    for (const double r : reaches)
+        if (classStart.empty() || r > classStart.back() * kClassSpan)
+            classStart.push_back(r);
+    const size_t classes = classStart.size();
+    // Each element's class, and each class's extreme radius (the one reaching farthest).
+    size_t classOfElement[kElements] = {};
+    std::vector<double> partnerOf(classes, 0.0);
+    for (int e = 0; e < kElements; ++e) {
+        const double r = ChemistryInfo::CovalentRadius[e];
+        if (!present[e] || !(r * sign > 0.0))
+            continue;
+        const size_t c =
+            static_cast<size_t>(std::upper_bound(classStart.begin(), classStart.end(), r * sign) -
+                                classStart.begin() - 1);
+        classOfElement[e] = c;
+        if (r * sign > partnerOf[c] * sign)
+            partnerOf[c] = r;
+    }
+    const auto classOf = [&](int i) {
+        return classOfElement[Atoms[static_cast<size_t>(i)].Element];
+    };
 
-    // The margins absorb the rounding of cell coordinates.
-    const double edge = maxLimit * 1.0001;
-    const double margin = edge * 1e-6;
-    // How far an atom of radius r looks for partners of radius up to other.
-    const auto reachOf = [fudge, margin](double r, double other) {
-        return (r + other) * fudge * 1.0001 + margin;
+    // How far an atom of radius r looks for partners of radius up to other in a grid of the
+    // given edge; the margins absorb the rounding of cell coordinates.
+    const auto reachOf = [fudge](double r, double other, double edge) {
+        return (r + other) * fudge * 1.0001 + edge * 1e-6;
     };
     BondSink sink(Bonds, n);
+    const size_t limit = bondLimit(n);
     try {
-        std::vector<int32_t> bonding, alone;
-        for (int i = 0; i < n; ++i)
-            if (finite[static_cast<size_t>(i)])
-                (lone(radius[static_cast<size_t>(i)]) ? alone : bonding).push_back(i);
+        // Each class's members and the lone atoms, in index order.
+        std::vector<std::vector<int32_t>> members(classes);
+        std::vector<int32_t> alone;
+        for (int i = 0; i < n; ++i) {
+            const TAtom& a = Atoms[static_cast<size_t>(i)];
+            if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z))
+                continue;
+            if (radius[static_cast<size_t>(i)] * sign > 0.0)
+                members[classOf(i)].push_back(i);
+            else
+                alone.push_back(i);
+        }
+        std::vector<std::unique_ptr<Grid>> grids, loneGrids;
+        for (size_t c = 0; c < classes; ++c) {
+            const double edge = (partnerOf[c] + partnerOf[c]) * fudge * 1.0001;
+            grids.push_back(std::make_unique<Grid>(Atoms, members[c], radius, edge));
+            if (!alone.empty())
+                loneGrids.push_back(std::make_unique<Grid>(Atoms, alone, radius, edge));
+        }
+
         std::vector<int32_t> partners;
         // Collects into partners the atoms j > after that bond with atom i, among the atoms a
         // grid's around() visits; the exact test sees the pair in index order.
@@ -501,79 +604,87 @@ int TMolecule::GenerateBonds() {
                     return;
                 const TAtom& b = Atoms[static_cast<size_t>(j)];
                 const double dx = a->x - x, dy = a->y - y, dz = a->z - z;
-                const double limit = (ri + radius[static_cast<size_t>(j)]) * fudge;
-                if (bondedAt(dx * dx + dy * dy + dz * dz, limit, i < j ? *a : b, i < j ? b : *a))
+                const double pairLimit = (ri + radius[static_cast<size_t>(j)]) * fudge;
+                if (bondedAt(dx * dx + dy * dy + dz * dz, pairLimit, i < j ? *a : b,
+                             i < j ? b : *a))
                     partners.push_back(j);
             };
         };
-        // Cells of half the edge along z trim each atom's column runs to its reach.
-        const double fine[3] = {edge, edge, edge / 2};
-        int32_t cells[3] = {1, 1, 1};
-        double total = 1.0;
-        for (int k = 0; k < 3; ++k) {
-            const double along = std::floor((static_cast<double>(hi[k]) - lo[k]) / fine[k]) + 1;
-            total *= along;
-            cells[k] = static_cast<int32_t>(std::min(along, 1e9));
+        // Every pair of atom i with the atoms of a grid whose radii reach at most other, added
+        // in any order; false once the list holds more than the bound.
+        const auto addAround = [&](int i, const Grid& grid, double other, int after) {
+            const double reach = reachOf(radius[static_cast<size_t>(i)], other, grid.edge());
+            if (!(reach > 0.0))
+                return true;
+            partners.clear();
+            grid.around(i, reach, partnersOf(i, after));
+            for (const int32_t j : partners)
+                Bonds.emplace_back(static_cast<int16_t>(std::min(i, j)),
+                                   static_cast<int16_t>(std::max(i, j)));
+            return Bonds.size() <= limit;
+        };
+
+        // First every bond in any order, each pair found once: within a class, from the
+        // smaller class of two into the larger one's grid, and from the others to lone atoms.
+        bool whole = true;
+        for (size_t c = 0; whole && c < classes; ++c) {
+            if (const Columns* columns = grids[c]->columns()) {
+                whole = columns->allPairs(Atoms, partnerOf[c], fudge, grids[c]->edge() * 1e-6,
+                                          limit, Bonds);
+                continue;
+            }
+            for (size_t k = 0; whole && k < members[c].size(); ++k)
+                whole = addAround(members[c][k], *grids[c], partnerOf[c], members[c][k]);
         }
-        // Real structures, at most about 0.1 atoms per cubic angstrom, fill their box densely
-        // enough for the dense grid; boxes mostly empty take the cubes.
-        if (total <= 32.0 * n + 4096.0) {
-            const Columns grid(Atoms, bonding, radius, lo, fine, cells);
-            // Without lone atoms their grid is a single empty cell.
-            const int32_t single[3] = {1, 1, 1};
-            const Columns loneGrid(Atoms, alone, radius, lo, fine, alone.empty() ? single : cells);
-            bool whole = grid.allPairs(Atoms, partner, fudge, margin, bondLimit(n), Bonds);
-            // Pairs of a bonding atom and a lone one, each found once from the bonding atom.
-            for (size_t k = 0; whole && !alone.empty() && k < bonding.size(); ++k) {
-                const int i = bonding[k];
-                partners.clear();
-                loneGrid.around(Atoms[static_cast<size_t>(i)],
-                                reachOf(radius[static_cast<size_t>(i)], 0.0), partnersOf(i, -1));
-                for (const int32_t j : partners)
-                    Bonds.emplace_back(static_cast<int16_t>(std::min(i, j)),
-                                       static_cast<int16_t>(std::max(i, j)));
-                whole = Bonds.size() <= bondLimit(n);
+        for (size_t a = 0; whole && a < classes; ++a)
+            for (size_t k = 0; whole && k < members[a].size(); ++k) {
+                for (size_t b = a + 1; whole && b < classes; ++b)
+                    whole = addAround(members[a][k], *grids[b], partnerOf[b], -1);
+                if (whole && !alone.empty())
+                    whole = addAround(members[a][k], *loneGrids[a], 0.0, -1);
             }
-            if (whole) {
-                sortBonds(Bonds, n);
-                nBonds = static_cast<int32_t>(Bonds.size());
-                return 1;
+        if (whole) {
+            sortBonds(Bonds, n);
+            nBonds = static_cast<int32_t>(Bonds.size());
+            return 1;
+        }
+
+        // Too many bonds: search again atom by atom in the all-pairs order, up to the bound.
+        // An atom looks into smaller classes through grids of those atoms with its own class's
+        // cells, made when first needed.
+        Bonds.clear();
+        std::vector<std::unique_ptr<Grid>> coarse(classes * classes);
+        const auto smallerAt = [&](size_t b, size_t c) -> const Grid& {
+            std::unique_ptr<Grid>& grid = coarse[b * classes + c];
+            if (!grid)
+                grid = std::make_unique<Grid>(Atoms, members[b], radius, grids[c]->edge());
+            return *grid;
+        };
+        const auto look = [&](int i, const Grid& grid, double other) {
+            const double reach = reachOf(radius[static_cast<size_t>(i)], other, grid.edge());
+            if (reach > 0.0)
+                grid.around(i, reach, partnersOf(i, i));
+        };
+        std::vector<uint8_t> isLone(static_cast<size_t>(n), 0);
+        for (const int32_t i : alone)
+            isLone[static_cast<size_t>(i)] = 1;
+        for (int i = 0; i < n; ++i) {
+            const TAtom& a = Atoms[static_cast<size_t>(i)];
+            if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z))
+                continue;
+            partners.clear();
+            if (isLone[static_cast<size_t>(i)]) {
+                for (size_t b = 0; b < classes; ++b)
+                    look(i, *grids[b], partnerOf[b]);
+            } else {
+                const size_t c = classOf(i);
+                for (size_t b = 0; b < classes; ++b)
+                    look(i, b < c ? smallerAt(b, c) : *grids[b], partnerOf[b]);
+                if (!alone.empty())
+                    look(i, *loneGrids[c], 0.0);
             }
-            // Too many bonds: search again atom by atom in the all-pairs order, up to the bound.
-            Bonds.clear();
-            for (int i = 0; i < n; ++i) {
-                const TAtom& a = Atoms[static_cast<size_t>(i)];
-                const double ri = radius[static_cast<size_t>(i)];
-                const double reach = reachOf(ri, partner);
-                if (!finite[static_cast<size_t>(i)] || !(reach > 0.0))
-                    continue;
-                partners.clear();
-                grid.around(a, reach, partnersOf(i, i));
-                if (!alone.empty() && !lone(radius[static_cast<size_t>(i)]))
-                    loneGrid.around(a, reachOf(ri, 0.0), partnersOf(i, i));
-                if (!sink.add(i, partners))
-                    break;
-            }
-        } else {
-            const Cubes grid(Atoms, bonding, edge);
-            std::optional<Cubes> loneGrid;
-            if (!alone.empty())
-                loneGrid.emplace(Atoms, alone, edge);
-            for (int i = 0; i < n; ++i) {
-                if (!finite[static_cast<size_t>(i)])
-                    continue;
-                partners.clear();
-                const auto visit = partnersOf(i, i);
-                const auto near = [&](int32_t j) {
-                    const TAtom& b = Atoms[static_cast<size_t>(j)];
-                    visit(b.x, b.y, b.z, j);
-                };
-                grid.around(i, near);
-                if (loneGrid && !lone(radius[static_cast<size_t>(i)]))
-                    loneGrid->around(i, near);
-                if (!sink.add(i, partners))
-                    break;
-            }
+            if (!sink.add(i, partners))
+                break;
         }
     } catch (const std::bad_alloc&) {
         // No memory for the grid: fall back to the loop that needs none.
