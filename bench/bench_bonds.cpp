@@ -3,9 +3,10 @@
 // the peak memory of the whole run. Besides real-density structures (a water box, a protein-like
 // ball, a diamond lattice) and a liquid 5.8 times denser than water, it runs files no chemist
 // writes: every atom at one point, every atom in a 1 angstrom cube, and a plain lattice at a bond
-// tolerance of 10, where nearly every pair is within bonding distance, and a pile of atoms
-// without a radius at one point, where no pair bonds. Then File Open's read and bond search of
-// 32,767-atom files of the three input types.
+// tolerance of 10, where nearly every pair is within bonding distance; a pile of atoms without
+// a radius at one point, where no pair bonds; and hydrogens too far apart to bond with one
+// francium among them. Then File Open's read and bond search of 32,767-atom files of the three
+// input types.
 
 #include <benchmark/benchmark.h>
 
@@ -26,9 +27,21 @@
 
 namespace {
 
-enum Kind { Liquid, Diamond, Water, Protein, OnePoint, Cube, WideLattice, LonePile, Kinds };
-const char* const KindNames[Kinds] = {"liquid",    "diamond",  "water",          "protein",
-                                      "one point", "1 A cube", "lattice tol 10", "radius-0 pile"};
+enum Kind {
+    Liquid,
+    Diamond,
+    Water,
+    Protein,
+    OnePoint,
+    Cube,
+    WideLattice,
+    LonePile,
+    SmallAndLarge,
+    Kinds
+};
+const char* const KindNames[Kinds] = {"liquid",         "diamond",       "water",
+                                      "protein",        "one point",     "1 A cube",
+                                      "lattice tol 10", "radius-0 pile", "H lattice + Fr"};
 
 // A random liquid of mixed H, C, N, O at about one atom per 1.2^3 cubic angstrom, or a diamond
 // lattice of carbon with 1.54 angstrom bonds.
@@ -49,6 +62,16 @@ TMolecule makeMolecule(int n, int kind) {
         return m;
     case WideLattice:
         MakeLattice(m, n);
+        return m;
+    case SmallAndLarge: // hydrogens 0.70 angstrom apart, too far to bond, and one francium
+        m.allocate(n);
+        for (int i = 0; i < n; ++i) {
+            TAtom& a = m.Atoms[static_cast<size_t>(i)];
+            a.Element = i == 0 ? 87 : 1;
+            a.x = 0.7f * static_cast<float>(i % 32);
+            a.y = 0.7f * static_cast<float>(i / 32 % 32);
+            a.z = 0.7f * static_cast<float>(i / 1024);
+        }
         return m;
     case LonePile: // atoms without a radius at one point, which bond with no other, and a carbon
         MakeCrowd(m, n, 0.0f);
@@ -122,7 +145,7 @@ void BM_AllPairs(benchmark::State& state) {
 
 BENCHMARK(BM_Grid)
     ->ArgsProduct({{1000, 10000, 32767}, {Liquid, Diamond, Water, Protein}})
-    ->ArgsProduct({{32767}, {OnePoint, Cube, WideLattice, LonePile}})
+    ->ArgsProduct({{32767}, {OnePoint, Cube, WideLattice, LonePile, SmallAndLarge}})
     ->ArgNames({"atoms", "kind"})
     ->Repetitions(9)
     ->ReportAggregatesOnly(true)
@@ -201,7 +224,7 @@ void BM_Open(benchmark::State& state) {
 
 BENCHMARK(BM_Open)
     ->ArgsProduct({{32767},
-                   {Water, Protein, OnePoint, Cube, WideLattice, LonePile},
+                   {Water, Protein, OnePoint, Cube, WideLattice, LonePile, SmallAndLarge},
                    {XYZ, PDB, Gaussian}})
     ->ArgNames({"atoms", "kind", "format"})
     ->Repetitions(5)
