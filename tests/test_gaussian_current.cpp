@@ -10,6 +10,7 @@
 #include "readers/gaussian.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
+#include "readers/text.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ TEST(CurrentModes, ReadOnlyWhenTheOlderLayoutFindsNoUsableSection) {
     EXPECT_EQ(Name(v, 0), "        A1 1700.0000");
 }
 
-TEST(CurrentModes, FailuresAfterTheHeaderLeaveNoModes) {
+TEST(CurrentModes, FailuresInsideASectionLeaveNoModes) {
     const std::string water = Load("g16_water_freq.log");
     const std::string atom3 =
         "     3   1     0.00  -0.47   0.52    -0.00  -0.55  -0.44     0.00   0.56   0.43\n";
@@ -315,15 +316,16 @@ TEST(CurrentModes, FailuresAfterTheHeaderLeaveNoModes) {
         {"more atoms in the molecule", water, 4, false},
         {"atom lines out of order", Replace(water, "     3   1", "     2   1"), 3, false},
         {"a frequency that is no number",
-         Replace(water, " Frequencies --   1601.2044", " Frequencies --   *********"), 3, false},
+         Replace(water, " Frequencies --   1601.2044", " Frequencies --   1601.2O44"), 3, false},
         {"a missing displacement", Replace(water, atom3, "     3   1     0.00  -0.47   0.52\n"), 3,
          false},
         {"file ends inside the block", water.substr(0, water.find(atom3)), 3, false},
-        {"header without blocks", water.substr(0, water.find("                      1")), 3, false},
+        // Without blocks, or with blocks that do not start at mode 1, there is no section.
+        {"header without blocks", water.substr(0, water.find("                      1")), 3, true},
         {"mode numbers not starting at 1",
          Replace(water, "                      1                      2                      3",
                  "                      2                      3                      4"),
-         3, false},
+         3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -349,7 +351,7 @@ TEST(CurrentModes, FailuresAfterTheHeaderLeaveNoModes) {
 }
 
 TEST(Scanner, ExtractsLikeATextStream) {
-    gaussian::Scanner s("  12 -3.5e2 .5 7.  1e999 -1e999 1e-999 x 4");
+    text::Scanner s("  12 -3.5e2 .5 7.  1e999 -1e999 1e-999 x 4");
     long i = 0;
     float f = 0.0f;
     ASSERT_TRUE(s.integer(i));
@@ -371,28 +373,6 @@ TEST(Scanner, ExtractsLikeATextStream) {
     EXPECT_EQ(f, 42.0f);
     EXPECT_FALSE(s.integer(i)); // stays failed, like a stream
     EXPECT_TRUE(s.failed());
-}
-
-TEST(LineReader, SplitsLongLinesAndDropsCarriageReturns) {
-    std::istringstream in("ab\r\n" + std::string(300, 'x') + "\n" + std::string(255, 'y') +
-                          "\nlast");
-    gaussian::LineReader lines(in);
-    std::string line;
-    ASSERT_TRUE(lines.next(line));
-    EXPECT_EQ(line, "ab");
-    ASSERT_TRUE(lines.next(line));
-    EXPECT_EQ(line, std::string(255, 'x'));
-    ASSERT_TRUE(lines.next(line));
-    EXPECT_EQ(line, std::string(45, 'x'));
-    ASSERT_TRUE(lines.next(line));
-    EXPECT_EQ(line, std::string(255, 'y'));
-    EXPECT_FALSE(lines.ended());
-    ASSERT_TRUE(lines.next(line));
-    EXPECT_EQ(line, "last");
-    EXPECT_TRUE(lines.ended());
-    EXPECT_FALSE(lines.next(line));
-    EXPECT_EQ(line, "");
-    EXPECT_EQ(lines.number(), 5);
 }
 
 } // namespace

@@ -3,20 +3,9 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "readers/results.h"
+
 class TMolecule;
-
-// Result codes of the structure readers (and of the normal-mode reader).
-constexpr int ReadSuccess = 0;
-constexpr int ReadNoMemory = 1;     // the atom or bond array cannot be allocated
-constexpr int ReadCannotOpen = 2;   // the file cannot be opened
-constexpr int ReadNoMaster = 3;     // a PDB file without a "MASTER" record
-constexpr int ReadBadFormat = 4;    // unknown input type, or a section missing or inconsistent
-constexpr int ReadCountDiffers = 5; // PDB coordinate records differ from the "MASTER" count
-
-// Input types, as FileParameters::Type holds them.
-constexpr int InputXYZ = 0;
-constexpr int InputPDB = 1;
-constexpr int InputGaussianOutput = 2;
 
 // Each reader replaces the atoms of the molecule with those of the file and leaves the bonds
 // empty (TMolecule::GenerateBonds finds them). A read that fails leaves no atoms and no bonds.
@@ -33,8 +22,9 @@ int ReadXYZ(TMolecule& molecule, std::istream& in);
 // for a stream that cannot seek back).
 int ReadPDB(TMolecule& molecule, std::istream& in);
 
-// Gaussian output: the last geometry table headed "Standard orientation:". Reads the stream
-// twice, like ReadPDB. Returns 0, 1 or 4.
+// Gaussian output: the last geometry table headed "Standard orientation:", or the tables of the
+// current layout when there is none (readers/gaussian.h). Reads the stream twice, like ReadPDB.
+// Returns 0, 1 or 4.
 int ReadGaussianOutput(TMolecule& molecule, std::istream& in);
 
 // Opens fileName and reads it with the reader of type (InputXYZ, InputPDB or
