@@ -23,13 +23,18 @@ constexpr int16_t UnknownElement = 104;
 constexpr const char* PdbMaster = "MASTER";
 constexpr const char* PdbAtom = "ATOM  ";
 constexpr const char* PdbHetatm = "HETATM";
-constexpr int PdbRecordWidth = 6;     // columns 1-6: record name
-constexpr int PdbCountColumn = 52;    // "MASTER" columns 52-57: number of coordinate records
-constexpr int PdbCountWidth = 6;      //   (readPdb says why 52 and not 51)
-constexpr int PdbElementColumn = 13;  // columns 13-14: element, the start of the atom name
-constexpr int PdbElementWidth = 2;    //
-constexpr int PdbXColumn = 31;        // columns 31-38, 39-46, 47-54: x, y, z in angstrom
-constexpr int PdbCoordinateWidth = 8; //
+constexpr const char* PdbModel = "MODEL ";
+constexpr const char* PdbEndModel = "ENDMDL";
+constexpr const char* PdbEnd = "END   "; // also "END" alone, as the name is padded to 6
+constexpr int PdbRecordWidth = 6;        // columns 1-6: record name
+constexpr int PdbCountColumn = 52;       // "MASTER" columns 52-57: number of coordinate records
+constexpr int PdbCountWidth = 6;         //   (readPdbCounted says why 52, not 51)
+constexpr int PdbElementColumn = 13;     // columns 13-14: element, the start of the atom name
+constexpr int PdbElementWidth = 2;       //
+constexpr int PdbXColumn = 31;           // columns 31-38, 39-46, 47-54: x, y, z in angstrom
+constexpr int PdbCoordinateWidth = 8;    //
+constexpr int PdbSymbolColumn = 77;      // columns 77-78: element symbol, right-justified
+constexpr int PdbSymbolWidth = 2;        //
 
 // Symbols of one capital and at most one small letter, mapped to the first table entry that
 // holds them; the symbols never change, so the map is built once.
@@ -95,6 +100,36 @@ bool isRecord(const char* line, const char* name) {
     return std::strncmp(line, name, PdbRecordWidth) == 0;
 }
 
+// Record names that may stand alone on a line ("END"): compared with the name padded to six
+// columns.
+bool isPaddedRecord(std::string_view line, const char* name) {
+    char field[PdbRecordWidth + 1];
+    copyField(line.data(), line.size(), 1, PdbRecordWidth, field);
+    return std::strncmp(field, name, PdbRecordWidth) == 0;
+}
+
+bool isCoordinateRecord(const char* line) {
+    return isRecord(line, PdbAtom) || isRecord(line, PdbHetatm);
+}
+
+// Columns 77-78, right-justified, either case: an element of the table, or D and T (deuterium,
+// tritium) for hydrogen; 0 for a blank field or one that names no element.
+int16_t elementFromSymbolColumns(const char* field) {
+    char symbol[3] = {'\0', '\0', '\0'};
+    if (field[0] == ' ' && text::isLetter(field[1])) {
+        symbol[0] = text::toUpper(field[1]);
+    } else if (text::isLetter(field[0]) && text::isLetter(field[1])) {
+        symbol[0] = text::toUpper(field[0]);
+        symbol[1] = text::toLower(field[1]);
+    } else {
+        return 0;
+    }
+    if ((symbol[0] == 'D' || symbol[0] == 'T') && symbol[1] == '\0')
+        return 1;
+    const int16_t element = lookupSymbol(symbol);
+    return ChemistryInfo::HasEntry(element) ? element : 0;
+}
+
 // One atom line of an XYZ file: a token of letters and digits (symbol or element number) and
 // up to three reals.
 void readXyzAtom(std::string_view line, TAtom& atom) {
@@ -116,7 +151,8 @@ void readXyzAtom(std::string_view line, TAtom& atom) {
 }
 
 int readXyz(TMolecule& molecule, std::istream& in) {
-    LineReader lines(in, XyzLineBuffer);
+    // Extended XYZ files write long title and atom lines: their rest is dropped.
+    LineReader lines(in, XyzLineBuffer, LineReader::LongLines::Drop);
     long long count = 0;
     lines.next();
     if (!text::Scanner(lines.view()).integer(count))
@@ -126,19 +162,35 @@ int readXyz(TMolecule& molecule, std::istream& in) {
     lines.next();
     std::memset(molecule.Title, 0, sizeof molecule.Title);
     std::memcpy(molecule.Title, lines.text(), lines.length());
-    // Atom lines missing at the end of the file read as empty lines: element 0 at the origin.
+    // A missing or blank atom line (a file shorter than its count) is no atom at the origin.
     for (TAtom& atom : molecule.Atoms) {
         lines.next();
+        if (lines.pastEnd() || text::trim(lines.view()).empty())
+            return ReadBadFormat;
         readXyzAtom(lines.view(), atom);
     }
     return ReadSuccess;
 }
 
+// The element of a coordinate record. Columns 77-78, where a file fills them, name it; many do.
+// Otherwise the atom name in columns 13-14 gives it, except that the older hydrogen names put
+// a digit first ("1HB", "2HB", "3HG2"): the letter after the digit is the element, not the
+// digit's number (2HB is a hydrogen, not helium).
+int16_t pdbElement(std::string_view line) {
+    char field[PdbCoordinateWidth + 1];
+    copyField(line.data(), line.size(), PdbSymbolColumn, PdbSymbolWidth, field);
+    if (const int16_t element = elementFromSymbolColumns(field))
+        return element;
+    copyField(line.data(), line.size(), PdbElementColumn, PdbElementWidth, field);
+    if (text::isDigit(field[0]) && text::isLetter(field[1]))
+        field[0] = ' ';
+    return ElementFromSymbol(field);
+}
+
 // One "ATOM  " or "HETATM" record.
 void readPdbAtom(std::string_view line, TAtom& atom) {
     char field[PdbCoordinateWidth + 1];
-    copyField(line.data(), line.size(), PdbElementColumn, PdbElementWidth, field);
-    atom.Element = ElementFromSymbol(field);
+    atom.Element = pdbElement(line);
     std::memset(atom.Label, 0, sizeof atom.Label);
     float xyz[3] = {0.0f, 0.0f, 0.0f};
     for (int k = 0; k < 3; ++k) {
@@ -151,8 +203,44 @@ void readPdbAtom(std::string_view line, TAtom& atom) {
     atom.z = xyz[2];
 }
 
-int readPdb(TMolecule& molecule, std::istream& in) {
-    LineReader lines(in, PdbLineBuffer);
+// The coordinate records of the first model: every record up to the first "ENDMDL" or "END"
+// record, or the end of the file. Structure libraries and simulation programs write no
+// "MASTER" record, and an NMR entry holds many models of one molecule, which drawn together
+// would pile up and bond to each other. Returns -1, and leaves the molecule as it is, when
+// there is no record at all.
+int readPdbFirstModel(TMolecule& molecule, LineReader& lines) {
+    auto endOfModel = [&lines] {
+        return isPaddedRecord(lines.view(), PdbEndModel) || isPaddedRecord(lines.view(), PdbEnd);
+    };
+    if (!lines.rewind())
+        return ReadBadFormat;
+    long count = 0;
+    do {
+        if (isCoordinateRecord(lines.next()))
+            ++count;
+        else if (endOfModel())
+            break;
+    } while (!lines.atEnd() && count <= MaxAtoms);
+    if (count == 0)
+        return -1;
+    if (count > MaxAtoms || !molecule.allocate(static_cast<int>(count)))
+        return ReadNoMemory;
+    if (!lines.rewind())
+        return ReadBadFormat;
+    std::size_t n = 0;
+    while (n < molecule.Atoms.size()) {
+        const char* line = lines.next();
+        if (isCoordinateRecord(line))
+            readPdbAtom(lines.view(), molecule.Atoms[n++]);
+        if (lines.atEnd())
+            break;
+    }
+    return ReadSuccess;
+}
+
+// The records as the first "MASTER" record counts them. models is set when the file has
+// "MODEL" records.
+int readPdbCounted(TMolecule& molecule, LineReader& lines, bool& models) {
     for (;;) {
         if (isRecord(lines.next(), PdbMaster))
             break;
@@ -161,7 +249,8 @@ int readPdb(TMolecule& molecule, std::istream& in) {
     }
     // A standard "MASTER" record right-justifies the coordinate count in columns 51-55, with
     // the TER count after it in 56-60; reading 52-57 gives the right count up to 9999 records
-    // while there are fewer than 1000 TER records.
+    // while there are fewer than 1000 TER records. Where it does not, the records disagree with
+    // the count and readPdb reads the first model instead.
     char field[PdbCountWidth + 1];
     copyField(lines.text(), lines.length(), PdbCountColumn, PdbCountWidth, field);
     long long count = 0; // no digits give 0
@@ -175,14 +264,29 @@ int readPdb(TMolecule& molecule, std::istream& in) {
     int n = 0; // records seen, held at expected + 1 once there are too many
     do {
         const char* line = lines.next();
-        if (!isRecord(line, PdbAtom) && !isRecord(line, PdbHetatm))
+        if (!isCoordinateRecord(line)) {
+            models = models || isRecord(line, PdbModel);
             continue;
+        }
         if (n < expected)
             readPdbAtom(lines.view(), molecule.Atoms[static_cast<std::size_t>(n)]);
         if (n <= expected)
             ++n;
     } while (!lines.atEnd());
     return n == expected ? ReadSuccess : ReadCountDiffers;
+}
+
+int readPdb(TMolecule& molecule, std::istream& in) {
+    // Lines longer than 80 characters (some programs append their own columns) lose the rest.
+    LineReader lines(in, PdbLineBuffer, LineReader::LongLines::Drop);
+    bool models = false;
+    const int code = readPdbCounted(molecule, lines, models);
+    // Without a "MASTER" record, with a count that does not fit the records (or no atom count
+    // at all), and in files of several models, the first model is read instead.
+    if (code == ReadBadFormat || (code == ReadSuccess && !models))
+        return code;
+    const int firstModel = readPdbFirstModel(molecule, lines);
+    return firstModel < 0 ? code : firstModel;
 }
 
 } // namespace
