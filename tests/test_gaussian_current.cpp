@@ -94,6 +94,8 @@ TEST(CurrentGeometry, TakesTheLastBlockOfTheRightKind) {
         {"g16_water_g98.log", 3, 1, -0.763239f, -0.477047f},
         {"g16_formaldehyde_hpmodes.log", 4, 1, -0.938318f, -1.114614f},
         {"g16_nh3_ts.log", 4, 1, -0.5f, 0.0f},
+        // a z-matrix input run with NoSymm: z-matrix blocks only
+        {"g16_water_zmatrix.log", 3, 1, -0.763239f, -0.477047f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -118,6 +120,21 @@ TEST(CurrentGeometry, TakesTheLastBlockOfTheRightKind) {
               0);
     ASSERT_EQ(stripped.nAtoms, 3);
     EXPECT_FLOAT_EQ(stripped.Atoms[0].z, 0.119501f);
+    // Z-matrix blocks count only where there is no block of the other kinds.
+    const std::string zmatrix = Load("g16_water_zmatrix.log");
+    const std::string input = Load("g16_water_nosymm.log");
+    const std::string standard = Load("g16_water_opt.log");
+    const std::string later =
+        ReplaceAll(zmatrix.substr(0, zmatrix.find(" Harmonic")), "0.763239", "0.900000");
+    for (const std::string& other : {input, standard}) {
+        TMolecule both;
+        ASSERT_EQ(ReadGeometry(both, other + later), 0);
+        ASSERT_EQ(ReadGeometry(m, other), 0);
+        EXPECT_FLOAT_EQ(both.Atoms[2].y, m.Atoms[2].y);
+        EXPECT_NE(both.Atoms[2].y, -0.9f);
+    }
+    ASSERT_EQ(ReadMolecule(InputGaussianOutput, m, DataPath("g16_water_zmatrix.log").c_str()), 0);
+    EXPECT_FLOAT_EQ(m.Atoms[0].z, 0.119262f);
 }
 
 TEST(CurrentGeometry, FailuresLeaveNoAtoms) {
@@ -248,6 +265,15 @@ TEST(CurrentModes, FormsAndJobsOfTheCurrentLayout) {
          TPoint(0.0f, 0.47f, 0.52f)},
         {"examples/water-freq-g16.out", 3, 3, 2, "        B2 3751.3898", 8.9657f, 0,
          TPoint(0.0f, -0.07f, -0.0f)},
+        // z-matrix input: the modes read as after any geometry
+        {"g16_water_zmatrix.log", 3, 3, 0, "         A 1601.2044", 1.6207f, 1,
+         TPoint(0.0f, 0.47f, 0.52f)},
+        // an IRC coupling job: another header, "IRC Coupling -" and Raman lines, values without
+        // a leading zero; a displacement of asterisks reads as 0 and the rest of its row reads
+        {"g16_water_irc_coupling.log", 3, 3, 0, "        A1 1601.2044", 0.6207f, 2,
+         TPoint(0.0f, -0.47f, 0.52f)},
+        {"g16_water_irc_coupling.log", 3, 3, 1, "        A1 3651.3932", 8.2820f, 1,
+         TPoint(-0.0f, 0.0f, -0.44f)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode));

@@ -311,6 +311,24 @@ TEST(ReadGaussianVibro, UnreadableNumbersLeaveTheirTargetsAtZero) {
     EXPECT_FLOAT_EQ(v.Frequency[1], 3651.3932f);
 }
 
+TEST(ReadGaussianVibro, TheLabelledLinesOfAnyJob) {
+    // Raman and IRC coupling jobs print more labelled lines between the frequencies and the
+    // coordinates ("Depolar (P) --", "Depolar (U) --", "IRC Coupling -"), values without a
+    // leading zero and, for a value too wide for its field, asterisks.
+    const TMolecule water = MoleculeOf(3);
+    TVibration v;
+    ASSERT_EQ(Read(v, water, Load("vib_water_irc_coupling.out")), 0);
+    ASSERT_EQ(v.nModes, 3);
+    ExpectConsistent(v, 3);
+    EXPECT_EQ(Name(v, 1), "        A1 3651.3932");
+    EXPECT_FLOAT_EQ(v.ForceConstant[0], 0.6207f);
+    EXPECT_FLOAT_EQ(v.ForceConstant[2], 8.9657f);
+    ExpectPoint(v.Displacement[0 * 3 + 1], 0.0f, 0.47333f, 0.52324f);
+    ExpectPoint(v.Displacement[1 * 3 + 1], 0.0f, 0.0f, -0.44217f); // asterisks: 0
+    ExpectPoint(v.Displacement[2 * 3 + 1], 0.0f, 0.55584f, -0.43427f);
+    ExpectPoint(v.Displacement[2 * 3 + 2], 0.0f, 0.55584f, 0.43427f);
+}
+
 TEST(ReadFrequencies, OpensTheFileAndReadsOnlyGaussianOutput) {
     const TMolecule water = MoleculeOf(3);
     TVibration v;
