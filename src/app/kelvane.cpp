@@ -270,7 +270,7 @@ void MWindow::CMFileOpen(TMessage&) {
     if (RunDialog(this, new TFileDialog(this, SD_FILEOPEN, FileName)) != IDOK)
         return;
     const int result = ReadMolecule(type, MainMolecule, FileName.c_str());
-    if (result != 0) {
+    if (result != ReadSuccess) {
         MessageBox(HWindow, "File does not exist or it has a wrong format", "File Error",
                    MB_OK | MB_ICONEXCLAMATION);
         // A file that was opened but not read has taken the old atoms with

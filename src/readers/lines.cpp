@@ -8,15 +8,15 @@ namespace {
 
 // Input is taken in blocks of this size; lines are cut from the block without further calls on
 // the stream.
-constexpr std::size_t BlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = 64 * 1024;
 
-constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 } // namespace
 
 LineReader::LineReader(std::istream& in, std::size_t bufferSize, LongLines longLines)
     : in_(in), start_(static_cast<std::streamoff>(in.tellg())), longLines_(longLines),
-      line_(bufferSize < 2 ? 2 : bufferSize, '\0'), block_(BlockSize) {}
+      line_(bufferSize < 2 ? 2 : bufferSize, '\0'), block_(kBlockSize) {}
 
 bool LineReader::fill() {
     if (exhausted_)
@@ -45,7 +45,7 @@ void LineReader::skipByteOrderMark() {
     // The first block holds the whole mark unless the input is shorter than it.
     if (peekChar() < 0 || end_ - pos_ < 3)
         return;
-    if (std::memcmp(block_.data() + pos_, ByteOrderMark, 3) == 0)
+    if (std::memcmp(block_.data() + pos_, kByteOrderMark, 3) == 0)
         pos_ += 3;
 }
 

@@ -12,36 +12,36 @@
 
 namespace {
 
-// Line buffers of the three readers; a line holds one character less.
-constexpr std::size_t XyzLineBuffer = 129;
-constexpr std::size_t PdbLineBuffer = 81;
+// Line buffers of the XYZ and PDB readers; a line holds one character less.
+constexpr std::size_t kXyzLineBuffer = 129;
+constexpr std::size_t kPdbLineBuffer = 81;
 
-// Element number of a symbol that matches no table entry.
-constexpr int16_t UnknownElement = 104;
+// Element number of a symbol that matches no table entry: the first number past the table.
+constexpr int16_t kUnknownElement = ChemistryInfo::TableSize;
 
 // PDB records and their fixed columns (1-based, inclusive).
-constexpr const char* PdbMaster = "MASTER";
-constexpr const char* PdbAtom = "ATOM  ";
-constexpr const char* PdbHetatm = "HETATM";
-constexpr const char* PdbModel = "MODEL ";
-constexpr const char* PdbEndModel = "ENDMDL";
-constexpr const char* PdbEnd = "END   "; // also "END" alone, as the name is padded to 6
-constexpr int PdbRecordWidth = 6;        // columns 1-6: record name
-constexpr int PdbCountColumn = 52;       // "MASTER" columns 52-57: number of coordinate records
-constexpr int PdbCountWidth = 6;         //   (readPdbCounted says why 52, not 51)
-constexpr int PdbElementColumn = 13;     // columns 13-14: element, the start of the atom name
-constexpr int PdbElementWidth = 2;       //
-constexpr int PdbXColumn = 31;           // columns 31-38, 39-46, 47-54: x, y, z in angstrom
-constexpr int PdbCoordinateWidth = 8;    //
-constexpr int PdbSymbolColumn = 77;      // columns 77-78: element symbol, right-justified
-constexpr int PdbSymbolWidth = 2;        //
+constexpr const char* kPdbMaster = "MASTER";
+constexpr const char* kPdbAtom = "ATOM  ";
+constexpr const char* kPdbHetatm = "HETATM";
+constexpr const char* kPdbModel = "MODEL ";
+constexpr const char* kPdbEndModel = "ENDMDL";
+constexpr const char* kPdbEnd = "END   "; // also "END" alone, as the name is padded to 6
+constexpr int kPdbRecordWidth = 6;        // columns 1-6: record name
+constexpr int kPdbCountColumn = 52;       // "MASTER" columns 52-57: number of coordinate records
+constexpr int kPdbCountWidth = 6;         //   (readPdbCounted says why 52, not 51)
+constexpr int kPdbElementColumn = 13;     // columns 13-14: element, the start of the atom name
+constexpr int kPdbElementWidth = 2;       //
+constexpr int kPdbXColumn = 31;           // columns 31-38, 39-46, 47-54: x, y, z in angstrom
+constexpr int kPdbCoordinateWidth = 8;    //
+constexpr int kPdbSymbolColumn = 77;      // columns 77-78: element symbol, right-justified
+constexpr int kPdbSymbolWidth = 2;        //
 
 // Symbols of one capital and at most one small letter, mapped to the first table entry that
 // holds them; the symbols never change, so the map is built once.
 class SymbolIndex {
 public:
     SymbolIndex() {
-        index_.fill(UnknownElement);
+        index_.fill(kUnknownElement);
         for (int n = ChemistryInfo::TableSize - 1; n >= 0; --n) {
             const int k = key(ChemistryInfo::Symbol[n]);
             if (k >= 0)
@@ -72,7 +72,7 @@ int16_t lookupSymbol(const char* s) {
     for (int n = 0; n < ChemistryInfo::TableSize; ++n)
         if (std::strcmp(s, ChemistryInfo::Symbol[n]) == 0)
             return static_cast<int16_t>(n);
-    return UnknownElement;
+    return kUnknownElement;
 }
 
 // x, y and z from the rest of a line, each after optional white space; a value that cannot be
@@ -97,19 +97,19 @@ void copyField(const char* line, std::size_t length, int column, int width, char
 }
 
 bool isRecord(const char* line, const char* name) {
-    return std::strncmp(line, name, PdbRecordWidth) == 0;
+    return std::strncmp(line, name, kPdbRecordWidth) == 0;
 }
 
 // Record names that may stand alone on a line ("END"): compared with the name padded to six
 // columns.
 bool isPaddedRecord(std::string_view line, const char* name) {
-    char field[PdbRecordWidth + 1];
-    copyField(line.data(), line.size(), 1, PdbRecordWidth, field);
-    return std::strncmp(field, name, PdbRecordWidth) == 0;
+    char field[kPdbRecordWidth + 1];
+    copyField(line.data(), line.size(), 1, kPdbRecordWidth, field);
+    return std::strncmp(field, name, kPdbRecordWidth) == 0;
 }
 
 bool isCoordinateRecord(const char* line) {
-    return isRecord(line, PdbAtom) || isRecord(line, PdbHetatm);
+    return isRecord(line, kPdbAtom) || isRecord(line, kPdbHetatm);
 }
 
 // Columns 77-78, right-justified, either case: an element of the table, or D and T (deuterium,
@@ -152,7 +152,7 @@ void readXyzAtom(std::string_view line, TAtom& atom) {
 
 int readXyz(TMolecule& molecule, std::istream& in) {
     // Extended XYZ files write long title and atom lines: their rest is dropped.
-    LineReader lines(in, XyzLineBuffer, LineReader::LongLines::Drop);
+    LineReader lines(in, kXyzLineBuffer, LineReader::LongLines::Drop);
     long long count = 0;
     lines.next();
     if (!text::Scanner(lines.view()).integer(count))
@@ -177,11 +177,11 @@ int readXyz(TMolecule& molecule, std::istream& in) {
 // a digit first ("1HB", "2HB", "3HG2"): the letter after the digit is the element, not the
 // digit's number (2HB is a hydrogen, not helium).
 int16_t pdbElement(std::string_view line) {
-    char field[PdbCoordinateWidth + 1];
-    copyField(line.data(), line.size(), PdbSymbolColumn, PdbSymbolWidth, field);
+    char field[kPdbCoordinateWidth + 1];
+    copyField(line.data(), line.size(), kPdbSymbolColumn, kPdbSymbolWidth, field);
     if (const int16_t element = elementFromSymbolColumns(field))
         return element;
-    copyField(line.data(), line.size(), PdbElementColumn, PdbElementWidth, field);
+    copyField(line.data(), line.size(), kPdbElementColumn, kPdbElementWidth, field);
     if (text::isDigit(field[0]) && text::isLetter(field[1]))
         field[0] = ' ';
     return ElementFromSymbol(field);
@@ -189,13 +189,13 @@ int16_t pdbElement(std::string_view line) {
 
 // One "ATOM  " or "HETATM" record.
 void readPdbAtom(std::string_view line, TAtom& atom) {
-    char field[PdbCoordinateWidth + 1];
+    char field[kPdbCoordinateWidth + 1];
     atom.Element = pdbElement(line);
     std::memset(atom.Label, 0, sizeof atom.Label);
     float xyz[3] = {0.0f, 0.0f, 0.0f};
     for (int k = 0; k < 3; ++k) {
-        copyField(line.data(), line.size(), PdbXColumn + k * PdbCoordinateWidth, PdbCoordinateWidth,
-                  field);
+        copyField(line.data(), line.size(), kPdbXColumn + k * kPdbCoordinateWidth,
+                  kPdbCoordinateWidth, field);
         text::Scanner(field).real(xyz[k]);
     }
     atom.x = xyz[0];
@@ -210,7 +210,7 @@ void readPdbAtom(std::string_view line, TAtom& atom) {
 // there is no record at all.
 int readPdbFirstModel(TMolecule& molecule, LineReader& lines) {
     auto endOfModel = [&lines] {
-        return isPaddedRecord(lines.view(), PdbEndModel) || isPaddedRecord(lines.view(), PdbEnd);
+        return isPaddedRecord(lines.view(), kPdbEndModel) || isPaddedRecord(lines.view(), kPdbEnd);
     };
     if (!lines.rewind())
         return ReadBadFormat;
@@ -242,7 +242,7 @@ int readPdbFirstModel(TMolecule& molecule, LineReader& lines) {
 // "MODEL" records.
 int readPdbCounted(TMolecule& molecule, LineReader& lines, bool& models) {
     for (;;) {
-        if (isRecord(lines.next(), PdbMaster))
+        if (isRecord(lines.next(), kPdbMaster))
             break;
         if (lines.atEnd())
             return ReadNoMaster;
@@ -251,8 +251,8 @@ int readPdbCounted(TMolecule& molecule, LineReader& lines, bool& models) {
     // the TER count after it in 56-60; reading 52-57 gives the right count up to 9999 records
     // while there are fewer than 1000 TER records. Where it does not, the records disagree with
     // the count and readPdb reads the first model instead.
-    char field[PdbCountWidth + 1];
-    copyField(lines.text(), lines.length(), PdbCountColumn, PdbCountWidth, field);
+    char field[kPdbCountWidth + 1];
+    copyField(lines.text(), lines.length(), kPdbCountColumn, kPdbCountWidth, field);
     long long count = 0; // no digits give 0
     text::Scanner(field).integer(count);
     if (!molecule.allocate(text::saturateInt(count)))
@@ -265,7 +265,7 @@ int readPdbCounted(TMolecule& molecule, LineReader& lines, bool& models) {
     do {
         const char* line = lines.next();
         if (!isCoordinateRecord(line)) {
-            models = models || isRecord(line, PdbModel);
+            models = models || isRecord(line, kPdbModel);
             continue;
         }
         if (n < expected)
@@ -278,7 +278,7 @@ int readPdbCounted(TMolecule& molecule, LineReader& lines, bool& models) {
 
 int readPdb(TMolecule& molecule, std::istream& in) {
     // Lines longer than 80 characters (some programs append their own columns) lose the rest.
-    LineReader lines(in, PdbLineBuffer, LineReader::LongLines::Drop);
+    LineReader lines(in, kPdbLineBuffer, LineReader::LongLines::Drop);
     bool models = false;
     const int code = readPdbCounted(molecule, lines, models);
     // Without a "MASTER" record, with a count that does not fit the records (or no atom count
