@@ -13,13 +13,18 @@ class TMolecule;
 // ReadNoMemory. The readers take the stream in large blocks: afterwards its position is not
 // that of the last line read.
 
-// XYZ file: count, title line, one atom per line (symbol or element number, x, y, z).
-// Returns 0, 1 or 4 (a first line without a count).
+// XYZ file: count, title line, one atom per line (symbol or element number, x, y, z). Lines
+// keep their first 128 characters. Returns 0, 1 or 4 (a first line without a count, or an atom
+// line missing or blank).
 int ReadXYZ(TMolecule& molecule, std::istream& in);
 
-// PDB file: "ATOM  " and "HETATM" records, counted by the first "MASTER" record. Reads the
-// stream twice, so it must be able to seek back to where it stood. Returns 0, 1, 3 or 5 (and 4
-// for a stream that cannot seek back).
+// PDB file: "ATOM  " and "HETATM" records, counted by the first "MASTER" record. Without that
+// record, with a count that differs from the records, and in a file of several models, the
+// records of the first model are read instead (up to "ENDMDL" or "END"). The element comes from
+// columns 77-78 where they name one, else from the atom name. Lines keep their first
+// 80 characters. Reads the stream more than once, so it must be able to seek back to where it
+// stood. Returns 0, 1, 3 or 5 (3 and 5 only for a file without coordinate records), and 4 for
+// a stream that cannot seek back.
 int ReadPDB(TMolecule& molecule, std::istream& in);
 
 // Gaussian output: the last geometry table headed "Standard orientation:", or the tables of the
