@@ -797,6 +797,52 @@ TEST_F(AppTest, KeysOfGrayedItemsDoNothingBeforeAFileIsRead) {
     MainMolecule.release();
 }
 
+// While a modal box or dialog is up, keys go to it: none of the main
+// window's accelerators acts behind it. Each case opens the box for real and
+// presses the keys on it through the event path a user's keys take.
+TEST_F(AppTest, KeysPressedInAModalBoxOrDialogGoToItNotToTheMainWindow) {
+    Open(kExamples + "water.xyz");
+    ASSERT_EQ(MoleculeLoaded, 1);
+    const TPoint atom{MainMolecule.Atoms[1].x, MainMolecule.Atoms[1].y, MainMolecule.Atoms[1].z};
+    const realArea area = main->Plot[0]->Frame.UCS;
+    const UINT commands[] = {CM_ABOUT, CM_FILEOPEN, CM_PLOTOPTIONS};
+    for (UINT command : commands) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        bool pressed = false;
+        auto press = [&pressed](QWidget* box) {
+            QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+            QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+            for (Qt::Key key : {Qt::Key_S, Qt::Key_N, Qt::Key_O, Qt::Key_C, Qt::Key_Insert})
+                QTest::keyClick(focus, key, Qt::ControlModifier);
+            pressed = true;
+            QTest::keyClick(box, Qt::Key_Escape);
+        };
+        if (command == CM_PLOTOPTIONS) {
+            ScopedModalDialogHook hook(
+                [&](TDialog& dialog) { press(FrameWidget(dialog.HWindow)->window()); });
+            Command(command);
+        } else {
+            QTimer::singleShot(0, [&] {
+                if (QWidget* box = QApplication::activeModalWidget())
+                    press(box);
+            });
+            Command(command);
+        }
+        ASSERT_TRUE(pressed) << command;
+        EXPECT_EQ(main->Stereo, 0) << command;
+        EXPECT_EQ(main->Plot[0]->Frame.UCS.left, area.left) << command;
+        EXPECT_EQ(MainMolecule.Atoms[1].x, atom.x) << command;
+        EXPECT_EQ(MainMolecule.Atoms[1].z, atom.z) << command;
+        EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP)) << command;
+        if (command == CM_FILEOPEN) { // Ctrl+C copies the name field's text
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("*.xyz"));
+        }
+    }
+    // Behind no box, the keys act again.
+    Key(Qt::Key_S);
+    EXPECT_EQ(main->Stereo, 1);
+}
+
 // ----------------------------------------------------------------- copy
 
 TEST_F(AppTest, CopyPutsWhatThePanesShowOnTheClipboard) {

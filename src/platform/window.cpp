@@ -743,9 +743,18 @@ WORD VirtualKey(int key) {
 bool TranslateKey(QObject* receiver, QKeyEvent* event) {
     if (!receiver->isWidgetType())
         return false;
+    // Accelerators belong to the top-level window the key is pressed in, and
+    // only while no modal window is up: a message box or the file dialog is
+    // a window of its own, even when its parent widget is the main frame.
     QWidget* top = static_cast<QWidget*>(receiver)->window();
-    Element* e = Find(WindowFromWidget(top));
-    if (!e || !e->accel)
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != top)
+        return false;
+    auto it = System().widgets.find(top);
+    if (it == System().widgets.end())
+        return false;
+    Element* e = Find(reinterpret_cast<HWND>(it.value()));
+    if (!e || e->frame != top || !e->accel)
         return false;
     WORD key = VirtualKey(event->key());
     if (!key)
