@@ -843,6 +843,26 @@ TEST_F(AppTest, KeysPressedInAModalBoxOrDialogGoToItNotToTheMainWindow) {
     EXPECT_EQ(main->Stereo, 1);
 }
 
+// The file dialog keeps no settings of its own (folders visited, sizes):
+// beside kelvane/ nothing appears in the configuration folder.
+TEST_F(AppTest, TheFileDialogWritesNoSettingsFile) {
+    const fs::path config = fs::path(IniPath()).parent_path().parent_path();
+    const fs::path qtFile = config / "QtProject.conf";
+    fs::remove(qtFile);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            shown = true;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
+    });
+    Command(CM_FILEOPEN);
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(fs::exists(qtFile));
+    for (const auto& entry : fs::directory_iterator(config))
+        EXPECT_EQ(entry.path().filename(), "kelvane") << entry.path();
+}
+
 // ----------------------------------------------------------------- copy
 
 TEST_F(AppTest, CopyPutsWhatThePanesShowOnTheClipboard) {
