@@ -237,6 +237,14 @@ TEST_F(AppTest, StartsEmptyWithDefaultsAndTheMenuOfAnEmptyWindow) {
     EXPECT_EQ(CountPixels(empty, IsWhite), empty.width() * empty.height());
 }
 
+TEST_F(AppTest, TheMainWindowIsSizedAndLeftWhereTheWindowingSystemPutsIt) {
+    EXPECT_FALSE(FrameWidget(Main())->testAttribute(Qt::WA_Moved));
+    RECT client{};
+    GetClientRect(Main(), &client);
+    EXPECT_EQ(client.right, 800);
+    EXPECT_EQ(client.bottom, 600);
+}
+
 TEST_F(AppTest, ResizingLaysOutPaletteAndPanes) {
     struct Case {
         int stereo, width, height;

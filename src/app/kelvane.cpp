@@ -434,13 +434,14 @@ void MApp::InitInstance() {
     TApplication::InitInstance();
     if (!MainWindow || !MainWindow->HWindow)
         return;
-    // The frame holds the menu bar above the client area.
+    // The frame holds the menu bar above the client area. Only the size is
+    // set: the windowing system places the window.
     RECT frame, client;
     HWND h = MainWindow->HWindow;
     if (GetWindowRect(h, &frame) && GetClientRect(h, &client))
-        MoveWindow(h, frame.left, frame.top,
-                   kStartWidth + (frame.right - frame.left) - client.right,
-                   kStartHeight + (frame.bottom - frame.top) - client.bottom, TRUE);
+        SetWindowPos(h, nullptr, 0, 0, kStartWidth + (frame.right - frame.left) - client.right,
+                     kStartHeight + (frame.bottom - frame.top) - client.bottom,
+                     SWP_NOMOVE | SWP_NOZORDER);
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, char* cmdLine, int cmdShow) {

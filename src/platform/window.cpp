@@ -1123,6 +1123,32 @@ BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL repaint) {
     return TRUE;
 }
 
+BOOL SetWindowPos(HWND h, HWND, int x, int y, int width, int height, UINT flags) {
+    Element* e = Find(h);
+    if (!e || !e->frame)
+        return FALSE;
+    const QRect g = e->frame->geometry();
+    if (flags & SWP_NOSIZE) {
+        width = g.width();
+        height = g.height();
+    }
+    if (!(flags & SWP_NOMOVE) || !e->topLevel) {
+        if (flags & SWP_NOMOVE) {
+            x = g.x();
+            y = g.y();
+        }
+        return MoveWindow(h, x, y, width, height, TRUE);
+    }
+    // Only the size: the frame is never moved, so the windowing system keeps
+    // choosing where it goes.
+    e->frame->resize(std::max(0, width), std::max(0, height));
+    if (Element* again = Find(h)) {
+        LayoutTopLevel(*again);
+        InvalidateAll(*again, true);
+    }
+    return TRUE;
+}
+
 BOOL GetClientRect(HWND h, RECT* rect) {
     Element* e = Find(h);
     if (!e || !rect)
