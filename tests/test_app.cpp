@@ -714,6 +714,20 @@ TEST_F(AppTest, StereoShowsTwoPanesTurnedApartAndBackToOne) {
             EXPECT_EQ(main->Plot[0]->Rotation.a[i][j], MainRotation.a[i][j]);
 }
 
+// The stereo switch lays out and paints both panes before it returns to
+// the event loop, so the screen never shows a pane half drawn: what the
+// window shows right after the command is what it shows once all is done.
+TEST_F(AppTest, SwitchingStereoShowsNoHalfDrawnPane) {
+    Open(kExamples + "benzene.xyz");
+    for (int stereo : {1, 0}) {
+        SendMessage(Main(), WM_COMMAND, CM_STEREO, 0);
+        ASSERT_EQ(main->Stereo, stereo);
+        const QImage first = Screen(Main());
+        ProcessPendingMessages();
+        EXPECT_EQ(first, Screen(Main())) << stereo;
+    }
+}
+
 TEST_F(AppTest, StereoWorksWithoutAMoleculeAndShowsNothing) {
     Key(Qt::Key_S);
     ASSERT_EQ(main->Stereo, 1);

@@ -339,6 +339,9 @@ void MWindow::CMStereo(TMessage&) {
     Size(rc.right, rc.bottom, ToolWidth, kToolHeight, TRUE);
     SetAngles();
     RepaintWindow();
+    // Paint both panes now, before the screen shows either: a pane resized
+    // but not yet painted would show the old picture cut at its new border.
+    UpdateWindow(HWindow);
 }
 
 void MWindow::CMZoomIn(TMessage&) {
