@@ -788,6 +788,26 @@ TEST_F(AppTest, ZoomScalesTheUserAreaOfEveryPane) {
     EXPECT_NEAR(main->Plot[0]->Frame.UCS.right, 6.0f, 1e-5f);
 }
 
+// Zoomed in 70 steps on a water molecule seen edge on, the oxygen covers the
+// whole pane and the hydrogens (one behind the other) lie wholly below it.
+// Their pixel centres and radii are cut to 16 bits; cut, a hydrogen must not
+// come into view over the oxygen, not even as a line at the pane's edge.
+TEST_F(AppTest, SpheresFarOutsideThePaneStayOutOfViewWhenZoomedIn) {
+    Open(WriteFile("water-yz.xyz", "3\nwater in the yz plane\n"
+                                   "O 0.000000 0.000000 0.117300\n"
+                                   "H 0.000000 0.756950 -0.469200\n"
+                                   "H 0.000000 -0.756950 -0.469200\n"));
+    main->PlotStyle.LabelAtoms = 0;
+    for (int i = 0; i < 70; ++i)
+        Command(CM_ZOOMIN);
+    const QImage pane = Pane(0);
+    const QRgb oxygen = PaletteColor(8) & 0xFFFFFF;
+    const int inside = (pane.width() - 2) * (pane.height() - 2);
+    EXPECT_EQ(CountPixels(pane.copy(1, 1, pane.width() - 2, pane.height() - 2),
+                          [&](QRgb c) { return (c & 0xFFFFFF) == oxygen; }),
+              inside);
+}
+
 TEST_F(AppTest, CenterMovesTheAtomsNotTheView) {
     Open(WriteFile("pair.xyz", "2\npair\nC 0 0 0\nC 2 0 0\n"));
     const realArea area = main->Plot[0]->Frame.UCS;
