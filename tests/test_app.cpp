@@ -314,7 +314,9 @@ TEST_F(AppTest, OpeningWaterShowsColouredAtomsOnWhite) {
         EXPECT_EQ(State(command) & MF_GRAYED, 0u) << command;
     for (UINT command : {CM_SELECTVIBRATION, CM_VIBROOPTIONS})
         EXPECT_EQ(State(command) & MF_GRAYED, MF_GRAYED) << command;
-    const float c = static_cast<float>(MainMolecule.OutsideRadius() * 1.2);
+    // The first view frames the outer spheres too: the oxygen's is the largest.
+    const float c = static_cast<float>(
+        (MainMolecule.OutsideRadius() + ChemistryInfo::VanDerWaalsRadiusOf(8) * 0.2f) * 1.2);
     const realArea& u = main->Plot[0]->Frame.UCS;
     EXPECT_FLOAT_EQ(u.left, -c);
     EXPECT_FLOAT_EQ(u.top, c);
@@ -323,6 +325,39 @@ TEST_F(AppTest, OpeningWaterShowsColouredAtomsOnWhite) {
 
     if (const char* dir = std::getenv("KELVANE_SCREENSHOT_DIR"))
         Screen(Main()).save(QString::fromLocal8Bit(dir) + "/kelvane-water.png");
+}
+
+// The first view holds the whole spheres of a small molecule, in stereo
+// too: no pane's edge cuts into one.
+TEST_F(AppTest, TheFirstViewFramesTheOuterSpheres) {
+    Command(CM_STEREO);
+    Open(WriteFile("c2.xyz", "2\ntwo carbons\nC -0.75 0 0\nC 0.75 0 0\n"));
+    main->PlotStyle.LabelAtoms = 0;
+    main->RepaintWindow();
+    ProcessPendingMessages();
+    for (int i = 0; i < 2; ++i) {
+        const QImage pane = Pane(i);
+        for (int y = 0; y < pane.height(); ++y)
+            for (int x : {0, pane.width() - 1})
+                ASSERT_TRUE(IsWhite(pane.pixel(x, y))) << i << ": " << x << ", " << y;
+    }
+}
+
+// The planar examples a new user opens first face the viewer: they lie in
+// the picture's plane (x across, z up), so no two atoms fall on one spot.
+TEST_F(AppTest, ThePlanarExamplesFaceTheViewer) {
+    for (const char* name : {"water.xyz", "benzene.xyz"}) {
+        Open(kExamples + name);
+        ASSERT_GT(MainMolecule.nAtoms, 2) << name;
+        for (int i = 0; i < MainMolecule.nAtoms; ++i) {
+            const TAtom& a = MainMolecule.Atoms[i];
+            EXPECT_EQ(a.y, 0.0f) << name << " atom " << i;
+            for (int j = 0; j < i; ++j) {
+                const TAtom& b = MainMolecule.Atoms[j];
+                EXPECT_GT(std::hypot(a.x - b.x, a.z - b.z), 0.5) << name << " " << i << " " << j;
+            }
+        }
+    }
 }
 
 TEST_F(AppTest, FileOpenStartsWithThePatternOfTheInputType) {
@@ -378,9 +413,11 @@ TEST_F(AppTest, AFailedOpenShowsOneMessageAndChangesNothingElse) {
 TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {
     const std::string big = WriteFile("r5.xyz", "2\nradius 5\nC 5 0 0\nC -3 0 0\n");
     Open(big);
+    // radius 5 plus a carbon sphere's, times 1.2
+    const float c = static_cast<float>((5.0 + ChemistryInfo::VanDerWaalsRadiusOf(6) * 0.2f) * 1.2);
     const realArea& u = main->Plot[0]->Frame.UCS;
-    EXPECT_FLOAT_EQ(u.left, -6.0f);
-    EXPECT_FLOAT_EQ(u.top, 6.0f);
+    EXPECT_FLOAT_EQ(u.left, -c);
+    EXPECT_FLOAT_EQ(u.top, c);
     Command(CM_ZOOMIN);
     Command(CM_STEREO);
     StopPaletteTimer();
@@ -390,8 +427,8 @@ TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {
     const TMatrix turned = MainRotation;
     Open(big);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_FLOAT_EQ(main->Plot[i]->Frame.UCS.right, 6.0f) << i;
-        EXPECT_FLOAT_EQ(main->Plot[i]->Frame.UCS.bottom, -6.0f) << i;
+        EXPECT_FLOAT_EQ(main->Plot[i]->Frame.UCS.right, c) << i;
+        EXPECT_FLOAT_EQ(main->Plot[i]->Frame.UCS.bottom, -c) << i;
     }
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
@@ -764,7 +801,8 @@ TEST_F(AppTest, ModesReadAfterAStereoSwitchGetTheirButton) {
 
 TEST_F(AppTest, ZoomScalesTheUserAreaOfEveryPane) {
     Open(WriteFile("r5b.xyz", "2\nradius 5\nO 0 0 5\nO 0 0 -5\n"));
-    main->PlotStyle.LabelAtoms = 0; // text does not scale
+    main->Plot[0]->Frame.setUCS(-6.0f, 6.0f, 6.0f, -6.0f); // round numbers to scale
+    main->PlotStyle.LabelAtoms = 0;                        // text does not scale
     Command(CM_STEREO);
     const int before = CountPixels(Pane(0), [](QRgb c) { return !IsWhite(c); });
     Command(CM_ZOOMIN);
@@ -957,7 +995,7 @@ TEST_F(AppTest, APartialPaintGivesThePictureOfAFullOne) {
     EXPECT_EQ(Pane(0), full);
 }
 
-TEST_F(AppTest, WithAtomsAndBondsOffAPaintDrawsNothingAtAll) {
+TEST_F(AppTest, WithAtomsAndBondsOffThePaneIsWhite) {
     Open(kExamples + "water.xyz");
     main->PlotStyle.ShowAtoms = 0;
     main->PlotStyle.ShowBonds = 0;
@@ -968,7 +1006,7 @@ TEST_F(AppTest, WithAtomsAndBondsOffAPaintDrawsNothingAtAll) {
     InvalidateRect(pane, nullptr, FALSE);
     ProcessPendingMessages();
     const QImage image = Pane(0);
-    EXPECT_EQ(CountPixels(image, IsDark), image.width() * image.height()); // not even white
+    EXPECT_EQ(CountPixels(image, IsWhite), image.width() * image.height());
 }
 
 TEST_F(AppTest, AResizedPaneRescalesAtTheNextPaint) {

@@ -91,6 +91,23 @@ bool MakeChild(TWindowsObject* owner, TWindowsObject* child) {
     return false;
 }
 
+// The radius of the largest sphere the panes draw for the molecule, 0 when
+// they draw none.
+double LargestSphereRadius(const TMolecule& molecule, const MPlotStyle& style) {
+    if (style.ShowAtoms == 0)
+        return 0.0;
+    double largest = 0.0;
+    for (int i = 0; i < molecule.nAtoms; ++i) {
+        const int element = molecule.Atoms[static_cast<size_t>(i)].Element;
+        if (style.ShowHydrogens == 0 && element == 1)
+            continue;
+        largest =
+            std::max(largest, static_cast<double>(ChemistryInfo::VanDerWaalsRadiusOf(element) *
+                                                  style.SphereFactor));
+    }
+    return largest;
+}
+
 float ScaleArea(float value, float factor) {
     return static_cast<float>(static_cast<double>(value) * static_cast<double>(factor));
 }
@@ -133,10 +150,15 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
         return;
     }
     TShape* list = Molecule2Shape(MainMolecule, main->PlotStyle, Rotation);
-    if (list) {
-        Shape2Screen(dc, rc, Frame, list);
-        list->delete_list();
+    if (!list) {
+        // Nothing to draw (atoms and bonds both off): a white pane, never
+        // the last picture.
+        BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0,
+               WHITENESS);
+        return;
     }
+    Shape2Screen(dc, rc, Frame, list);
+    list->delete_list();
 }
 
 void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list) {
@@ -285,12 +307,13 @@ void MWindow::CMFileOpen(TMessage&) {
         EnableMenuItem(menu, command, MF_BYCOMMAND | MF_ENABLED);
     if (Tools)
         Tools->ButtonCount = 3;
-    for (int i = 0; i <= Stereo; ++i) {
-        if (!Plot[i])
-            continue;
-        const float c = static_cast<float>(static_cast<double>(MainMolecule.OutsideRadius()) * 1.2);
-        Plot[i]->Frame.setUCS(-c, c, c, -c);
-    }
+    // The first view frames the spheres, not only the atom centres.
+    const float c = static_cast<float>((static_cast<double>(MainMolecule.OutsideRadius()) +
+                                        LargestSphereRadius(MainMolecule, PlotStyle)) *
+                                       1.2);
+    for (int i = 0; i <= Stereo; ++i)
+        if (Plot[i])
+            Plot[i]->Frame.setUCS(-c, c, c, -c);
     MainMolecule.GenerateBonds();
     RepaintWindow();
     SetAngles();
