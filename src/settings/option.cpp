@@ -14,6 +14,7 @@
 #include "platform/help.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "readers/text.h"
 #include "settings/util.h"
 
 const char* const PlotFlagKeys[4] = {"ShowAtoms", "ShowHydrogens", "ShowBonds", "LabelAtoms"};
@@ -95,30 +96,18 @@ std::string readText(const char* section, const char* key, const char* def) {
 // A decimal integer with optional blanks around it and an optional sign;
 // false for anything else, or a number beyond int.
 bool parseInt(const std::string& text, int& out) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const std::size_t digits = i;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && text::isBlank(*p))
+        ++p;
     long long number = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        number = number * 10 + (text[i] - '0');
-        if (number > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
-            return false;
-    }
-    if (i == digits)
+    p = text::scanInteger(p, end, number);
+    if (!p)
         return false;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    if (i != text.size())
-        return false;
-    if (negative)
-        number = -number;
-    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+    while (p < end && text::isBlank(*p))
+        ++p;
+    if (p != end || number < std::numeric_limits<int>::min() ||
+        number > std::numeric_limits<int>::max())
         return false;
     out = static_cast<int>(number);
     return true;
