@@ -492,7 +492,7 @@ TEST_F(ProfileTest, OversizedFileIsNeitherReadNorReplaced) {
     EXPECT_EQ(fs::file_size(iniPath()), (16u << 20) + 1);
 }
 
-TEST_F(ProfileTest, UnreadableFileIsNeverReplaced) {
+TEST_F(ProfileTest, UnreadableOrReadOnlyFileIsNeverReplaced) {
     writeIni("[S]\nK=secret\n");
     fs::permissions(iniPath(), fs::perms::none);
     if (std::ifstream(iniPath()).good()) {
@@ -504,6 +504,19 @@ TEST_F(ProfileTest, UnreadableFileIsNeverReplaced) {
     {
         ProfileSession session(kFile);
         EXPECT_FALSE(WritePrivateProfileString("S", "Other", "v", kFile));
+        std::string reason;
+        EXPECT_FALSE(session.Commit(&reason));
+        EXPECT_EQ(reason, "permission was denied");
+    }
+    fs::permissions(iniPath(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readIni(), "[S]\nK=secret\n");
+
+    // Read-only: read, but not replaced, though its folder would allow it.
+    fs::permissions(iniPath(), fs::perms::owner_read);
+    {
+        ProfileSession session(kFile);
+        EXPECT_EQ(getString("S", "K"), "secret");
+        EXPECT_TRUE(WritePrivateProfileString("S", "K", "v", kFile));
         std::string reason;
         EXPECT_FALSE(session.Commit(&reason));
         EXPECT_EQ(reason, "permission was denied");

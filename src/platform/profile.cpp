@@ -488,6 +488,10 @@ int replaceFile(const std::string& path, const std::string& contents) {
     // pipe or device: those are left alone.
     if (exists && !S_ISREG(old.st_mode))
         return kNotRegular;
+    // The rename needs only the folder's permission; a file the user made
+    // read-only is kept as a write in place would be.
+    if (exists && access(path.c_str(), W_OK) != 0)
+        return errno;
 
     std::string temporary;
     const int fd = createTemporary(path, temporary);
