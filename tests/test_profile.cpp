@@ -460,6 +460,7 @@ TEST_F(ProfileTest, OnlyARegularFileIsWritten) {
             EXPECT_FALSE(session.Commit(&reason)) << c.what;
             EXPECT_EQ(reason, "it is not a regular file") << c.what;
         }
+        EXPECT_FALSE(ProfileSession(kFile).Commit()) << c.what << ", nothing changed";
         EXPECT_EQ(fs::symlink_status(iniPath()).type(), type) << c.what;
         if (fs::is_symlink(iniPath())) {
             EXPECT_EQ(fs::read_symlink(iniPath()), pointsTo) << c.what;

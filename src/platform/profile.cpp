@@ -554,14 +554,15 @@ std::string describe(int error, bool reading) {
 }
 
 // Writes profile to path unless nothing changed; false with the reason when
-// that fails.
+// that fails. What is not a regular file is refused even when nothing
+// changed, so that every Save says the same of it.
 bool commit(const std::string& path, Profile& profile, std::string* reason) {
-    if (!profile.changed)
-        return true;
     int error = 0;
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
         error = kNotRegular;
+    else if (!profile.changed)
+        return true;
     else if (profile.readError != 0)
         error = profile.readError;
     if (error != 0) {

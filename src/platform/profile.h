@@ -66,7 +66,8 @@ public:
 
     // Writes the pending copy, when it changed, in one atomic replacement of
     // the file. TRUE when the file holds the copy (an inner session, or an
-    // unchanged copy, has nothing to write). FALSE when the write failed and
+    // unchanged copy of a regular file, has nothing to write). FALSE when the
+    // file is not a regular file, changed or not, or when the write failed and
     // the file is as it was before; reason, when given, then receives why,
     // in words that finish "could not be saved because ..." ("there is no
     // space left on the disk", "permission was denied", "it is not a regular
