@@ -928,6 +928,7 @@ TEST_F(AppTest, KeysPressedInAModalBoxOrDialogGoToItNotToTheMainWindow) {
 TEST_F(AppTest, TheFileDialogWritesNoSettingsFile) {
     const fs::path config = fs::path(IniPath()).parent_path().parent_path();
     const fs::path qtFile = config / "QtProject.conf";
+    fs::create_directories(config); // a fresh checkout has no folder yet
     fs::remove(qtFile);
     bool shown = false;
     QTimer::singleShot(0, [&] {
