@@ -6,11 +6,13 @@
 #include "model/chemistr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/dialog_p.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
 #include "platform/testhooks.h"
 #include "test_options_support.h"
 
+#include <QListWidget>
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -365,6 +367,24 @@ TEST_F(InputDialogTest, ListsTheTypesWithTheCurrentOneSelected) {
         EXPECT_EQ(lines, (std::vector<std::string>{"XYZ", "PDB", "GaussianOutput"}));
         EXPECT_EQ(selected, type);
         EXPECT_EQ(params_.Type, type);
+    }
+}
+
+// Every line of the list shows whole, whichever type is selected.
+TEST_F(InputDialogTest, TheListShowsAllItsLines) {
+    for (std::int16_t type : {0, 1, 2}) {
+        params_.Type = type;
+        int shown = -1;
+        run([&](TDialog& d) {
+            auto* list = dynamic_cast<QListWidget*>(DialogControlWidget(d, 350));
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->count(), 3);
+            shown = 0;
+            for (int i = 0; i < list->count(); ++i)
+                shown += list->viewport()->rect().contains(list->visualItemRect(list->item(i)));
+            ClickControl(d, IDCANCEL);
+        });
+        EXPECT_EQ(shown, 3) << type;
     }
 }
 

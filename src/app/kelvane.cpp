@@ -15,6 +15,7 @@
 #include "readers/readxyz.h"
 #include "scene/convert.h"
 #include "scene/windata.h"
+#include "settings/util.h"
 
 int16_t MoleculeLoaded = 0;
 TMatrix MainRotation(1.0f);
@@ -91,6 +92,23 @@ bool MakeChild(TWindowsObject* owner, TWindowsObject* child) {
     return false;
 }
 
+// The radius of the largest sphere the panes draw for the molecule, 0 when
+// they draw none.
+double LargestSphereRadius(const TMolecule& molecule, const MPlotStyle& style) {
+    if (style.ShowAtoms == 0)
+        return 0.0;
+    double largest = 0.0;
+    for (int i = 0; i < molecule.nAtoms; ++i) {
+        const int element = molecule.Atoms[static_cast<size_t>(i)].Element;
+        if (style.ShowHydrogens == 0 && element == 1)
+            continue;
+        largest =
+            std::max(largest, static_cast<double>(ChemistryInfo::VanDerWaalsRadiusOf(element) *
+                                                  style.SphereFactor));
+    }
+    return largest;
+}
+
 float ScaleArea(float value, float factor) {
     return static_cast<float>(static_cast<double>(value) * static_cast<double>(factor));
 }
@@ -133,10 +151,15 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
         return;
     }
     TShape* list = Molecule2Shape(MainMolecule, main->PlotStyle, Rotation);
-    if (list) {
-        Shape2Screen(dc, rc, Frame, list);
-        list->delete_list();
+    if (!list) {
+        // Nothing to draw (atoms and bonds both off): a white pane, never
+        // the last picture.
+        BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0,
+               WHITENESS);
+        return;
     }
+    Shape2Screen(dc, rc, Frame, list);
+    list->delete_list();
 }
 
 void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list) {
@@ -179,6 +202,7 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     Tools = new MTools(this);
     Plot[0] = new MPlot(this);
     Stereo = 0;
+    const SettingsFile settings; // read once for the four loads
     PlotStyle.getFile();
     VibroStyle.getFile();
     FileParams.getFile();
@@ -285,12 +309,13 @@ void MWindow::CMFileOpen(TMessage&) {
         EnableMenuItem(menu, command, MF_BYCOMMAND | MF_ENABLED);
     if (Tools)
         Tools->ButtonCount = 3;
-    for (int i = 0; i <= Stereo; ++i) {
-        if (!Plot[i])
-            continue;
-        const float c = static_cast<float>(static_cast<double>(MainMolecule.OutsideRadius()) * 1.2);
-        Plot[i]->Frame.setUCS(-c, c, c, -c);
-    }
+    // The first view frames the spheres, not only the atom centres.
+    const float c = static_cast<float>((static_cast<double>(MainMolecule.OutsideRadius()) +
+                                        LargestSphereRadius(MainMolecule, PlotStyle)) *
+                                       1.2);
+    for (int i = 0; i <= Stereo; ++i)
+        if (Plot[i])
+            Plot[i]->Frame.setUCS(-c, c, c, -c);
     MainMolecule.GenerateBonds();
     RepaintWindow();
     SetAngles();
@@ -339,6 +364,9 @@ void MWindow::CMStereo(TMessage&) {
     Size(rc.right, rc.bottom, ToolWidth, kToolHeight, TRUE);
     SetAngles();
     RepaintWindow();
+    // Paint both panes now, before the screen shows either: a pane resized
+    // but not yet painted would show the old picture cut at its new border.
+    UpdateWindow(HWindow);
 }
 
 void MWindow::CMZoomIn(TMessage&) {
@@ -392,9 +420,12 @@ void MWindow::IDRotate(TMessage& msg) {
 }
 
 void MWindow::CMSaveOptions(TMessage&) {
+    // The three saves fill one copy of the file, which is written whole or not at all.
+    SettingsFile settings;
     PlotStyle.putFile();
     FileParams.putFile();
     ChemistryInfo::putFile();
+    settings.Save(HWindow);
 }
 
 void MWindow::CMHelp(TMessage&) {
@@ -434,13 +465,14 @@ void MApp::InitInstance() {
     TApplication::InitInstance();
     if (!MainWindow || !MainWindow->HWindow)
         return;
-    // The frame holds the menu bar above the client area.
+    // The frame holds the menu bar above the client area. Only the size is
+    // set: the windowing system places the window.
     RECT frame, client;
     HWND h = MainWindow->HWindow;
     if (GetWindowRect(h, &frame) && GetClientRect(h, &client))
-        MoveWindow(h, frame.left, frame.top,
-                   kStartWidth + (frame.right - frame.left) - client.right,
-                   kStartHeight + (frame.bottom - frame.top) - client.bottom, TRUE);
+        SetWindowPos(h, nullptr, 0, 0, kStartWidth + (frame.right - frame.left) - client.right,
+                     kStartHeight + (frame.bottom - frame.top) - client.bottom,
+                     SWP_NOMOVE | SWP_NOZORDER);
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, char* cmdLine, int cmdShow) {

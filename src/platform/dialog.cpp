@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidgetItem>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -231,6 +232,19 @@ QWidget* MakeControl(DialogWidget* parent, const DialogControlTemplate& c) {
     return widget;
 }
 
+// A list box shows whole lines: its height grows to the next whole line.
+// The templates count a line as 8 dialog units, the font's height; a line
+// of the toolkit's list is taller, so without this the last line is cut.
+void FitWholeLines(ListBoxWidget* list) {
+    auto* probe = new QListWidgetItem(QStringLiteral("Xg"), list);
+    const int line = std::max(1, list->sizeHintForRow(0));
+    delete probe;
+    const int frame = 2 * list->frameWidth();
+    const int inside = std::max(0, list->height() - frame);
+    const int lines = std::max(1, (inside + line - 1) / line);
+    list->resize(list->width(), lines * line + frame);
+}
+
 // Links the automatic radio buttons of each group: a group runs from a
 // control with WS_GROUP to the control before the next one with WS_GROUP.
 void LinkRadioGroups(std::vector<DialogControl>& controls) {
@@ -325,6 +339,9 @@ bool Build(TDialog& dialog) {
                 if (needed > control->width())
                     control->resize(needed, control->height());
             }
+        if (auto* list = dynamic_cast<ListBoxWidget*>(control))
+            if (!(c.style & LBS_NOINTEGRALHEIGHT))
+                FitWholeLines(list);
         d.controls.push_back({c, control, nullptr});
     }
     for (DialogControl& c : d.controls)

@@ -743,9 +743,18 @@ WORD VirtualKey(int key) {
 bool TranslateKey(QObject* receiver, QKeyEvent* event) {
     if (!receiver->isWidgetType())
         return false;
+    // Accelerators belong to the top-level window the key is pressed in, and
+    // only while no modal window is up: a message box or the file dialog is
+    // a window of its own, even when its parent widget is the main frame.
     QWidget* top = static_cast<QWidget*>(receiver)->window();
-    Element* e = Find(WindowFromWidget(top));
-    if (!e || !e->accel)
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != top)
+        return false;
+    auto it = System().widgets.find(top);
+    if (it == System().widgets.end())
+        return false;
+    Element* e = Find(reinterpret_cast<HWND>(it.value()));
+    if (!e || e->frame != top || !e->accel)
         return false;
     WORD key = VirtualKey(event->key());
     if (!key)
@@ -1111,6 +1120,32 @@ BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL repaint) {
     if (repaint && !changed)
         InvalidateAll(*e, true);
     SendSize(h, false);
+    return TRUE;
+}
+
+BOOL SetWindowPos(HWND h, HWND, int x, int y, int width, int height, UINT flags) {
+    Element* e = Find(h);
+    if (!e || !e->frame)
+        return FALSE;
+    const QRect g = e->frame->geometry();
+    if (flags & SWP_NOSIZE) {
+        width = g.width();
+        height = g.height();
+    }
+    if (!(flags & SWP_NOMOVE) || !e->topLevel) {
+        if (flags & SWP_NOMOVE) {
+            x = g.x();
+            y = g.y();
+        }
+        return MoveWindow(h, x, y, width, height, TRUE);
+    }
+    // Only the size: the frame is never moved, so the windowing system keeps
+    // choosing where it goes.
+    e->frame->resize(std::max(0, width), std::max(0, height));
+    if (Element* again = Find(h)) {
+        LayoutTopLevel(*again);
+        InvalidateAll(*again, true);
+    }
     return TRUE;
 }
 

@@ -334,6 +334,14 @@ int WinMain(HINSTANCE instance, HINSTANCE prevInstance, char* cmdLine, int cmdSh
 // (low word of LParam) and height (high word) and repaints the window whole;
 // with repaint set it is repainted in any case. Negative sizes count as 0.
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// Flags of SetWindowPos. The stacking order is never changed.
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+// Places and sizes a window as MoveWindow does, and repaints it; with
+// SWP_NOMOVE it stays where it is (a top-level window where the windowing
+// system puts it), with SWP_NOSIZE it keeps its size. insertAfter is ignored.
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 // The client area: (0, 0, width, height).
 BOOL GetClientRect(HWND window, RECT* rect);
 // The window's rectangle (border included) in screen coordinates.

@@ -68,6 +68,16 @@ float scanFloat(const std::string& text, std::size_t& end) {
 
 } // namespace
 
+int SettingsFile::Save(HWND owner) {
+    std::string reason;
+    if (file_.Commit(&reason))
+        return 0;
+    const std::string text = "The settings could not be saved to " + file_.Path() + " because " +
+                             reason + ". The file is unchanged.";
+    MessageBox(owner, text.c_str(), "Kelvane", MB_OK | MB_ICONEXCLAMATION);
+    return 1;
+}
+
 int GetInt(const char* section, const char* key, int def) {
     return static_cast<int>(GetPrivateProfileInt(section, key, def, kSettingsFile));
 }
