@@ -105,6 +105,7 @@ TEST(ReadMolecule, AByteOrderMarkAtTheStartIsSkipped) {
         {"pdb_nmr_models.pdb", InputPDB, 3, 8},
         {"g16_water_freq.log", InputGaussianOutput, 3, 8},
         {"g16_water_g98.log", InputGaussianOutput, 3, 8},
+        {"vib_water.out", InputGaussianOutput, 3, 8},
     };
     for (const Case& c : cases) {
         std::ifstream in(Data + "/" + c.file, std::ios::binary);
