@@ -291,7 +291,12 @@ void MWindow::CMFileOpen(TMessage&) {
     FileName = (type >= 0 && type < 3) ? kFilePatterns[type] : "*";
     if (RunDialog(this, new TFileDialog(this, SD_FILEOPEN, FileName)) != IDOK)
         return;
+    OpenMolecule(type);
+}
+
+bool MWindow::OpenMolecule(int type) {
     const int result = ReadMolecule(type, MainMolecule, FileName.c_str());
+    ++MoleculeReads;
     if (result != 0) {
         MessageBox(HWindow, "File does not exist or it has a wrong format", "File Error",
                    MB_OK | MB_ICONEXCLAMATION);
@@ -299,7 +304,7 @@ void MWindow::CMFileOpen(TMessage&) {
         // it: the panes must not keep showing them.
         if (MoleculeLoaded && MainMolecule.nAtoms == 0)
             RepaintPlots();
-        return;
+        return false;
     }
     MoleculeLoaded = 1;
     HMENU menu = GetMenu(HWindow);
@@ -317,6 +322,7 @@ void MWindow::CMFileOpen(TMessage&) {
     MainMolecule.GenerateBonds();
     RepaintWindow();
     SetAngles();
+    return true;
 }
 
 void MWindow::CMEditCopy(TMessage&) {

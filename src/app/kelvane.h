@@ -112,6 +112,12 @@ public:
 
     // File
     void CMFileOpen(TMessage& msg);
+    // Reads FileName as input type `type` into MainMolecule and shows it;
+    // one message box and false when it cannot be read.
+    bool OpenMolecule(int type);
+    // How many times MainMolecule has been read (successfully or not): an
+    // animation tells by it that the molecule was replaced during a press.
+    uint32_t MoleculeReads = 0;
     // Edit
     void CMEditCopy(TMessage& msg);
     // View
