@@ -1143,6 +1143,11 @@ TEST_F(AppTest, AboutPrintAndDebugShowTheirBoxes) {
     }
     EXPECT_GE(textLines, 4);
     EXPECT_NE(boxes.calls[0].text.find(" Kelvane"), std::string::npos);
+    // It says what the program is; it makes up no address.
+    EXPECT_NE(boxes.calls[0].text.find(" Shows XYZ, PDB and Gaussian output files"),
+              std::string::npos);
+    for (const char* made : {"http", "example", "@"})
+        EXPECT_EQ(boxes.calls[0].text.find(made), std::string::npos) << made;
 
     boxes.calls.clear();
     Command(CM_PRINT);

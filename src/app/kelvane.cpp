@@ -58,8 +58,8 @@ std::string AboutText() {
         AboutLine("A desktop viewer for molecular structures"),
         AboutLine(std::string("Version ") + KELVANE_VERSION),
         AboutSpacer(),
-        AboutLine("Contact: the Kelvane project"),
-        AboutLine("https://kelvane.example.org"),
+        AboutLine("Shows XYZ, PDB and Gaussian output files"),
+        AboutLine("as ball-and-stick pictures"),
         AboutSpacer(),
     };
     std::string text;
