@@ -38,6 +38,7 @@
 #include "platform/window.h"
 #include "platform/window_p.h"
 #include "readers/readvibr.h"
+#include "readers/readxyz.h"
 
 namespace fs = std::filesystem;
 
@@ -1322,13 +1323,56 @@ TEST(Startup, WinMainRunsTheProgramUntilItsWindowCloses) {
             PostMessage(h, WM_CLOSE, 0, 0);
         }
     });
-    char cmd[] = "ignored.xyz";
-    const int status = WinMain(nullptr, nullptr, cmd, SW_SHOWNORMAL);
+    // A file that cannot be read gives the usual one message, and the
+    // program runs on.
+    std::string cmd = kExamples + "no-such-file.xyz";
+    const int status = WinMain(nullptr, nullptr, cmd.data(), SW_SHOWNORMAL);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(title, "Kelvane");
     EXPECT_TRUE(menu);
-    EXPECT_TRUE(boxes.calls.empty());  // accelerators and icon were found
-    EXPECT_EQ(MainMolecule.nAtoms, 0); // the command line opens nothing
+    ASSERT_EQ(boxes.calls.size(), 1u); // accelerators and icon were found
+    EXPECT_EQ(boxes.calls[0].text, "File does not exist or it has a wrong format");
+    EXPECT_EQ(boxes.calls[0].caption, "File Error");
+    EXPECT_EQ(MainMolecule.nAtoms, 0);
+}
+
+TEST(Startup, TheFileOfTheCommandLineOpensWithTheTypeItsContentShows) {
+    struct Case {
+        const char* file;
+        int type;
+        int atoms;
+    };
+    // The input dialog's type is XYZ at start: PDB and Gaussian come from the content.
+    const Case cases[] = {
+        {"water.xyz", InputXYZ, 3},
+        {"tripeptide.ent", InputPDB, 0},
+        {"water-freq.out", InputGaussianOutput, 3},
+    };
+    const fs::path folder = fs::current_path();
+    for (const Case& c : cases) {
+        MainMolecule.release();
+        FileName.clear();
+        MessageBoxRecorder boxes;
+        std::string cmd = kExamples + c.file;
+        MApp app("Kelvane Program ", nullptr, nullptr, cmd.data(), SW_SHOWNORMAL);
+        app.InitInstance();
+        auto* main = dynamic_cast<MWindow*>(app.MainWindow);
+        ASSERT_NE(main, nullptr) << c.file;
+        EXPECT_TRUE(boxes.calls.empty()) << c.file;
+        EXPECT_EQ(main->FileParams.Type, c.type) << c.file;
+        EXPECT_EQ(MoleculeLoaded, 1) << c.file;
+        if (c.atoms > 0)
+            EXPECT_EQ(MainMolecule.nAtoms, c.atoms) << c.file;
+        else
+            EXPECT_GT(MainMolecule.nAtoms, 3) << c.file;
+        EXPECT_EQ(fs::path(FileName), fs::path(cmd).lexically_normal()) << c.file;
+        EXPECT_EQ(GetMenuState(GetMenu(main->HWindow), CM_ZOOMIN, MF_BYCOMMAND) & MF_GRAYED, 0u)
+            << c.file;
+        ProcessPendingMessages();
+    }
+    fs::current_path(folder);
+    MainMolecule.release();
+    MoleculeLoaded = 0;
 }
 
 } // namespace

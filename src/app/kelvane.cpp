@@ -1,7 +1,9 @@
 #include "app/kelvane.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/tools.h"
 #include "model/molecule.h"
@@ -12,6 +14,7 @@
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/resource.h"
+#include "readers/filetype.h"
 #include "readers/readxyz.h"
 #include "scene/convert.h"
 #include "scene/windata.h"
@@ -294,6 +297,20 @@ void MWindow::CMFileOpen(TMessage&) {
     OpenMolecule(type);
 }
 
+bool MWindow::OpenFile(const std::string& path) {
+    const int type = InputTypeOfFile(path.c_str());
+    if (type >= 0)
+        FileParams.Type = static_cast<int16_t>(type);
+    // As after the file dialog: an absolute path, and its folder becomes the
+    // current directory.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    FileName = error ? path : absolute.lexically_normal().string();
+    if (type >= 0)
+        std::filesystem::current_path(std::filesystem::path(FileName).parent_path(), error);
+    return OpenMolecule(FileParams.Type);
+}
+
 bool MWindow::OpenMolecule(int type) {
     const int result = ReadMolecule(type, MainMolecule, FileName.c_str());
     ++MoleculeReads;
@@ -474,6 +491,9 @@ void MApp::InitInstance() {
         SetWindowPos(h, nullptr, 0, 0, kStartWidth + (frame.right - frame.left) - client.right,
                      kStartHeight + (frame.bottom - frame.top) - client.bottom,
                      SWP_NOMOVE | SWP_NOZORDER);
+    if (auto* main = dynamic_cast<MWindow*>(MainWindow))
+        if (lpCmdLine && lpCmdLine[0] != '\0')
+            main->OpenFile(lpCmdLine);
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, char* cmdLine, int cmdShow) {

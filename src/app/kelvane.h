@@ -115,6 +115,10 @@ public:
     // Reads FileName as input type `type` into MainMolecule and shows it;
     // one message box and false when it cannot be read.
     bool OpenMolecule(int type);
+    // Opens a file named outside File Open (the command line, a drop) the
+    // same way, with the input type its content shows: that type becomes
+    // FileParams.Type, as if chosen in the input dialog.
+    bool OpenFile(const std::string& path);
     // How many times MainMolecule has been read (successfully or not): an
     // animation tells by it that the molecule was replaced during a press.
     uint32_t MoleculeReads = 0;
@@ -176,6 +180,7 @@ public:
 
     // The main window: no parent, title "Kelvane".
     void InitMainWindow() override;
-    // Creates and shows the main window with a client area of 800 x 600.
+    // Creates and shows the main window with a client area of 800 x 600,
+    // then opens the file the command line names, if any.
     void InitInstance() override;
 };

@@ -11,6 +11,3 @@ target_sources(kelvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/window.h
   ${CMAKE_CURRENT_LIST_DIR}/window_p.h)
 
-# A small program on the layer (not the viewer): main() plus demo.cpp.
-add_executable(kelvane_demo ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/demo.cpp)
-target_link_libraries(kelvane_demo PRIVATE kelvane_core)
