@@ -6,9 +6,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
+#include <QMimeDatabase>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <cmath>
@@ -18,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -409,6 +415,37 @@ TEST_F(AppTest, AFailedOpenShowsOneMessageAndChangesNothingElse) {
     EXPECT_EQ(State(CM_ZOOMIN) & MF_GRAYED, 0u);
     const QImage pane = Pane(0);
     EXPECT_EQ(CountPixels(pane, IsWhite), pane.width() * pane.height());
+}
+
+TEST_F(AppTest, AFileDroppedOnThePaneOpensWithTheTypeItsContentShows) {
+    auto drop = [&](const std::string& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        QWidget* pane = ClientWidget(main->Plot[0]->HWindow);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(pane, &enter);
+        QDropEvent dropped(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pane, &dropped);
+        ProcessPendingMessages();
+        return enter.isAccepted() && dropped.isAccepted();
+    };
+    {
+        MessageBoxRecorder boxes;
+        EXPECT_TRUE(drop(kExamples + "tripeptide.ent"));
+        EXPECT_TRUE(boxes.calls.empty());
+    }
+    EXPECT_EQ(main->FileParams.Type, InputPDB);
+    EXPECT_EQ(MoleculeLoaded, 1);
+    EXPECT_GT(MainMolecule.nAtoms, 3);
+    const QImage pane = Pane(0);
+    EXPECT_LT(CountPixels(pane, IsWhite), pane.width() * pane.height());
+    {
+        MessageBoxRecorder boxes;
+        EXPECT_TRUE(drop(kExamples + "no-such-file.xyz"));
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, "File does not exist or it has a wrong format");
+    }
 }
 
 TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {
@@ -1225,6 +1262,34 @@ TEST(Resources, MenuAndKeysHoldTheirTextsNumbersAndStatesInOrder) {
         EXPECT_EQ(keys->entries[i].key, expectedKeys[i].key) << i;
         EXPECT_EQ(keys->entries[i].flags, expectedKeys[i].flags) << i;
         EXPECT_EQ(keys->entries[i].command, expectedKeys[i].command) << i;
+    }
+}
+
+// "Open with Kelvane" in a file manager: the entry takes one file, and the
+// types the desktop's MIME database gives structure files are listed.
+TEST(Resources, TheDesktopEntryOpensTheStructureFilesTheDesktopKnows) {
+    std::map<std::string, std::string> keys;
+    std::istringstream entry(
+        ReadAll(std::string(KELVANE_SOURCE_DIR) + "/resources/kelvane.desktop"));
+    for (std::string line; std::getline(entry, line);)
+        if (const size_t eq = line.find('='); eq != std::string::npos && line[0] != '#')
+            keys[line.substr(0, eq)] = line.substr(eq + 1);
+    EXPECT_EQ(keys["Exec"], "kelvane %f");
+    EXPECT_EQ(keys["Icon"], "kelvane");
+    const std::string types = keys["MimeType"];
+    EXPECT_EQ(types, "chemical/x-xyz;chemical/x-pdb;chemical/x-gaussian-log;");
+    // A PDB file is told from a Palm database (both "*.pdb") by its content.
+    const std::string files[] = {
+        kExamples + "water.xyz",
+        WriteFile("chain.pdb", "ATOM      1  N   ALA A   1      -0.677  -1.230  -0.491  1.00  "
+                               "0.00           N\n"),
+        WriteFile("run.g03", " Entering Gaussian System, Link 0=g03\n"),
+    };
+    const QMimeDatabase database;
+    for (const std::string& file : files) {
+        const std::string type =
+            database.mimeTypeForFile(QString::fromStdString(file)).name().toStdString();
+        EXPECT_NE(types.find(type + ";"), std::string::npos) << file << " is " << type;
     }
 }
 

@@ -232,6 +232,7 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     OnMessage(WM_SIZE, &MWindow::WMSize);
     OnMessage(WM_ROTATE, &MWindow::IDRotate);
     OnMessage(WM_VIBRATE, &MWindow::IDVibrate);
+    OnMessage(WM_DROPFILES, &MWindow::WMDropFiles);
 }
 
 // The palette and the panes are child objects: the window tree deletes them.
@@ -240,6 +241,11 @@ MWindow::~MWindow() = default;
 BOOL MWindow::CanClose() {
     WinHelp(HWindow, nullptr, HELP_QUIT, 0);
     return TRUE;
+}
+
+void MWindow::SetupWindow() {
+    TWindow::SetupWindow();
+    DragAcceptFiles(HWindow, TRUE);
 }
 
 void MWindow::GetWindowClass(WNDCLASS& wc) {
@@ -309,6 +315,16 @@ bool MWindow::OpenFile(const std::string& path) {
     if (type >= 0)
         std::filesystem::current_path(std::filesystem::path(FileName).parent_path(), error);
     return OpenMolecule(FileParams.Type);
+}
+
+void MWindow::WMDropFiles(TMessage& msg) {
+    const UINT length = DragQueryFile(msg.WParam, 0, nullptr, 0);
+    if (length == 0)
+        return;
+    std::string path(length + 1, '\0');
+    DragQueryFile(msg.WParam, 0, path.data(), length + 1);
+    path.resize(length);
+    OpenFile(path);
 }
 
 bool MWindow::OpenMolecule(int type) {

@@ -107,6 +107,8 @@ public:
 
     // Asks the help viewer to quit; always TRUE. Writes no setting.
     BOOL CanClose() override;
+    // Creates the children; the window takes files dropped on it.
+    void SetupWindow() override;
     // The defaults, then the icon "METHANE".
     void GetWindowClass(WNDCLASS& wc) override;
 
@@ -122,6 +124,8 @@ public:
     // How many times MainMolecule has been read (successfully or not): an
     // animation tells by it that the molecule was replaced during a press.
     uint32_t MoleculeReads = 0;
+    // A file dropped on the window opens as by OpenFile (the first of several).
+    void WMDropFiles(TMessage& msg);
     // Edit
     void CMEditCopy(TMessage& msg);
     // View

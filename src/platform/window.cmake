@@ -1,5 +1,6 @@
 # Windows, messages, timer, menus, accelerators, icons and the resource registry.
 target_sources(kelvane_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/dropfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icon.h
   ${CMAKE_CURRENT_LIST_DIR}/menu.cpp

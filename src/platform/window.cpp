@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
@@ -373,6 +375,15 @@ protected:
         WidgetEventScope scope;
         if (Find(handle))
             SendMessage(handle, WM_CLOSE, 0, 0);
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (DragHoldsFiles(event->mimeData()))
+            event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override {
+        WidgetEventScope scope;
+        if (Find(handle) && DropFiles(handle, event->mimeData()))
+            event->acceptProposedAction();
     }
 
 private:

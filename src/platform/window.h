@@ -400,6 +400,19 @@ HWND SetCapture(HWND window);
 BOOL ReleaseCapture();
 HWND GetCapture();
 
+// ------------------------------------------------------- dropped files
+
+// A window that accepts files gets WM_DROPFILES when local files
+// are dropped on it or on any of its child windows; WParam is the drop, which
+// DragQueryFile reads while the response runs.
+constexpr UINT WM_DROPFILES = 0x0233;
+typedef WPARAM HDROP;
+void DragAcceptFiles(HWND window, BOOL accept);
+// index 0xFFFFFFFF: the number of files dropped. Else the length of that
+// file's path (0 for none), and with a buffer the path copied into it, cut to
+// size - 1 characters and always ended with a zero.
+UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size);
+
 // ------------------------------------------------------------ test seams
 
 // Delivers the queued messages and the pending paints (and whatever they
