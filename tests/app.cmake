@@ -18,3 +18,7 @@ add_test(NAME kelvane_version COMMAND kelvane --version)
 set_tests_properties(kelvane_version PROPERTIES
   ENVIRONMENT "DISPLAY=;QT_QPA_PLATFORM=" TIMEOUT 20
   PASS_REGULAR_EXPRESSION "^kelvane ${PROJECT_VERSION}\n$")
+
+# What `cmake --install` puts where desktops look (icons in hicolor, the entry).
+add_test(NAME install_layout COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR}
+  -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-check -P ${CMAKE_CURRENT_LIST_DIR}/install_check.cmake)

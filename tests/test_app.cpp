@@ -417,6 +417,35 @@ TEST_F(AppTest, AFailedOpenShowsOneMessageAndChangesNothingElse) {
     EXPECT_EQ(CountPixels(pane, IsWhite), pane.width() * pane.height());
 }
 
+TEST_F(AppTest, TheTitleNamesTheFileShown) {
+    auto title = [&] {
+        char text[256] = {};
+        GetWindowText(Main(), text, sizeof text);
+        return std::string(text);
+    };
+    struct Step {
+        std::string path;
+        const char* title;
+    };
+    const std::string water = WriteFile("wasser-\xC3\xBC.xyz", ReadAll(kExamples + "water.xyz"));
+    const Step steps[] = {
+        {kExamples + "no-such-file.xyz", "Kelvane"},
+        {kExamples + "water.xyz", "Kelvane - water.xyz"},
+        {kExamples + "no-such-file.xyz", "Kelvane - water.xyz"}, // water is still shown
+        {WriteFile("bad.xyz", "not a count\n\n"), "Kelvane"},    // the atoms are gone
+        {kExamples + "tripeptide.ent", "Kelvane - tripeptide.ent"},
+        {water, "Kelvane - kelvane_app_wasser-\xC3\xBC.xyz"},
+    };
+    for (const Step& step : steps) {
+        MessageBoxRecorder boxes;
+        main->OpenFile(step.path);
+        ProcessPendingMessages();
+        EXPECT_EQ(title(), step.title) << step.path;
+    }
+    EXPECT_EQ(FrameWidget(Main())->windowTitle(),
+              QString::fromUtf8("Kelvane - kelvane_app_wasser-\xC3\xBC.xyz"));
+}
+
 TEST_F(AppTest, AFileDroppedOnThePaneOpensWithTheTypeItsContentShows) {
     auto drop = [&](const std::string& path) {
         QMimeData data;
@@ -1290,6 +1319,23 @@ TEST(Resources, TheDesktopEntryOpensTheStructureFilesTheDesktopKnows) {
         const std::string type =
             database.mimeTypeForFile(QString::fromStdString(file)).name().toStdString();
         EXPECT_NE(types.find(type + ";"), std::string::npos) << file << " is " << type;
+    }
+}
+
+// The installed icons: square at the size their hicolor folder says, a round
+// badge (clear corners) showing the green carbon and red hydrogens.
+TEST(Resources, TheThemeIconsAreMethaneAtTheirSize) {
+    for (int size : {32, 48, 256}) {
+        const QImage icon(QString::fromStdString(std::string(KELVANE_SOURCE_DIR) +
+                                                 "/resources/kelvane-" + std::to_string(size) +
+                                                 ".png"));
+        ASSERT_EQ(icon.size(), QSize(size, size)) << size;
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << size;
+        EXPECT_EQ(qAlpha(icon.pixel(size - 1, size - 1)), 0) << size;
+        const QRgb centre = icon.pixel(size / 2, size / 2);
+        EXPECT_GT(qGreen(centre), 2 * qRed(centre)) << size;
+        const QRgb top = icon.pixel(size / 2, size * 40 / 256);
+        EXPECT_GT(qRed(top), 2 * qGreen(top)) << size;
     }
 }
 

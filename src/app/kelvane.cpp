@@ -335,11 +335,16 @@ bool MWindow::OpenMolecule(int type) {
                    MB_OK | MB_ICONEXCLAMATION);
         // A file that was opened but not read has taken the old atoms with
         // it: the panes must not keep showing them.
-        if (MoleculeLoaded && MainMolecule.nAtoms == 0)
+        if (MoleculeLoaded && MainMolecule.nAtoms == 0) {
             RepaintPlots();
+            SetWindowText(HWindow, Title.c_str());
+        }
         return false;
     }
     MoleculeLoaded = 1;
+    // "Kelvane - water.xyz": the program, then the file shown.
+    const std::string shown = std::filesystem::path(FileName).filename().string();
+    SetWindowText(HWindow, (Title + " - " + shown).c_str());
     HMENU menu = GetMenu(HWindow);
     for (UINT command : {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY})
         EnableMenuItem(menu, command, MF_BYCOMMAND | MF_ENABLED);

@@ -114,8 +114,9 @@ public:
 
     // File
     void CMFileOpen(TMessage& msg);
-    // Reads FileName as input type `type` into MainMolecule and shows it;
-    // one message box and false when it cannot be read.
+    // Reads FileName as input type `type` into MainMolecule and shows it,
+    // with the file's name in the title; one message box and false when it
+    // cannot be read (the title goes back to Title when the atoms are gone).
     bool OpenMolecule(int type);
     // Opens a file named outside File Open (the command line, a drop) the
     // same way, with the input type its content shows: that type becomes

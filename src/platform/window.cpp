@@ -986,7 +986,7 @@ BOOL TWindow::Create() {
         e.client = new ClientArea(h, frame);
         RegisterWidget(e.frame, h);
         RegisterWidget(e.client, h);
-        frame->setWindowTitle(QString::fromLatin1(Title.c_str()));
+        frame->setWindowTitle(QString::fromLocal8Bit(Title.c_str()));
         if (wc.hIcon) {
             QImage icon = IconImage(wc.hIcon);
             if (!icon.isNull())
@@ -1307,7 +1307,7 @@ BOOL SetWindowText(HWND h, const char* text) {
     Element* e = Find(h);
     if (!e || !e->frame)
         return FALSE;
-    e->frame->setWindowTitle(QString::fromLatin1(text ? text : ""));
+    e->frame->setWindowTitle(QString::fromLocal8Bit(text ? text : ""));
     return TRUE;
 }
 
@@ -1318,7 +1318,7 @@ int GetWindowText(HWND h, char* buffer, int size) {
     buffer[0] = '\0';
     if (!e || !e->frame)
         return 0;
-    QByteArray text = e->frame->windowTitle().toLatin1();
+    QByteArray text = e->frame->windowTitle().toLocal8Bit();
     int n = std::min(static_cast<int>(text.size()), size - 1);
     std::memcpy(buffer, text.constData(), static_cast<size_t>(n));
     buffer[n] = '\0';

@@ -366,7 +366,8 @@ BOOL EnableWindow(HWND window, BOOL enable);
 BOOL IsWindowEnabled(HWND window);
 HWND SetFocus(HWND window);
 HWND GetFocus();
-// The caption of a top-level window.
+// The caption of a top-level window, in the local 8-bit encoding (that of
+// file names, so a title can show one).
 BOOL SetWindowText(HWND window, const char* text);
 int GetWindowText(HWND window, char* buffer, int size);
 // The object whose element this is, or nullptr.
