@@ -535,23 +535,6 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
     return TRUE;
 }
 
-BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
-    TDialog* d = DialogOf(dialog);
-    QWidget* w = d ? DialogControlWidget(*d, id) : nullptr;
-    const QString value = QString::fromLatin1(text ? text : "");
-    if (auto* edit = dynamic_cast<QLineEdit*>(w))
-        edit->setText(value);
-    else if (auto* button = dynamic_cast<QAbstractButton*>(w))
-        button->setText(value);
-    else if (auto* label = dynamic_cast<QLabel*>(w))
-        label->setText(value);
-    else if (auto* group = dynamic_cast<QGroupBox*>(w))
-        group->setTitle(value);
-    else
-        return FALSE;
-    return TRUE;
-}
-
 int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
     if (!buffer || size < 1)
         return 0;
@@ -564,20 +547,6 @@ int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
     std::memcpy(buffer, text.data(), static_cast<std::size_t>(n));
     buffer[n] = '\0';
     return n;
-}
-
-BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
-    TDialog* d = DialogOf(dialog);
-    QWidget* w = d ? DialogControlWidget(*d, id) : nullptr;
-    if (auto* radio = dynamic_cast<RadioButtonWidget*>(w))
-        radio->SetMark(check == BF_CHECKED);
-    else if (auto* box = dynamic_cast<QCheckBox*>(w))
-        box->setCheckState(check == BF_CHECKED  ? Qt::Checked
-                           : check == BF_GRAYED ? Qt::PartiallyChecked
-                                                : Qt::Unchecked);
-    else
-        return FALSE;
-    return TRUE;
 }
 
 UINT IsDlgButtonChecked(HWND dialog, int id) {

@@ -1188,15 +1188,6 @@ BOOL ClientToScreen(HWND h, POINT* point) {
     return TRUE;
 }
 
-BOOL ScreenToClient(HWND h, POINT* point) {
-    Element* e = Find(h);
-    if (!e || !e->client || !point)
-        return FALSE;
-    QPoint p = e->client->mapFromGlobal(QPoint(point->x, point->y));
-    *point = POINT{p.x(), p.y()};
-    return TRUE;
-}
-
 BOOL InvalidateRect(HWND h, const RECT* rect, BOOL erase) {
     Element* e = Find(h);
     if (!e)
@@ -1466,10 +1457,6 @@ BOOL SetMenu(HWND h, HMENU menu) {
 HMENU GetMenu(HWND h) {
     Element* e = Find(h);
     return e ? e->menu : nullptr;
-}
-
-BOOL DrawMenuBar(HWND h) {
-    return Find(h) ? TRUE : FALSE;
 }
 
 BOOL DestroyMenu(HMENU menu) {

@@ -187,7 +187,6 @@ public:
     TApplication* GetApplication() const;
     const std::vector<TWindowsObject*>& Children() const { return ChildList; }
     // Children are created with their parent unless this is turned off.
-    void EnableAutoCreate() { AutoCreate = true; }
     void DisableAutoCreate() { AutoCreate = false; }
     bool IsAutoCreate() const { return AutoCreate; }
 
@@ -347,7 +346,6 @@ BOOL GetClientRect(HWND window, RECT* rect);
 // The window's rectangle (border included) in screen coordinates.
 BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL ClientToScreen(HWND window, POINT* point);
-BOOL ScreenToClient(HWND window, POINT* point);
 // Marks the rectangle (nullptr: the whole client area) and the same area of
 // the child windows for painting; it is painted later, erased first to the
 // class background when erase is set.
