@@ -291,7 +291,7 @@ TEST_F(VibroTest, AmplitudeComesFromTheSettingsModeAndFallsBackWhenItHasNone) {
     }
 }
 
-TEST_F(VibroTest, EachFrameRoundsTheAmplitudeAndTheSineAsSpecified) {
+TEST_F(VibroTest, EachFrameTakesRootAndSineInDoubleAndRoundsAmplitudeAndProductToFloat) {
     // The amplitude's radicand is taken in extended precision, its root in double and the
     // amplitude stored as a float; the sine of Phase t / 180 pi is taken in double and the
     // product stored as a float. Expected positions of an atom at x = 0 with the vector
