@@ -995,6 +995,7 @@ TEST_F(AppTest, KeysPressedInAModalBoxOrDialogGoToItNotToTheMainWindow) {
 TEST_F(AppTest, TheFileDialogWritesNoSettingsFile) {
     const fs::path config = fs::path(IniPath()).parent_path().parent_path();
     const fs::path qtFile = config / "QtProject.conf";
+    fs::create_directories(config); // a fresh checkout has no folder yet
     fs::remove(qtFile);
     bool shown = false;
     QTimer::singleShot(0, [&] {
@@ -1096,6 +1097,25 @@ TEST_F(AppTest, AResizedPaneRescalesAtTheNextPaint) {
 }
 
 // --------------------------------------------------- save, close, help
+
+// A link in the settings file's place: Save writes neither it nor what it
+// points to, and says so once, in a box modal to the main window.
+TEST_F(AppTest, SaveRefusesALinkAndSaysSo) {
+    const std::string target = WriteFile("linked.ini", "[PLOT]\nAngle=200\n");
+    fs::create_directories(fs::path(IniPath()).parent_path());
+    fs::create_symlink(target, IniPath());
+    main->PlotStyle.Angle = 5;
+    MessageBoxRecorder boxes;
+    Command(CM_SAVEOPTIONS);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].owner, Main());
+    EXPECT_EQ(boxes.calls[0].caption, "Kelvane");
+    EXPECT_EQ(boxes.calls[0].text, "The settings could not be saved to " + IniPath() +
+                                       " because it is not a regular file. The file is unchanged.");
+    EXPECT_TRUE(fs::is_symlink(IniPath()));
+    EXPECT_EQ(ReadAll(target), "[PLOT]\nAngle=200\n");
+    fs::remove(IniPath());
+}
 
 TEST_F(AppTest, SaveWritesTheSettingsAndClosingWritesNothing) {
     main->PlotStyle.Angle = 5;

@@ -18,6 +18,7 @@
 #include "readers/readxyz.h"
 #include "scene/convert.h"
 #include "scene/windata.h"
+#include "settings/util.h"
 
 int16_t MoleculeLoaded = 0;
 TMatrix MainRotation(1.0f);
@@ -204,6 +205,7 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     Tools = new MTools(this);
     Plot[0] = new MPlot(this);
     Stereo = 0;
+    const SettingsFile settings; // read once for the four loads
     PlotStyle.getFile();
     VibroStyle.getFile();
     FileParams.getFile();
@@ -462,9 +464,12 @@ void MWindow::IDRotate(TMessage& msg) {
 }
 
 void MWindow::CMSaveOptions(TMessage&) {
+    // The three saves fill one copy of the file, which is written whole or not at all.
+    SettingsFile settings;
     PlotStyle.putFile();
     FileParams.putFile();
     ChemistryInfo::putFile();
+    settings.Save(HWindow);
 }
 
 void MWindow::CMHelp(TMessage&) {
