@@ -6,9 +6,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
+#include <QMimeDatabase>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <cmath>
@@ -18,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -38,6 +44,7 @@
 #include "platform/window.h"
 #include "platform/window_p.h"
 #include "readers/readvibr.h"
+#include "readers/readxyz.h"
 
 namespace fs = std::filesystem;
 
@@ -408,6 +415,66 @@ TEST_F(AppTest, AFailedOpenShowsOneMessageAndChangesNothingElse) {
     EXPECT_EQ(State(CM_ZOOMIN) & MF_GRAYED, 0u);
     const QImage pane = Pane(0);
     EXPECT_EQ(CountPixels(pane, IsWhite), pane.width() * pane.height());
+}
+
+TEST_F(AppTest, TheTitleNamesTheFileShown) {
+    auto title = [&] {
+        char text[256] = {};
+        GetWindowText(Main(), text, sizeof text);
+        return std::string(text);
+    };
+    struct Step {
+        std::string path;
+        const char* title;
+    };
+    const std::string water = WriteFile("wasser-\xC3\xBC.xyz", ReadAll(kExamples + "water.xyz"));
+    const Step steps[] = {
+        {kExamples + "no-such-file.xyz", "Kelvane"},
+        {kExamples + "water.xyz", "Kelvane - water.xyz"},
+        {kExamples + "no-such-file.xyz", "Kelvane - water.xyz"}, // water is still shown
+        {WriteFile("bad.xyz", "not a count\n\n"), "Kelvane"},    // the atoms are gone
+        {kExamples + "tripeptide.ent", "Kelvane - tripeptide.ent"},
+        {water, "Kelvane - kelvane_app_wasser-\xC3\xBC.xyz"},
+    };
+    for (const Step& step : steps) {
+        MessageBoxRecorder boxes;
+        main->OpenFile(step.path);
+        ProcessPendingMessages();
+        EXPECT_EQ(title(), step.title) << step.path;
+    }
+    EXPECT_EQ(FrameWidget(Main())->windowTitle(),
+              QString::fromUtf8("Kelvane - kelvane_app_wasser-\xC3\xBC.xyz"));
+}
+
+TEST_F(AppTest, AFileDroppedOnThePaneOpensWithTheTypeItsContentShows) {
+    auto drop = [&](const std::string& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        QWidget* pane = ClientWidget(main->Plot[0]->HWindow);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(pane, &enter);
+        QDropEvent dropped(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pane, &dropped);
+        ProcessPendingMessages();
+        return enter.isAccepted() && dropped.isAccepted();
+    };
+    {
+        MessageBoxRecorder boxes;
+        EXPECT_TRUE(drop(kExamples + "tripeptide.ent"));
+        EXPECT_TRUE(boxes.calls.empty());
+    }
+    EXPECT_EQ(main->FileParams.Type, InputPDB);
+    EXPECT_EQ(MoleculeLoaded, 1);
+    EXPECT_GT(MainMolecule.nAtoms, 3);
+    const QImage pane = Pane(0);
+    EXPECT_LT(CountPixels(pane, IsWhite), pane.width() * pane.height());
+    {
+        MessageBoxRecorder boxes;
+        EXPECT_TRUE(drop(kExamples + "no-such-file.xyz"));
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, "File does not exist or it has a wrong format");
+    }
 }
 
 TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {
@@ -1163,6 +1230,11 @@ TEST_F(AppTest, AboutPrintAndDebugShowTheirBoxes) {
     }
     EXPECT_GE(textLines, 4);
     EXPECT_NE(boxes.calls[0].text.find(" Kelvane"), std::string::npos);
+    // It says what the program is; it makes up no address.
+    EXPECT_NE(boxes.calls[0].text.find(" Shows XYZ, PDB and Gaussian output files"),
+              std::string::npos);
+    for (const char* made : {"http", "example", "@"})
+        EXPECT_EQ(boxes.calls[0].text.find(made), std::string::npos) << made;
 
     boxes.calls.clear();
     Command(CM_PRINT);
@@ -1239,6 +1311,51 @@ TEST(Resources, MenuAndKeysHoldTheirTextsNumbersAndStatesInOrder) {
         EXPECT_EQ(keys->entries[i].key, expectedKeys[i].key) << i;
         EXPECT_EQ(keys->entries[i].flags, expectedKeys[i].flags) << i;
         EXPECT_EQ(keys->entries[i].command, expectedKeys[i].command) << i;
+    }
+}
+
+// "Open with Kelvane" in a file manager: the entry takes one file, and the
+// types the desktop's MIME database gives structure files are listed.
+TEST(Resources, TheDesktopEntryOpensTheStructureFilesTheDesktopKnows) {
+    std::map<std::string, std::string> keys;
+    std::istringstream entry(
+        ReadAll(std::string(KELVANE_SOURCE_DIR) + "/resources/kelvane.desktop"));
+    for (std::string line; std::getline(entry, line);)
+        if (const size_t eq = line.find('='); eq != std::string::npos && line[0] != '#')
+            keys[line.substr(0, eq)] = line.substr(eq + 1);
+    EXPECT_EQ(keys["Exec"], "kelvane %f");
+    EXPECT_EQ(keys["Icon"], "kelvane");
+    const std::string types = keys["MimeType"];
+    EXPECT_EQ(types, "chemical/x-xyz;chemical/x-pdb;chemical/x-gaussian-log;");
+    // A PDB file is told from a Palm database (both "*.pdb") by its content.
+    const std::string files[] = {
+        kExamples + "water.xyz",
+        WriteFile("chain.pdb", "ATOM      1  N   ALA A   1      -0.677  -1.230  -0.491  1.00  "
+                               "0.00           N\n"),
+        WriteFile("run.g03", " Entering Gaussian System, Link 0=g03\n"),
+    };
+    const QMimeDatabase database;
+    for (const std::string& file : files) {
+        const std::string type =
+            database.mimeTypeForFile(QString::fromStdString(file)).name().toStdString();
+        EXPECT_NE(types.find(type + ";"), std::string::npos) << file << " is " << type;
+    }
+}
+
+// The installed icons: square at the size their hicolor folder says, a round
+// badge (clear corners) showing the green carbon and red hydrogens.
+TEST(Resources, TheThemeIconsAreMethaneAtTheirSize) {
+    for (int size : {32, 48, 256}) {
+        const QImage icon(QString::fromStdString(std::string(KELVANE_SOURCE_DIR) +
+                                                 "/resources/kelvane-" + std::to_string(size) +
+                                                 ".png"));
+        ASSERT_EQ(icon.size(), QSize(size, size)) << size;
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << size;
+        EXPECT_EQ(qAlpha(icon.pixel(size - 1, size - 1)), 0) << size;
+        const QRgb centre = icon.pixel(size / 2, size / 2);
+        EXPECT_GT(qGreen(centre), 2 * qRed(centre)) << size;
+        const QRgb top = icon.pixel(size / 2, size * 40 / 256);
+        EXPECT_GT(qRed(top), 2 * qGreen(top)) << size;
     }
 }
 
@@ -1337,13 +1454,56 @@ TEST(Startup, WinMainRunsTheProgramUntilItsWindowCloses) {
             PostMessage(h, WM_CLOSE, 0, 0);
         }
     });
-    char cmd[] = "ignored.xyz";
-    const int status = WinMain(nullptr, nullptr, cmd, SW_SHOWNORMAL);
+    // A file that cannot be read gives the usual one message, and the
+    // program runs on.
+    std::string cmd = kExamples + "no-such-file.xyz";
+    const int status = WinMain(nullptr, nullptr, cmd.data(), SW_SHOWNORMAL);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(title, "Kelvane");
     EXPECT_TRUE(menu);
-    EXPECT_TRUE(boxes.calls.empty());  // accelerators and icon were found
-    EXPECT_EQ(MainMolecule.nAtoms, 0); // the command line opens nothing
+    ASSERT_EQ(boxes.calls.size(), 1u); // accelerators and icon were found
+    EXPECT_EQ(boxes.calls[0].text, "File does not exist or it has a wrong format");
+    EXPECT_EQ(boxes.calls[0].caption, "File Error");
+    EXPECT_EQ(MainMolecule.nAtoms, 0);
+}
+
+TEST(Startup, TheFileOfTheCommandLineOpensWithTheTypeItsContentShows) {
+    struct Case {
+        const char* file;
+        int type;
+        int atoms;
+    };
+    // The input dialog's type is XYZ at start: PDB and Gaussian come from the content.
+    const Case cases[] = {
+        {"water.xyz", InputXYZ, 3},
+        {"tripeptide.ent", InputPDB, 0},
+        {"water-freq.out", InputGaussianOutput, 3},
+    };
+    const fs::path folder = fs::current_path();
+    for (const Case& c : cases) {
+        MainMolecule.release();
+        FileName.clear();
+        MessageBoxRecorder boxes;
+        std::string cmd = kExamples + c.file;
+        MApp app("Kelvane Program ", nullptr, nullptr, cmd.data(), SW_SHOWNORMAL);
+        app.InitInstance();
+        auto* main = dynamic_cast<MWindow*>(app.MainWindow);
+        ASSERT_NE(main, nullptr) << c.file;
+        EXPECT_TRUE(boxes.calls.empty()) << c.file;
+        EXPECT_EQ(main->FileParams.Type, c.type) << c.file;
+        EXPECT_EQ(MoleculeLoaded, 1) << c.file;
+        if (c.atoms > 0)
+            EXPECT_EQ(MainMolecule.nAtoms, c.atoms) << c.file;
+        else
+            EXPECT_GT(MainMolecule.nAtoms, 3) << c.file;
+        EXPECT_EQ(fs::path(FileName), fs::path(cmd).lexically_normal()) << c.file;
+        EXPECT_EQ(GetMenuState(GetMenu(main->HWindow), CM_ZOOMIN, MF_BYCOMMAND) & MF_GRAYED, 0u)
+            << c.file;
+        ProcessPendingMessages();
+    }
+    fs::current_path(folder);
+    MainMolecule.release();
+    MoleculeLoaded = 0;
 }
 
 } // namespace

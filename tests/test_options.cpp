@@ -10,9 +10,13 @@
 #include "platform/help.h"
 #include "platform/msgbox.h"
 #include "platform/testhooks.h"
+#include "platform/window_p.h"
 #include "test_options_support.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -385,6 +389,44 @@ TEST_F(InputDialogTest, TheListShowsAllItsLines) {
             ClickControl(d, IDCANCEL);
         });
         EXPECT_EQ(shown, 3) << type;
+    }
+}
+
+QWidget* HelpViewerWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Kelvane Help"))
+            return w;
+    return nullptr;
+}
+
+// The viewer that a dialog's Help button opens leaves the dialog in reach
+// (no window manager need move it), and Escape or its Close button close it.
+TEST_F(InputDialogTest, HelpOpensBesideTheDialogAndClosesByKeyOrButton) {
+    for (const char* how : {"Escape", "Close"}) {
+        QRect dialogPlace, viewerPlace;
+        bool open = false, closed = false;
+        run([&](TDialog& d) {
+            dialogPlace = FrameWidget(d.HWindow)->window()->frameGeometry();
+            ClickControl(d, 11);
+            QWidget* viewer = HelpViewerWindow();
+            ASSERT_NE(viewer, nullptr);
+            open = HelpViewerOpen() != FALSE;
+            viewerPlace = viewer->frameGeometry();
+            if (std::string(how) == "Escape") {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QWidget* focus = viewer->focusWidget() ? viewer->focusWidget() : viewer;
+                QCoreApplication::sendEvent(focus, &key);
+            } else {
+                for (QPushButton* b : viewer->findChildren<QPushButton*>())
+                    if (b->text() == QStringLiteral("C&lose"))
+                        b->click();
+            }
+            closed = HelpViewerOpen() == FALSE;
+            ClickControl(d, IDCANCEL);
+        });
+        EXPECT_TRUE(open) << how;
+        EXPECT_FALSE(viewerPlace.intersects(dialogPlace)) << how;
+        EXPECT_TRUE(closed) << how;
     }
 }
 

@@ -1,7 +1,9 @@
 #include "app/kelvane.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/tools.h"
 #include "model/molecule.h"
@@ -12,6 +14,7 @@
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/resource.h"
+#include "readers/filetype.h"
 #include "readers/readxyz.h"
 #include "scene/convert.h"
 #include "scene/windata.h"
@@ -59,8 +62,8 @@ std::string AboutText() {
         AboutLine("A desktop viewer for molecular structures"),
         AboutLine(std::string("Version ") + KELVANE_VERSION),
         AboutSpacer(),
-        AboutLine("Contact: the Kelvane project"),
-        AboutLine("https://kelvane.example.org"),
+        AboutLine("Shows XYZ, PDB and Gaussian output files"),
+        AboutLine("as ball-and-stick pictures"),
         AboutSpacer(),
     };
     std::string text;
@@ -231,6 +234,7 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     OnMessage(WM_SIZE, &MWindow::WMSize);
     OnMessage(WM_ROTATE, &MWindow::IDRotate);
     OnMessage(WM_VIBRATE, &MWindow::IDVibrate);
+    OnMessage(WM_DROPFILES, &MWindow::WMDropFiles);
 }
 
 // The palette and the panes are child objects: the window tree deletes them.
@@ -239,6 +243,11 @@ MWindow::~MWindow() = default;
 BOOL MWindow::CanClose() {
     WinHelp(HWindow, nullptr, HELP_QUIT, 0);
     return TRUE;
+}
+
+void MWindow::SetupWindow() {
+    TWindow::SetupWindow();
+    DragAcceptFiles(HWindow, TRUE);
 }
 
 void MWindow::GetWindowClass(WNDCLASS& wc) {
@@ -293,17 +302,51 @@ void MWindow::CMFileOpen(TMessage&) {
     FileName = (type >= 0 && type < 3) ? kFilePatterns[type] : "*";
     if (RunDialog(this, new TFileDialog(this, SD_FILEOPEN, FileName)) != IDOK)
         return;
+    OpenMolecule(type);
+}
+
+bool MWindow::OpenFile(const std::string& path) {
+    const int type = InputTypeOfFile(path.c_str());
+    if (type >= 0)
+        FileParams.Type = static_cast<int16_t>(type);
+    // As after the file dialog: an absolute path, and its folder becomes the
+    // current directory.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    FileName = error ? path : absolute.lexically_normal().string();
+    if (type >= 0)
+        std::filesystem::current_path(std::filesystem::path(FileName).parent_path(), error);
+    return OpenMolecule(FileParams.Type);
+}
+
+void MWindow::WMDropFiles(TMessage& msg) {
+    const UINT length = DragQueryFile(msg.WParam, 0, nullptr, 0);
+    if (length == 0)
+        return;
+    std::string path(length + 1, '\0');
+    DragQueryFile(msg.WParam, 0, path.data(), length + 1);
+    path.resize(length);
+    OpenFile(path);
+}
+
+bool MWindow::OpenMolecule(int type) {
     const int result = ReadMolecule(type, MainMolecule, FileName.c_str());
+    ++MoleculeReads;
     if (result != ReadSuccess) {
         MessageBox(HWindow, "File does not exist or it has a wrong format", "File Error",
                    MB_OK | MB_ICONEXCLAMATION);
         // A file that was opened but not read has taken the old atoms with
         // it: the panes must not keep showing them.
-        if (MoleculeLoaded && MainMolecule.nAtoms == 0)
+        if (MoleculeLoaded && MainMolecule.nAtoms == 0) {
             RepaintPlots();
-        return;
+            SetWindowText(HWindow, Title.c_str());
+        }
+        return false;
     }
     MoleculeLoaded = 1;
+    // "Kelvane - water.xyz": the program, then the file shown.
+    const std::string shown = std::filesystem::path(FileName).filename().string();
+    SetWindowText(HWindow, (Title + " - " + shown).c_str());
     HMENU menu = GetMenu(HWindow);
     for (UINT command : {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY})
         EnableMenuItem(menu, command, MF_BYCOMMAND | MF_ENABLED);
@@ -319,6 +362,7 @@ void MWindow::CMFileOpen(TMessage&) {
     MainMolecule.GenerateBonds();
     RepaintWindow();
     SetAngles();
+    return true;
 }
 
 void MWindow::CMEditCopy(TMessage&) {
@@ -473,6 +517,9 @@ void MApp::InitInstance() {
         SetWindowPos(h, nullptr, 0, 0, kStartWidth + (frame.right - frame.left) - client.right,
                      kStartHeight + (frame.bottom - frame.top) - client.bottom,
                      SWP_NOMOVE | SWP_NOZORDER);
+    if (auto* main = dynamic_cast<MWindow*>(MainWindow))
+        if (lpCmdLine && lpCmdLine[0] != '\0')
+            main->OpenFile(lpCmdLine);
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, char* cmdLine, int cmdShow) {

@@ -765,15 +765,6 @@ int GetBkMode(HDC dc) {
     return live(dc) ? dc->bkMode : 0;
 }
 
-COLORREF SetBkColor(HDC dc, COLORREF color) {
-    if (!live(dc)) {
-        return CLR_INVALID;
-    }
-    const COLORREF old = dc->bkColor;
-    dc->bkColor = color;
-    return old;
-}
-
 UINT SetTextAlign(HDC dc, UINT align) {
     if (!live(dc)) {
         return 0;

@@ -187,7 +187,6 @@ public:
     TApplication* GetApplication() const;
     const std::vector<TWindowsObject*>& Children() const { return ChildList; }
     // Children are created with their parent unless this is turned off.
-    void EnableAutoCreate() { AutoCreate = true; }
     void DisableAutoCreate() { AutoCreate = false; }
     bool IsAutoCreate() const { return AutoCreate; }
 
@@ -347,7 +346,6 @@ BOOL GetClientRect(HWND window, RECT* rect);
 // The window's rectangle (border included) in screen coordinates.
 BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL ClientToScreen(HWND window, POINT* point);
-BOOL ScreenToClient(HWND window, POINT* point);
 // Marks the rectangle (nullptr: the whole client area) and the same area of
 // the child windows for painting; it is painted later, erased first to the
 // class background when erase is set.
@@ -366,7 +364,8 @@ BOOL EnableWindow(HWND window, BOOL enable);
 BOOL IsWindowEnabled(HWND window);
 HWND SetFocus(HWND window);
 HWND GetFocus();
-// The caption of a top-level window.
+// The caption of a top-level window, in the local 8-bit encoding (that of
+// file names, so a title can show one).
 BOOL SetWindowText(HWND window, const char* text);
 int GetWindowText(HWND window, char* buffer, int size);
 // The object whose element this is, or nullptr.
@@ -399,6 +398,19 @@ BOOL KillTimer(HWND window, UINT id);
 HWND SetCapture(HWND window);
 BOOL ReleaseCapture();
 HWND GetCapture();
+
+// ------------------------------------------------------- dropped files
+
+// A window that accepts files gets WM_DROPFILES when local files
+// are dropped on it or on any of its child windows; WParam is the drop, which
+// DragQueryFile reads while the response runs.
+constexpr UINT WM_DROPFILES = 0x0233;
+typedef WPARAM HDROP;
+void DragAcceptFiles(HWND window, BOOL accept);
+// index 0xFFFFFFFF: the number of files dropped. Else the length of that
+// file's path (0 for none), and with a buffer the path copied into it, cut to
+// size - 1 characters and always ended with a zero.
+UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size);
 
 // ------------------------------------------------------------ test seams
 

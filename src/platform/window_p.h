@@ -8,6 +8,7 @@
 
 #include "platform/window.h"
 
+class QMimeData;
 class QWidget;
 
 // The widget of the window's client area (where it paints and gets mouse
@@ -40,3 +41,8 @@ QImage WindowScreenImage(HWND window);
 // The accelerator table translated for keys pressed in the top-level window
 // (set by TApplication for its main window).
 void SetWindowAccelerators(HWND window, HACCEL table);
+
+// Whether what is dragged holds local files; hands them to the window as
+// WM_DROPFILES when it accepts files. Called by the window's frame widget.
+bool DragHoldsFiles(const QMimeData* data);
+bool DropFiles(HWND window, const QMimeData* data);
