@@ -1,9 +1,7 @@
 #include "readers/filetype.h"
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <system_error>
 
 #include "readers/lines.h"
 #include "readers/readxyz.h"
@@ -65,13 +63,8 @@ int InputTypeOf(std::istream& in) {
 }
 
 int InputTypeOfFile(const char* fileName) {
-    if (!fileName)
-        return -1;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(fileName, error))
-        return -1;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
+    std::ifstream in;
+    if (!openRegularFile(fileName, in))
         return -1;
     return InputTypeOf(in);
 }
