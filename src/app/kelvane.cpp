@@ -332,7 +332,7 @@ void MWindow::WMDropFiles(TMessage& msg) {
 bool MWindow::OpenMolecule(int type) {
     const int result = ReadMolecule(type, MainMolecule, FileName.c_str());
     ++MoleculeReads;
-    if (result != 0) {
+    if (result != ReadSuccess) {
         MessageBox(HWindow, "File does not exist or it has a wrong format", "File Error",
                    MB_OK | MB_ICONEXCLAMATION);
         // A file that was opened but not read has taken the old atoms with

@@ -79,7 +79,7 @@ bool ModeFits(const TVibration& v, int n) {
 } // namespace
 
 void MWindow::CMReadVibration(TMessage&) {
-    if (ReadFrequencies(FileParams.Type, Vibro, MainMolecule, FileName.c_str()) != 0) {
+    if (ReadFrequencies(FileParams.Type, Vibro, MainMolecule, FileName.c_str()) != ReadSuccess) {
         MessageBox(HWindow, "No vibrational information in the file", "Kelvane", MB_OK);
         // A read that failed after it had begun leaves no modes: the
         // animation button goes with them.

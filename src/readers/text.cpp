@@ -136,6 +136,18 @@ bool Scanner::real(float& value) {
     return true;
 }
 
+bool Scanner::skip(char c) {
+    if (failed_)
+        return false;
+    const char* p = skipSpace(pos_, end_);
+    if (p == end_ || *p != c)
+        return false;
+    while (p < end_ && *p == c)
+        ++p;
+    pos_ = p;
+    return true;
+}
+
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> out;
     const char* p = line.data();

@@ -60,6 +60,9 @@ public:
     bool integer(long& value);
     // The target is left unchanged when nothing can be extracted.
     bool real(float& value);
+    // Skips white space and then a run of c, such as the asterisks Gaussian prints for a value
+    // too wide for its field. True when there was one.
+    bool skip(char c);
     bool failed() const { return failed_; }
     // What the scanner has not taken yet.
     const char* rest() const { return pos_; }
