@@ -22,6 +22,7 @@
 #include "app/kelvane.h"
 #include "platform/menu.h"
 #include "platform/resource.h"
+#include "platform/testhooks.h"
 #include "platform/window.h"
 #include "platform/window_p.h"
 

@@ -1474,17 +1474,21 @@ TEST(Startup, TheFileOfTheCommandLineOpensWithTheTypeItsContentShows) {
         int atoms;
     };
     // The input dialog's type is XYZ at start: PDB and Gaussian come from the content.
+    // A name relative to the current directory (the source folder here) is
+    // made absolute, and its folder becomes the current directory, as after
+    // the file dialog.
     const Case cases[] = {
-        {"water.xyz", InputXYZ, 3},
-        {"tripeptide.ent", InputPDB, 0},
-        {"water-freq.out", InputGaussianOutput, 3},
+        {"examples/water.xyz", InputXYZ, 3},
+        {"examples/tripeptide.ent", InputPDB, 0},
+        {"./examples/../examples/water-freq.out", InputGaussianOutput, 3},
     };
     const fs::path folder = fs::current_path();
     for (const Case& c : cases) {
         MainMolecule.release();
         FileName.clear();
+        fs::current_path(KELVANE_SOURCE_DIR);
         MessageBoxRecorder boxes;
-        std::string cmd = kExamples + c.file;
+        std::string cmd = c.file;
         MApp app("Kelvane Program ", nullptr, nullptr, cmd.data(), SW_SHOWNORMAL);
         app.InitInstance();
         auto* main = dynamic_cast<MWindow*>(app.MainWindow);
@@ -1496,7 +1500,10 @@ TEST(Startup, TheFileOfTheCommandLineOpensWithTheTypeItsContentShows) {
             EXPECT_EQ(MainMolecule.nAtoms, c.atoms) << c.file;
         else
             EXPECT_GT(MainMolecule.nAtoms, 3) << c.file;
-        EXPECT_EQ(fs::path(FileName), fs::path(cmd).lexically_normal()) << c.file;
+        const fs::path absolute = (fs::path(KELVANE_SOURCE_DIR) / c.file).lexically_normal();
+        EXPECT_EQ(fs::path(FileName), absolute) << c.file;
+        EXPECT_EQ(fs::canonical(fs::current_path()), fs::canonical(absolute.parent_path()))
+            << c.file;
         EXPECT_EQ(GetMenuState(GetMenu(main->HWindow), CM_ZOOMIN, MF_BYCOMMAND) & MF_GRAYED, 0u)
             << c.file;
         ProcessPendingMessages();

@@ -14,6 +14,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
+#include "platform/testhooks.h"
 
 namespace {
 

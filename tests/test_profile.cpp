@@ -1,6 +1,7 @@
 // Settings-file functions: reading, writing, file names and atomic replacement.
 
 #include "platform/profile.h"
+#include "platform/testhooks.h"
 
 #include <gtest/gtest.h>
 

@@ -25,6 +25,7 @@
 #include "platform/gdi_p.h"
 #include "platform/icon.h"
 #include "platform/resource.h"
+#include "platform/testhooks.h"
 #include "platform/window.h"
 #include "platform/window_p.h"
 

@@ -16,6 +16,7 @@
 
 #include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
+#include "platform/testhooks.h"
 
 // Reads the kind of an object behind a handle.
 struct GdiAccess {

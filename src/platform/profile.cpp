@@ -20,6 +20,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/testhooks.h"
+
 namespace {
 
 using std::string_view;

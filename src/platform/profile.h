@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/types.h"
@@ -84,10 +83,3 @@ private:
 // The full path that a settings file name resolves to; empty when the name is
 // refused.
 std::string ProfileFilePath(const char* file);
-
-// Test seam: called with the path after the new contents have been written to
-// the temporary file and before it replaces the settings file. Returning false
-// abandons the write, as a failure at that point would. An empty hook (the
-// default) lets every write go through.
-using ProfileCommitHook = std::function<bool(const std::string& path)>;
-void SetProfileCommitHook(ProfileCommitHook hook);

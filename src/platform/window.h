@@ -411,12 +411,3 @@ void DragAcceptFiles(HWND window, BOOL accept);
 // file's path (0 for none), and with a buffer the path copied into it, cut to
 // size - 1 characters and always ended with a zero.
 UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size);
-
-// ------------------------------------------------------------ test seams
-
-// Delivers the queued messages and the pending paints (and whatever they
-// queue in turn) until none is left, for at most maxMs milliseconds. Timer
-// ticks that come due meanwhile are delivered too.
-void ProcessPendingMessages(int maxMs = 2000);
-// Runs the event loop for ms milliseconds.
-void RunMessageLoop(int ms);

@@ -2,9 +2,7 @@
 
 // Windows seen from inside the platform layer (Qt types allowed): the widgets
 // behind a handle, elements made from widgets of another kind (dialogs,
-// controls), and the test seams that read what a window shows.
-
-#include <QImage>
+// controls).
 
 #include "platform/window.h"
 
@@ -30,13 +28,6 @@ HWND WindowFromWidget(const QWidget* widget);
 // the event loop). Such elements have no backing image: GetDC grabs the
 // widgets' current look, and painting is the widgets' own.
 HWND AttachWindowElement(TWindowsObject* owner, QWidget* frame, QWidget* client);
-
-// The window's backing image (its client area without the children), or
-// nullptr. Valid until the window is resized or destroyed.
-const QImage* WindowBackingImage(HWND window);
-// What the screen shows of the window's client area: its backing image with
-// the child windows (their borders and pictures) drawn over it.
-QImage WindowScreenImage(HWND window);
 
 // The accelerator table translated for keys pressed in the top-level window
 // (set by TApplication for its main window).

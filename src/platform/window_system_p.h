@@ -6,6 +6,12 @@
 // window_widgets, window_timer, window_keys, window_objects, application,
 // window). Nothing outside those files includes it.
 
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
 #include <QEvent>
 #include <QHash>
 #include <QImage>
@@ -14,12 +20,6 @@
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
-
-#include <cstdint>
-#include <map>
-#include <memory>
-#include <unordered_map>
-#include <vector>
 
 #include "platform/window.h"
 
