@@ -74,9 +74,11 @@ private:
     HBITMAP old = nullptr;
 };
 
+// Built once per molecule: finding the bonds of the lattice is not what is measured. Released
+// before main returns, while the drawing objects they hold can still be released.
+std::unique_ptr<Scene> scenes[2];
+
 Scene& scene(Kind kind) {
-    // Built once per molecule: finding the bonds of the lattice is not what is measured.
-    static std::unique_ptr<Scene> scenes[2];
     if (!scenes[kind])
         scenes[kind] = std::make_unique<Scene>(kind);
     return *scenes[kind];
@@ -129,6 +131,12 @@ void BM_Convert(benchmark::State& state, Kind kind) {
     }
 }
 
+void link(const std::vector<TShape*>& shapes) {
+    for (size_t i = 0; i + 1 < shapes.size(); ++i)
+        shapes[i]->next = shapes[i + 1];
+    shapes.back()->next = nullptr;
+}
+
 // sort_list alone, on the picture's shapes linked in a shuffled order.
 void BM_Sort(benchmark::State& state, Kind kind) {
     Scene& s = scene(kind);
@@ -140,9 +148,29 @@ void BM_Sort(benchmark::State& state, Kind kind) {
     for (auto _ : state) {
         state.PauseTiming();
         std::shuffle(shapes.begin(), shapes.end(), random);
-        for (size_t i = 0; i + 1 < shapes.size(); ++i)
-            shapes[i]->next = shapes[i + 1];
-        shapes.back()->next = nullptr;
+        link(shapes);
+        state.ResumeTiming();
+        list = sort_list(shapes.front());
+        benchmark::DoNotOptimize(list);
+    }
+    list->delete_list();
+}
+
+// sort_list alone, on the order a paint hands it: Molecule2Shape visits atoms and then bonds
+// far to near and puts each new shape at the head, so the list is the bonds near to far
+// followed by the atoms and labels near to far.
+void BM_SortAsPainted(benchmark::State& state, Kind kind) {
+    Scene& s = scene(kind);
+    TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
+    std::vector<TShape*> bonds;
+    std::vector<TShape*> atoms;
+    for (TShape* p = list; p; p = p->next)
+        (dynamic_cast<TCylinder*>(p) ? bonds : atoms).push_back(p);
+    std::vector<TShape*> shapes(bonds.rbegin(), bonds.rend());
+    shapes.insert(shapes.end(), atoms.rbegin(), atoms.rend());
+    for (auto _ : state) {
+        state.PauseTiming();
+        link(shapes);
         state.ResumeTiming();
         list = sort_list(shapes.front());
         benchmark::DoNotOptimize(list);
@@ -275,6 +303,7 @@ void registerAll() {
                   {"PictureUnlabelled", BM_PictureUnlabelled},
                   {"Convert", BM_Convert},
                   {"Sort", BM_Sort},
+                  {"SortAsPainted", BM_SortAsPainted},
                   {"Draw", BM_Draw},
                   {"DrawSpheres", BM_DrawOnly<TSphere>},
                   {"DrawLabels", BM_DrawOnly<TLabel>},
@@ -302,5 +331,7 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (auto& s : scenes)
+        s.reset();
     return 0;
 }

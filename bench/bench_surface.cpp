@@ -1,5 +1,6 @@
 // One drawing pass of a large picture: 11,000 outlined circles and 11,000
-// short wide lines into a 1000 x 800 memory surface, every shape with its own
+// short lines, 6 pixels wide or 1 pixel as bonds are in pictures of 11,000
+// atoms and more, into a 1000 x 800 memory surface, every shape with its own
 // pen and brush created, selected, used, reselected and deleted, as the
 // program's shapes do. The same picture through QPainter, without and with
 // antialiasing, gives the ratio. Figure: the time per pass; the program's
@@ -70,9 +71,9 @@ void drawCircles(HDC dc, int radius) {
     }
 }
 
-void drawLines(HDC dc) {
+void drawLines(HDC dc, int width) {
     for (const Picture::Line& l : picture().lines) {
-        HPEN pen = CreatePen(PS_SOLID, 6, PALETTEINDEX(static_cast<WORD>(l.color)));
+        HPEN pen = CreatePen(PS_SOLID, width, PALETTEINDEX(static_cast<WORD>(l.color)));
         HPEN oldPen = SelectObject(dc, pen);
         MoveTo(dc, l.x0, l.y0);
         LineTo(dc, l.x1, l.y1);
@@ -81,10 +82,11 @@ void drawLines(HDC dc) {
     }
 }
 
-// Args: radius, shapes.
+// Args: radius, shapes, line width.
 void BM_SurfacePass(benchmark::State& state) {
     const int radius = static_cast<int>(state.range(0));
     const auto shapes = static_cast<Shapes>(state.range(1));
+    const int width = static_cast<int>(state.range(2));
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, kWidth, kHeight);
     HBITMAP old = SelectObject(dc, bitmap);
@@ -94,7 +96,7 @@ void BM_SurfacePass(benchmark::State& state) {
             drawCircles(dc, radius);
         }
         if (shapes != CirclesOnly) {
-            drawLines(dc);
+            drawLines(dc, width);
         }
         benchmark::DoNotOptimize(SurfaceImage(dc)->constBits());
     }
@@ -103,9 +105,10 @@ void BM_SurfacePass(benchmark::State& state) {
     DeleteDC(dc);
 }
 
-// Args: radius, antialiasing.
+// Args: radius, antialiasing, line width.
 void BM_QPainterPass(benchmark::State& state) {
     const int radius = static_cast<int>(state.range(0));
+    const int width = static_cast<int>(state.range(2));
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     for (auto _ : state) {
         image.fill(0xFFFFFFFF);
@@ -119,7 +122,7 @@ void BM_QPainterPass(benchmark::State& state) {
         painter.setBrush(Qt::NoBrush);
         for (const Picture::Line& l : picture().lines) {
             painter.setPen(
-                QPen(QColor(PaletteColor(l.color)), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                QPen(QColor(PaletteColor(l.color)), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter.drawLine(l.x0, l.y0, l.x1, l.y1);
         }
         painter.end();
@@ -157,19 +160,23 @@ void BM_Labels(benchmark::State& state) {
 
 BENCHMARK(BM_Labels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfacePass)
-    ->ArgNames({"radius", "shapes"})
-    ->Args({3, Both})
-    ->Args({3, CirclesOnly})
-    ->Args({3, LinesOnly})
-    ->Args({12, Both})
-    ->Args({12, CirclesOnly})
+    ->ArgNames({"radius", "shapes", "width"})
+    ->Args({3, Both, 6})
+    ->Args({3, Both, 1})
+    ->Args({3, CirclesOnly, 6})
+    ->Args({3, LinesOnly, 6})
+    ->Args({3, LinesOnly, 1})
+    ->Args({12, Both, 6})
+    ->Args({12, CirclesOnly, 6})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterPass)
-    ->ArgNames({"radius", "aa"})
-    ->Args({3, 0})
-    ->Args({3, 1})
-    ->Args({12, 0})
-    ->Args({12, 1})
+    ->ArgNames({"radius", "aa", "width"})
+    ->Args({3, 0, 6})
+    ->Args({3, 1, 6})
+    ->Args({3, 0, 1})
+    ->Args({3, 1, 1})
+    ->Args({12, 0, 6})
+    ->Args({12, 1, 6})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

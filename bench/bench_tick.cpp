@@ -1,4 +1,5 @@
-// One tick of a held rotation button with an 11,000-atom molecule on show:
+// One tick of a held rotation button with an 11,000-atom molecule on show in
+// panes of 1000 x 800:
 // the time from the palette's step message to the end of the panes' repaint,
 // which must stay well under the 50 ms between ticks. The molecule is opened
 // through File Open like a user's file; each iteration is one tick.
@@ -35,6 +36,9 @@
 namespace {
 
 constexpr double kTickMs = 50.0;
+// Each pane is drawn at the size of the other benchmarks' pictures.
+constexpr int kPaneWidth = 1000;
+constexpr int kPaneHeight = 800;
 
 std::string WriteProtein(const std::string& folder) {
     TMolecule protein;
@@ -72,6 +76,15 @@ struct Viewer {
         if (stereo)
             SendMessage(main->HWindow, WM_COMMAND, CM_STEREO, 0);
         ProcessPendingMessages(20000);
+        RECT outer{}, client{};
+        GetWindowRect(main->HWindow, &outer);
+        GetClientRect(main->HWindow, &client);
+        const int frameWidth = (outer.right - outer.left) - (client.right - client.left);
+        const int frameHeight = (outer.bottom - outer.top) - (client.bottom - client.top);
+        MoveWindow(main->HWindow, outer.left, outer.top,
+                   (stereo ? 2 : 1) * kPaneWidth + ToolWidth + frameWidth,
+                   kPaneHeight + frameHeight, TRUE);
+        ProcessPendingMessages(20000);
         KillTimer(main->Tools->HWindow, 0);
         SendMessage(main->Tools->HWindow, WM_LBUTTONDOWN, 0, MAKELONG(10, 10));
         ProcessPendingMessages(20000);
@@ -102,6 +115,12 @@ void BM_HeldRotationTick(benchmark::State& state, bool stereo) {
     Viewer viewer(ProteinFile(), stereo);
     if (MainMolecule.nAtoms != 11000) {
         state.SkipWithError("the benchmark molecule did not open");
+        return;
+    }
+    RECT pane{};
+    GetClientRect(viewer.main->Plot[0]->HWindow, &pane);
+    if (pane.right - pane.left != kPaneWidth || pane.bottom - pane.top != kPaneHeight) {
+        state.SkipWithError("the pane is not 1000 x 800");
         return;
     }
     // A tick must really repaint: the picture turns.

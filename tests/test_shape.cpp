@@ -12,6 +12,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
+#include "platform/testhooks.h"
 #include "scene/drawarr.h"
 #include "scene/shape.h"
 #include "scene/windata.h"
