@@ -1,8 +1,9 @@
 // The program's own path on any bytes. The first byte picks the input type (its value modulo 3)
-// and, in its higher bits, plot flags to turn off; the rest is the file. File Open reads it by
-// path and finds the bonds (checked against the all-pairs loop for small molecules); the pane
-// paints it into a memory surface; the normal modes are read from the same file; one animation
-// step is painted and the release must put every atom back where it was.
+// and, in its higher bits, plot flags to turn off and chemistry settings; the rest is the
+// file. File Open reads it by path and finds the bonds (checked against the all-pairs loop for
+// small molecules); the pane paints it into a memory surface; the normal modes are read from
+// the same file; one animation step is painted and the release must put every atom back where
+// it was.
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -142,6 +143,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 4; ++i)
         if (off & (1 << i))
             window.PlotStyle.flag(i) = 0;
+    // Settings the chemistry dialog accepts: its widest tolerance, and radii far apart.
+    if (off & 16)
+        ChemistryInfo::BondFudge = 10.0f;
+    if (off & 32) {
+        ChemistryInfo::ResetData(1, 0.01f, ChemistryInfo::VanDerWaalsRadius[1]);
+        ChemistryInfo::ResetData(6, 10.0f, ChemistryInfo::VanDerWaalsRadius[6]);
+    }
     window.FileParams.Type = static_cast<int16_t>(data[0] % 3);
     MainRotation = TMatrix(0, 0.5f);
     MainRotation *= TMatrix(2, 0.3f);
