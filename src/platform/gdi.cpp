@@ -80,26 +80,33 @@ private:
     std::vector<T*> free_;
 };
 
-// One drawing of a batch, kept with the rasteriser's arguments and the image
-// rows it may touch: one cache line.
-struct alignas(64) RasterOp {
+} // namespace
+
+struct TextMask;
+
+namespace {
+
+// One drawing of a batch in image pixels, as the drawing call gave it: half a
+// cache line.
+struct alignas(32) RasterOp {
     enum class Kind : unsigned char { Ellipse, Line, Mask, Fill };
     struct EllipseArgs {
-        double cx, cy, a, b, penWidth;
+        uint32_t brush;
+        int32_t left, top, right, bottom; // the box, left <= right, top <= bottom
+        int32_t penWidth;                 // 0: no outline
     };
     struct LineArgs {
-        double x0, y0, x1, y1, width;
+        int32_t x0, y0, x1, y1, width;
     };
     struct MaskArgs {
-        const uint8_t* coverage;
-        int stride, x, y, w, h;
+        const TextMask* text;
+        int32_t x, y; // the mask's top left
     };
     struct FillArgs {
-        int left, right; // columns, right excluded
+        int32_t left, top, right, bottom; // right and bottom excluded
     };
     Kind kind;
-    int top, bottom; // rows, bottom excluded
-    uint32_t color, brush;
+    uint32_t color;
     union {
         EllipseArgs ellipse;
         LineArgs line;
@@ -107,6 +114,7 @@ struct alignas(64) RasterOp {
         FillArgs fill;
     };
 };
+static_assert(sizeof(RasterOp) == 32, "two drawings a cache line");
 
 // Drawings in order, written past the caches: the thread that draws them
 // next reads them from memory, and the writer never first fetches lines the
@@ -126,7 +134,7 @@ public:
 #if defined(__SSE2__)
         const auto* from = reinterpret_cast<const __m128i*>(&op);
         auto* line = reinterpret_cast<__m128i*>(to);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 2; ++i) {
             _mm_stream_si128(line + i, _mm_loadu_si128(from + i));
         }
 #else
@@ -202,8 +210,6 @@ struct GdiIcon {
     QImage image;
 };
 
-namespace {
-
 // A text drawn once as coverage, with its metrics: labels repeat the same
 // few strings, and blending a mask is far cheaper than laying out text.
 struct TextMask {
@@ -212,7 +218,12 @@ struct TextMask {
     int advance = 0;
     int ascent = 0;
     int descent = 0;
+    // alpha's pixels, for the threads that draw held texts
+    const uint8_t* bits = nullptr;
+    int stride = 0, width = 0, height = 0;
 };
+
+namespace {
 
 struct Registry {
     std::unordered_map<std::string, TextMask> textMasks;
@@ -344,12 +355,20 @@ bool rasterTarget(GdiSurface* dc, gdiraster::Target& t) {
     return t.bits != nullptr;
 }
 
+// The ellipse in the box l..r, tp..b of pixel edges (l < r, tp < b): edges
+// l..r hold pixels l..r-1, whose centres are l..r-1.
+void drawEllipse(const gdiraster::Target& t, double l, double tp, double r, double b,
+                 double penWidth, uint32_t pen, uint32_t brush) {
+    gdiraster::ellipse(t, (l + r) / 2.0 - 0.5, (tp + b) / 2.0 - 0.5, (r - l) / 2.0, (b - tp) / 2.0,
+                       penWidth, pen, brush);
+}
+
 // Draws one held drawing into the rows of t.
 void replay(const gdiraster::Target& t, const RasterOp& op) {
     switch (op.kind) {
     case RasterOp::Kind::Ellipse: {
         const RasterOp::EllipseArgs& e = op.ellipse;
-        gdiraster::ellipse(t, e.cx, e.cy, e.a, e.b, e.penWidth, op.color, op.brush);
+        drawEllipse(t, e.left, e.top, e.right, e.bottom, e.penWidth, op.color, e.brush);
         break;
     }
     case RasterOp::Kind::Line: {
@@ -358,15 +377,15 @@ void replay(const gdiraster::Target& t, const RasterOp& op) {
         break;
     }
     case RasterOp::Kind::Mask: {
-        const RasterOp::MaskArgs& m = op.mask;
-        gdiraster::mask(t, m.x, m.y, m.coverage, m.stride, m.w, m.h, op.color);
+        const TextMask& m = *op.mask.text;
+        gdiraster::mask(t, op.mask.x, op.mask.y, m.bits, m.stride, m.width, m.height, op.color);
         break;
     }
     case RasterOp::Kind::Fill: {
         const int left = std::max(op.fill.left, t.left);
         const int right = std::min(op.fill.right, t.right);
-        const int bottom = std::min(op.bottom, t.bottom);
-        for (int row = std::max(op.top, t.top); row < bottom && left < right; ++row) {
+        const int bottom = std::min(op.fill.bottom, t.bottom);
+        for (int row = std::max(op.fill.top, t.top); row < bottom && left < right; ++row) {
             uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
             std::fill(line + left, line + right, op.color);
         }
@@ -462,22 +481,31 @@ void settleAll() {
     }
 }
 
-// Rows first..last (as doubles, finite) cut to the clip rectangle, last
-// included: the op's rows, empty when it misses the clip.
-void setRows(RasterOp& op, const gdiraster::Target& t, double first, double last) {
-    op.top = static_cast<int>(std::clamp(std::floor(first), double(t.top), double(t.bottom)));
-    op.bottom =
-        static_cast<int>(std::clamp(std::floor(last) + 1.0, double(t.top), double(t.bottom)));
+// The rows a drawing may touch, top..bottom - 1, cut to the clip rectangle:
+// empty when it misses the clip.
+struct Rows {
+    int top, bottom;
+};
+
+// Rows first..last (finite), last included, cut to the clip rectangle.
+Rows rowsOf(const gdiraster::Target& t, double first, double last) {
+    return {static_cast<int>(std::clamp(std::floor(first), double(t.top), double(t.bottom))),
+            static_cast<int>(std::clamp(std::floor(last) + 1.0, double(t.top), double(t.bottom)))};
 }
 
-// Keeps op in the surface's batch; false when the surface draws at once (or
-// the batch has no room left, after drawing what it held).
-bool hold(GdiSurface* dc, const gdiraster::Target& t, const RasterOp& op) {
+bool fitsInt32(double v) {
+    return v >= -2147483648.0 && v <= 2147483647.0;
+}
+
+// Keeps op, which may touch rows, in the surface's batch; false when the
+// surface draws at once (or the batch has no room left, after drawing what it
+// held).
+bool hold(GdiSurface* dc, const gdiraster::Target& t, const RasterOp& op, Rows rows) {
     DrawBatch* batch = dc->batch;
     if (batch == nullptr) {
         return false;
     }
-    if (op.top >= op.bottom) {
+    if (rows.top >= rows.bottom) {
         return true; // wholly outside the clip rectangle: draws nothing
     }
     try {
@@ -485,8 +513,8 @@ bool hold(GdiSurface* dc, const gdiraster::Target& t, const RasterOp& op) {
             setBands(*batch, t.top, t.bottom);
             batch->set = true;
         }
-        const int first = batch->bandOf[static_cast<size_t>(op.top - t.top)];
-        const int last = batch->bandOf[static_cast<size_t>(op.bottom - 1 - t.top)];
+        const int first = batch->bandOf[static_cast<size_t>(rows.top - t.top)];
+        const int last = batch->bandOf[static_cast<size_t>(rows.bottom - 1 - t.top)];
         for (int band = first; band <= last; ++band) {
             OpList& m = batch->members[static_cast<size_t>(band)];
             try {
@@ -505,7 +533,7 @@ bool hold(GdiSurface* dc, const gdiraster::Target& t, const RasterOp& op) {
         settle(dc);
         return false;
     }
-    ++batch->starts[static_cast<size_t>(op.top - t.top)];
+    ++batch->starts[static_cast<size_t>(rows.top - t.top)];
     return true;
 }
 
@@ -726,7 +754,13 @@ const TextMask& textMask(const char* chars, size_t length) {
         m.alpha = m.alpha.copy(left, top, right - left + 1, bottom - top + 1);
         m.offset += QPoint(left, top);
     }
-    const TextMask& made = cache.emplace(text, std::move(m)).first->second;
+    TextMask& made = cache.emplace(text, std::move(m)).first->second;
+    if (!made.alpha.isNull()) {
+        made.bits = made.alpha.constBits();
+        made.stride = static_cast<int>(made.alpha.bytesPerLine());
+        made.width = made.alpha.width();
+        made.height = made.alpha.height();
+    }
     r.lastText = text;
     r.lastMask = &made;
     return made;
@@ -1030,24 +1064,23 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
         return TRUE;
     }
     const PenObject* pen = dc->pen;
-    const double penWidth = pen->null ? 0.0 : std::max(pen->width, 1);
-    // Box edges l..r hold pixels l..r-1, whose centres are l..r-1.
-    const double cx = (l + r) / 2.0 - 0.5;
-    const double cy = (tp + b) / 2.0 - 0.5;
-    const double a = (r - l) / 2.0;
-    const double h = (b - tp) / 2.0;
-    if (dc->batch != nullptr && std::isfinite(cy + h)) {
-        RasterOp op;
-        op.kind = RasterOp::Kind::Ellipse;
-        op.color = pen->color;
-        op.brush = dc->brush->color;
-        op.ellipse = {cx, cy, a, h, penWidth};
-        setRows(op, t, cy - h - 1.0, cy + h + 1.0);
-        if (hold(dc, t, op)) {
-            return TRUE;
+    const int penWidth = pen->null ? 0 : std::max(pen->width, 1);
+    if (dc->batch != nullptr) {
+        if (fitsInt32(l) && fitsInt32(r) && fitsInt32(tp) && fitsInt32(b)) {
+            RasterOp op;
+            op.kind = RasterOp::Kind::Ellipse;
+            op.color = pen->color;
+            op.ellipse = {dc->brush->color,         static_cast<int32_t>(l),
+                          static_cast<int32_t>(tp), static_cast<int32_t>(r),
+                          static_cast<int32_t>(b),  penWidth};
+            if (hold(dc, t, op, rowsOf(t, tp - 1.5, b + 0.5))) {
+                return TRUE;
+            }
+        } else {
+            settle(dc); // far outside the image: drawn at once, in order
         }
     }
-    gdiraster::ellipse(t, cx, cy, a, h, penWidth, pen->color, dc->brush->color);
+    drawEllipse(t, l, tp, r, b, penWidth, pen->color, dc->brush->color);
     return TRUE;
 }
 
@@ -1081,21 +1114,24 @@ BOOL LineTo(HDC dc, int x, int y) {
     }
     const double ox = dc->origin.x();
     const double oy = dc->origin.y();
-    const double width = std::max(pen->width, 1);
+    const int width = std::max(pen->width, 1);
+    const double x0 = from.x + ox, y0 = from.y + oy, x1 = x + ox, y1 = y + oy;
     if (dc->batch != nullptr) {
-        RasterOp op;
-        op.kind = RasterOp::Kind::Line;
-        op.color = pen->color;
-        op.brush = 0;
-        op.line = {from.x + ox, from.y + oy, x + ox, y + oy, width};
-        const double outer = width / 2.0 + 1.0;
-        setRows(op, t, std::min(op.line.y0, op.line.y1) - outer,
-                std::max(op.line.y0, op.line.y1) + outer);
-        if (hold(dc, t, op)) {
-            return TRUE;
+        if (fitsInt32(x0) && fitsInt32(y0) && fitsInt32(x1) && fitsInt32(y1)) {
+            RasterOp op;
+            op.kind = RasterOp::Kind::Line;
+            op.color = pen->color;
+            op.line = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                       static_cast<int32_t>(y1), width};
+            const double outer = width / 2.0 + 1.0;
+            if (hold(dc, t, op, rowsOf(t, std::min(y0, y1) - outer, std::max(y0, y1) + outer))) {
+                return TRUE;
+            }
+        } else {
+            settle(dc); // far outside the image: drawn at once, in order
         }
     }
-    gdiraster::line(t, from.x + ox, from.y + oy, x + ox, y + oy, width, pen->color);
+    gdiraster::line(t, x0, y0, x1, y1, width, pen->color);
     return TRUE;
 }
 
@@ -1187,27 +1223,25 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
         RasterOp op;
         op.kind = RasterOp::Kind::Fill;
         op.color = background;
-        op.brush = 0;
-        op.fill = {cell.left(), cell.right() + 1};
-        op.top = cell.top();
-        op.bottom = cell.isEmpty() ? cell.top() : cell.bottom() + 1;
-        if (!hold(dc, t, op)) {
+        op.fill = {cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1};
+        const Rows rows{cell.top(), cell.isEmpty() ? cell.top() : cell.bottom() + 1};
+        if (!hold(dc, t, op, rows)) {
             replay(t, op);
         }
+    }
+    if (m.bits == nullptr) {
+        return TRUE; // no ink
     }
     RasterOp op;
     op.kind = RasterOp::Kind::Mask;
     op.color = ColorRefToRgb(dc->textColor);
-    op.brush = 0;
-    op.mask = {m.alpha.constBits(), static_cast<int>(m.alpha.bytesPerLine()),
-               left + m.offset.x(), baseline + m.offset.y(),
-               m.alpha.width(),     m.alpha.height()};
-    op.top = std::clamp(op.mask.y, t.top, t.bottom);
-    op.bottom = std::clamp(static_cast<long long>(op.mask.y) + op.mask.h,
-                           static_cast<long long>(t.top), static_cast<long long>(t.bottom));
-    if (op.mask.coverage == nullptr || !hold(dc, t, op)) {
-        gdiraster::mask(t, op.mask.x, op.mask.y, op.mask.coverage, op.mask.stride, op.mask.w,
-                        op.mask.h, op.color);
+    op.mask = {&m, left + m.offset.x(), baseline + m.offset.y()};
+    const Rows rows{std::clamp(op.mask.y, t.top, t.bottom),
+                    static_cast<int>(std::clamp(static_cast<long long>(op.mask.y) + m.height,
+                                                static_cast<long long>(t.top),
+                                                static_cast<long long>(t.bottom)))};
+    if (!hold(dc, t, op, rows)) {
+        replay(t, op);
     }
     return TRUE;
 }
