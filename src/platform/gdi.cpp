@@ -6,14 +6,22 @@
 #include <QPainter>
 #include <QString>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gdi_bands.h"
 #include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
 #include "platform/testhooks.h"
@@ -73,6 +81,100 @@ private:
     std::vector<T*> free_;
 };
 
+// One drawing of a batch, kept with the rasteriser's arguments and the image
+// rows it may touch: one cache line.
+struct alignas(64) RasterOp {
+    enum class Kind : unsigned char { Ellipse, Line, Mask, Fill };
+    struct EllipseArgs {
+        double cx, cy, a, b, penWidth;
+    };
+    struct LineArgs {
+        double x0, y0, x1, y1, width;
+    };
+    struct MaskArgs {
+        const uint8_t* coverage;
+        int stride, x, y, w, h;
+    };
+    struct FillArgs {
+        int left, right; // columns, right excluded
+    };
+    Kind kind;
+    int top, bottom; // rows, bottom excluded
+    uint32_t color, brush;
+    union {
+        EllipseArgs ellipse;
+        LineArgs line;
+        MaskArgs mask;
+        FillArgs fill;
+    };
+};
+
+// Drawings in order, written past the caches: the thread that draws them
+// next reads them from memory, and the writer never first fetches lines the
+// drawing threads of the last picture still hold.
+class OpList {
+public:
+    const RasterOp* begin() const { return data_.get(); }
+    const RasterOp* end() const { return data_.get() + size_; }
+    void clear() { size_ = 0; }
+    void pop_back() { --size_; }
+    // Throws std::bad_alloc when it cannot grow; the list is then as it was.
+    void push_back(const RasterOp& op) {
+        if (size_ == capacity_) {
+            grow();
+        }
+        RasterOp* to = data_.get() + size_;
+#if defined(__SSE2__)
+        const auto* from = reinterpret_cast<const __m128i*>(&op);
+        auto* line = reinterpret_cast<__m128i*>(to);
+        for (int i = 0; i < 4; ++i) {
+            _mm_stream_si128(line + i, _mm_loadu_si128(from + i));
+        }
+#else
+        *to = op;
+#endif
+        ++size_;
+    }
+    // Makes what push_back wrote visible to the threads that draw next.
+    static void publish() {
+#if defined(__SSE2__)
+        _mm_sfence();
+#endif
+    }
+
+private:
+    void grow() {
+        const size_t capacity = std::max<size_t>(1024, capacity_ * 2);
+        std::unique_ptr<RasterOp[]> data(new RasterOp[capacity]);
+        if (size_ > 0) {
+            publish();
+            std::memcpy(static_cast<void*>(data.get()), data_.get(), size_ * sizeof(RasterOp));
+        }
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<RasterOp[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+// The drawings held on a surface between BeginDrawingBatch and its end: for
+// each band of rows, the drawings that reach it, in order. Each band's thread
+// reads its own drawings one after the other.
+// The bands part where the last picture of that height had as many drawings
+// start in each (equal heights at first).
+struct DrawBatch {
+    static constexpr int MaxBands = 16;
+    std::array<OpList, MaxBands> members;
+    size_t held = 0;                      // drawings held since the last was drawn
+    int count = 0;                        // bands of this batch
+    std::array<int, MaxBands + 1> edge{}; // band k: rows edge[k] .. edge[k + 1] - 1
+    std::vector<unsigned char> bandOf;    // of each row of the clip rectangle
+    std::vector<int> starts;              // drawings that start on each row
+    int top = 0, bottom = 0;              // the rows the bands were set for
+    bool set = false;                     // bands set for the drawings held
+};
+
 } // namespace
 
 struct GdiSurface {
@@ -93,6 +195,7 @@ struct GdiSurface {
     gdiraster::Target target;
     const uchar* targetBits = nullptr;
     const QImage* targetImage = nullptr;
+    DrawBatch* batch = nullptr; // drawings held, or null when drawing at once
 };
 
 struct GdiIcon {
@@ -125,6 +228,8 @@ struct Registry {
     PenObject stockPen;
     BrushObject stockBrush;
     BitmapObject stockBitmap;
+    std::vector<GdiSurface*> batching; // surfaces whose batch holds drawings
+    std::vector<std::unique_ptr<DrawBatch>> spareBatches;
 
     Registry() {
         stockPen.life = {true, true, false, 0};
@@ -238,6 +343,186 @@ bool rasterTarget(GdiSurface* dc, gdiraster::Target& t) {
     }
     t = dc->target;
     return t.bits != nullptr;
+}
+
+// Draws one held drawing into the rows of t.
+void replay(const gdiraster::Target& t, const RasterOp& op) {
+    switch (op.kind) {
+    case RasterOp::Kind::Ellipse: {
+        const RasterOp::EllipseArgs& e = op.ellipse;
+        gdiraster::ellipse(t, e.cx, e.cy, e.a, e.b, e.penWidth, op.color, op.brush);
+        break;
+    }
+    case RasterOp::Kind::Line: {
+        const RasterOp::LineArgs& l = op.line;
+        gdiraster::line(t, l.x0, l.y0, l.x1, l.y1, l.width, op.color);
+        break;
+    }
+    case RasterOp::Kind::Mask: {
+        const RasterOp::MaskArgs& m = op.mask;
+        gdiraster::mask(t, m.x, m.y, m.coverage, m.stride, m.w, m.h, op.color);
+        break;
+    }
+    case RasterOp::Kind::Fill: {
+        const int left = std::max(op.fill.left, t.left);
+        const int right = std::min(op.fill.right, t.right);
+        const int bottom = std::min(op.bottom, t.bottom);
+        for (int row = std::max(op.top, t.top); row < bottom && left < right; ++row) {
+            uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
+            std::fill(line + left, line + right, op.color);
+        }
+        break;
+    }
+    }
+}
+
+// Parts rows top..bottom - 1 into the batch's bands: where the drawings of
+// the last picture over the same rows (in starts) come out even, else evenly.
+void setBands(DrawBatch& batch, int top, int bottom) {
+    const int rows = bottom - top;
+    const int count = std::max(1, std::min({gdibands::bandCount(), rows / 8, DrawBatch::MaxBands}));
+    const bool same = batch.top == top && batch.bottom == bottom && batch.count == count &&
+                      static_cast<int>(batch.starts.size()) == rows;
+    long long total = 0;
+    if (same) {
+        for (int n : batch.starts) {
+            total += n;
+        }
+    }
+    batch.edge[0] = top;
+    if (total > 0) {
+        long long seen = 0;
+        int band = 1;
+        for (int row = 0; row < rows && band < count; ++row) {
+            seen += batch.starts[static_cast<size_t>(row)];
+            while (band < count && seen * count >= total * band) {
+                batch.edge[static_cast<size_t>(band++)] = top + row + 1;
+            }
+        }
+        for (; band < count; ++band) {
+            batch.edge[static_cast<size_t>(band)] = bottom;
+        }
+    } else {
+        for (int band = 1; band < count; ++band) {
+            batch.edge[static_cast<size_t>(band)] =
+                top + static_cast<int>(1LL * rows * band / count);
+        }
+    }
+    batch.edge[static_cast<size_t>(count)] = bottom;
+    batch.bandOf.resize(static_cast<size_t>(rows));
+    for (int band = 0; band < count; ++band) {
+        for (int row = batch.edge[static_cast<size_t>(band)];
+             row < batch.edge[static_cast<size_t>(band) + 1]; ++row) {
+            batch.bandOf[static_cast<size_t>(row - top)] = static_cast<unsigned char>(band);
+        }
+    }
+    batch.starts.assign(static_cast<size_t>(rows), 0);
+    batch.top = top;
+    batch.bottom = bottom;
+    batch.count = count;
+}
+
+// Draws the held drawings, one band of rows a thread, each band taking the
+// drawings that reach it in the order held. A drawing's pixels do not depend
+// on the rows it is clipped to, so the picture is the one drawn at once.
+void drawBands(const gdiraster::Target& t, const DrawBatch& batch) {
+    OpList::publish();
+    gdibands::run(batch.count, [&](int k) {
+        gdiraster::Target part = t;
+        part.top = std::max(batch.edge[static_cast<size_t>(k)], t.top);
+        part.bottom = std::min(batch.edge[static_cast<size_t>(k) + 1], t.bottom);
+        if (part.top >= part.bottom) {
+            return;
+        }
+        for (const RasterOp& op : batch.members[static_cast<size_t>(k)]) {
+            replay(part, op);
+        }
+    });
+}
+
+// Draws what the surface's batch holds.
+void settle(GdiSurface* dc) {
+    DrawBatch* batch = dc->batch;
+    if (batch == nullptr) {
+        return;
+    }
+    gdiraster::Target t;
+    if (batch->held > 0 && rasterTarget(dc, t)) {
+        drawBands(t, *batch);
+    }
+    batch->held = 0;
+    for (OpList& m : batch->members) {
+        m.clear();
+    }
+    batch->set = false; // the image may change before the next drawing
+}
+
+void settleAll() {
+    for (GdiSurface* dc : registry().batching) {
+        settle(dc);
+    }
+}
+
+// Rows first..last (as doubles, finite) cut to the clip rectangle, last
+// included: the op's rows, empty when it misses the clip.
+void setRows(RasterOp& op, const gdiraster::Target& t, double first, double last) {
+    op.top = static_cast<int>(std::clamp(std::floor(first), double(t.top), double(t.bottom)));
+    op.bottom =
+        static_cast<int>(std::clamp(std::floor(last) + 1.0, double(t.top), double(t.bottom)));
+}
+
+// Keeps op in the surface's batch; false when the surface draws at once (or
+// the batch has no room left, after drawing what it held).
+bool hold(GdiSurface* dc, const gdiraster::Target& t, const RasterOp& op) {
+    DrawBatch* batch = dc->batch;
+    if (batch == nullptr) {
+        return false;
+    }
+    if (op.top >= op.bottom) {
+        return true; // wholly outside the clip rectangle: draws nothing
+    }
+    try {
+        if (!batch->set) {
+            setBands(*batch, t.top, t.bottom);
+            batch->set = true;
+        }
+        const int first = batch->bandOf[static_cast<size_t>(op.top - t.top)];
+        const int last = batch->bandOf[static_cast<size_t>(op.bottom - 1 - t.top)];
+        for (int band = first; band <= last; ++band) {
+            OpList& m = batch->members[static_cast<size_t>(band)];
+            try {
+                m.push_back(op);
+            } catch (const std::bad_alloc&) {
+                // What was held is drawn, then this drawing at once (its
+                // bands before this one are left without it).
+                for (int b = first; b < band; ++b) {
+                    batch->members[static_cast<size_t>(b)].pop_back();
+                }
+                throw;
+            }
+        }
+        ++batch->held;
+    } catch (const std::bad_alloc&) {
+        settle(dc);
+        return false;
+    }
+    ++batch->starts[static_cast<size_t>(op.top - t.top)];
+    return true;
+}
+
+// Gives the surface's batch back after drawing what it holds.
+void endBatch(GdiSurface* dc) {
+    if (dc->batch == nullptr) {
+        return;
+    }
+    settle(dc);
+    Registry& r = registry();
+    r.batching.erase(std::remove(r.batching.begin(), r.batching.end(), dc), r.batching.end());
+    std::unique_ptr<DrawBatch> batch(dc->batch);
+    dc->batch = nullptr;
+    if (r.spareBatches.empty()) {
+        r.spareBatches.push_back(std::move(batch));
+    }
 }
 
 // Surface coordinates plus an offset, held well inside int so that rectangles
@@ -400,6 +685,7 @@ const TextMask& textMask(const char* chars, size_t length) {
         return found->second;
     }
     if (cache.size() >= 4096) {
+        settleAll(); // held drawings point into the masks
         r.lastMask = nullptr;
         cache.clear();
     }
@@ -531,6 +817,7 @@ QImage BitmapImage(HBITMAP bitmap) {
     if (!live(bitmap)) {
         return QImage();
     }
+    settleAll();
     return static_cast<BitmapObject*>(bitmap)->image;
 }
 
@@ -591,6 +878,7 @@ HBITMAP SelectObject(HDC dc, HBITMAP bitmap) {
     if (!next->life.stock && next->life.selections > 0) {
         return nullptr;
     }
+    settle(dc);
     selectInto(next);
     dc->bitmap = next;
     dc->image = &next->image;
@@ -631,6 +919,7 @@ GdiSurface* newSurface() {
 }
 
 void freeSurface(GdiSurface* dc) {
+    endBatch(dc);
     deselect(dc->pen);
     deselect(dc->brush);
     if (dc->bitmap != nullptr) {
@@ -683,7 +972,38 @@ void ReleaseImageSurface(HDC dc) {
 }
 
 QImage* SurfaceImage(HDC dc) {
-    return live(dc) ? dc->image : nullptr;
+    if (!live(dc)) {
+        return nullptr;
+    }
+    settle(dc);
+    return dc->image;
+}
+
+void BeginDrawingBatch(HDC dc) {
+    if (!live(dc) || dc->batch != nullptr || gdibands::bandCount() <= 1) {
+        return;
+    }
+    Registry& r = registry();
+    try {
+        std::unique_ptr<DrawBatch> batch;
+        if (!r.spareBatches.empty()) {
+            batch = std::move(r.spareBatches.back());
+            r.spareBatches.pop_back();
+        } else {
+            batch = std::make_unique<DrawBatch>();
+        }
+        r.batching.push_back(dc);
+        batch->set = false;
+        dc->batch = batch.release();
+    } catch (const std::bad_alloc&) {
+        // Drawn at once, as without a batch.
+    }
+}
+
+void EndDrawingBatch(HDC dc) {
+    if (live(dc)) {
+        endBatch(dc);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -713,8 +1033,22 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
     const PenObject* pen = dc->pen;
     const double penWidth = pen->null ? 0.0 : std::max(pen->width, 1);
     // Box edges l..r hold pixels l..r-1, whose centres are l..r-1.
-    gdiraster::ellipse(t, (l + r) / 2.0 - 0.5, (tp + b) / 2.0 - 0.5, (r - l) / 2.0, (b - tp) / 2.0,
-                       penWidth, pen->color, dc->brush->color);
+    const double cx = (l + r) / 2.0 - 0.5;
+    const double cy = (tp + b) / 2.0 - 0.5;
+    const double a = (r - l) / 2.0;
+    const double h = (b - tp) / 2.0;
+    if (dc->batch != nullptr && std::isfinite(cy + h)) {
+        RasterOp op;
+        op.kind = RasterOp::Kind::Ellipse;
+        op.color = pen->color;
+        op.brush = dc->brush->color;
+        op.ellipse = {cx, cy, a, h, penWidth};
+        setRows(op, t, cy - h - 1.0, cy + h + 1.0);
+        if (hold(dc, t, op)) {
+            return TRUE;
+        }
+    }
+    gdiraster::ellipse(t, cx, cy, a, h, penWidth, pen->color, dc->brush->color);
     return TRUE;
 }
 
@@ -748,8 +1082,21 @@ BOOL LineTo(HDC dc, int x, int y) {
     }
     const double ox = dc->origin.x();
     const double oy = dc->origin.y();
-    gdiraster::line(t, from.x + ox, from.y + oy, x + ox, y + oy, std::max(pen->width, 1),
-                    pen->color);
+    const double width = std::max(pen->width, 1);
+    if (dc->batch != nullptr) {
+        RasterOp op;
+        op.kind = RasterOp::Kind::Line;
+        op.color = pen->color;
+        op.brush = 0;
+        op.line = {from.x + ox, from.y + oy, x + ox, y + oy, width};
+        const double outer = width / 2.0 + 1.0;
+        setRows(op, t, std::min(op.line.y0, op.line.y1) - outer,
+                std::max(op.line.y0, op.line.y1) + outer);
+        if (hold(dc, t, op)) {
+            return TRUE;
+        }
+    }
+    gdiraster::line(t, from.x + ox, from.y + oy, x + ox, y + oy, width, pen->color);
     return TRUE;
 }
 
@@ -829,20 +1176,41 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     if (dc->bkMode == OPAQUE) {
         const QRect cell = QRect(left, baseline - m.ascent, m.advance, m.ascent + m.descent) & clip;
         const uint32_t background = ColorRefToRgb(dc->bkColor);
-        for (int row = cell.top(); row <= cell.bottom(); ++row) {
-            uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
-            std::fill(line + cell.left(), line + cell.right() + 1, background);
+        RasterOp op;
+        op.kind = RasterOp::Kind::Fill;
+        op.color = background;
+        op.brush = 0;
+        op.fill = {cell.left(), cell.right() + 1};
+        op.top = cell.top();
+        op.bottom = cell.isEmpty() ? cell.top() : cell.bottom() + 1;
+        if (!hold(dc, t, op)) {
+            replay(t, op);
         }
     }
-    gdiraster::mask(t, left + m.offset.x(), baseline + m.offset.y(), m.alpha.constBits(),
-                    static_cast<int>(m.alpha.bytesPerLine()), m.alpha.width(), m.alpha.height(),
-                    ColorRefToRgb(dc->textColor));
+    RasterOp op;
+    op.kind = RasterOp::Kind::Mask;
+    op.color = ColorRefToRgb(dc->textColor);
+    op.brush = 0;
+    op.mask = {m.alpha.constBits(), static_cast<int>(m.alpha.bytesPerLine()),
+               left + m.offset.x(), baseline + m.offset.y(),
+               m.alpha.width(),     m.alpha.height()};
+    op.top = std::clamp(op.mask.y, t.top, t.bottom);
+    op.bottom = std::clamp(static_cast<long long>(op.mask.y) + op.mask.h,
+                           static_cast<long long>(t.top), static_cast<long long>(t.bottom));
+    if (op.mask.coverage == nullptr || !hold(dc, t, op)) {
+        gdiraster::mask(t, op.mask.x, op.mask.y, op.mask.coverage, op.mask.stride, op.mask.w,
+                        op.mask.h, op.color);
+    }
     return TRUE;
 }
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {
     if (!live(dst)) {
         return FALSE;
+    }
+    settle(dst);
+    if (live(src)) {
+        settle(src);
     }
     if (width <= 0 || height <= 0) {
         return TRUE;
@@ -906,6 +1274,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     if (!live(dc)) {
         return CLR_INVALID;
     }
+    settle(dc);
     const QPoint p(coord(static_cast<long long>(x) + dc->origin.x()),
                    coord(static_cast<long long>(y) + dc->origin.y()));
     if (!clipOf(dc).contains(p)) {
@@ -959,6 +1328,7 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
     if (clip.isEmpty()) {
         return TRUE;
     }
+    settle(dc);
     QPainter painter(dc->image);
     painter.setClipRect(clip);
     painter.drawImage(QPoint(coord(static_cast<long long>(x) + dc->origin.x()),

@@ -149,3 +149,12 @@ int InvertRect(HDC dc, const RECT* rect);
 // The colour of a pixel as an RGB value; CLR_INVALID outside the surface.
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 COLORREF GetPixel(HDC dc, int x, int y);
+
+// Drawing in bands. From BeginDrawingBatch on, Ellipse, LineTo and TextOut
+// on the surface are held, and drawn at EndDrawingBatch (or as soon as
+// anything reads or changes the surface's pixels otherwise) by several
+// threads at once, each taking a band of rows; the pixels are those of
+// drawing each call at once. Without a second core nothing is held. The
+// caller's thread waits for the drawing: to the program it is one call.
+void BeginDrawingBatch(HDC dc);
+void EndDrawingBatch(HDC dc);

@@ -192,6 +192,15 @@ void TShape::delete_list() {
 }
 
 void TShape::draw_list() const {
+    // The surface draws the whole list in bands of rows at once, at the end (or as a shape's
+    // drawing throws).
+    struct Batch {
+        HDC dc;
+        explicit Batch(HDC dc_) : dc(dc_) { BeginDrawingBatch(dc); }
+        ~Batch() { EndDrawingBatch(dc); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    } batch(CurrentWindow::DC);
     // List order is not quite memory order: fetch the following shape while this one draws.
     for (const TShape* shape = this; shape;) {
         const TShape* following = shape->next;
