@@ -1,4 +1,5 @@
-// Reading speed of the structure readers on 32,767-atom files held in memory.
+// Reading speed of the structure readers on 32,767-atom files held in memory, in the forms
+// each reader takes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -28,7 +29,7 @@ std::string xyzFile() {
     return s;
 }
 
-std::string pdbFile() {
+std::string pdbFile(bool master = true) {
     std::string s = "HEADER    SYNTHETIC BENCHMARK MOLECULE\n";
     char line[96];
     for (int i = 0; i < Atoms; ++i) {
@@ -42,7 +43,7 @@ std::string pdbFile() {
     // The reader takes the count from columns 52-57, so it is placed there rather than in the
     // standard 51-55, which could not hold more than 9999 here.
     std::snprintf(line, sizeof line, "MASTER    %40s %5d\n", "", Atoms);
-    return s + line + "END\n";
+    return s + (master ? line : "") + "END\n";
 }
 
 std::string gaussianFile() {
@@ -58,6 +59,29 @@ std::string gaussianFile() {
         s += line;
     }
     return s + rule + " Normal termination of Gaussian\n";
+}
+
+// The same geometry as current Gaussian versions print it, once in input and once in standard
+// orientation.
+std::string gaussianCurrentFile() {
+    const std::string rule = " " + std::string(69, '-') + "\n";
+    const std::string header =
+        rule +
+        " Center     Atomic      Atomic             Coordinates (Angstroms)\n"
+        " Number     Number       Type             X           Y           Z\n" +
+        rule;
+    std::string atoms;
+    char line[96];
+    for (int i = 0; i < Atoms; ++i) {
+        std::snprintf(line, sizeof line, "%7d %10d %11d %15.6f %11.6f %11.6f\n", i + 1, 1 + i % 20,
+                      0, coordinate(i, 0), coordinate(i, 1), coordinate(i, 2));
+        atoms += line;
+    }
+    const std::string input = std::string(26, ' ') + "Input orientation:" + std::string(26, ' ');
+    const std::string standard =
+        std::string(25, ' ') + "Standard orientation:" + std::string(25, ' ');
+    return input + "\n" + header + atoms + rule + "\n" + standard + "\n" + header + atoms + rule +
+           " Normal termination of Gaussian 16\n";
 }
 
 void run(benchmark::State& state, const std::string& text,
@@ -87,14 +111,27 @@ void BM_ReadPDB(benchmark::State& state) {
     run(state, text, ReadPDB);
 }
 
+// Written by a structure library: no "MASTER" record, so the first model is read.
+void BM_ReadPDBWithoutMaster(benchmark::State& state) {
+    static const std::string text = pdbFile(false);
+    run(state, text, ReadPDB);
+}
+
 void BM_ReadGaussianOutput(benchmark::State& state) {
     static const std::string text = gaussianFile();
     run(state, text, ReadGaussianOutput);
 }
 
+void BM_ReadGaussianCurrentLayout(benchmark::State& state) {
+    static const std::string text = gaussianCurrentFile();
+    run(state, text, ReadGaussianOutput);
+}
+
 BENCHMARK(BM_ReadXYZ)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPDB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPDBWithoutMaster)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadGaussianOutput)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadGaussianCurrentLayout)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -12,5 +12,11 @@ target_sources(kelvane_core PRIVATE
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/kelvane.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/methane.xpm
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME kelvane.xpm)
+# The icon desktops show, in the hicolor theme: PNG at three sizes and the
+# scalable SVG they are drawn from.
+foreach(size 32 48 256)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/kelvane-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME kelvane.png)
+endforeach()
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/kelvane.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

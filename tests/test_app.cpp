@@ -6,9 +6,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
+#include <QMimeDatabase>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <cmath>
@@ -18,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -38,6 +44,7 @@
 #include "platform/window.h"
 #include "platform/window_p.h"
 #include "readers/readvibr.h"
+#include "readers/readxyz.h"
 
 namespace fs = std::filesystem;
 
@@ -237,6 +244,14 @@ TEST_F(AppTest, StartsEmptyWithDefaultsAndTheMenuOfAnEmptyWindow) {
     EXPECT_EQ(CountPixels(empty, IsWhite), empty.width() * empty.height());
 }
 
+TEST_F(AppTest, TheMainWindowIsSizedAndLeftWhereTheWindowingSystemPutsIt) {
+    EXPECT_FALSE(FrameWidget(Main())->testAttribute(Qt::WA_Moved));
+    RECT client{};
+    GetClientRect(Main(), &client);
+    EXPECT_EQ(client.right, 800);
+    EXPECT_EQ(client.bottom, 600);
+}
+
 TEST_F(AppTest, ResizingLaysOutPaletteAndPanes) {
     struct Case {
         int stereo, width, height;
@@ -306,7 +321,9 @@ TEST_F(AppTest, OpeningWaterShowsColouredAtomsOnWhite) {
         EXPECT_EQ(State(command) & MF_GRAYED, 0u) << command;
     for (UINT command : {CM_SELECTVIBRATION, CM_VIBROOPTIONS})
         EXPECT_EQ(State(command) & MF_GRAYED, MF_GRAYED) << command;
-    const float c = static_cast<float>(MainMolecule.OutsideRadius() * 1.2);
+    // The first view frames the outer spheres too: the oxygen's is the largest.
+    const float c = static_cast<float>(
+        (MainMolecule.OutsideRadius() + ChemistryInfo::VanDerWaalsRadiusOf(8) * 0.2f) * 1.2);
     const realArea& u = main->Plot[0]->Frame.UCS;
     EXPECT_FLOAT_EQ(u.left, -c);
     EXPECT_FLOAT_EQ(u.top, c);
@@ -315,6 +332,39 @@ TEST_F(AppTest, OpeningWaterShowsColouredAtomsOnWhite) {
 
     if (const char* dir = std::getenv("KELVANE_SCREENSHOT_DIR"))
         Screen(Main()).save(QString::fromLocal8Bit(dir) + "/kelvane-water.png");
+}
+
+// The first view holds the whole spheres of a small molecule, in stereo
+// too: no pane's edge cuts into one.
+TEST_F(AppTest, TheFirstViewFramesTheOuterSpheres) {
+    Command(CM_STEREO);
+    Open(WriteFile("c2.xyz", "2\ntwo carbons\nC -0.75 0 0\nC 0.75 0 0\n"));
+    main->PlotStyle.LabelAtoms = 0;
+    main->RepaintWindow();
+    ProcessPendingMessages();
+    for (int i = 0; i < 2; ++i) {
+        const QImage pane = Pane(i);
+        for (int y = 0; y < pane.height(); ++y)
+            for (int x : {0, pane.width() - 1})
+                ASSERT_TRUE(IsWhite(pane.pixel(x, y))) << i << ": " << x << ", " << y;
+    }
+}
+
+// The planar examples a new user opens first face the viewer: they lie in
+// the picture's plane (x across, z up), so no two atoms fall on one spot.
+TEST_F(AppTest, ThePlanarExamplesFaceTheViewer) {
+    for (const char* name : {"water.xyz", "benzene.xyz"}) {
+        Open(kExamples + name);
+        ASSERT_GT(MainMolecule.nAtoms, 2) << name;
+        for (int i = 0; i < MainMolecule.nAtoms; ++i) {
+            const TAtom& a = MainMolecule.Atoms[i];
+            EXPECT_EQ(a.y, 0.0f) << name << " atom " << i;
+            for (int j = 0; j < i; ++j) {
+                const TAtom& b = MainMolecule.Atoms[j];
+                EXPECT_GT(std::hypot(a.x - b.x, a.z - b.z), 0.5) << name << " " << i << " " << j;
+            }
+        }
+    }
 }
 
 TEST_F(AppTest, FileOpenStartsWithThePatternOfTheInputType) {
@@ -367,12 +417,74 @@ TEST_F(AppTest, AFailedOpenShowsOneMessageAndChangesNothingElse) {
     EXPECT_EQ(CountPixels(pane, IsWhite), pane.width() * pane.height());
 }
 
+TEST_F(AppTest, TheTitleNamesTheFileShown) {
+    auto title = [&] {
+        char text[256] = {};
+        GetWindowText(Main(), text, sizeof text);
+        return std::string(text);
+    };
+    struct Step {
+        std::string path;
+        const char* title;
+    };
+    const std::string water = WriteFile("wasser-\xC3\xBC.xyz", ReadAll(kExamples + "water.xyz"));
+    const Step steps[] = {
+        {kExamples + "no-such-file.xyz", "Kelvane"},
+        {kExamples + "water.xyz", "Kelvane - water.xyz"},
+        {kExamples + "no-such-file.xyz", "Kelvane - water.xyz"}, // water is still shown
+        {WriteFile("bad.xyz", "not a count\n\n"), "Kelvane"},    // the atoms are gone
+        {kExamples + "tripeptide.ent", "Kelvane - tripeptide.ent"},
+        {water, "Kelvane - kelvane_app_wasser-\xC3\xBC.xyz"},
+    };
+    for (const Step& step : steps) {
+        MessageBoxRecorder boxes;
+        main->OpenFile(step.path);
+        ProcessPendingMessages();
+        EXPECT_EQ(title(), step.title) << step.path;
+    }
+    EXPECT_EQ(FrameWidget(Main())->windowTitle(),
+              QString::fromUtf8("Kelvane - kelvane_app_wasser-\xC3\xBC.xyz"));
+}
+
+TEST_F(AppTest, AFileDroppedOnThePaneOpensWithTheTypeItsContentShows) {
+    auto drop = [&](const std::string& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        QWidget* pane = ClientWidget(main->Plot[0]->HWindow);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(pane, &enter);
+        QDropEvent dropped(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pane, &dropped);
+        ProcessPendingMessages();
+        return enter.isAccepted() && dropped.isAccepted();
+    };
+    {
+        MessageBoxRecorder boxes;
+        EXPECT_TRUE(drop(kExamples + "tripeptide.ent"));
+        EXPECT_TRUE(boxes.calls.empty());
+    }
+    EXPECT_EQ(main->FileParams.Type, InputPDB);
+    EXPECT_EQ(MoleculeLoaded, 1);
+    EXPECT_GT(MainMolecule.nAtoms, 3);
+    const QImage pane = Pane(0);
+    EXPECT_LT(CountPixels(pane, IsWhite), pane.width() * pane.height());
+    {
+        MessageBoxRecorder boxes;
+        EXPECT_TRUE(drop(kExamples + "no-such-file.xyz"));
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, "File does not exist or it has a wrong format");
+    }
+}
+
 TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {
     const std::string big = WriteFile("r5.xyz", "2\nradius 5\nC 5 0 0\nC -3 0 0\n");
     Open(big);
+    // radius 5 plus a carbon sphere's, times 1.2
+    const float c = static_cast<float>((5.0 + ChemistryInfo::VanDerWaalsRadiusOf(6) * 0.2f) * 1.2);
     const realArea& u = main->Plot[0]->Frame.UCS;
-    EXPECT_FLOAT_EQ(u.left, -6.0f);
-    EXPECT_FLOAT_EQ(u.top, 6.0f);
+    EXPECT_FLOAT_EQ(u.left, -c);
+    EXPECT_FLOAT_EQ(u.top, c);
     Command(CM_ZOOMIN);
     Command(CM_STEREO);
     StopPaletteTimer();
@@ -382,8 +494,8 @@ TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {
     const TMatrix turned = MainRotation;
     Open(big);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_FLOAT_EQ(main->Plot[i]->Frame.UCS.right, 6.0f) << i;
-        EXPECT_FLOAT_EQ(main->Plot[i]->Frame.UCS.bottom, -6.0f) << i;
+        EXPECT_FLOAT_EQ(main->Plot[i]->Frame.UCS.right, c) << i;
+        EXPECT_FLOAT_EQ(main->Plot[i]->Frame.UCS.bottom, -c) << i;
     }
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
@@ -706,6 +818,20 @@ TEST_F(AppTest, StereoShowsTwoPanesTurnedApartAndBackToOne) {
             EXPECT_EQ(main->Plot[0]->Rotation.a[i][j], MainRotation.a[i][j]);
 }
 
+// The stereo switch lays out and paints both panes before it returns to
+// the event loop, so the screen never shows a pane half drawn: what the
+// window shows right after the command is what it shows once all is done.
+TEST_F(AppTest, SwitchingStereoShowsNoHalfDrawnPane) {
+    Open(kExamples + "benzene.xyz");
+    for (int stereo : {1, 0}) {
+        SendMessage(Main(), WM_COMMAND, CM_STEREO, 0);
+        ASSERT_EQ(main->Stereo, stereo);
+        const QImage first = Screen(Main());
+        ProcessPendingMessages();
+        EXPECT_EQ(first, Screen(Main())) << stereo;
+    }
+}
+
 TEST_F(AppTest, StereoWorksWithoutAMoleculeAndShowsNothing) {
     Key(Qt::Key_S);
     ASSERT_EQ(main->Stereo, 1);
@@ -742,7 +868,8 @@ TEST_F(AppTest, ModesReadAfterAStereoSwitchGetTheirButton) {
 
 TEST_F(AppTest, ZoomScalesTheUserAreaOfEveryPane) {
     Open(WriteFile("r5b.xyz", "2\nradius 5\nO 0 0 5\nO 0 0 -5\n"));
-    main->PlotStyle.LabelAtoms = 0; // text does not scale
+    main->Plot[0]->Frame.setUCS(-6.0f, 6.0f, 6.0f, -6.0f); // round numbers to scale
+    main->PlotStyle.LabelAtoms = 0;                        // text does not scale
     Command(CM_STEREO);
     const int before = CountPixels(Pane(0), [](QRgb c) { return !IsWhite(c); });
     Command(CM_ZOOMIN);
@@ -764,6 +891,26 @@ TEST_F(AppTest, ZoomScalesTheUserAreaOfEveryPane) {
     EXPECT_NEAR(main->Plot[0]->Frame.UCS.right, 6.6f, 1e-5f);
     Key(Qt::Key_N); // Ctrl+N in
     EXPECT_NEAR(main->Plot[0]->Frame.UCS.right, 6.0f, 1e-5f);
+}
+
+// Zoomed in 70 steps on a water molecule seen edge on, the oxygen covers the
+// whole pane and the hydrogens (one behind the other) lie wholly below it.
+// Their pixel centres and radii are cut to 16 bits; cut, a hydrogen must not
+// come into view over the oxygen, not even as a line at the pane's edge.
+TEST_F(AppTest, SpheresFarOutsideThePaneStayOutOfViewWhenZoomedIn) {
+    Open(WriteFile("water-yz.xyz", "3\nwater in the yz plane\n"
+                                   "O 0.000000 0.000000 0.117300\n"
+                                   "H 0.000000 0.756950 -0.469200\n"
+                                   "H 0.000000 -0.756950 -0.469200\n"));
+    main->PlotStyle.LabelAtoms = 0;
+    for (int i = 0; i < 70; ++i)
+        Command(CM_ZOOMIN);
+    const QImage pane = Pane(0);
+    const QRgb oxygen = PaletteColor(8) & 0xFFFFFF;
+    const int inside = (pane.width() - 2) * (pane.height() - 2);
+    EXPECT_EQ(CountPixels(pane.copy(1, 1, pane.width() - 2, pane.height() - 2),
+                          [&](QRgb c) { return (c & 0xFFFFFF) == oxygen; }),
+              inside);
 }
 
 TEST_F(AppTest, CenterMovesTheAtomsNotTheView) {
@@ -795,6 +942,73 @@ TEST_F(AppTest, KeysOfGrayedItemsDoNothingBeforeAFileIsRead) {
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
     EXPECT_EQ(Screen(Main()), before);
     MainMolecule.release();
+}
+
+// While a modal box or dialog is up, keys go to it: none of the main
+// window's accelerators acts behind it. Each case opens the box for real and
+// presses the keys on it through the event path a user's keys take.
+TEST_F(AppTest, KeysPressedInAModalBoxOrDialogGoToItNotToTheMainWindow) {
+    Open(kExamples + "water.xyz");
+    ASSERT_EQ(MoleculeLoaded, 1);
+    const TPoint atom{MainMolecule.Atoms[1].x, MainMolecule.Atoms[1].y, MainMolecule.Atoms[1].z};
+    const realArea area = main->Plot[0]->Frame.UCS;
+    const UINT commands[] = {CM_ABOUT, CM_FILEOPEN, CM_PLOTOPTIONS};
+    for (UINT command : commands) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        bool pressed = false;
+        auto press = [&pressed](QWidget* box) {
+            QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+            QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+            for (Qt::Key key : {Qt::Key_S, Qt::Key_N, Qt::Key_O, Qt::Key_C, Qt::Key_Insert})
+                QTest::keyClick(focus, key, Qt::ControlModifier);
+            pressed = true;
+            QTest::keyClick(box, Qt::Key_Escape);
+        };
+        if (command == CM_PLOTOPTIONS) {
+            ScopedModalDialogHook hook(
+                [&](TDialog& dialog) { press(FrameWidget(dialog.HWindow)->window()); });
+            Command(command);
+        } else {
+            QTimer::singleShot(0, [&] {
+                if (QWidget* box = QApplication::activeModalWidget())
+                    press(box);
+            });
+            Command(command);
+        }
+        ASSERT_TRUE(pressed) << command;
+        EXPECT_EQ(main->Stereo, 0) << command;
+        EXPECT_EQ(main->Plot[0]->Frame.UCS.left, area.left) << command;
+        EXPECT_EQ(MainMolecule.Atoms[1].x, atom.x) << command;
+        EXPECT_EQ(MainMolecule.Atoms[1].z, atom.z) << command;
+        EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP)) << command;
+        if (command == CM_FILEOPEN) { // Ctrl+C copies the name field's text
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("*.xyz"));
+        }
+    }
+    // Behind no box, the keys act again.
+    Key(Qt::Key_S);
+    EXPECT_EQ(main->Stereo, 1);
+}
+
+// The file dialog keeps no settings of its own (folders visited, sizes):
+// beside kelvane/ nothing appears in the configuration folder.
+TEST_F(AppTest, TheFileDialogWritesNoSettingsFile) {
+    const fs::path config = fs::path(IniPath()).parent_path().parent_path();
+    const fs::path qtFile = config / "QtProject.conf";
+    fs::create_directories(config); // a fresh checkout has no folder yet
+    fs::remove(qtFile);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            shown = true;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
+    });
+    Command(CM_FILEOPEN);
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(fs::exists(qtFile));
+    for (const auto& entry : fs::directory_iterator(config))
+        EXPECT_EQ(entry.path().filename(), "kelvane") << entry.path();
 }
 
 // ----------------------------------------------------------------- copy
@@ -849,7 +1063,7 @@ TEST_F(AppTest, APartialPaintGivesThePictureOfAFullOne) {
     EXPECT_EQ(Pane(0), full);
 }
 
-TEST_F(AppTest, WithAtomsAndBondsOffAPaintDrawsNothingAtAll) {
+TEST_F(AppTest, WithAtomsAndBondsOffThePaneIsWhite) {
     Open(kExamples + "water.xyz");
     main->PlotStyle.ShowAtoms = 0;
     main->PlotStyle.ShowBonds = 0;
@@ -860,7 +1074,7 @@ TEST_F(AppTest, WithAtomsAndBondsOffAPaintDrawsNothingAtAll) {
     InvalidateRect(pane, nullptr, FALSE);
     ProcessPendingMessages();
     const QImage image = Pane(0);
-    EXPECT_EQ(CountPixels(image, IsDark), image.width() * image.height()); // not even white
+    EXPECT_EQ(CountPixels(image, IsWhite), image.width() * image.height());
 }
 
 TEST_F(AppTest, AResizedPaneRescalesAtTheNextPaint) {
@@ -883,6 +1097,25 @@ TEST_F(AppTest, AResizedPaneRescalesAtTheNextPaint) {
 }
 
 // --------------------------------------------------- save, close, help
+
+// A link in the settings file's place: Save writes neither it nor what it
+// points to, and says so once, in a box modal to the main window.
+TEST_F(AppTest, SaveRefusesALinkAndSaysSo) {
+    const std::string target = WriteFile("linked.ini", "[PLOT]\nAngle=200\n");
+    fs::create_directories(fs::path(IniPath()).parent_path());
+    fs::create_symlink(target, IniPath());
+    main->PlotStyle.Angle = 5;
+    MessageBoxRecorder boxes;
+    Command(CM_SAVEOPTIONS);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].owner, Main());
+    EXPECT_EQ(boxes.calls[0].caption, "Kelvane");
+    EXPECT_EQ(boxes.calls[0].text, "The settings could not be saved to " + IniPath() +
+                                       " because it is not a regular file. The file is unchanged.");
+    EXPECT_TRUE(fs::is_symlink(IniPath()));
+    EXPECT_EQ(ReadAll(target), "[PLOT]\nAngle=200\n");
+    fs::remove(IniPath());
+}
 
 TEST_F(AppTest, SaveWritesTheSettingsAndClosingWritesNothing) {
     main->PlotStyle.Angle = 5;
@@ -997,6 +1230,11 @@ TEST_F(AppTest, AboutPrintAndDebugShowTheirBoxes) {
     }
     EXPECT_GE(textLines, 4);
     EXPECT_NE(boxes.calls[0].text.find(" Kelvane"), std::string::npos);
+    // It says what the program is; it makes up no address.
+    EXPECT_NE(boxes.calls[0].text.find(" Shows XYZ, PDB and Gaussian output files"),
+              std::string::npos);
+    for (const char* made : {"http", "example", "@"})
+        EXPECT_EQ(boxes.calls[0].text.find(made), std::string::npos) << made;
 
     boxes.calls.clear();
     Command(CM_PRINT);
@@ -1073,6 +1311,51 @@ TEST(Resources, MenuAndKeysHoldTheirTextsNumbersAndStatesInOrder) {
         EXPECT_EQ(keys->entries[i].key, expectedKeys[i].key) << i;
         EXPECT_EQ(keys->entries[i].flags, expectedKeys[i].flags) << i;
         EXPECT_EQ(keys->entries[i].command, expectedKeys[i].command) << i;
+    }
+}
+
+// "Open with Kelvane" in a file manager: the entry takes one file, and the
+// types the desktop's MIME database gives structure files are listed.
+TEST(Resources, TheDesktopEntryOpensTheStructureFilesTheDesktopKnows) {
+    std::map<std::string, std::string> keys;
+    std::istringstream entry(
+        ReadAll(std::string(KELVANE_SOURCE_DIR) + "/resources/kelvane.desktop"));
+    for (std::string line; std::getline(entry, line);)
+        if (const size_t eq = line.find('='); eq != std::string::npos && line[0] != '#')
+            keys[line.substr(0, eq)] = line.substr(eq + 1);
+    EXPECT_EQ(keys["Exec"], "kelvane %f");
+    EXPECT_EQ(keys["Icon"], "kelvane");
+    const std::string types = keys["MimeType"];
+    EXPECT_EQ(types, "chemical/x-xyz;chemical/x-pdb;chemical/x-gaussian-log;");
+    // A PDB file is told from a Palm database (both "*.pdb") by its content.
+    const std::string files[] = {
+        kExamples + "water.xyz",
+        WriteFile("chain.pdb", "ATOM      1  N   ALA A   1      -0.677  -1.230  -0.491  1.00  "
+                               "0.00           N\n"),
+        WriteFile("run.g03", " Entering Gaussian System, Link 0=g03\n"),
+    };
+    const QMimeDatabase database;
+    for (const std::string& file : files) {
+        const std::string type =
+            database.mimeTypeForFile(QString::fromStdString(file)).name().toStdString();
+        EXPECT_NE(types.find(type + ";"), std::string::npos) << file << " is " << type;
+    }
+}
+
+// The installed icons: square at the size their hicolor folder says, a round
+// badge (clear corners) showing the green carbon and red hydrogens.
+TEST(Resources, TheThemeIconsAreMethaneAtTheirSize) {
+    for (int size : {32, 48, 256}) {
+        const QImage icon(QString::fromStdString(std::string(KELVANE_SOURCE_DIR) +
+                                                 "/resources/kelvane-" + std::to_string(size) +
+                                                 ".png"));
+        ASSERT_EQ(icon.size(), QSize(size, size)) << size;
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << size;
+        EXPECT_EQ(qAlpha(icon.pixel(size - 1, size - 1)), 0) << size;
+        const QRgb centre = icon.pixel(size / 2, size / 2);
+        EXPECT_GT(qGreen(centre), 2 * qRed(centre)) << size;
+        const QRgb top = icon.pixel(size / 2, size * 40 / 256);
+        EXPECT_GT(qRed(top), 2 * qGreen(top)) << size;
     }
 }
 
@@ -1171,13 +1454,63 @@ TEST(Startup, WinMainRunsTheProgramUntilItsWindowCloses) {
             PostMessage(h, WM_CLOSE, 0, 0);
         }
     });
-    char cmd[] = "ignored.xyz";
-    const int status = WinMain(nullptr, nullptr, cmd, SW_SHOWNORMAL);
+    // A file that cannot be read gives the usual one message, and the
+    // program runs on.
+    std::string cmd = kExamples + "no-such-file.xyz";
+    const int status = WinMain(nullptr, nullptr, cmd.data(), SW_SHOWNORMAL);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(title, "Kelvane");
     EXPECT_TRUE(menu);
-    EXPECT_TRUE(boxes.calls.empty());  // accelerators and icon were found
-    EXPECT_EQ(MainMolecule.nAtoms, 0); // the command line opens nothing
+    ASSERT_EQ(boxes.calls.size(), 1u); // accelerators and icon were found
+    EXPECT_EQ(boxes.calls[0].text, "File does not exist or it has a wrong format");
+    EXPECT_EQ(boxes.calls[0].caption, "File Error");
+    EXPECT_EQ(MainMolecule.nAtoms, 0);
+}
+
+TEST(Startup, TheFileOfTheCommandLineOpensWithTheTypeItsContentShows) {
+    struct Case {
+        const char* file;
+        int type;
+        int atoms;
+    };
+    // The input dialog's type is XYZ at start: PDB and Gaussian come from the content.
+    // A name relative to the current directory (the source folder here) is
+    // made absolute, and its folder becomes the current directory, as after
+    // the file dialog.
+    const Case cases[] = {
+        {"examples/water.xyz", InputXYZ, 3},
+        {"examples/tripeptide.ent", InputPDB, 0},
+        {"./examples/../examples/water-freq.out", InputGaussianOutput, 3},
+    };
+    const fs::path folder = fs::current_path();
+    for (const Case& c : cases) {
+        MainMolecule.release();
+        FileName.clear();
+        fs::current_path(KELVANE_SOURCE_DIR);
+        MessageBoxRecorder boxes;
+        std::string cmd = c.file;
+        MApp app("Kelvane Program ", nullptr, nullptr, cmd.data(), SW_SHOWNORMAL);
+        app.InitInstance();
+        auto* main = dynamic_cast<MWindow*>(app.MainWindow);
+        ASSERT_NE(main, nullptr) << c.file;
+        EXPECT_TRUE(boxes.calls.empty()) << c.file;
+        EXPECT_EQ(main->FileParams.Type, c.type) << c.file;
+        EXPECT_EQ(MoleculeLoaded, 1) << c.file;
+        if (c.atoms > 0)
+            EXPECT_EQ(MainMolecule.nAtoms, c.atoms) << c.file;
+        else
+            EXPECT_GT(MainMolecule.nAtoms, 3) << c.file;
+        const fs::path absolute = (fs::path(KELVANE_SOURCE_DIR) / c.file).lexically_normal();
+        EXPECT_EQ(fs::path(FileName), absolute) << c.file;
+        EXPECT_EQ(fs::canonical(fs::current_path()), fs::canonical(absolute.parent_path()))
+            << c.file;
+        EXPECT_EQ(GetMenuState(GetMenu(main->HWindow), CM_ZOOMIN, MF_BYCOMMAND) & MF_GRAYED, 0u)
+            << c.file;
+        ProcessPendingMessages();
+    }
+    fs::current_path(folder);
+    MainMolecule.release();
+    MoleculeLoaded = 0;
 }
 
 } // namespace

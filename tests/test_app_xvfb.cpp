@@ -1,6 +1,8 @@
 // The real program on a virtual X display: its main window with the menu bar
-// appears, then the program is ended. Needs xvfb-run, xwininfo and ImageMagick's
-// import; skipped with a message when they are missing.
+// appears, then the program is ended; under a window manager (openbox) its
+// frame with the title bar lies on the screen. Needs xvfb-run, xwininfo and
+// ImageMagick's import (and openbox); skipped with a message when they are
+// missing.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -85,6 +88,48 @@ TEST(Program, ShowsItsMainWindowWithMenuBarOnAnXDisplay) {
     EXPECT_EQ(screen.pixel(400, menu + 300) & 0xFFFFFF, 0xFFFFFFu) << "pane";
     EXPECT_EQ(screen.pixel(785, menu + 5 + 32) & 0xFFFFFF, 0x00FFFFu) << "palette";
     EXPECT_EQ(screen.pixel(1000, 700) & 0xFFFFFF, 0u) << "display background";
+}
+
+// Under a window manager the window is placed by the manager: the frame with
+// its title bar starts on the screen, not above it.
+TEST(Program, UnderAWindowManagerItsTitleBarIsOnTheScreen) {
+    for (const char* tool : {"xvfb-run", "xwininfo", "openbox"})
+        if (!Have(tool))
+            GTEST_SKIP() << tool << " is not installed; the program was not started";
+
+    const std::string dir = ::testing::TempDir() + "kelvane_xvfb_wm";
+    const std::string info = dir + "/info.txt";
+    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/config'").c_str());
+    std::ostringstream script;
+    script << "openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 1; "
+           << "cd '" << KELVANE_SOURCE_DIR << "/examples' && "
+           << "env -u QT_QPA_PLATFORM XDG_CONFIG_HOME='" << dir << "/config' '" << KELVANE_PROGRAM
+           << "' & pid=$!; "
+           << "for i in $(seq 1 50); do "
+           << "  xwininfo -name Kelvane >/dev/null 2>&1 && break; sleep 0.2; "
+           << "done; sleep 1; "
+           << "xwininfo -name Kelvane > '" << info << "'; "
+           << "kill $pid; wait $pid; kill $wm; exit 0";
+    const std::string scriptFile = dir + "/run.sh";
+    std::ofstream(scriptFile) << script.str() << "\n";
+    const std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + scriptFile +
+                                "' > '" + dir + "/log.txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(dir + "/log.txt");
+
+    // The window sits inside the manager's frame at (relative x, relative y);
+    // the frame's top left is the absolute place less that offset.
+    const std::string text = ReadAll(info);
+    auto number = [&text](const char* label) {
+        const size_t at = text.find(label);
+        return at == std::string::npos ? -100000
+                                       : std::atoi(text.c_str() + at + std::strlen(label));
+    };
+    const int absoluteY = number("Absolute upper-left Y:");
+    const int relativeY = number("Relative upper-left Y:");
+    ASSERT_GT(absoluteY, -100000) << text << ReadAll(dir + "/log.txt");
+    EXPECT_GT(relativeY, 0) << "no title bar: is the manager running?\n" << text;
+    EXPECT_GE(absoluteY - relativeY, 0) << text;
+    EXPECT_GE(number("Absolute upper-left X:") - number("Relative upper-left X:"), 0) << text;
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "platform/testhooks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -329,6 +330,25 @@ TEST_F(HelpTest, KeywordSearchListsHeadingsAndKeywords) {
         EXPECT_NE(std::find(index.begin(), index.end(), entry), index.end()) << entry;
     WinHelp(nullptr, "kelvane.hlp", HELP_PARTIALKEY, "temp");
     EXPECT_EQ(HelpViewerPage(), "403");
+}
+
+// A keyword is listed once whatever its case, with every topic that has it:
+// "file" (opening a file) and "File" (the menu) are one entry.
+TEST_F(HelpTest, EachKeywordIsListedOnceInAnyCase) {
+    WinHelp(nullptr, "kelvane.hlp", HELP_PARTIALKEY, "");
+    std::vector<std::string> index = HelpViewerIndex();
+    ASSERT_GT(index.size(), 20u);
+    for (std::string& entry : index)
+        std::transform(entry.begin(), entry.end(), entry.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::vector<std::string> sorted = index;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+        << *std::adjacent_find(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::count(index.begin(), index.end(), "file"), 1);
+    // Asked for by that keyword, the viewer offers the search: two topics have it.
+    WinHelp(nullptr, "kelvane.hlp", HELP_KEY, "file");
+    EXPECT_EQ(HelpViewerPage(), "search");
 }
 
 TEST_F(HelpTest, RegisteredDocumentReplacesTheBuiltInOne) {

@@ -10,6 +10,7 @@
 #include "readers/gaussian.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
+#include "readers/text.h"
 
 namespace {
 
@@ -93,6 +94,8 @@ TEST(CurrentGeometry, TakesTheLastBlockOfTheRightKind) {
         {"g16_water_g98.log", 3, 1, -0.763239f, -0.477047f},
         {"g16_formaldehyde_hpmodes.log", 4, 1, -0.938318f, -1.114614f},
         {"g16_nh3_ts.log", 4, 1, -0.5f, 0.0f},
+        // a z-matrix input run with NoSymm: z-matrix blocks only
+        {"g16_water_zmatrix.log", 3, 1, -0.763239f, -0.477047f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -117,6 +120,21 @@ TEST(CurrentGeometry, TakesTheLastBlockOfTheRightKind) {
               0);
     ASSERT_EQ(stripped.nAtoms, 3);
     EXPECT_FLOAT_EQ(stripped.Atoms[0].z, 0.119501f);
+    // Z-matrix blocks count only where there is no block of the other kinds.
+    const std::string zmatrix = Load("g16_water_zmatrix.log");
+    const std::string input = Load("g16_water_nosymm.log");
+    const std::string standard = Load("g16_water_opt.log");
+    const std::string later =
+        ReplaceAll(zmatrix.substr(0, zmatrix.find(" Harmonic")), "0.763239", "0.900000");
+    for (const std::string& other : {input, standard}) {
+        TMolecule both;
+        ASSERT_EQ(ReadGeometry(both, other + later), 0);
+        ASSERT_EQ(ReadGeometry(m, other), 0);
+        EXPECT_FLOAT_EQ(both.Atoms[2].y, m.Atoms[2].y);
+        EXPECT_NE(both.Atoms[2].y, -0.9f);
+    }
+    ASSERT_EQ(ReadMolecule(InputGaussianOutput, m, DataPath("g16_water_zmatrix.log").c_str()), 0);
+    EXPECT_FLOAT_EQ(m.Atoms[0].z, 0.119262f);
 }
 
 TEST(CurrentGeometry, FailuresLeaveNoAtoms) {
@@ -247,6 +265,15 @@ TEST(CurrentModes, FormsAndJobsOfTheCurrentLayout) {
          TPoint(0.0f, 0.47f, 0.52f)},
         {"examples/water-freq-g16.out", 3, 3, 2, "        B2 3751.3898", 8.9657f, 0,
          TPoint(0.0f, -0.07f, -0.0f)},
+        // z-matrix input: the modes read as after any geometry
+        {"g16_water_zmatrix.log", 3, 3, 0, "         A 1601.2044", 1.6207f, 1,
+         TPoint(0.0f, 0.47f, 0.52f)},
+        // an IRC coupling job: another header, "IRC Coupling -" and Raman lines, values without
+        // a leading zero; a displacement of asterisks reads as 0 and the rest of its row reads
+        {"g16_water_irc_coupling.log", 3, 3, 0, "        A1 1601.2044", 0.6207f, 2,
+         TPoint(0.0f, -0.47f, 0.52f)},
+        {"g16_water_irc_coupling.log", 3, 3, 1, "        A1 3651.3932", 8.2820f, 1,
+         TPoint(-0.0f, 0.0f, -0.44f)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode));
@@ -299,7 +326,7 @@ TEST(CurrentModes, ReadOnlyWhenTheOlderLayoutFindsNoUsableSection) {
     EXPECT_EQ(Name(v, 0), "        A1 1700.0000");
 }
 
-TEST(CurrentModes, FailuresAfterTheHeaderLeaveNoModes) {
+TEST(CurrentModes, FailuresInsideASectionLeaveNoModes) {
     const std::string water = Load("g16_water_freq.log");
     const std::string atom3 =
         "     3   1     0.00  -0.47   0.52    -0.00  -0.55  -0.44     0.00   0.56   0.43\n";
@@ -315,15 +342,16 @@ TEST(CurrentModes, FailuresAfterTheHeaderLeaveNoModes) {
         {"more atoms in the molecule", water, 4, false},
         {"atom lines out of order", Replace(water, "     3   1", "     2   1"), 3, false},
         {"a frequency that is no number",
-         Replace(water, " Frequencies --   1601.2044", " Frequencies --   *********"), 3, false},
+         Replace(water, " Frequencies --   1601.2044", " Frequencies --   1601.2O44"), 3, false},
         {"a missing displacement", Replace(water, atom3, "     3   1     0.00  -0.47   0.52\n"), 3,
          false},
         {"file ends inside the block", water.substr(0, water.find(atom3)), 3, false},
-        {"header without blocks", water.substr(0, water.find("                      1")), 3, false},
+        // Without blocks, or with blocks that do not start at mode 1, there is no section.
+        {"header without blocks", water.substr(0, water.find("                      1")), 3, true},
         {"mode numbers not starting at 1",
          Replace(water, "                      1                      2                      3",
                  "                      2                      3                      4"),
-         3, false},
+         3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -349,7 +377,7 @@ TEST(CurrentModes, FailuresAfterTheHeaderLeaveNoModes) {
 }
 
 TEST(Scanner, ExtractsLikeATextStream) {
-    gaussian::Scanner s("  12 -3.5e2 .5 7.  1e999 -1e999 1e-999 x 4");
+    text::Scanner s("  12 -3.5e2 .5 7.  1e999 -1e999 1e-999 x 4");
     long i = 0;
     float f = 0.0f;
     ASSERT_TRUE(s.integer(i));
@@ -371,28 +399,6 @@ TEST(Scanner, ExtractsLikeATextStream) {
     EXPECT_EQ(f, 42.0f);
     EXPECT_FALSE(s.integer(i)); // stays failed, like a stream
     EXPECT_TRUE(s.failed());
-}
-
-TEST(LineReader, SplitsLongLinesAndDropsCarriageReturns) {
-    std::istringstream in("ab\r\n" + std::string(300, 'x') + "\n" + std::string(255, 'y') +
-                          "\nlast");
-    gaussian::LineReader lines(in);
-    std::string line;
-    ASSERT_TRUE(lines.next(line));
-    EXPECT_EQ(line, "ab");
-    ASSERT_TRUE(lines.next(line));
-    EXPECT_EQ(line, std::string(255, 'x'));
-    ASSERT_TRUE(lines.next(line));
-    EXPECT_EQ(line, std::string(45, 'x'));
-    ASSERT_TRUE(lines.next(line));
-    EXPECT_EQ(line, std::string(255, 'y'));
-    EXPECT_FALSE(lines.ended());
-    ASSERT_TRUE(lines.next(line));
-    EXPECT_EQ(line, "last");
-    EXPECT_TRUE(lines.ended());
-    EXPECT_FALSE(lines.next(line));
-    EXPECT_EQ(line, "");
-    EXPECT_EQ(lines.number(), 5);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/gdi_bands.h"
 #include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
+#include "platform/testhooks.h"
 
 namespace {
 
@@ -797,6 +798,36 @@ TEST(Clipping, ShapesAtTheEdgesAndFarOutside) {
     EXPECT_EQ(canvas.at(40, 3), kRed);
     EXPECT_EQ(canvas.at(20, 20), kBlue);
     EXPECT_EQ(canvas.at(3, 30), kRed);
+}
+
+// A box that ends at an edge of the surface holds no pixel of it: the
+// ellipse draws nothing there, not even its outline's antialiased fringe.
+// A sphere saturated to 16 bits far outside has such a box (centre -32768,
+// radius 32767), as has a line whose pen does not reach the edge.
+TEST(Clipping, ABoxEndingAtAnEdgeDrawsNothingInside) {
+    Canvas canvas(50, 40);
+    const QImage before = canvas.image().copy();
+    struct Box {
+        int left, top, right, bottom;
+    };
+    const Box boxes[] = {
+        {-65535, -32767, -1, 32767},                             // left of column 0
+        {-65535, -32767, 0, 32767},  {50, -32767, 65534, 32767}, // right of the last column
+        {-32767, -65535, 32767, 0},                              // above row 0
+        {-32767, 40, 32767, 65534},                              // below the last row
+    };
+    canvas.withPenAndBrush(1, RGB(0, 0, 255), RGB(255, 0, 0), [&](HDC dc) {
+        for (const Box& b : boxes)
+            Ellipse(dc, b.left, b.top, b.right, b.bottom);
+    });
+    EXPECT_EQ(canvas.image(), before);
+    canvas.withPenAndBrush(4, RGB(0, 0, 255), RGB(255, 0, 0), [](HDC dc) {
+        MoveTo(dc, -4, -20); // two pixels either side of x = -4
+        LineTo(dc, -4, 60);
+        MoveTo(dc, -20, 43);
+        LineTo(dc, 70, 43);
+    });
+    EXPECT_EQ(canvas.image(), before);
 }
 
 TEST(ImageSurface, DrawsAtItsOriginInsideItsClip) {

@@ -16,6 +16,7 @@
 
 #include "platform/menu.h"
 #include "platform/resource.h"
+#include "platform/testhooks.h"
 #include "platform/window.h"
 #include "platform/window_p.h"
 

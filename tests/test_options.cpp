@@ -6,11 +6,17 @@
 #include "model/chemistr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/dialog_p.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
 #include "platform/testhooks.h"
+#include "platform/window_p.h"
 #include "test_options_support.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -365,6 +371,62 @@ TEST_F(InputDialogTest, ListsTheTypesWithTheCurrentOneSelected) {
         EXPECT_EQ(lines, (std::vector<std::string>{"XYZ", "PDB", "GaussianOutput"}));
         EXPECT_EQ(selected, type);
         EXPECT_EQ(params_.Type, type);
+    }
+}
+
+// Every line of the list shows whole, whichever type is selected.
+TEST_F(InputDialogTest, TheListShowsAllItsLines) {
+    for (std::int16_t type : {0, 1, 2}) {
+        params_.Type = type;
+        int shown = -1;
+        run([&](TDialog& d) {
+            auto* list = dynamic_cast<QListWidget*>(DialogControlWidget(d, 350));
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->count(), 3);
+            shown = 0;
+            for (int i = 0; i < list->count(); ++i)
+                shown += list->viewport()->rect().contains(list->visualItemRect(list->item(i)));
+            ClickControl(d, IDCANCEL);
+        });
+        EXPECT_EQ(shown, 3) << type;
+    }
+}
+
+QWidget* HelpViewerWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Kelvane Help"))
+            return w;
+    return nullptr;
+}
+
+// The viewer that a dialog's Help button opens leaves the dialog in reach
+// (no window manager need move it), and Escape or its Close button close it.
+TEST_F(InputDialogTest, HelpOpensBesideTheDialogAndClosesByKeyOrButton) {
+    for (const char* how : {"Escape", "Close"}) {
+        QRect dialogPlace, viewerPlace;
+        bool open = false, closed = false;
+        run([&](TDialog& d) {
+            dialogPlace = FrameWidget(d.HWindow)->window()->frameGeometry();
+            ClickControl(d, 11);
+            QWidget* viewer = HelpViewerWindow();
+            ASSERT_NE(viewer, nullptr);
+            open = HelpViewerOpen() != FALSE;
+            viewerPlace = viewer->frameGeometry();
+            if (std::string(how) == "Escape") {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QWidget* focus = viewer->focusWidget() ? viewer->focusWidget() : viewer;
+                QCoreApplication::sendEvent(focus, &key);
+            } else {
+                for (QPushButton* b : viewer->findChildren<QPushButton*>())
+                    if (b->text() == QStringLiteral("C&lose"))
+                        b->click();
+            }
+            closed = HelpViewerOpen() == FALSE;
+            ClickControl(d, IDCANCEL);
+        });
+        EXPECT_TRUE(open) << how;
+        EXPECT_FALSE(viewerPlace.intersects(dialogPlace)) << how;
+        EXPECT_TRUE(closed) << how;
     }
 }
 

@@ -1,13 +1,19 @@
 // Settings-file functions: reading, writing, file names and atomic replacement.
 
 #include "platform/profile.h"
+#include "platform/testhooks.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -112,19 +118,23 @@ TEST_F(ProfileTest, ReadsKeysFromAnAwkwardFile) {
         EXPECT_EQ(getString(c.section, c.key), c.expected) << c.section << " / " << c.key;
 }
 
+// A value that holds no int reads like a missing key: the default.
 TEST_F(ProfileTest, IntegerValues) {
     writeIni("[S]\n"
              "plain=42\nneg=-17\nplus=+7\nblank= -5\ntrail=12abc\nword=abc\nempty=\n"
              "sign=-\nbig=99999999999\nsmall=-99999999999\nmax=2147483647\nmin=-2147483648\n"
-             "frac=3.9\nhex=0x10\n");
+             "over=2147483648\nunder=-2147483649\nfrac=3.9\nhex=0x10\nnan=nan\ninf=-inf\n"
+             "twice==300\npoint=.5\n");
     struct Case {
         const char* key;
         int expected;
     };
     const Case cases[] = {
-        {"plain", 42},    {"neg", -17},     {"plus", 7}, {"blank", -5},    {"trail", 12},
-        {"word", 0},      {"empty", 0},     {"sign", 0}, {"big", INT_MAX}, {"small", INT_MIN},
-        {"max", INT_MAX}, {"min", INT_MIN}, {"frac", 3}, {"hex", 0},       {"missing", -99},
+        {"plain", 42},    {"neg", -17},     {"plus", 7},   {"blank", -5},  {"trail", 12},
+        {"word", -99},    {"empty", -99},   {"sign", -99}, {"big", -99},   {"small", -99},
+        {"max", INT_MAX}, {"min", INT_MIN}, {"over", -99}, {"under", -99}, {"frac", 3},
+        {"hex", 0},       {"nan", -99},     {"inf", -99},  {"twice", -99}, {"point", -99},
+        {"missing", -99},
     };
     for (const Case& c : cases)
         EXPECT_EQ(getInt("S", c.key), c.expected) << c.key;
@@ -224,6 +234,28 @@ TEST_F(ProfileTest, RewriteKeepsLinesItDoesNotKnow) {
     EXPECT_EQ(readIni(), "; settings\nOrphan=1\n[Other]\nX=1\nY=2\n");
 }
 
+// A new key goes after the last line of its section that is not blank,
+// comments included; the blank lines stay before the next section.
+TEST_F(ProfileTest, NewKeyFollowsTheLastTextOfItsSection) {
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"[S]\r\n; one\r\n; two\r\n\r\n \r\n[T]\r\nK=1",
+         "[S]\n; one\n; two\nNew=n\n\n \n[T]\nK=1\n"},
+        {"[S]\n\n\n", "[S]\nNew=n\n\n\n"},
+        {"[S]\nA=1\n;c\n\t\njunk\n\n[S]\n", "[S]\nA=1\n;c\n\t\njunk\nNew=n\n\n[S]\n"},
+        {"[s]", "[s]\nNew=n\n"},
+        {";only a comment", ";only a comment\n[S]\nNew=n\n"},
+    };
+    for (const Case& c : cases) {
+        writeIni(c.before);
+        EXPECT_TRUE(WritePrivateProfileString("S", "New", "n", kFile));
+        EXPECT_EQ(readIni(), c.after) << c.before;
+    }
+}
+
 TEST_F(ProfileTest, RefusesNamesAndValuesItCannotStore) {
     writeIni("[S]\nK=old\n");
     const std::string before = readIni();
@@ -314,7 +346,155 @@ TEST_F(ProfileTest, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(getString("S", "K"), "new");
 }
 
-TEST_F(ProfileTest, UnreadableFileIsNeverReplaced) {
+// The final step failing as a full disk or a refusal would: the reason is
+// given and the old file stays, with no temporary file beside it.
+TEST_F(ProfileTest, FailedCommitSaysWhy) {
+    struct Case {
+        int error; // what the final step fails with
+        const char* reason;
+    };
+    const Case cases[] = {
+        {ENOSPC, "there is no space left on the disk"},
+        {EDQUOT, "there is no space left on the disk"},
+        {EACCES, "permission was denied"},
+        {EROFS, "the disk is read-only"},
+        {EIO, "the system reported (Input/output error)"},
+        {0, "the new file could not take the place of the old one"},
+    };
+    writeIni("[S]\nK=old\n");
+    for (const Case& c : cases) {
+        SetProfileCommitHook([&](const std::string&) {
+            errno = c.error;
+            return false;
+        });
+        ProfileSession session(kFile);
+        EXPECT_TRUE(WritePrivateProfileString("S", "K", "new", kFile));
+        EXPECT_EQ(getString("S", "K"), "new") << "the pending copy";
+        std::string reason;
+        EXPECT_FALSE(session.Commit(&reason));
+        EXPECT_EQ(reason, c.reason) << c.error;
+        EXPECT_EQ(readIni(), "[S]\nK=old\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(iniPath().parent_path()),
+                                fs::directory_iterator()),
+                  1);
+    }
+}
+
+// One session: the file is read once, every write goes to one copy, and one
+// replacement writes them all.
+TEST_F(ProfileTest, SessionReadsOnceAndWritesOnce) {
+    writeIni("[S]\nA=1\nB=2\n");
+    int commits = 0;
+    SetProfileCommitHook([&](const std::string&) {
+        ++commits;
+        return true;
+    });
+    {
+        ProfileSession outer(kFile);
+        EXPECT_EQ(outer.Path(), iniPath().string());
+        writeIni("[S]\nA=changed on disk\n");
+        EXPECT_EQ(getInt("S", "A"), 1) << "the copy read when the session began";
+        EXPECT_TRUE(WritePrivateProfileString("S", "A", "10", kFile));
+        {
+            ProfileSession inner(kFile); // joins the outer one
+            EXPECT_TRUE(WritePrivateProfileString("T", "C", "3", kFile));
+            EXPECT_TRUE(WritePrivateProfileString("S", "B", nullptr, kFile));
+            EXPECT_TRUE(inner.Commit());
+        }
+        EXPECT_EQ(commits, 0);
+        EXPECT_EQ(readIni(), "[S]\nA=changed on disk\n");
+        EXPECT_EQ(getInt("S", "A"), 10);
+        EXPECT_EQ(getInt("T", "C"), 3);
+        EXPECT_EQ(getString("S", "B"), "none");
+        EXPECT_TRUE(outer.Commit());
+        EXPECT_EQ(commits, 1);
+        EXPECT_TRUE(outer.Commit()) << "nothing new to write";
+        EXPECT_EQ(commits, 1);
+    }
+    EXPECT_EQ(readIni(), "[S]\nA=10\n[T]\nC=3\n");
+
+    // Changes not committed are dropped with the session.
+    {
+        ProfileSession dropped(kFile);
+        EXPECT_TRUE(WritePrivateProfileString("S", "A", "20", kFile));
+    }
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(getInt("S", "A"), 10);
+
+    // A refused name: a session that holds nothing and cannot commit.
+    ProfileSession refused("../kelvane.ini");
+    EXPECT_EQ(refused.Path(), "");
+    EXPECT_FALSE(refused.Commit());
+}
+
+// What may stand in the settings file's place: it is read when it can be
+// (never waiting on a pipe), and never written, nor what a link points to.
+TEST_F(ProfileTest, OnlyARegularFileIsWritten) {
+    const fs::path target = root_ / "target.ini";
+    std::ofstream(target) << "[S]\nK=through the link\n";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* read; // what S / K reads
+    };
+    const std::vector<Case> cases = {
+        {"link to a regular file", [&](const fs::path& p) { fs::create_symlink(target, p); },
+         "through the link"},
+        {"dangling link", [&](const fs::path& p) { fs::create_symlink(root_ / "none", p); },
+         "none"},
+        {"link to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, "none"},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, "none"},
+        {"pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "none"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(iniPath().parent_path());
+        fs::create_directories(iniPath().parent_path());
+        c.make(iniPath());
+        const fs::file_type type = fs::symlink_status(iniPath()).type();
+        const fs::path pointsTo = fs::is_symlink(iniPath()) ? fs::read_symlink(iniPath()) : "";
+        EXPECT_EQ(getString("S", "K"), c.read) << c.what;
+        EXPECT_FALSE(WritePrivateProfileString("S", "K", "new", kFile)) << c.what;
+        {
+            ProfileSession session(kFile);
+            WritePrivateProfileString("S", "Other", "new", kFile);
+            std::string reason;
+            EXPECT_FALSE(session.Commit(&reason)) << c.what;
+            EXPECT_EQ(reason, "it is not a regular file") << c.what;
+        }
+        EXPECT_FALSE(ProfileSession(kFile).Commit()) << c.what << ", nothing changed";
+        EXPECT_EQ(fs::symlink_status(iniPath()).type(), type) << c.what;
+        if (fs::is_symlink(iniPath())) {
+            EXPECT_EQ(fs::read_symlink(iniPath()), pointsTo) << c.what;
+        }
+        if (fs::is_directory(iniPath())) {
+            EXPECT_TRUE(fs::is_empty(iniPath())) << c.what;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(iniPath().parent_path()),
+                                fs::directory_iterator()),
+                  1)
+            << c.what;
+    }
+    std::ifstream in(target);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "[S]\nK=through the link\n");
+}
+
+// More than 16 MB is not read: everything is at its default, and the file
+// is never rewritten from a part of it.
+TEST_F(ProfileTest, OversizedFileIsNeitherReadNorReplaced) {
+    writeIni("[S]\nK=first\n");
+    fs::resize_file(iniPath(), (16u << 20) + 1); // sparse: no time to write it
+    EXPECT_EQ(getString("S", "K"), "none");
+    EXPECT_FALSE(WritePrivateProfileString("S", "K", "v", kFile));
+    ProfileSession session(kFile);
+    EXPECT_FALSE(WritePrivateProfileString("S", "K", "v", kFile));
+    std::string reason;
+    EXPECT_FALSE(session.Commit(&reason));
+    EXPECT_EQ(reason, "it is larger than 16 MB and was not read");
+    EXPECT_EQ(fs::file_size(iniPath()), (16u << 20) + 1);
+}
+
+TEST_F(ProfileTest, UnreadableOrReadOnlyFileIsNeverReplaced) {
     writeIni("[S]\nK=secret\n");
     fs::permissions(iniPath(), fs::perms::none);
     if (std::ifstream(iniPath()).good()) {
@@ -323,6 +503,26 @@ TEST_F(ProfileTest, UnreadableFileIsNeverReplaced) {
     }
     EXPECT_EQ(getString("S", "K"), "none");
     EXPECT_FALSE(WritePrivateProfileString("S", "Other", "v", kFile));
+    {
+        ProfileSession session(kFile);
+        EXPECT_FALSE(WritePrivateProfileString("S", "Other", "v", kFile));
+        std::string reason;
+        EXPECT_FALSE(session.Commit(&reason));
+        EXPECT_EQ(reason, "permission was denied");
+    }
+    fs::permissions(iniPath(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readIni(), "[S]\nK=secret\n");
+
+    // Read-only: read, but not replaced, though its folder would allow it.
+    fs::permissions(iniPath(), fs::perms::owner_read);
+    {
+        ProfileSession session(kFile);
+        EXPECT_EQ(getString("S", "K"), "secret");
+        EXPECT_TRUE(WritePrivateProfileString("S", "K", "v", kFile));
+        std::string reason;
+        EXPECT_FALSE(session.Commit(&reason));
+        EXPECT_EQ(reason, "permission was denied");
+    }
     fs::permissions(iniPath(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(readIni(), "[S]\nK=secret\n");
 }

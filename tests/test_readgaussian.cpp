@@ -127,8 +127,8 @@ TEST(ReadGaussianOutput, NumbersThatCannotBeReadAfterTheCenterNumber) {
     EXPECT_EQ(m.Atoms[1].Element, 7);
     EXPECT_FLOAT_EQ(m.Atoms[1].x, 1.5f);
     EXPECT_EQ(m.Atoms[1].y, 0);
-    EXPECT_EQ(m.Atoms[2].Element, 0); // beyond 16 bits: read like a missing number
-    EXPECT_EQ(m.Atoms[2].z, 0);
+    EXPECT_EQ(m.Atoms[2].Element, 32767); // beyond 16 bits: held at the limit, no element
+    EXPECT_FLOAT_EQ(m.Atoms[2].z, 3);
     EXPECT_EQ(m.Atoms[3].Element, 8);
     EXPECT_FLOAT_EQ(m.Atoms[3].z, 3);
 }

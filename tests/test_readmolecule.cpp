@@ -1,9 +1,12 @@
 // Reader dispatch, and the example files shipped with the program.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "model/molecule.h"
+#include "readers/readvibr.h"
 #include "readers/readxyz.h"
 
 namespace {
@@ -87,6 +90,39 @@ TEST(ReadMolecule, OptimisationOutputGivesTheFinalGeometry) {
         EXPECT_EQ(m.Atoms[i].Element, elements[i]);
     // The last table has C=O 1.1884 A.
     EXPECT_NEAR(m.Atoms[1].z - m.Atoms[0].z, 1.1884, 1e-5);
+}
+
+TEST(ReadMolecule, AByteOrderMarkAtTheStartIsSkipped) {
+    // Editors on some systems save text with a UTF-8 byte-order mark in front.
+    struct Case {
+        const char* file;
+        int type;
+        int atoms;
+        int firstElement;
+    } cases[] = {
+        {"xyz_crlf_water.xyz", InputXYZ, 3, 8},
+        {"pdb_no_master.pdb", InputPDB, 8, 7},
+        {"pdb_nmr_models.pdb", InputPDB, 3, 8},
+        {"g16_water_freq.log", InputGaussianOutput, 3, 8},
+        {"g16_water_g98.log", InputGaussianOutput, 3, 8},
+        {"vib_water.out", InputGaussianOutput, 3, 8},
+    };
+    for (const Case& c : cases) {
+        std::ifstream in(Data + "/" + c.file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        const std::string marked = testing::TempDir() + "/bom-" + c.file;
+        std::ofstream(marked, std::ios::binary) << "\xEF\xBB\xBF" << text;
+        TMolecule m;
+        ASSERT_EQ(ReadMolecule(c.type, m, marked.c_str()), 0) << c.file;
+        EXPECT_EQ(m.nAtoms, c.atoms) << c.file;
+        EXPECT_EQ(m.Atoms[0].Element, c.firstElement) << c.file;
+        if (c.type == InputGaussianOutput) {
+            TVibration v;
+            EXPECT_EQ(ReadFrequencies(c.type, v, m, marked.c_str()), 0) << c.file;
+            EXPECT_EQ(v.nModes, 3) << c.file;
+        }
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// PDB reader: fixed columns, the "MASTER" count and the two passes.
+// PDB reader: fixed columns, the "MASTER" count and the two passes, and the first model where
+// the count does not serve.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -56,8 +57,10 @@ TEST(ReadPDB, ElementFromColumns13And14) {
         {"CA", 20},  // calcium ion "CA  "
         {"FE", 26},  //
         {" B", 5},   //
-        {"1H", 1},   // hydrogen names with a leading digit: the number is the element
-        {"2H", 2},   //
+        {"1H", 1},   // older hydrogen names "1HB", "2HB", "3HG2": the letter is the element
+        {"2H", 1},   //
+        {"3C", 6},   //
+        {"22", 22},  // digits alone: the leading number, as ElementFromSymbol reads it
         {"QQ", 104}, //
         {"  ", 104}, // blank, blank: the second blank is no symbol
     };
@@ -132,10 +135,15 @@ TEST(ReadPDB, MasterCount) {
         {master(9999, 999), 9999, 0},
         {master(0, 0), 0, 0},
         {"MASTER\n", 0, 0},                               // no digits: 0
-        {master(3), 2, 5},                                // fewer records
-        {master(3), 4, 5},                                // more records
+        {master(3), 0, 5},                                // no records at all
+        {master(3), 2, 0},                                // fewer records: all read
+        {master(3), 4, 0},                                // more records: all read
         {master(12345, 0), 2345, 0},                      // columns 52-57: "2345  "
+        {master(12345, 0), 12345, 0},                     // "2345  " misreads the count
+        {master(20000, 1), 20000, 0},                     // "0000 " gives 0
         {master(99999, 10000), 0, 1},                     // "999910": beyond 16 bits
+        {master(99999, 10000), 5, 0},                     //   and 5 records: all read
+        {master(0, 0), 32768, 1},                         // more records than atoms can be
         {"MASTER" + std::string(45, ' ') + "-3\n", 0, 1}, // negative
         {"MASTER" + std::string(45, ' ') + "+2   \n", 2, 0},
         {"MASTER" + std::string(45, ' ') + " 2x9\n", 2, 0}, // digits up to another character
@@ -159,16 +167,90 @@ TEST(ReadPDB, OnlyTheFirstMasterRecordCounts) {
     TMolecule m;
     EXPECT_EQ(readPdb(m, atom(" C") + atom(" O") + master(2) + master(7)), 0);
     EXPECT_EQ(m.nAtoms, 2);
-    EXPECT_EQ(readPdb(m, atom(" C") + atom(" O") + master(7) + master(2)), 5);
+    // The first count disagrees with the records, so they are read without it.
+    EXPECT_EQ(readPdb(m, atom(" C") + atom(" O") + master(7) + master(2)), 0);
+    EXPECT_EQ(m.nAtoms, 2);
 }
 
-TEST(ReadPDB, WithoutMasterRecordFailsWithCode3) {
+TEST(ReadPDB, WithoutMasterRecordTheFirstModelIsRead) {
+    // Written by a structure library: no "MASTER", an element column, long hydrogen names
+    // whose columns 13-14 alone would read as helium or mercury, a record after "END".
     TMolecule m;
-    ASSERT_EQ(readPdb(m, atom(" C") + master(1)), 0);
-    EXPECT_EQ(readPdb(m, atom(" C") + atom(" O") + "END\n"), 3);
-    EXPECT_EQ(m.nAtoms, 0);
-    EXPECT_TRUE(m.Atoms.empty());
-    EXPECT_EQ(readPdb(m, ""), 3);
+    ASSERT_EQ(ReadMolecule(InputPDB, m, KELVANE_TEST_DATA "/pdb_no_master.pdb"), 0);
+    const int elements[] = {7, 6, 1, 1, 1, 26, 34, 1};
+    ASSERT_EQ(m.nAtoms, 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(m.Atoms[i].Element, elements[i]) << i;
+    EXPECT_FLOAT_EQ(m.Atoms[7].x, 7);
+
+    ASSERT_EQ(readPdb(m, atom(" C") + atom(" O", 1) + "END\n" + atom(" N")), 0);
+    EXPECT_EQ(m.nAtoms, 2);
+    EXPECT_FLOAT_EQ(m.Atoms[1].x, 1);
+    // No coordinate record at all keeps code 3.
+    for (const char* text : {"", "HEADER\nEND\n", "REMARK\n"}) {
+        EXPECT_EQ(readPdb(m, text), 3) << text;
+        EXPECT_TRUE(m.Atoms.empty());
+    }
+    EXPECT_EQ(readPdb(m, "END\n" + atom(" C")), 3);
+}
+
+TEST(ReadPDB, OnlyTheFirstModelIsRead) {
+    // An NMR entry: two models of one water, counted together by "MASTER".
+    TMolecule m;
+    ASSERT_EQ(ReadMolecule(InputPDB, m, KELVANE_TEST_DATA "/pdb_nmr_models.pdb"), 0);
+    ASSERT_EQ(m.nAtoms, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(m.Atoms[i].x, 0) << i;
+    EXPECT_FLOAT_EQ(m.Atoms[2].y, -0.763f);
+    // "MASTER" before the models, or no "MASTER": the same.
+    const std::string models = "MODEL        1\n" + atom(" O") + atom(" H", 1) + "ENDMDL\n" +
+                               "MODEL        2\n" + atom(" O", 5) + atom(" H", 6) + "ENDMDL\n";
+    for (const std::string& text : {master(4) + models, models, models + master(2)}) {
+        ASSERT_EQ(readPdb(m, text), 0);
+        ASSERT_EQ(m.nAtoms, 2);
+        EXPECT_FLOAT_EQ(m.Atoms[1].x, 1);
+    }
+    // A first model without records: the records as counted.
+    ASSERT_EQ(readPdb(m, "MODEL        1\nENDMDL\n" + atom(" O", 5) + master(1)), 0);
+    EXPECT_FLOAT_EQ(m.Atoms[0].x, 5);
+}
+
+TEST(ReadPDB, ElementColumnsGoBeforeTheAtomName) {
+    // Columns 77-78 when they name an element of the table, else columns 13-14.
+    struct Case {
+        const char* name;   // columns 13-14
+        const char* symbol; // columns 77-78
+        int element;
+    } cases[] = {
+        {"HG", " H", 1},  // "HG21" of a valine
+        {"HE", " H", 1},  //
+        {"HO", " h", 1},  // either case
+        {"FE", "FE", 26}, //
+        {"SE", "Se", 34}, //
+        {"CA", " C", 6},  //
+        {" H", " D", 1},  // deuterium
+        {" H", " T", 1},  // tritium
+        {" C", "  ", 6},  // blank: the atom name
+        {" C", "XX", 6},  // no element of the table
+        {" C", "C ", 6},  // not right-justified
+        {" C", " 1", 6},  //
+        {"2H", "  ", 1},  // old hydrogen name, no element column
+    };
+    std::string text;
+    for (const Case& c : cases) {
+        std::string line = atom(c.name);
+        line.replace(76, 2, c.symbol);
+        text += line;
+    }
+    TMolecule m;
+    ASSERT_EQ(readPdb(m, text), 0);
+    for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+        EXPECT_EQ(m.Atoms[i].Element, cases[i].element) << cases[i].name << cases[i].symbol;
+    ASSERT_EQ(ReadMolecule(InputPDB, m, KELVANE_TEST_DATA "/pdb_old_hydrogen_names.pdb"), 0);
+    const int elements[] = {6, 1, 1, 1};
+    ASSERT_EQ(m.nAtoms, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(m.Atoms[i].Element, elements[i]) << i;
 }
 
 TEST(ReadPDB, LineEndsAndLongLines) {
@@ -183,11 +265,19 @@ TEST(ReadPDB, LineEndsAndLongLines) {
     ASSERT_EQ(readPdb(m, crlf), 0);
     EXPECT_EQ(m.Atoms[1].Element, 7);
     EXPECT_FLOAT_EQ(m.Atoms[1].x, 2);
-    // A line holds 80 characters: what follows is a line of its own, here a coordinate record.
+    // A line holds 80 characters: the rest of a longer one is dropped, never read as a record.
     const std::string remark = "REMARK" + std::string(74, ' ');
-    ASSERT_EQ(readPdb(m, remark + atom(" S", 4) + master(2)), 5);
-    ASSERT_EQ(readPdb(m, remark + atom(" S", 4) + master(1)), 0);
-    EXPECT_EQ(m.Atoms[0].Element, 16);
+    EXPECT_EQ(readPdb(m, remark + atom(" S", 4) + master(1)), 5);
+    ASSERT_EQ(readPdb(m, remark + atom(" S", 4) + atom(" N", 2) + master(1)), 0);
+    EXPECT_EQ(m.nAtoms, 1);
+    EXPECT_EQ(m.Atoms[0].Element, 7);
+    // A record with more columns than 80 keeps its first 80.
+    std::string wide = atom(" P", 3);
+    wide.insert(wide.size() - 1, std::string(300, '9'));
+    ASSERT_EQ(readPdb(m, wide + atom(" O") + master(2)), 0);
+    EXPECT_EQ(m.Atoms[0].Element, 15);
+    EXPECT_FLOAT_EQ(m.Atoms[0].x, 3);
+    EXPECT_EQ(m.Atoms[1].Element, 8);
 }
 
 // Hands out a text once, without seeking.

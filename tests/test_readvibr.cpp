@@ -136,25 +136,40 @@ TEST(ReadGaussianVibro, FourAtomsReadTwoBlocksOfFiveModesAndOne) {
     ExpectPoint(v.Displacement[5 * 4 + 2], 0.0f, 0.60332f, -0.36146f);
 }
 
-TEST(ReadGaussianVibro, MoleculeShapesTakeThreeNMinusSixModes) {
+TEST(ReadGaussianVibro, LinearMoleculesTakeEveryModeTheFileLists) {
     {
-        // Two atoms: no block is read, an empty result.
+        // Two atoms: the one mode, in a block of its own.
         const TMolecule co = MoleculeOf(2);
         TVibration v;
         ASSERT_EQ(Read(v, co, Load("vib_diatomic.out")), 0);
-        EXPECT_EQ(v.nModes, 0);
+        ASSERT_EQ(v.nModes, 1);
         ExpectConsistent(v, 2);
+        EXPECT_EQ(Name(v, 0), "        SG 2169.8000");
+        EXPECT_FLOAT_EQ(v.ForceConstant[0], 19.0227f);
+        ExpectPoint(v.Displacement[1], 0.0f, 0.0f, -0.65490f);
     }
     {
-        // A linear molecule lists 3n - 5 modes; the last one is not read.
+        // A linear molecule lists 3n - 5 modes, the last one after the 3n - 6 of the others.
         const TMolecule co2 = MoleculeOf(3);
         TVibration v;
         ASSERT_EQ(Read(v, co2, Load("vib_co2.out")), 0);
-        ASSERT_EQ(v.nModes, 3);
+        ASSERT_EQ(v.nModes, 4);
         ExpectConsistent(v, 3);
         EXPECT_EQ(Name(v, 0), "       PIU  667.2273");
         EXPECT_EQ(Name(v, 2), "       SGG 1350.9778");
+        EXPECT_EQ(Name(v, 3), "       SGU 2399.3870");
+        EXPECT_FLOAT_EQ(v.Frequency[3], 2399.3870f);
+        EXPECT_FLOAT_EQ(v.ForceConstant[3], 43.6771f);
         ExpectPoint(v.Displacement[2 * 3 + 1], 0.0f, 0.0f, 0.70711f);
+        ExpectPoint(v.Displacement[3 * 3 + 0], 0.0f, 0.0f, 0.88339f);
+        ExpectPoint(v.Displacement[3 * 3 + 2], 0.0f, 0.0f, -0.33138f);
+    }
+    {
+        // A bent molecule's 3n - 6 modes are all there are; nothing after them is read.
+        const TMolecule water = MoleculeOf(3);
+        TVibration v;
+        ASSERT_EQ(Read(v, water, Load("vib_water.out") + "    4\n"), 0);
+        EXPECT_EQ(v.nModes, 3);
     }
 }
 
@@ -294,6 +309,24 @@ TEST(ReadGaussianVibro, UnreadableNumbersLeaveTheirTargetsAtZero) {
     EXPECT_FLOAT_EQ(v.ForceConstant[0], 0.0f);
     EXPECT_FLOAT_EQ(v.ForceConstant[1], 0.0f);
     EXPECT_FLOAT_EQ(v.Frequency[1], 3651.3932f);
+}
+
+TEST(ReadGaussianVibro, TheLabelledLinesOfAnyJob) {
+    // Raman and IRC coupling jobs print more labelled lines between the frequencies and the
+    // coordinates ("Depolar (P) --", "Depolar (U) --", "IRC Coupling -"), values without a
+    // leading zero and, for a value too wide for its field, asterisks.
+    const TMolecule water = MoleculeOf(3);
+    TVibration v;
+    ASSERT_EQ(Read(v, water, Load("vib_water_irc_coupling.out")), 0);
+    ASSERT_EQ(v.nModes, 3);
+    ExpectConsistent(v, 3);
+    EXPECT_EQ(Name(v, 1), "        A1 3651.3932");
+    EXPECT_FLOAT_EQ(v.ForceConstant[0], 0.6207f);
+    EXPECT_FLOAT_EQ(v.ForceConstant[2], 8.9657f);
+    ExpectPoint(v.Displacement[0 * 3 + 1], 0.0f, 0.47333f, 0.52324f);
+    ExpectPoint(v.Displacement[1 * 3 + 1], 0.0f, 0.0f, -0.44217f); // asterisks: 0
+    ExpectPoint(v.Displacement[2 * 3 + 1], 0.0f, 0.55584f, -0.43427f);
+    ExpectPoint(v.Displacement[2 * 3 + 2], 0.0f, 0.55584f, 0.43427f);
 }
 
 TEST(ReadFrequencies, OpensTheFileAndReadsOnlyGaussianOutput) {

@@ -87,9 +87,7 @@ TEST(ReadXYZ, AtomLineTokensAndCoordinates) {
         {"1234567 0 0 0", -7616, "", 0, 0, 0},        // 123456 cut to 16 bits
         {"C-1.5 0 0", 6, "C", 1.5f, 0, 0},            // the minus ends the token
         {"O 1 2", 8, "O", 1, 2, 0},                   // two numbers: z stays 0
-        {"", 0, "", 0, 0, 0},
-        {"   \t ", 0, "", 0, 0, 0},
-        {"N 1 abc 3", 7, "N", 1, 0, 0}, // a value that cannot be read ends the line
+        {"N 1 abc 3", 7, "N", 1, 0, 0},               // a value that cannot be read ends the line
         {"N 1e39 -1e39 1e-50", 7, "N", FLT_MAX, -FLT_MAX, 0},
         {"H +.5 -2. 3E1", 1, "H", 0.5f, -2, 30},
         {"H 1.5e 2 3", 1, "H", 1.5f, 0, 0}, // an exponent without digits is not part of it
@@ -120,7 +118,7 @@ TEST(ReadXYZ, CountLine) {
     } cases[] = {
         {"0\n", 0, 0},
         {"  2 atoms follow\nt\nH 0 0 0\nH 0.7 0 0\n", 0, 2},
-        {"+2\n", 0, 2},
+        {"+2\nt\nH 0 0 0\nH 0.7 0 0\n", 0, 2},
         {"", 4, 0},        // no count at all
         {"water\n", 4, 0}, // first line without an integer
         {"\n3\n", 4, 0},
@@ -136,42 +134,62 @@ TEST(ReadXYZ, CountLine) {
     }
 }
 
-TEST(ReadXYZ, MissingAtomLinesReadAsEmptyOnes) {
-    TMolecule m;
-    ASSERT_EQ(readXyz(m, "3\nshort\nNa 1 2 3"), 0);
-    ASSERT_EQ(m.nAtoms, 3);
-    EXPECT_EQ(m.Atoms[0].Element, 11);
-    EXPECT_FLOAT_EQ(m.Atoms[0].z, 3);
-    for (int i = 1; i < 3; ++i) {
-        EXPECT_EQ(m.Atoms[i].Element, 0);
-        EXPECT_STREQ(m.Atoms[i].Label, "");
-        EXPECT_EQ(m.Atoms[i].x, 0);
-        EXPECT_EQ(m.Atoms[i].y, 0);
-        EXPECT_EQ(m.Atoms[i].z, 0);
+TEST(ReadXYZ, MissingOrBlankAtomLinesFail) {
+    struct Case {
+        const char* text;
+        int code;
+    } cases[] = {
+        {"3\nshort\nNa 1 2 3", 4},             // the file ends before its count
+        {"3\nshort\nNa 1 2 3\n", 4},           //
+        {"2\nt\nH 0 0 0\n\nH 1 0 0\n", 4},     // a blank line among the atoms
+        {"2\nt\nH 0 0 0\n \t \nH 1 0 0\n", 4}, //
+        {"32767\n", 4},                        //
+        {"1\nt\nNa 1 2 3", 0},                 // a last line without a line end is whole
+        {"1\nt\nNa 1 2 3\n\n\n", 0},           // blank lines after the atoms are not read
+    };
+    for (const Case& c : cases) {
+        TMolecule m;
+        EXPECT_EQ(readXyz(m, c.text), c.code) << c.text;
+        EXPECT_EQ(m.nAtoms, c.code == 0 ? 1 : 0) << c.text;
+        EXPECT_EQ(m.Atoms.size(), static_cast<size_t>(m.nAtoms)) << c.text;
     }
-    EXPECT_EQ(readXyz(m, "32767\n"), 0);
-    EXPECT_EQ(m.nAtoms, 32767);
-    EXPECT_EQ(m.Atoms[32766].Element, 0);
 }
 
-TEST(ReadXYZ, LongLinesAreSplitAfter128Characters) {
-    // The title holds 128 characters; the rest of its line is read as the first atom line,
-    // and the atom line itself is then the second one.
+TEST(ReadXYZ, LongLinesKeepTheirFirst128Characters) {
+    // The title keeps 128 characters; the rest of its line is dropped, not read as an atom.
     const std::string title(128, 'T');
     TMolecule m;
-    ASSERT_EQ(readXyz(m, "2\n" + title + "He 1 2 3\nLi 4 5 6\n"), 0);
+    ASSERT_EQ(readXyz(m, "2\n" + title + "He 1 2 3\nC 4 5 6\nLi 7 8 9\n"), 0);
     EXPECT_EQ(std::string(m.Title), title);
-    EXPECT_EQ(m.Atoms[0].Element, 2);
-    EXPECT_FLOAT_EQ(m.Atoms[0].z, 3);
+    EXPECT_EQ(m.Atoms[0].Element, 6);
+    EXPECT_FLOAT_EQ(m.Atoms[0].z, 6);
     EXPECT_EQ(m.Atoms[1].Element, 3);
-    // A line of exactly 128 characters leaves an empty remainder, which is the next line.
-    ASSERT_EQ(readXyz(m, "2\n" + title + "\nLi 4 5 6\n"), 0);
-    EXPECT_EQ(m.Atoms[0].Element, 0);
-    EXPECT_EQ(m.Atoms[1].Element, 3);
+    // A line of exactly 128 characters ends at its line feed.
+    ASSERT_EQ(readXyz(m, "1\n" + title + "\nLi 4 5 6\n"), 0);
+    EXPECT_EQ(m.Atoms[0].Element, 3);
     // 127 characters and a carriage return fit: the line end is whole.
     ASSERT_EQ(readXyz(m, "1\n" + title.substr(1) + "\r\nLi 4 5 6\r\n"), 0);
     EXPECT_EQ(std::string(m.Title), title.substr(1));
     EXPECT_EQ(m.Atoms[0].Element, 3);
+    // An atom line keeps its first 128 characters too.
+    ASSERT_EQ(readXyz(m, "2\nt\nNa 1 2 3" + std::string(200, ' ') + "4\nCl 5 6 7\n"), 0);
+    EXPECT_EQ(m.Atoms[0].Element, 11);
+    EXPECT_EQ(m.Atoms[1].Element, 17);
+}
+
+TEST(ReadXYZ, ExtendedXyzFile) {
+    // Comment and atom lines longer than 128 characters, as extended XYZ writers print them.
+    TMolecule m;
+    ASSERT_EQ(ReadMolecule(InputXYZ, m, KELVANE_TEST_DATA "/xyz_extended.xyz"), 0);
+    ASSERT_EQ(m.nAtoms, 3);
+    EXPECT_EQ(std::string(m.Title).size(), 128u);
+    const int elements[] = {8, 1, 1};
+    const float y[] = {0.0f, 0.763239f, -0.763239f};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m.Atoms[i].Element, elements[i]);
+        EXPECT_FLOAT_EQ(m.Atoms[i].y, y[i]);
+    }
+    EXPECT_FLOAT_EQ(m.Atoms[2].z, -0.477047f);
 }
 
 TEST(ReadXYZ, CarriageReturnsBeforeLineFeedsAreDropped) {
@@ -228,6 +246,53 @@ TEST(LineReader, SplitsLongLinesAndDropsTheCarriageReturnOfALineEnd) {
         LineReader lines(in, 5);
         EXPECT_EQ(readAll(lines), c.lines) << c.text;
     }
+}
+
+TEST(LineReader, DropsTheRestOfALongLine) {
+    struct Case {
+        const char* text;
+        const char* lines;
+    } cases[] = {
+        {"abcd\nx", "abcd|x$"}, // exactly four characters: nothing to drop
+        {"abcdefghij\nxy\n", "abcd|xy|$"},
+        {"abcdefghij", "abcd$"},
+        {"abcd\r\nx", "abcd|x$"},
+        {"abcdefg\r\n\n", "abcd||$"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        LineReader lines(in, 5, LineReader::LongLines::Drop);
+        EXPECT_EQ(readAll(lines), c.lines) << c.text;
+    }
+}
+
+TEST(LineReader, SkipsAByteOrderMarkAtTheStartOnly) {
+    std::istringstream in("\xEF\xBB\xBF"
+                          "ab\n\xEF\xBB\xBF"
+                          "cd\n");
+    LineReader lines(in, 256);
+    EXPECT_STREQ(lines.next(), "ab");
+    EXPECT_STREQ(lines.next(), "\xEF\xBB\xBF"
+                               "cd");
+    ASSERT_TRUE(lines.rewind());
+    EXPECT_STREQ(lines.next(), "ab");
+    std::istringstream part("\xEF\xBB");
+    LineReader two(part, 256);
+    EXPECT_STREQ(two.next(), "\xEF\xBB");
+}
+
+TEST(LineReader, PeekHoldsTheNextLine) {
+    std::istringstream in("one\ntwo\n");
+    LineReader lines(in, 256);
+    EXPECT_STREQ(lines.peek(), "one");
+    EXPECT_STREQ(lines.peek(), "one");
+    EXPECT_STREQ(lines.next(), "one");
+    EXPECT_STREQ(lines.next(), "two");
+    lines.keep();
+    EXPECT_STREQ(lines.next(), "two");
+    EXPECT_EQ(lines.lineNumber(), 2);
+    lines.next();
+    EXPECT_TRUE(lines.pastEnd());
 }
 
 TEST(LineReader, LinesAcrossInputBlocksAndRewinding) {

@@ -19,6 +19,7 @@
 #include "model/molecule.h"
 #include "platform/gdi.h"
 #include "platform/gdi_p.h"
+#include "platform/testhooks.h"
 #include "scene/convert.h"
 #include "scene/drawarr.h"
 #include "scene/frame.h"

@@ -5,10 +5,13 @@
 #include "settings/util.h"
 
 #include "model/chemistr.h"
+#include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "platform/testhooks.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,16 +32,19 @@ struct Settings {
     void start() {
         ChemistryInfo info; // copies the built-in radii
         (void)info;
+        const SettingsFile settings;
         plot.getFile();
         vibro.getFile();
         file.getFile();
         ChemistryInfo::getFile();
     }
-    // Options, Save.
-    void save() {
+    // Options, Save: 0 saved, 1 not (the message was shown).
+    int save() {
+        SettingsFile settings;
         plot.putFile();
         file.putFile();
         ChemistryInfo::putFile();
+        return settings.Save(nullptr);
     }
 };
 
@@ -62,6 +68,7 @@ protected:
         ChemistryInfo::BondFudge = 0;
     }
     void TearDown() override {
+        SetProfileCommitHook(nullptr);
         fs::current_path(startDir_);
         fs::remove_all(root_);
     }
@@ -149,6 +156,75 @@ TEST_F(SettingsTest, SaveAfterAFirstStartWritesTheStoredForms) {
                              "AtomRadii=\n");
 }
 
+// Save reaches the disk in one replacement of the whole file, or not at all:
+// a failure leaves the old file whole and is shown once.
+TEST_F(SettingsTest, SaveIsOneWriteOrNone) {
+    writeIni("; mine\n[PLOT]\nBondColor=4\n[FILE]\nType=PDB\n");
+    Settings s;
+    s.start();
+    s.plot.BondColor = 5;
+    s.file.Type = 2;
+    ChemistryInfo::BondFudge = 1.5f;
+    int writes = 0;
+    SetProfileCommitHook([&](const std::string&) {
+        ++writes;
+        return true;
+    });
+    {
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(s.save(), 0);
+        EXPECT_TRUE(boxes.calls.empty());
+    }
+    EXPECT_EQ(writes, 1);
+    const std::string saved = readIni();
+    EXPECT_EQ(saved.rfind("; mine\n[PLOT]\nBondColor=5\nBondWidth=6\n", 0), 0u) << saved;
+    EXPECT_NE(saved.find("[FILE]\nType=GaussianOutput\nDirectory="), std::string::npos);
+    EXPECT_NE(saved.find("[CHEMISTRY]\nBondFudge=150\nAtomRadii=\n"), std::string::npos);
+
+    // The disk is full when the new file is to take the old one's place.
+    s.plot.BondColor = 6;
+    ChemistryInfo::BondFudge = 2.0f;
+    SetProfileCommitHook([&](const std::string&) {
+        ++writes;
+        errno = ENOSPC;
+        return false;
+    });
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(s.save(), 1);
+    SetProfileCommitHook(nullptr);
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(readIni(), saved);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].caption, "Kelvane");
+    EXPECT_EQ(boxes.calls[0].text, "The settings could not be saved to " + iniPath().string() +
+                                       " because there is no space left on the disk. The "
+                                       "file is unchanged.");
+    EXPECT_EQ(boxes.calls[0].style & MB_TYPEMASK, MB_OK);
+    std::vector<fs::path> folder;
+    for (const auto& entry : fs::directory_iterator(iniPath().parent_path()))
+        folder.push_back(entry.path());
+    EXPECT_EQ(folder, std::vector<fs::path>{iniPath()}) << "nothing but kelvane.ini";
+}
+
+// A start with a 10 MB file finds the program's keys after all of it, and a
+// Save keeps it whole.
+TEST_F(SettingsTest, StartWithALargeFile) {
+    std::string padding = "[OTHER]\n";
+    while (padding.size() < 10000000)
+        padding += "k" + std::to_string(padding.size()) + "=a value of an ordinary length\n";
+    writeIni(padding + "[PLOT]\nAngle=250\n[VIBRO]\nPhase=1000\n[CHEMISTRY]\nBondFudge=130\n");
+    Settings s;
+    s.start();
+    EXPECT_EQ(s.plot.Angle, 2.5f);
+    EXPECT_EQ(s.vibro.Phase, 10.0f);
+    EXPECT_EQ(ChemistryInfo::BondFudge, 1.3f);
+    s.plot.Angle = 3.0f;
+    ASSERT_EQ(s.save(), 0);
+    EXPECT_TRUE(readIni().compare(0, padding.size(), padding) == 0);
+    EXPECT_EQ(value("PLOT", "Angle"), "300");
+    EXPECT_EQ(value("VIBRO", "Phase"), "1000");
+}
+
 TEST_F(SettingsTest, ChangedSettingsSurviveSavesAndStarts) {
     {
         Settings s;
@@ -206,9 +282,12 @@ TEST_F(SettingsTest, ChangedSettingsSurviveSavesAndStarts) {
 
 // A value read as n hundredths is written back as n, whatever n is.
 TEST_F(SettingsTest, ScaledValuesAreWrittenBackUnchanged) {
-    const int stored[] = {0,   1,   6,      7,      20,      29,      57,      99,
-                          100, 112, 279,    1001,   12345,   18000,   27915,   32767,
-                          -1,  -6,  -32768, 100000, 1000000, 8388607, -8388607};
+    // From 2^24 hundredths on a float cannot hold every number read.
+    const int stored[] = {
+        0,       1,        6,        7,         20,         29,         57,
+        99,      100,      112,      279,       1001,       12345,      18000,
+        27915,   32767,    -1,       -6,        -32768,     100000,     1000000,
+        8388607, -8388607, 16777217, 123456789, -987654321, 2147483647, -2147483647 - 1};
     for (int n : stored) {
         const std::string text = std::to_string(n);
         writeIni("[PLOT]\nBondWidth=" + text + "\nSphereFactor=" + text + "\nAngle=" + text +
@@ -217,7 +296,7 @@ TEST_F(SettingsTest, ScaledValuesAreWrittenBackUnchanged) {
         Settings s;
         s.start();
         EXPECT_EQ(s.plot.BondWidth, static_cast<float>(n / 100.0)) << n;
-        s.save();
+        ASSERT_EQ(s.save(), 0);
         for (const char* key : {"BondWidth", "SphereFactor", "Angle", "StereoAngle"})
             EXPECT_EQ(value("PLOT", key), text) << key;
         EXPECT_EQ(value("CHEMISTRY", "BondFudge"), text);
@@ -258,13 +337,45 @@ TEST_F(SettingsTest, PlotIntegersKeepTheirDefaultWhenBeyondSixteenBits) {
         const char* text;
         int expected;
     } cases[] = {{"0", 0},     {"5", 5},     {"-3", -3},    {"32767", 32767}, {"-32768", -32768},
-                 {"32768", 1}, {"70000", 1}, {"-40000", 1}, {"", 0},          {"abc", 0}};
+                 {"32768", 1}, {"70000", 1}, {"-40000", 1}, {"", 1},          {"abc", 1}};
     for (const auto& c : cases) {
         writeIni(std::string("[PLOT]\nBondColor=") + c.text + "\nLabelAtoms=" + c.text + "\n");
         MPlotStyle plot;
         plot.getFile();
         EXPECT_EQ(plot.BondColor, c.expected) << c.text;
         EXPECT_EQ(plot.LabelAtoms, c.expected) << c.text;
+    }
+}
+
+// A value that holds no number, or none an int can hold, reads as if the key
+// were missing: bonds, rotation and atoms keep their defaults.
+TEST_F(SettingsTest, ValuesWithoutANumberKeepTheDefaults) {
+    const char* const damaged[] = {"nan", "inf", "-inf",        "=300",        "",   "-",
+                                   "+",   "abc", "99999999999", "-2147483649", ".5", "infinity"};
+    for (const char* text : damaged) {
+        restart();
+        const std::string v = text;
+        writeIni("[PLOT]\nBondColor=" + v + "\nBondWidth=" + v + "\nSphereFactor=" + v +
+                 "\nAngle=" + v + "\nStereoAngle=" + v + "\nShowAtoms=" + v +
+                 "\n[VIBRO]\nMode=" + v + "\nAmplitude=" + v + "\nTemperature=" + v +
+                 "\nQuants=" + v + "\nPhase=" + v + "\n[CHEMISTRY]\nBondFudge=" + v + "\n");
+        Settings s;
+        s.start();
+        EXPECT_EQ(s.plot.BondColor, 1) << text;
+        EXPECT_EQ(s.plot.BondWidth, 0.06f) << text;
+        EXPECT_EQ(s.plot.SphereFactor, 0.2f) << text;
+        EXPECT_EQ(s.plot.Angle, 1.0f) << text;
+        EXPECT_EQ(s.plot.StereoAngle, 3.0f) << text;
+        EXPECT_EQ(s.plot.ShowAtoms, 1) << text;
+        EXPECT_EQ(s.vibro.Mode, 0) << text;
+        EXPECT_EQ(s.vibro.Amplitude, 1.0f) << text;
+        EXPECT_EQ(s.vibro.Temperature, 279.15f) << text;
+        EXPECT_EQ(s.vibro.Quants, 0.0f) << text;
+        EXPECT_EQ(s.vibro.Phase, 60.0f) << text;
+        EXPECT_EQ(ChemistryInfo::BondFudge, 1.12f) << text;
+        ASSERT_EQ(s.save(), 0);
+        EXPECT_EQ(value("PLOT", "BondWidth"), "6") << text;
+        EXPECT_EQ(value("CHEMISTRY", "BondFudge"), "112") << text;
     }
 }
 

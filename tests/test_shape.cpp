@@ -13,6 +13,7 @@
 #include "platform/gdi_bands.h"
 #include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
+#include "platform/testhooks.h"
 #include "scene/drawarr.h"
 #include "scene/shape.h"
 #include "scene/windata.h"

@@ -291,7 +291,7 @@ TEST_F(VibroTest, AmplitudeComesFromTheSettingsModeAndFallsBackWhenItHasNone) {
     }
 }
 
-TEST_F(VibroTest, EachFrameRoundsTheAmplitudeAndTheSineAsSpecified) {
+TEST_F(VibroTest, EachFrameTakesRootAndSineInDoubleAndRoundsAmplitudeAndProductToFloat) {
     // The amplitude's radicand is taken in extended precision, its root in double and the
     // amplitude stored as a float; the sine of Phase t / 180 pi is taken in double and the
     // product stored as a float. Expected positions of an atom at x = 0 with the vector
@@ -424,6 +424,36 @@ TEST_F(VibroTest, AMoleculeReplacedDuringAPressEndsTheAnimationSafely) {
         Vibrate(kRelease);
         ExpectSamePositions(read, c.what);
     }
+}
+
+// A file with the same elements, opened while the button is held, keeps
+// the geometry it was read with: the positions saved at the press belong to
+// the molecule that is gone.
+TEST_F(VibroTest, AFileOfTheSameElementsOpenedDuringAPressStaysAsRead) {
+    const std::string path = ::testing::TempDir() + "kelvane_vibro_same.xyz";
+    std::ofstream(path) << "3\nsame elements, other geometry\n"
+                           "O 0.5 0.5 0.5\nH 1.5 0.5 0.5\nH 0.5 1.5 0.5\n";
+    LoadTriatomic();
+    Vibrate(kStepLeft);
+    Vibrate(kStepLeft);
+    Window->FileParams.Type = 0;
+    {
+        ScopedFileDialogHook files(
+            [&](const std::string&, const std::string&, std::string& chosen) {
+                chosen = path;
+                return true;
+            });
+        MessageBoxRecorder boxes;
+        Command(CM_FILEOPEN);
+        ASSERT_TRUE(boxes.calls.empty());
+    }
+    const std::vector<TPoint> read = Positions();
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[1].x, 1.5f);
+    Vibrate(kStepLeft);
+    ExpectSamePositions(read, "a step after the open");
+    Vibrate(kRelease);
+    ExpectSamePositions(read, "after the release");
 }
 
 TEST_F(VibroTest, ModesThatDoNotFitTheMoleculeLeaveTheAtomsStill) {

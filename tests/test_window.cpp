@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMimeData>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <cstdlib>
@@ -21,6 +25,7 @@
 #include "platform/gdi_p.h"
 #include "platform/icon.h"
 #include "platform/resource.h"
+#include "platform/testhooks.h"
 #include "platform/window.h"
 #include "platform/window_p.h"
 
@@ -45,7 +50,7 @@ public:
         if (style)
             Attr.Style = style;
         for (UINT m : {WM_SIZE, WM_TIMER, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP,
-                       WM_RBUTTONDOWN, WM_RBUTTONUP, WM_PROBE_A, WM_PROBE_B})
+                       WM_RBUTTONDOWN, WM_RBUTTONUP, WM_DROPFILES, WM_PROBE_A, WM_PROBE_B})
             OnMessage(m, &Probe::Record);
         OnCommand(500, &Probe::Record);
         OnCommand(501, &Probe::Command501);
@@ -623,6 +628,75 @@ TEST_F(WindowTest, MouseMessagesCarryClientCoordinatesAndFollowTheCapture) {
     SetCapture(right->HWindow);
     DestroyWindow(right->HWindow);
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// ------------------------------------------------------ dropped files
+
+// Drags data onto the widget and drops it there, as the windowing system
+// does; whether the drop was taken.
+bool DragAndDrop(QWidget* widget, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(WindowTest, FilesDroppedOnAWindowOrItsChildrenComeAsWmDropFiles) {
+    MakeTop();
+    Probe* child = new Probe(Top, "child", Events, WS_CHILD | WS_VISIBLE | WS_BORDER);
+    std::vector<std::vector<std::string>> drops;
+    Top->After = [&](TMessage& msg) {
+        if (msg.Message != WM_DROPFILES)
+            return;
+        std::vector<std::string> files;
+        const UINT n = DragQueryFile(msg.WParam, 0xFFFFFFFFu, nullptr, 0);
+        for (UINT i = 0; i < n; ++i) {
+            std::string path(DragQueryFile(msg.WParam, i, nullptr, 0), '?');
+            path.push_back('\0');
+            DragQueryFile(msg.WParam, i, path.data(), static_cast<UINT>(path.size()));
+            path.pop_back();
+            files.push_back(path);
+        }
+        char cut[5];
+        EXPECT_EQ(DragQueryFile(msg.WParam, 0, cut, sizeof cut), files[0].size());
+        EXPECT_STREQ(cut, files[0].substr(0, 4).c_str());
+        EXPECT_EQ(DragQueryFile(msg.WParam, n, cut, sizeof cut), 0u);
+        EXPECT_STREQ(cut, "");
+        drops.push_back(files);
+    };
+    ASSERT_TRUE(Top->Create());
+    MoveWindow(child->HWindow, 0, 0, 100, 100, FALSE);
+    Top->Show(SW_SHOW);
+    ProcessPendingMessages();
+    const QList<QUrl> files = {QUrl::fromLocalFile("/tmp/one water.xyz"),
+                               QUrl("https://example.org/remote.pdb"),
+                               QUrl::fromLocalFile("/tmp/two.pdb")};
+
+    // Until the window asks for files, nothing is taken.
+    EXPECT_FALSE(DragAndDrop(ClientWidget(child->HWindow), files));
+    EXPECT_TRUE(drops.empty());
+
+    DragAcceptFiles(Top->HWindow, TRUE);
+    EXPECT_TRUE(DragAndDrop(ClientWidget(child->HWindow), files));
+    EXPECT_TRUE(DragAndDrop(ClientWidget(Top->HWindow), {files[2]}));
+    EXPECT_FALSE(DragAndDrop(ClientWidget(Top->HWindow), {files[1]})); // no local file
+    ASSERT_EQ(drops.size(), 2u);
+    EXPECT_EQ(drops[0], (std::vector<std::string>{"/tmp/one water.xyz", "/tmp/two.pdb"}));
+    EXPECT_EQ(drops[1], (std::vector<std::string>{"/tmp/two.pdb"}));
+    EXPECT_EQ(Count(Events, "child", WM_DROPFILES), 0);
+    // Once the response has returned, the drop is gone.
+    const WPARAM gone = Events.back().wParam;
+    EXPECT_EQ(DragQueryFile(gone, 0xFFFFFFFFu, nullptr, 0), 0u);
+
+    DragAcceptFiles(Top->HWindow, FALSE);
+    EXPECT_FALSE(DragAndDrop(ClientWidget(Top->HWindow), files));
+    EXPECT_EQ(drops.size(), 2u);
 }
 
 // --------------------------------------------- application and closing

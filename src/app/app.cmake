@@ -12,5 +12,6 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/kelvane.cpp TARGET_DIRECTO
 # The program: main() of the platform layer plus everything else.
 add_executable(kelvane ${PROJECT_SOURCE_DIR}/src/platform/main.cpp)
 target_link_libraries(kelvane PRIVATE kelvane_core)
+target_compile_definitions(kelvane PRIVATE KELVANE_VERSION="${PROJECT_VERSION}")
 set_target_properties(kelvane PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 install(TARGETS kelvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

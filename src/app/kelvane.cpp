@@ -1,7 +1,9 @@
 #include "app/kelvane.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/tools.h"
 #include "model/molecule.h"
@@ -12,9 +14,11 @@
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/resource.h"
+#include "readers/filetype.h"
 #include "readers/readxyz.h"
 #include "scene/convert.h"
 #include "scene/windata.h"
+#include "settings/util.h"
 
 int16_t MoleculeLoaded = 0;
 TMatrix MainRotation(1.0f);
@@ -58,8 +62,8 @@ std::string AboutText() {
         AboutLine("A desktop viewer for molecular structures"),
         AboutLine(std::string("Version ") + KELVANE_VERSION),
         AboutSpacer(),
-        AboutLine("Contact: the Kelvane project"),
-        AboutLine("https://kelvane.example.org"),
+        AboutLine("Shows XYZ, PDB and Gaussian output files"),
+        AboutLine("as ball-and-stick pictures"),
         AboutSpacer(),
     };
     std::string text;
@@ -89,6 +93,23 @@ bool MakeChild(TWindowsObject* owner, TWindowsObject* child) {
         return true;
     delete child;
     return false;
+}
+
+// The radius of the largest sphere the panes draw for the molecule, 0 when
+// they draw none.
+double LargestSphereRadius(const TMolecule& molecule, const MPlotStyle& style) {
+    if (style.ShowAtoms == 0)
+        return 0.0;
+    double largest = 0.0;
+    for (int i = 0; i < molecule.nAtoms; ++i) {
+        const int element = molecule.Atoms[static_cast<size_t>(i)].Element;
+        if (style.ShowHydrogens == 0 && element == 1)
+            continue;
+        largest =
+            std::max(largest, static_cast<double>(ChemistryInfo::VanDerWaalsRadiusOf(element) *
+                                                  style.SphereFactor));
+    }
+    return largest;
 }
 
 float ScaleArea(float value, float factor) {
@@ -133,10 +154,15 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
         return;
     }
     TShape* list = Molecule2Shape(MainMolecule, main->PlotStyle, Rotation);
-    if (list) {
-        Shape2Screen(dc, rc, Frame, list);
-        list->delete_list();
+    if (!list) {
+        // Nothing to draw (atoms and bonds both off): a white pane, never
+        // the last picture.
+        BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0,
+               WHITENESS);
+        return;
     }
+    Shape2Screen(dc, rc, Frame, list);
+    list->delete_list();
 }
 
 void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list) {
@@ -179,6 +205,7 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     Tools = new MTools(this);
     Plot[0] = new MPlot(this);
     Stereo = 0;
+    const SettingsFile settings; // read once for the four loads
     PlotStyle.getFile();
     VibroStyle.getFile();
     FileParams.getFile();
@@ -207,6 +234,7 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     OnMessage(WM_SIZE, &MWindow::WMSize);
     OnMessage(WM_ROTATE, &MWindow::IDRotate);
     OnMessage(WM_VIBRATE, &MWindow::IDVibrate);
+    OnMessage(WM_DROPFILES, &MWindow::WMDropFiles);
 }
 
 // The palette and the panes are child objects: the window tree deletes them.
@@ -215,6 +243,11 @@ MWindow::~MWindow() = default;
 BOOL MWindow::CanClose() {
     WinHelp(HWindow, nullptr, HELP_QUIT, 0);
     return TRUE;
+}
+
+void MWindow::SetupWindow() {
+    TWindow::SetupWindow();
+    DragAcceptFiles(HWindow, TRUE);
 }
 
 void MWindow::GetWindowClass(WNDCLASS& wc) {
@@ -269,31 +302,67 @@ void MWindow::CMFileOpen(TMessage&) {
     FileName = (type >= 0 && type < 3) ? kFilePatterns[type] : "*";
     if (RunDialog(this, new TFileDialog(this, SD_FILEOPEN, FileName)) != IDOK)
         return;
+    OpenMolecule(type);
+}
+
+bool MWindow::OpenFile(const std::string& path) {
+    const int type = InputTypeOfFile(path.c_str());
+    if (type >= 0)
+        FileParams.Type = static_cast<int16_t>(type);
+    // As after the file dialog: an absolute path, and its folder becomes the
+    // current directory.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    FileName = error ? path : absolute.lexically_normal().string();
+    if (type >= 0)
+        std::filesystem::current_path(std::filesystem::path(FileName).parent_path(), error);
+    return OpenMolecule(FileParams.Type);
+}
+
+void MWindow::WMDropFiles(TMessage& msg) {
+    const UINT length = DragQueryFile(msg.WParam, 0, nullptr, 0);
+    if (length == 0)
+        return;
+    std::string path(length + 1, '\0');
+    DragQueryFile(msg.WParam, 0, path.data(), length + 1);
+    path.resize(length);
+    OpenFile(path);
+}
+
+bool MWindow::OpenMolecule(int type) {
     const int result = ReadMolecule(type, MainMolecule, FileName.c_str());
-    if (result != 0) {
+    ++MoleculeReads;
+    if (result != ReadSuccess) {
         MessageBox(HWindow, "File does not exist or it has a wrong format", "File Error",
                    MB_OK | MB_ICONEXCLAMATION);
         // A file that was opened but not read has taken the old atoms with
         // it: the panes must not keep showing them.
-        if (MoleculeLoaded && MainMolecule.nAtoms == 0)
+        if (MoleculeLoaded && MainMolecule.nAtoms == 0) {
             RepaintPlots();
-        return;
+            SetWindowText(HWindow, Title.c_str());
+        }
+        return false;
     }
     MoleculeLoaded = 1;
+    // "Kelvane - water.xyz": the program, then the file shown.
+    const std::string shown = std::filesystem::path(FileName).filename().string();
+    SetWindowText(HWindow, (Title + " - " + shown).c_str());
     HMENU menu = GetMenu(HWindow);
     for (UINT command : {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY})
         EnableMenuItem(menu, command, MF_BYCOMMAND | MF_ENABLED);
     if (Tools)
         Tools->ButtonCount = 3;
-    for (int i = 0; i <= Stereo; ++i) {
-        if (!Plot[i])
-            continue;
-        const float c = static_cast<float>(static_cast<double>(MainMolecule.OutsideRadius()) * 1.2);
-        Plot[i]->Frame.setUCS(-c, c, c, -c);
-    }
+    // The first view frames the spheres, not only the atom centres.
+    const float c = static_cast<float>((static_cast<double>(MainMolecule.OutsideRadius()) +
+                                        LargestSphereRadius(MainMolecule, PlotStyle)) *
+                                       1.2);
+    for (int i = 0; i <= Stereo; ++i)
+        if (Plot[i])
+            Plot[i]->Frame.setUCS(-c, c, c, -c);
     MainMolecule.GenerateBonds();
     RepaintWindow();
     SetAngles();
+    return true;
 }
 
 void MWindow::CMEditCopy(TMessage&) {
@@ -339,6 +408,9 @@ void MWindow::CMStereo(TMessage&) {
     Size(rc.right, rc.bottom, ToolWidth, kToolHeight, TRUE);
     SetAngles();
     RepaintWindow();
+    // Paint both panes now, before the screen shows either: a pane resized
+    // but not yet painted would show the old picture cut at its new border.
+    UpdateWindow(HWindow);
 }
 
 void MWindow::CMZoomIn(TMessage&) {
@@ -392,9 +464,12 @@ void MWindow::IDRotate(TMessage& msg) {
 }
 
 void MWindow::CMSaveOptions(TMessage&) {
+    // The three saves fill one copy of the file, which is written whole or not at all.
+    SettingsFile settings;
     PlotStyle.putFile();
     FileParams.putFile();
     ChemistryInfo::putFile();
+    settings.Save(HWindow);
 }
 
 void MWindow::CMHelp(TMessage&) {
@@ -434,13 +509,17 @@ void MApp::InitInstance() {
     TApplication::InitInstance();
     if (!MainWindow || !MainWindow->HWindow)
         return;
-    // The frame holds the menu bar above the client area.
+    // The frame holds the menu bar above the client area. Only the size is
+    // set: the windowing system places the window.
     RECT frame, client;
     HWND h = MainWindow->HWindow;
     if (GetWindowRect(h, &frame) && GetClientRect(h, &client))
-        MoveWindow(h, frame.left, frame.top,
-                   kStartWidth + (frame.right - frame.left) - client.right,
-                   kStartHeight + (frame.bottom - frame.top) - client.bottom, TRUE);
+        SetWindowPos(h, nullptr, 0, 0, kStartWidth + (frame.right - frame.left) - client.right,
+                     kStartHeight + (frame.bottom - frame.top) - client.bottom,
+                     SWP_NOMOVE | SWP_NOZORDER);
+    if (auto* main = dynamic_cast<MWindow*>(MainWindow))
+        if (lpCmdLine && lpCmdLine[0] != '\0')
+            main->OpenFile(lpCmdLine);
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, char* cmdLine, int cmdShow) {

@@ -107,11 +107,26 @@ public:
 
     // Asks the help viewer to quit; always TRUE. Writes no setting.
     BOOL CanClose() override;
+    // Creates the children; the window takes files dropped on it.
+    void SetupWindow() override;
     // The defaults, then the icon "METHANE".
     void GetWindowClass(WNDCLASS& wc) override;
 
     // File
     void CMFileOpen(TMessage& msg);
+    // Reads FileName as input type `type` into MainMolecule and shows it,
+    // with the file's name in the title; one message box and false when it
+    // cannot be read (the title goes back to Title when the atoms are gone).
+    bool OpenMolecule(int type);
+    // Opens a file named outside File Open (the command line, a drop) the
+    // same way, with the input type its content shows: that type becomes
+    // FileParams.Type, as if chosen in the input dialog.
+    bool OpenFile(const std::string& path);
+    // How many times MainMolecule has been read (successfully or not): an
+    // animation tells by it that the molecule was replaced during a press.
+    uint32_t MoleculeReads = 0;
+    // A file dropped on the window opens as by OpenFile (the first of several).
+    void WMDropFiles(TMessage& msg);
     // Edit
     void CMEditCopy(TMessage& msg);
     // View
@@ -170,6 +185,7 @@ public:
 
     // The main window: no parent, title "Kelvane".
     void InitMainWindow() override;
-    // Creates and shows the main window with a client area of 800 x 600.
+    // Creates and shows the main window with a client area of 800 x 600,
+    // then opens the file the command line names, if any.
     void InitInstance() override;
 };

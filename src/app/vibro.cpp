@@ -79,7 +79,7 @@ bool ModeFits(const TVibration& v, int n) {
 } // namespace
 
 void MWindow::CMReadVibration(TMessage&) {
-    if (ReadFrequencies(FileParams.Type, Vibro, MainMolecule, FileName.c_str()) != 0) {
+    if (ReadFrequencies(FileParams.Type, Vibro, MainMolecule, FileName.c_str()) != ReadSuccess) {
         MessageBox(HWindow, "No vibrational information in the file", "Kelvane", MB_OK);
         // A read that failed after it had begun leaves no modes: the
         // animation button goes with them.
@@ -116,10 +116,11 @@ void MWindow::IDVibrate(TMessage& msg) {
     static int16_t VibrationActive = 0;
     static int16_t VibrationSavedLabels = 0;
     static float VibrationFrame = 0.0f;
-    // The atoms as they were at the press. Their element numbers tell
-    // whether the molecule has been replaced since: the positions are then
-    // not used again.
+    // The atoms as they were at the press. A read since then, or other
+    // element numbers, tell that the molecule has been replaced: the
+    // positions are then not used again.
     static std::vector<TAtom> RestPositions;
+    static uint32_t RestReads = 0; // MoleculeReads at the press
 
     const int n = AtomCount(MainMolecule);
     if (VibrationActive == 0) {
@@ -130,6 +131,7 @@ void MWindow::IDVibrate(TMessage& msg) {
             return; // no animation starts
         }
         RestPositions.swap(rest);
+        RestReads = MoleculeReads;
         VibrationActive = 1;
         VibrationSavedLabels = PlotStyle.LabelAtoms;
         PlotStyle.LabelAtoms = 0;
@@ -137,7 +139,9 @@ void MWindow::IDVibrate(TMessage& msg) {
     }
     VibrationFrame = VibrationFrame + 1.0f;
 
-    const bool same = SameMolecule(RestPositions, MainMolecule, n);
+    // A file read since the press replaced the molecule even when its
+    // elements are the same.
+    const bool same = RestReads == MoleculeReads && SameMolecule(RestPositions, MainMolecule, n);
     if (msg.WP.Hi == 0) {
         if (same)
             for (int i = 0; i < n; ++i)

@@ -157,10 +157,6 @@ std::string TStatic::GetText() {
     return TextOf(HWindow).toLatin1().toStdString();
 }
 
-int TStatic::GetTextLen() {
-    return static_cast<int>(TextOf(HWindow).size());
-}
-
 // =================================================================== TEdit
 
 TEdit::TEdit(TWindowsObject* parent, int resourceId, int textLen, TModule* module)
@@ -190,10 +186,6 @@ void TEdit::DeleteSubText(int start, int end) {
     edit->setCursorPosition(start);
 }
 
-int TEdit::GetNumLines() {
-    return WidgetOf<QLineEdit>(HWindow) ? 1 : 0;
-}
-
 int TEdit::GetLineLength(int line) {
     auto* edit = WidgetOf<QLineEdit>(HWindow);
     return edit && line == 0 ? static_cast<int>(edit->text().size()) : 0;
@@ -211,16 +203,6 @@ BOOL TEdit::GetLine(char* buffer, int size, int line) {
         return FALSE;
     CopyOut(text, buffer, size);
     return TRUE;
-}
-
-void TEdit::SetSelection(int start, int end) {
-    auto* edit = WidgetOf<QLineEdit>(HWindow);
-    if (!edit)
-        return;
-    const int length = static_cast<int>(edit->text().size());
-    start = std::clamp(start, 0, length);
-    end = end < 0 ? length : std::clamp(end, start, length);
-    edit->setSelection(start, end - start);
 }
 
 // ================================================================ TListBox
@@ -243,16 +225,6 @@ int TListBox::AddString(const char* text) {
             ++row;
     }
     list->insertItem(row, value);
-    return row;
-}
-
-int TListBox::InsertString(const char* text, int index) {
-    auto* list = WidgetOf<ListBoxWidget>(HWindow);
-    if (!list || index < -1 || index > list->count())
-        return LB_ERR;
-    ProgramChange change(list);
-    const int row = index < 0 ? list->count() : index;
-    list->insertItem(row, Latin1(text));
     return row;
 }
 

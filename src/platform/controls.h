@@ -98,7 +98,6 @@ public:
     // is below 1.
     int GetText(char* buffer, int size);
     std::string GetText();
-    int GetTextLen();
 
     int TextLen;
 };
@@ -120,16 +119,12 @@ public:
     // Removes the characters from start up to end (end not included; -1:
     // to the end).
     void DeleteSubText(int start, int end);
-    // The field has one line, number 0.
-    int GetNumLines();
     // The length of the line, 0 for a line that does not exist.
     int GetLineLength(int line);
     // Copies the line into buffer (size bytes, NUL included) and answers
     // TRUE when it fits; otherwise, or for a line that does not exist,
     // buffer gets "" (when size >= 1) and the answer is FALSE.
     BOOL GetLine(char* buffer, int size, int line);
-    // Selects the characters from start up to end.
-    void SetSelection(int start, int end);
 };
 
 // A list box of text lines.
@@ -140,8 +135,6 @@ public:
     // Adds a line: the next one, or at its sorted place for a list with
     // LBS_SORT. The result is its index, LB_ERR without a control.
     int AddString(const char* text);
-    // Inserts a line before index (-1: at the end); the result is its index.
-    int InsertString(const char* text, int index);
     // Removes the line; the result is the number of lines left, or LB_ERR.
     int DeleteString(int index);
     void ClearList();

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidgetItem>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -129,106 +130,159 @@ void SendCommand(DialogWidget* host, int id, WORD code) {
         SendMessage(dialog->HWindow, WM_COMMAND, static_cast<WPARAM>(id), MAKELONG(0, code));
 }
 
+// The text a template control shows; the focus a tab stop takes.
+QString TemplateText(const DialogControlTemplate& c) {
+    return QString::fromLatin1(c.text.c_str());
+}
+
+Qt::FocusPolicy TabFocus(const DialogControlTemplate& c) {
+    return (c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus;
+}
+
+// One function per kind of control: each makes the widget of the template
+// control inside the dialog's window and connects its notifications.
+
+QWidget* MakeEdit(DialogWidget* parent, const DialogControlTemplate& c) {
+    const QPointer<DialogWidget> dialog = parent;
+    const int id = c.id;
+    auto* edit = new QLineEdit(TemplateText(c), parent);
+    edit->setFrame((c.style & WS_BORDER) != 0);
+    if (c.style & ES_CENTER)
+        edit->setAlignment(Qt::AlignCenter);
+    else if (c.style & ES_RIGHT)
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (c.style & ES_PASSWORD)
+        edit->setEchoMode(QLineEdit::Password);
+    edit->setReadOnly((c.style & ES_READONLY) != 0);
+    edit->setFocusPolicy(TabFocus(c));
+    QObject::connect(edit, &QLineEdit::textEdited, edit,
+                     [dialog, id] { SendCommand(dialog, id, EN_CHANGE); });
+    return edit;
+}
+
+QWidget* MakeCheckBox(DialogWidget* parent, const DialogControlTemplate& c) {
+    const QPointer<DialogWidget> dialog = parent;
+    const int id = c.id;
+    const DWORD type = c.style & BS_TYPEMASK;
+    bool autoToggle = type != BS_CHECKBOX && type != BS_3STATE;
+    auto* box = new CheckBoxWidget(TemplateText(c), parent, autoToggle);
+    box->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
+    box->setFocusPolicy(TabFocus(c));
+    QObject::connect(box, &QAbstractButton::clicked, box,
+                     [dialog, id] { SendCommand(dialog, id, BN_CLICKED); });
+    return box;
+}
+
+QWidget* MakeRadioButton(DialogWidget* parent, const DialogControlTemplate& c) {
+    const QPointer<DialogWidget> dialog = parent;
+    const int id = c.id;
+    const DWORD type = c.style & BS_TYPEMASK;
+    auto* radio = new RadioButtonWidget(TemplateText(c), parent, type != BS_RADIOBUTTON);
+    radio->setFocusPolicy(TabFocus(c));
+    QObject::connect(radio, &QAbstractButton::clicked, radio,
+                     [dialog, id] { SendCommand(dialog, id, BN_CLICKED); });
+    return radio;
+}
+
+QWidget* MakeListBox(DialogWidget* parent, const DialogControlTemplate& c) {
+    const QPointer<DialogWidget> dialog = parent;
+    const int id = c.id;
+    auto* list = new ListBoxWidget(parent, (c.style & LBS_SORT) != 0);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setVerticalScrollBarPolicy((c.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
+                                                            : Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy((c.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded
+                                                              : Qt::ScrollBarAlwaysOff);
+    if (!(c.style & WS_BORDER))
+        list->setFrameShape(QFrame::NoFrame);
+    list->setFocusPolicy(TabFocus(c));
+    if (c.style & LBS_NOTIFY) {
+        QObject::connect(list, &QListWidget::itemSelectionChanged, list, [dialog, id, list] {
+            if (list->programmatic == 0)
+                SendCommand(dialog, id, LBN_SELCHANGE);
+        });
+        QObject::connect(list, &QListWidget::itemDoubleClicked, list,
+                         [dialog, id] { SendCommand(dialog, id, LBN_DBLCLK); });
+    }
+    return list;
+}
+
+QWidget* MakeStaticText(DialogWidget* parent, const DialogControlTemplate& c) {
+    const QString text = TemplateText(c);
+    auto* label = new QLabel((c.style & SS_NOPREFIX) ? text : WithoutPrefix(text), parent);
+    label->setTextFormat(Qt::PlainText);
+    Qt::Alignment horizontal = Qt::AlignLeft;
+    if ((c.style & 0x0F) == SS_CENTER)
+        horizontal = Qt::AlignHCenter;
+    else if ((c.style & 0x0F) == SS_RIGHT)
+        horizontal = Qt::AlignRight;
+    label->setAlignment(horizontal | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
+}
+
+QWidget* MakeGroupBox(DialogWidget* parent, const DialogControlTemplate& c) {
+    auto* group = new QGroupBox(TemplateText(c), parent);
+    group->setFocusPolicy(Qt::NoFocus);
+    return group;
+}
+
+QWidget* MakePushButton(DialogWidget* parent, const DialogControlTemplate& c) {
+    const QPointer<DialogWidget> dialog = parent;
+    const int id = c.id;
+    auto* button = new QPushButton(TemplateText(c), parent);
+    button->setAutoDefault(false);
+    button->setDefault(c.kind == ControlKind::DefPushButton);
+    button->setFocusPolicy(TabFocus(c));
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [dialog, id] { SendCommand(dialog, id, BN_CLICKED); });
+    return button;
+}
+
 // Makes the widget of one template control inside the dialog's window.
 QWidget* MakeControl(DialogWidget* parent, const DialogControlTemplate& c) {
-    const QPointer<DialogWidget> dialog = parent;
-    const QString text = QString::fromLatin1(c.text.c_str());
-    const DWORD type = c.style & BS_TYPEMASK;
-    const bool tabStop = (c.style & WS_TABSTOP) != 0;
-    const Qt::FocusPolicy focus = tabStop ? Qt::StrongFocus : Qt::ClickFocus;
-    const int id = c.id;
     QWidget* widget = nullptr;
     switch (c.kind) {
-    case ControlKind::Edit: {
-        auto* edit = new QLineEdit(text, parent);
-        edit->setFrame((c.style & WS_BORDER) != 0);
-        if (c.style & ES_CENTER)
-            edit->setAlignment(Qt::AlignCenter);
-        else if (c.style & ES_RIGHT)
-            edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (c.style & ES_PASSWORD)
-            edit->setEchoMode(QLineEdit::Password);
-        edit->setReadOnly((c.style & ES_READONLY) != 0);
-        edit->setFocusPolicy(focus);
-        QObject::connect(edit, &QLineEdit::textEdited, edit,
-                         [dialog, id] { SendCommand(dialog, id, EN_CHANGE); });
-        widget = edit;
+    case ControlKind::Edit:
+        widget = MakeEdit(parent, c);
         break;
-    }
-    case ControlKind::CheckBox: {
-        bool autoToggle = type != BS_CHECKBOX && type != BS_3STATE;
-        auto* box = new CheckBoxWidget(text, parent, autoToggle);
-        box->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
-        box->setFocusPolicy(focus);
-        QObject::connect(box, &QAbstractButton::clicked, box,
-                         [dialog, id] { SendCommand(dialog, id, BN_CLICKED); });
-        widget = box;
+    case ControlKind::CheckBox:
+        widget = MakeCheckBox(parent, c);
         break;
-    }
-    case ControlKind::RadioButton: {
-        auto* radio = new RadioButtonWidget(text, parent, type != BS_RADIOBUTTON);
-        radio->setFocusPolicy(focus);
-        QObject::connect(radio, &QAbstractButton::clicked, radio,
-                         [dialog, id] { SendCommand(dialog, id, BN_CLICKED); });
-        widget = radio;
+    case ControlKind::RadioButton:
+        widget = MakeRadioButton(parent, c);
         break;
-    }
-    case ControlKind::ListBox: {
-        auto* list = new ListBoxWidget(parent, (c.style & LBS_SORT) != 0);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setVerticalScrollBarPolicy((c.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
-                                                                : Qt::ScrollBarAlwaysOff);
-        list->setHorizontalScrollBarPolicy((c.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded
-                                                                  : Qt::ScrollBarAlwaysOff);
-        if (!(c.style & WS_BORDER))
-            list->setFrameShape(QFrame::NoFrame);
-        list->setFocusPolicy(focus);
-        if (c.style & LBS_NOTIFY) {
-            QObject::connect(list, &QListWidget::itemSelectionChanged, list, [dialog, id, list] {
-                if (list->programmatic == 0)
-                    SendCommand(dialog, id, LBN_SELCHANGE);
-            });
-            QObject::connect(list, &QListWidget::itemDoubleClicked, list,
-                             [dialog, id] { SendCommand(dialog, id, LBN_DBLCLK); });
-        }
-        widget = list;
+    case ControlKind::ListBox:
+        widget = MakeListBox(parent, c);
         break;
-    }
-    case ControlKind::StaticText: {
-        auto* label = new QLabel((c.style & SS_NOPREFIX) ? text : WithoutPrefix(text), parent);
-        label->setTextFormat(Qt::PlainText);
-        Qt::Alignment horizontal = Qt::AlignLeft;
-        if ((c.style & 0x0F) == SS_CENTER)
-            horizontal = Qt::AlignHCenter;
-        else if ((c.style & 0x0F) == SS_RIGHT)
-            horizontal = Qt::AlignRight;
-        label->setAlignment(horizontal | Qt::AlignTop);
-        label->setWordWrap(true);
-        label->setFocusPolicy(Qt::NoFocus);
-        widget = label;
+    case ControlKind::StaticText:
+        widget = MakeStaticText(parent, c);
         break;
-    }
-    case ControlKind::GroupBox: {
-        auto* group = new QGroupBox(text, parent);
-        group->setFocusPolicy(Qt::NoFocus);
-        widget = group;
+    case ControlKind::GroupBox:
+        widget = MakeGroupBox(parent, c);
         break;
-    }
     case ControlKind::PushButton:
-    case ControlKind::DefPushButton: {
-        auto* button = new QPushButton(text, parent);
-        button->setAutoDefault(false);
-        button->setDefault(c.kind == ControlKind::DefPushButton);
-        button->setFocusPolicy(focus);
-        QObject::connect(button, &QAbstractButton::clicked, button,
-                         [dialog, id] { SendCommand(dialog, id, BN_CLICKED); });
-        widget = button;
+    case ControlKind::DefPushButton:
+        widget = MakePushButton(parent, c);
         break;
-    }
     }
     if (widget && (c.style & WS_DISABLED))
         widget->setEnabled(false);
     return widget;
+}
+
+// A list box shows whole lines: its height grows to the next whole line.
+// The templates count a line as 8 dialog units, the font's height; a line
+// of the toolkit's list is taller, so without this the last line is cut.
+void FitWholeLines(ListBoxWidget* list) {
+    auto* probe = new QListWidgetItem(QStringLiteral("Xg"), list);
+    const int line = std::max(1, list->sizeHintForRow(0));
+    delete probe;
+    const int frame = 2 * list->frameWidth();
+    const int inside = std::max(0, list->height() - frame);
+    const int lines = std::max(1, (inside + line - 1) / line);
+    list->resize(list->width(), lines * line + frame);
 }
 
 // Links the automatic radio buttons of each group: a group runs from a
@@ -325,6 +379,9 @@ bool Build(TDialog& dialog) {
                 if (needed > control->width())
                     control->resize(needed, control->height());
             }
+        if (auto* list = dynamic_cast<ListBoxWidget*>(control))
+            if (!(c.style & LBS_NOINTEGRALHEIGHT))
+                FitWholeLines(list);
         d.controls.push_back({c, control, nullptr});
     }
     for (DialogControl& c : d.controls)
@@ -518,23 +575,6 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
     return TRUE;
 }
 
-BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
-    TDialog* d = DialogOf(dialog);
-    QWidget* w = d ? DialogControlWidget(*d, id) : nullptr;
-    const QString value = QString::fromLatin1(text ? text : "");
-    if (auto* edit = dynamic_cast<QLineEdit*>(w))
-        edit->setText(value);
-    else if (auto* button = dynamic_cast<QAbstractButton*>(w))
-        button->setText(value);
-    else if (auto* label = dynamic_cast<QLabel*>(w))
-        label->setText(value);
-    else if (auto* group = dynamic_cast<QGroupBox*>(w))
-        group->setTitle(value);
-    else
-        return FALSE;
-    return TRUE;
-}
-
 int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
     if (!buffer || size < 1)
         return 0;
@@ -547,20 +587,6 @@ int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
     std::memcpy(buffer, text.data(), static_cast<std::size_t>(n));
     buffer[n] = '\0';
     return n;
-}
-
-BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
-    TDialog* d = DialogOf(dialog);
-    QWidget* w = d ? DialogControlWidget(*d, id) : nullptr;
-    if (auto* radio = dynamic_cast<RadioButtonWidget*>(w))
-        radio->SetMark(check == BF_CHECKED);
-    else if (auto* box = dynamic_cast<QCheckBox*>(w))
-        box->setCheckState(check == BF_CHECKED  ? Qt::Checked
-                           : check == BF_GRAYED ? Qt::PartiallyChecked
-                                                : Qt::Unchecked);
-    else
-        return FALSE;
-    return TRUE;
 }
 
 UINT IsDlgButtonChecked(HWND dialog, int id) {

@@ -157,10 +157,8 @@ HWND GetDlgItem(HWND dialog, int id);
 BOOL EndDialog(HWND dialog, int result);
 // Converts a rectangle in the dialog's dialog units into pixels.
 BOOL MapDialogRect(HWND dialog, RECT* rect);
-// The text of a control: set, and copied into buffer (size bytes, NUL
-// included); the result is the number of characters copied.
-BOOL SetDlgItemText(HWND dialog, int id, const char* text);
+// The text of a control copied into buffer (size bytes, NUL included); the
+// result is the number of characters copied.
 int GetDlgItemText(HWND dialog, int id, char* buffer, int size);
 // The mark of a check box or radio button.
-BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);

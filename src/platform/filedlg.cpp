@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSettings>
 
 #include <utility>
 
@@ -18,6 +19,21 @@ namespace {
 FileDialogHook& Hook() {
     static FileDialogHook hook;
     return hook;
+}
+
+// QFileDialog keeps its folders and sizes through QSettings, in a file of
+// its own (QtProject.conf) beside the program's settings. The program writes
+// nothing but its settings file and uses QSettings for nothing else, so the
+// user-scope folder of QSettings is moved under /dev/null, where no file can
+// be read, made or written: the dialog starts with its defaults and keeps
+// nothing.
+void KeepNoToolkitSettings() {
+    static const bool done = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStringLiteral("/dev/null/kelvane-keeps-no-toolkit-settings"));
+        return true;
+    }();
+    (void)done;
 }
 
 bool HasWildcard(const QString& name) {
@@ -57,6 +73,7 @@ int TFileDialog::Execute() {
     } else {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             return -1;
+        KeepNoToolkitSettings();
         QWidget* parent = Parent ? FrameWidget(Parent->HWindow) : nullptr;
         QPointer<QFileDialog> dialog =
             new QFileDialog(parent ? parent->window() : nullptr, QStringLiteral("Open"), folder);

@@ -24,6 +24,7 @@
 #include "platform/gdi_bands.h"
 #include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
+#include "platform/testhooks.h"
 
 // Reads the kind of an object behind a handle.
 struct GdiAccess {
@@ -1146,15 +1147,6 @@ int SetBkMode(HDC dc, int mode) {
 
 int GetBkMode(HDC dc) {
     return live(dc) ? dc->bkMode : 0;
-}
-
-COLORREF SetBkColor(HDC dc, COLORREF color) {
-    if (!live(dc)) {
-        return CLR_INVALID;
-    }
-    const COLORREF old = dc->bkColor;
-    dc->bkColor = color;
-    return old;
 }
 
 UINT SetTextAlign(HDC dc, UINT align) {

@@ -114,7 +114,6 @@ BOOL LineTo(HDC dc, int x, int y);
 // Each returns the previous value (0 for a null surface).
 int SetBkMode(HDC dc, int mode);
 int GetBkMode(HDC dc);
-COLORREF SetBkColor(HDC dc, COLORREF color);
 UINT SetTextAlign(HDC dc, UINT align);
 UINT GetTextAlign(HDC dc);
 COLORREF SetTextColor(HDC dc, COLORREF color);

@@ -1,8 +1,7 @@
 #pragma once
 
 // Drawing surfaces seen from inside the platform layer (Qt types allowed):
-// surfaces over window images, the images of bitmaps, icons, the palette and
-// object counts for tests.
+// surfaces over window images, the images of bitmaps, icons and the palette.
 
 #include <QImage>
 #include <QPoint>
@@ -47,18 +46,3 @@ constexpr QRgb UnknownPaletteColor = 0xFFFF1493;
 // An RGB value or a palette-index reference as an opaque QRgb.
 QRgb ColorRefToRgb(COLORREF color);
 COLORREF RgbToColorRef(QRgb rgb);
-
-// Live objects made by the calls of gdi.h and not yet released: pens,
-// brushes, bitmaps and memory surfaces (stock objects not counted); and
-// surfaces made by CreateImageSurface. Icons are counted apart.
-struct GdiCounts {
-    int pens = 0;
-    int brushes = 0;
-    int bitmaps = 0;
-    int memorySurfaces = 0;
-    int imageSurfaces = 0;
-    int icons = 0;
-};
-GdiCounts LiveGdiCounts();
-// pens + brushes + bitmaps + memorySurfaces.
-int LiveGdiObjects();

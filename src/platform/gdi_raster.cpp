@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/testhooks.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define KELVANE_RASTER_SSE2 1

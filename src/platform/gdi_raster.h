@@ -41,10 +41,7 @@ void mask(const Target& t, int x, int y, const uint8_t* coverage, int stride, in
           uint32_t color);
 
 // Where the processor has SSE2, edge pixels are shaded four at a time in
-// single precision, eight at a time where it also has AVX2. For tests, which
-// compare the paths: on false, every pixel takes the double-precision path
-// and text masks are blended one pixel at a time; wide false keeps to four
-// at a time.
-void setVectorShading(bool on, bool wide = true);
+// single precision, eight at a time where it also has AVX2 (the test seam
+// gdiraster::setVectorShading in testhooks.h chooses the path).
 
 } // namespace gdiraster

@@ -2,15 +2,18 @@
 
 #include "platform/resource.h"
 #include "platform/testhooks.h"
+#include "platform/window_p.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QUrl>
@@ -41,9 +44,10 @@ to the topic it names.</p>
 keyword to narrow the list, then double-click an entry or press Enter to show
 its topic.</li>
 <li><b>Back</b> returns to the topic shown before.</li>
+<li><b>Close</b>, or the Escape key, closes the help window.</li>
 </ul>
-<p>Close the help window when you are done; the program asks for it again when
-you press a Help button.</p>)";
+<p>The program opens the help window again when you press a Help button. It
+opens beside the window that asked for it, so that window stays in reach.</p>)";
 
 struct Topic {
     QString name;
@@ -51,9 +55,10 @@ struct Topic {
     QString html;
 };
 
+// A keyword once, whatever its case, with every topic that has it.
 struct IndexEntry {
     QString keyword;
-    int topic = 0;
+    std::vector<int> topics;
 };
 
 // The topics of a help document: each starts at an anchor directly followed
@@ -134,11 +139,16 @@ HelpDocument ParseHelpDocument(const QString& html) {
         const Topic& topic = doc.topics[i];
         const int number = static_cast<int>(i);
         auto add = [&doc, number](const QString& word) {
-            for (const IndexEntry& entry : doc.index)
-                if (entry.topic == number && entry.keyword.compare(word, Qt::CaseInsensitive) == 0)
+            if (word.isEmpty())
+                return;
+            for (IndexEntry& entry : doc.index)
+                if (entry.keyword.compare(word, Qt::CaseInsensitive) == 0) {
+                    if (std::find(entry.topics.begin(), entry.topics.end(), number) ==
+                        entry.topics.end())
+                        entry.topics.push_back(number);
                     return;
-            if (!word.isEmpty())
-                doc.index.push_back({word, number});
+                }
+            doc.index.push_back({word, {number}});
         };
         add(topic.title);
         for (auto it = keywords.globalMatch(topic.html); it.hasNext();) {
@@ -166,10 +176,13 @@ public:
         auto* contents = new QPushButton(QStringLiteral("&Contents"), this);
         auto* search = new QPushButton(QStringLiteral("&Search"), this);
         back = new QPushButton(QStringLiteral("&Back"), this);
+        auto* closeButton = new QPushButton(QStringLiteral("C&lose"), this);
         buttons->addWidget(contents);
         buttons->addWidget(search);
         buttons->addWidget(back);
         buttons->addStretch(1);
+        buttons->addWidget(closeButton);
+        connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
 
         pages = new QStackedWidget(this);
         browser = new QTextBrowser(pages);
@@ -240,9 +253,11 @@ public:
                                  : entry.keyword.compare(key, Qt::CaseInsensitive) == 0;
             if (!match)
                 continue;
-            if (found >= 0 && found != entry.topic)
-                several = true;
-            found = entry.topic;
+            for (int topic : entry.topics) {
+                if (found >= 0 && found != topic)
+                    several = true;
+                found = topic;
+            }
         }
         if (!key.isEmpty() && found >= 0 && !several)
             ShowTopic(found);
@@ -291,6 +306,16 @@ public:
         return entries;
     }
 
+protected:
+    // Escape closes the viewer, as it does a dialog.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
 private:
     void ShowTopic(int topic, bool remember = true) {
         if (topic < 0 || topic >= static_cast<int>(doc.topics.size()))
@@ -330,18 +355,37 @@ private:
     void FillIndex() {
         indexList->clear();
         const QString key = keyField->text().trimmed();
-        for (const IndexEntry& entry : doc.index)
-            if (entry.keyword.startsWith(key, Qt::CaseInsensitive)) {
-                auto* item = new QListWidgetItem(entry.keyword, indexList);
-                item->setData(Qt::UserRole, entry.topic);
+        for (std::size_t i = 0; i < doc.index.size(); ++i)
+            if (doc.index[i].keyword.startsWith(key, Qt::CaseInsensitive)) {
+                auto* item = new QListWidgetItem(doc.index[i].keyword, indexList);
+                item->setData(Qt::UserRole, static_cast<int>(i));
             }
         if (indexList->count() > 0)
             indexList->setCurrentRow(0);
     }
     void ShowSelectedEntry() {
         QListWidgetItem* item = indexList->currentItem();
-        if (item)
-            ShowTopic(item->data(Qt::UserRole).toInt());
+        if (!item)
+            return;
+        const int number = item->data(Qt::UserRole).toInt();
+        if (number < 0 || number >= static_cast<int>(doc.index.size()))
+            return;
+        const IndexEntry& entry = doc.index[static_cast<std::size_t>(number)];
+        if (entry.topics.size() == 1)
+            return ShowTopic(entry.topics.front());
+        // A keyword of several topics: a page of links to them.
+        Record();
+        QString html = QStringLiteral("<h2>%1</h2><p>Topics with this keyword:</p><ul>")
+                           .arg(entry.keyword.toHtmlEscaped());
+        for (int topic : entry.topics) {
+            const Topic& t = doc.topics[static_cast<std::size_t>(topic)];
+            html += QStringLiteral("<li><a href=\"#%1\">%2</a></li>")
+                        .arg(t.name.toHtmlEscaped(), t.title.toHtmlEscaped());
+        }
+        browser->setHtml(html + QStringLiteral("</ul>"));
+        pages->setCurrentIndex(0);
+        page = QStringLiteral("topics");
+        current = -1;
     }
 
     QPushButton* back = nullptr;
@@ -366,6 +410,41 @@ QPointer<HelpViewer>& Viewer() {
 
 void DeleteViewer() {
     delete Viewer().data();
+}
+
+// Moves the viewer off the window that asked for help (a dialog, say), into
+// the widest free space of the screen beside it, shrunk to fit there: the
+// window that asked must stay in reach even where no window manager lets
+// the user move windows.
+void PlaceBeside(QWidget* viewer, HWND window) {
+    QWidget* frame = window ? FrameWidget(window) : nullptr;
+    QWidget* asker = frame ? frame->window() : nullptr;
+    if (!asker || !asker->isVisible())
+        return;
+    const QRect taken = asker->frameGeometry();
+    if (!viewer->frameGeometry().intersects(taken))
+        return;
+    QScreen* screen = asker->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect spaces[] = {
+        QRect(QPoint(taken.right() + 1, area.top()), area.bottomRight()),
+        QRect(area.topLeft(), QPoint(taken.left() - 1, area.bottom())),
+        QRect(QPoint(area.left(), taken.bottom() + 1), area.bottomRight()),
+        QRect(area.topLeft(), QPoint(area.right(), taken.top() - 1)),
+    };
+    const QRect* best = nullptr;
+    for (const QRect& space : spaces)
+        if (space.isValid() &&
+            (!best || space.width() * space.height() > best->width() * best->height()))
+            best = &space;
+    if (!best)
+        return;
+    const QSize frameExtra = viewer->frameGeometry().size() - viewer->size();
+    const QSize size = viewer->size().boundedTo(best->size() - frameExtra);
+    viewer->resize(size.expandedTo(QSize(200, 150)));
+    viewer->move(best->topLeft());
 }
 
 HelpViewer* OpenViewer() {
@@ -435,6 +514,7 @@ BOOL Help(HWND window, const char* file, UINT command, DWORD data, const char* k
         return FALSE; // no windows to show it in
     const std::string* document = DocumentOf(file);
     HelpViewer* viewer = OpenViewer();
+    PlaceBeside(viewer, window);
     viewer->SetDocument(QString::fromLocal8Bit(file), document);
     switch (command) {
     case HELP_CONTEXT:

@@ -41,8 +41,6 @@ int CheckMenuItem(HMENU menu, UINT item, UINT flags);
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 // Number of popups of the menu bar, or -1.
 int GetMenuItemCount(HMENU menu);
-// The menu bar shows its current state at once; nothing else to do here.
-BOOL DrawMenuBar(HWND window);
 
 // The accelerator table registered under name, or 0. The handle stays valid
 // for the whole run.

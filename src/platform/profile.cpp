@@ -1,18 +1,39 @@
 #include "platform/profile.h"
 
-#include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QList>
-#include <QSaveFile>
 #include <QString>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <optional>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/testhooks.h"
 
 namespace {
+
+using std::string_view;
+
+// Far more than any settings file the program writes (about 2 KB and the
+// user's own lines), and little enough that its parsed lines stay small.
+constexpr std::size_t kMaxBytes = 16u << 20;
+
+// Reasons of a failed read or write besides the system's error numbers.
+constexpr int kNotRegular = -1; // a link, folder, pipe or device is there
+constexpr int kTooLarge = -2;   // more than kMaxBytes
+constexpr int kNotWritten = -3; // the write was abandoned without an error number
 
 ProfileCommitHook& commitHook() {
     static ProfileCommitHook hook;
@@ -23,177 +44,598 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-QByteArray trimBlanks(const QByteArray& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
+string_view trimBlanks(string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
     while (begin < end && isBlank(text[begin]))
         ++begin;
     while (end > begin && isBlank(text[end - 1]))
         --end;
-    return text.mid(begin, end - begin);
+    return text.substr(begin, end - begin);
 }
 
-bool sameName(const QByteArray& a, const QByteArray& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// One line of the file, classified once when it is read.
+bool sameName(string_view a, string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+bool hasLineBreak(string_view text) {
+    return text.find_first_of("\r\n") != string_view::npos;
+}
+
+enum class Kind : std::uint8_t { Other, Section, Key };
+
+// What one line of the file is.
+struct Parts {
+    Kind kind = Kind::Other;
+    string_view name;  // section or key name, trimmed
+    string_view value; // key value, trimmed
+};
+
+Parts classify(string_view text) {
+    Parts parts;
+    const string_view trimmed = trimBlanks(text);
+    if (trimmed.empty() || trimmed.front() == ';')
+        return parts;
+    if (trimmed.front() == '[') {
+        const std::size_t close = trimmed.find(']');
+        if (close != string_view::npos) {
+            parts.kind = Kind::Section;
+            parts.name = trimBlanks(trimmed.substr(1, close - 1));
+        }
+        return parts;
+    }
+    const std::size_t eq = trimmed.find('=');
+    if (eq != string_view::npos && eq > 0) {
+        const string_view name = trimBlanks(trimmed.substr(0, eq));
+        if (!name.empty()) {
+            parts.kind = Kind::Key;
+            parts.name = name;
+            parts.value = trimBlanks(trimmed.substr(eq + 1));
+        }
+    }
+    return parts;
+}
+
+// A section header, a key, or a run of other lines (blank lines, comments,
+// lines that are neither), kept as one record with its inner line breaks.
+// Texts and names lie in the profile's buffer, without the line break (and
+// the carriage return before it) that ends them.
 struct Line {
-    enum Kind { Other, Section, Key };
-    Kind kind = Other;
-    QByteArray text;  // the line as found, without its line break
-    QByteArray name;  // section or key name, trimmed
-    QByteArray value; // key value, trimmed
+    std::uint32_t begin = 0;
+    std::uint32_t length = 0;
+    std::uint32_t nameBegin = 0;
+    std::uint32_t nameLength = 0;
+    Kind kind = Kind::Other;
+    std::uint16_t nameHash = 0; // nameHashOf(name): most lines are passed over on it alone
 };
 
-Line classify(const QByteArray& text) {
-    Line line;
-    line.text = text;
-    const QByteArray trimmed = trimBlanks(text);
-    if (trimmed.isEmpty() || trimmed.startsWith(';'))
-        return line;
-    if (trimmed.startsWith('[')) {
-        const qsizetype close = trimmed.indexOf(']');
-        if (close > 0) {
-            line.kind = Line::Section;
-            line.name = trimBlanks(trimmed.mid(1, close - 1));
-        }
-        return line;
-    }
-    const qsizetype eq = trimmed.indexOf('=');
-    if (eq > 0) {
-        QByteArray name = trimBlanks(trimmed.left(eq));
-        if (!name.isEmpty()) {
-            line.kind = Line::Key;
-            line.name = name;
-            line.value = trimBlanks(trimmed.mid(eq + 1));
-        }
-    }
-    return line;
+std::uint16_t nameHashOf(string_view name) {
+    std::uint32_t hash = 2166136261u;
+    for (char c : name)
+        hash = (hash ^ static_cast<unsigned char>(lowerAscii(c))) * 16777619u;
+    return static_cast<std::uint16_t>(hash ^ (hash >> 16));
 }
 
-// The lines of the file with the section each belongs to (-1: before the first).
-struct Profile {
-    QList<Line> lines;
-    bool existed = false;
-    // False when the file is there but could not be read: rewriting it from
-    // what was read would lose its contents.
-    bool readable = true;
+// The lines of one settings file. The buffer holds the file as read; the
+// text of every line written since is added at its end, so a record stays
+// valid however the buffer grows.
+class Profile {
+public:
+    // Reads and parses the file at path.
+    void load(const std::string& path);
 
-    // Index of the section header that owns line i, or -1.
-    QList<qsizetype> owner;
+    std::optional<string_view> value(string_view section, string_view key) const;
+    // Each returns false when the line cannot be held (the buffer is full).
+    bool setValue(string_view section, string_view key, string_view value);
+    void removeKey(string_view section, string_view key);
+    void removeSection(string_view section);
 
-    void index() {
-        owner.clear();
-        qsizetype current = -1;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (lines[i].kind == Line::Section)
-                current = i;
-            owner.append(current);
-        }
+    // The file's text: every line with a line feed after it.
+    std::string text() const;
+
+    // Nonzero when something is there that was not read whole (why, as an
+    // error number or a reason above): rewriting it from what was read
+    // would lose what was not.
+    int readError = 0;
+    bool changed = false; // a write asked for is not yet in the file
+
+private:
+    string_view textOf(const Line& line) const {
+        return string_view(data_).substr(line.begin, line.length);
     }
-
-    bool inSection(qsizetype i, const QByteArray& section) const {
-        return owner[i] >= 0 && lines[i].kind != Line::Section &&
-               sameName(lines[owner[i]].name, section);
+    string_view nameOf(const Line& line) const {
+        return string_view(data_).substr(line.nameBegin, line.nameLength);
     }
-
-    std::optional<qsizetype> findKey(const QByteArray& section, const QByteArray& key) const {
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            if (lines[i].kind == Line::Key && inSection(i, section) && sameName(lines[i].name, key))
-                return i;
-        return std::nullopt;
+    // The index past the last line of the section whose header is
+    // sections_[s].
+    std::size_t sectionEnd(std::size_t s) const {
+        return s + 1 < sections_.size() ? sections_[s + 1] : lines_.size();
     }
-
-    QByteArray text() const {
-        QByteArray out;
-        for (const Line& line : lines) {
-            out += line.text;
-            out += '\n';
-        }
-        return out;
+    bool named(const Line& line, string_view name, std::uint16_t hash) const {
+        return line.nameHash == hash && sameName(nameOf(line), name);
     }
+    std::optional<std::size_t> findKey(string_view section, string_view key) const;
+    void parse();
+    void addParsed(std::size_t begin, std::size_t end);
+    bool makeLine(string_view text, Line& line);
+    std::size_t insertionPoint(std::size_t s);
+    void reindex();
+
+    std::string data_;
+    std::vector<Line> lines_;
+    std::vector<std::size_t> sections_; // indices of the section headers in lines_
 };
 
-Profile load(const QString& path) {
-    Profile profile;
-    QFile file(path);
-    if (!QFileInfo::exists(path)) {
-        // nothing to read
-    } else if (!file.open(QIODevice::ReadOnly)) {
-        profile.readable = false;
-    } else {
-        profile.existed = true;
-        const QByteArray data = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            profile.readable = false;
-            profile.lines.clear();
-            profile.index();
-            return profile;
+int readWhole(int fd, std::string& data) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        return errno;
+    if (S_ISREG(info.st_mode)) {
+        if (static_cast<std::uintmax_t>(info.st_size) > kMaxBytes)
+            return kTooLarge;
+        data.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    }
+    char chunk[65536];
+    for (;;) {
+        const ssize_t count = read(fd, chunk, sizeof chunk);
+        if (count == 0)
+            return 0;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            // A pipe or device with nothing to give now: what came is all.
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return 0;
+            return errno;
         }
-        qsizetype start = 0;
-        while (start < data.size()) {
-            qsizetype end = data.indexOf('\n', start);
-            if (end < 0)
-                end = data.size();
-            QByteArray text = data.mid(start, end - start);
-            if (text.endsWith('\r'))
-                text.chop(1);
-            profile.lines.append(classify(text));
+        if (data.size() + static_cast<std::size_t>(count) > kMaxBytes)
+            return kTooLarge;
+        data.append(chunk, static_cast<std::size_t>(count));
+    }
+}
+
+void Profile::load(const std::string& path) {
+    // Non-blocking, so that a pipe without a writer or a terminal cannot
+    // hold up the start.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            readError = errno;
+        return;
+    }
+    readError = readWhole(fd, data_);
+    close(fd);
+    if (readError != 0) {
+        data_.clear();
+        data_.shrink_to_fit();
+        return;
+    }
+    parse();
+}
+
+void Profile::parse() {
+    lines_.reserve(static_cast<std::size_t>(std::count(data_.begin(), data_.end(), '\n')) + 1);
+    std::size_t start = 0;
+    while (start < data_.size()) {
+        const void* feed = std::memchr(data_.data() + start, '\n', data_.size() - start);
+        const std::size_t end =
+            feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - data_.data())
+                 : data_.size();
+        std::size_t stop = end;
+        if (stop > start && data_[stop - 1] == '\r')
+            --stop;
+        addParsed(start, stop);
+        start = end + 1;
+    }
+}
+
+void Profile::addParsed(std::size_t begin, std::size_t end) {
+    const string_view text = string_view(data_).substr(begin, end - begin);
+    const Parts parts = classify(text);
+    if (parts.kind == Kind::Other && !lines_.empty() && lines_.back().kind == Kind::Other) {
+        lines_.back().length = static_cast<std::uint32_t>(end - lines_.back().begin);
+        return;
+    }
+    Line line;
+    line.begin = static_cast<std::uint32_t>(begin);
+    line.length = static_cast<std::uint32_t>(end - begin);
+    line.nameBegin = static_cast<std::uint32_t>(parts.name.data() - data_.data());
+    line.nameLength = static_cast<std::uint32_t>(parts.name.size());
+    line.kind = parts.kind;
+    line.nameHash = nameHashOf(parts.name);
+    if (line.kind == Kind::Section)
+        sections_.push_back(lines_.size());
+    lines_.push_back(line);
+}
+
+bool Profile::makeLine(string_view text, Line& line) {
+    if (data_.size() + text.size() > UINT32_MAX)
+        return false;
+    const std::size_t begin = data_.size();
+    data_.append(text.data(), text.size());
+    const Parts parts = classify(string_view(data_).substr(begin, text.size()));
+    line.begin = static_cast<std::uint32_t>(begin);
+    line.length = static_cast<std::uint32_t>(text.size());
+    line.nameBegin = static_cast<std::uint32_t>(parts.name.data() - data_.data());
+    line.nameLength = static_cast<std::uint32_t>(parts.name.size());
+    line.kind = parts.kind;
+    line.nameHash = nameHashOf(parts.name);
+    return true;
+}
+
+void Profile::reindex() {
+    sections_.clear();
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == Kind::Section)
+            sections_.push_back(i);
+}
+
+std::optional<std::size_t> Profile::findKey(string_view section, string_view key) const {
+    const std::uint16_t sectionHash = nameHashOf(section);
+    const std::uint16_t keyHash = nameHashOf(key);
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        if (!named(lines_[sections_[s]], section, sectionHash))
+            continue;
+        for (std::size_t i = sections_[s] + 1, end = sectionEnd(s); i < end; ++i)
+            if (lines_[i].kind == Kind::Key && named(lines_[i], key, keyHash))
+                return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<string_view> Profile::value(string_view section, string_view key) const {
+    const auto found = findKey(section, key);
+    if (!found)
+        return std::nullopt;
+    return classify(textOf(lines_[*found])).value;
+}
+
+// Where a new key of section sections_[s] goes: after its last line that is
+// not blank. A run of other lines that ends in blank lines is split there.
+std::size_t Profile::insertionPoint(std::size_t s) {
+    std::size_t after = sections_[s];
+    std::size_t runEnd = 0; // within lines_[after], when it is a run: the end of its last text
+    for (std::size_t i = sections_[s] + 1; i < sectionEnd(s); ++i) {
+        if (lines_[i].kind != Kind::Other) {
+            after = i;
+            continue;
+        }
+        const string_view run = textOf(lines_[i]);
+        for (std::size_t start = 0; start <= run.size();) {
+            std::size_t end = run.find('\n', start);
+            if (end == string_view::npos)
+                end = run.size();
+            string_view text = run.substr(start, end - start);
+            if (!text.empty() && text.back() == '\r')
+                text.remove_suffix(1);
+            if (!trimBlanks(text).empty()) {
+                after = i;
+                runEnd = start + text.size();
+            }
             start = end + 1;
         }
     }
-    profile.index();
-    return profile;
+    if (lines_[after].kind == Kind::Other && runEnd < lines_[after].length) {
+        // The run's blank tail becomes a run of its own, after the new key.
+        const string_view run = textOf(lines_[after]);
+        const std::size_t feed = run.find('\n', runEnd);
+        Line tail;
+        tail.begin = static_cast<std::uint32_t>(lines_[after].begin + feed + 1);
+        tail.length = static_cast<std::uint32_t>(run.size() - feed - 1);
+        lines_[after].length = static_cast<std::uint32_t>(runEnd);
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(after) + 1, tail);
+        for (std::size_t& header : sections_)
+            if (header > after)
+                ++header;
+    }
+    return after + 1;
 }
 
-bool save(const QString& path, const QByteArray& contents) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(contents) != contents.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
+bool Profile::setValue(string_view section, string_view key, string_view value) {
+    if (const auto found = findKey(section, key)) {
+        std::string text(nameOf(lines_[*found]));
+        text += '=';
+        text += value;
+        if (text == textOf(lines_[*found]))
+            return true;
+        Line line;
+        if (!makeLine(text, line))
+            return false;
+        lines_[*found] = line;
+        changed = true;
+        return true;
     }
-    const ProfileCommitHook& hook = commitHook();
-    if (hook && !hook(path.toStdString())) {
-        file.cancelWriting();
+    std::string text(key);
+    text += '=';
+    text += value;
+    Line line;
+    if (!makeLine(text, line))
         return false;
+    const std::uint16_t sectionHash = nameHashOf(section);
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        if (!named(lines_[sections_[s]], section, sectionHash))
+            continue;
+        // After the last key or comment of the first section of this name.
+        const std::size_t at = insertionPoint(s);
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), line);
+        for (std::size_t& header : sections_)
+            if (header >= at)
+                ++header;
+        changed = true;
+        return true;
     }
-    return file.commit();
+    Line header;
+    if (!makeLine("[" + std::string(section) + "]", header))
+        return false;
+    sections_.push_back(lines_.size());
+    lines_.push_back(header);
+    lines_.push_back(line);
+    changed = true;
+    return true;
 }
 
-QString resolve(const char* file) {
+void Profile::removeKey(string_view section, string_view key) {
+    // Every copy of the key in every section of this name goes, so that no
+    // shadowed copy shows afterwards.
+    const std::uint16_t sectionHash = nameHashOf(section);
+    const std::uint16_t keyHash = nameHashOf(key);
+    std::vector<Line> kept;
+    kept.reserve(lines_.size());
+    bool inSection = false;
+    for (const Line& line : lines_) {
+        if (line.kind == Kind::Section) {
+            inSection = named(line, section, sectionHash);
+        } else if (inSection && line.kind == Kind::Key && named(line, key, keyHash)) {
+            changed = true;
+            continue;
+        }
+        kept.push_back(line);
+    }
+    lines_ = std::move(kept);
+    reindex();
+}
+
+void Profile::removeSection(string_view section) {
+    // Every section of this name, with all of its lines.
+    const std::uint16_t sectionHash = nameHashOf(section);
+    std::vector<Line> kept;
+    kept.reserve(lines_.size());
+    bool inSection = false;
+    for (const Line& line : lines_) {
+        if (line.kind == Kind::Section)
+            inSection = named(line, section, sectionHash);
+        if (inSection) {
+            changed = true;
+            continue;
+        }
+        kept.push_back(line);
+    }
+    lines_ = std::move(kept);
+    reindex();
+}
+
+std::string Profile::text() const {
+    std::string out;
+    out.reserve(data_.size() + lines_.size());
+    for (const Line& line : lines_) {
+        const string_view text = textOf(line);
+        if (line.kind == Kind::Other) {
+            // A run's inner lines lose the carriage returns before their breaks.
+            for (std::size_t i = 0; i < text.size(); ++i)
+                if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+                    out += text[i];
+        } else {
+            out.append(text.data(), text.size());
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ writing
+
+// Writes all of contents to fd; 0 or the error number.
+int writeAll(int fd, const std::string& contents) {
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t count = write(fd, contents.data() + done, contents.size() - done);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    return 0;
+}
+
+// A new file beside path that nothing else uses; -1 with errno set when
+// none can be made.
+int createTemporary(const std::string& path, std::string& temporary) {
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = path + ".new-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+        const int fd =
+            open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Replaces the regular file at path (or creates it) with contents in one
+// rename: a temporary file beside it is written, flushed to the disk and
+// renamed over it, so that path holds either the old file or the new one,
+// whole. 0, or why not.
+int replaceFile(const std::string& path, const std::string& contents) {
+    std::error_code folderError;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), folderError);
+    if (folderError)
+        return folderError.value();
+
+    struct stat old {};
+    const bool exists = lstat(path.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        return errno;
+    // A rename would put a regular file in the place of a link, folder,
+    // pipe or device: those are left alone.
+    if (exists && !S_ISREG(old.st_mode))
+        return kNotRegular;
+    // The rename needs only the folder's permission; a file the user made
+    // read-only is kept as a write in place would be.
+    if (exists && access(path.c_str(), W_OK) != 0)
+        return errno;
+
+    std::string temporary;
+    const int fd = createTemporary(path, temporary);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    if (exists && fchmod(fd, old.st_mode & 07777) != 0)
+        error = errno;
+    if (error == 0)
+        error = writeAll(fd, contents);
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0) {
+        // The test seam stands for a failure of the final step; an error
+        // number it sets is the reason.
+        const ProfileCommitHook& hook = commitHook();
+        errno = 0;
+        if (hook && !hook(path))
+            error = errno != 0 ? errno : kNotWritten;
+    }
+    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        unlink(temporary.c_str());
+        return error;
+    }
+    // The rename itself reaches the disk with the folder's entries.
+    const int folder =
+        open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+    return 0;
+}
+
+std::string describe(int error, bool reading) {
+    switch (error) {
+    case kNotRegular:
+    case EISDIR:
+        return "it is not a regular file";
+    case kTooLarge:
+        return "it is larger than 16 MB and was not read";
+    case kNotWritten:
+        return "the new file could not take the place of the old one";
+    case ENOSPC:
+    case EDQUOT:
+        return "there is no space left on the disk";
+    case EACCES:
+    case EPERM:
+        return "permission was denied";
+    case EROFS:
+        return "the disk is read-only";
+    default:
+        return std::string(reading ? "it could not be read (" : "the system reported (") +
+               std::strerror(error) + ")";
+    }
+}
+
+// Writes profile to path unless nothing changed; false with the reason when
+// that fails. What is not a regular file is refused even when nothing
+// changed, so that every Save says the same of it.
+bool commit(const std::string& path, Profile& profile, std::string* reason) {
+    int error = 0;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        error = kNotRegular;
+    else if (!profile.changed)
+        return true;
+    else if (profile.readError != 0)
+        error = profile.readError;
+    if (error != 0) {
+        if (reason)
+            *reason = describe(error, true);
+        return false;
+    }
+    error = replaceFile(path, profile.text());
+    if (error != 0) {
+        if (reason)
+            *reason = describe(error, false);
+        return false;
+    }
+    profile.changed = false;
+    return true;
+}
+
+// ------------------------------------------------------------ sessions
+
+// The copy of a file that its sessions share.
+struct OpenCopy {
+    std::string path;
+    Profile profile;
+    int sessions = 0;
+};
+
+std::vector<std::unique_ptr<OpenCopy>>& openCopies() {
+    static std::vector<std::unique_ptr<OpenCopy>> copies;
+    return copies;
+}
+
+OpenCopy* openCopy(const std::string& path) {
+    for (const auto& copy : openCopies())
+        if (copy->path == path)
+            return copy.get();
+    return nullptr;
+}
+
+std::string resolve(const char* file) {
     if (file == nullptr)
-        return QString();
+        return std::string();
     const std::string name(file);
     if (name.empty() || name == "." || name.find('/') != std::string::npos ||
         name.find('\\') != std::string::npos || name.find("..") != std::string::npos)
-        return QString();
+        return std::string();
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/kelvane/") + QString::fromLocal8Bit(file);
+    return QFile::encodeName(base + QStringLiteral("/kelvane/")).toStdString() + name;
 }
 
 // The value of the key, or nothing when the file, section or key is missing.
-std::optional<QByteArray> lookup(const char* section, const char* key, const char* file) {
+std::optional<std::string> lookup(const char* section, const char* key, const char* file) {
     if (section == nullptr || key == nullptr)
         return std::nullopt;
-    const QString path = resolve(file);
-    if (path.isEmpty())
+    const std::string path = resolve(file);
+    if (path.empty())
         return std::nullopt;
-    const Profile profile = load(path);
-    const auto found = profile.findKey(trimBlanks(section), trimBlanks(key));
-    if (!found)
+    std::optional<string_view> found;
+    if (const OpenCopy* copy = openCopy(path)) {
+        found = copy->profile.value(trimBlanks(section), trimBlanks(key));
+        if (found)
+            return std::string(*found);
         return std::nullopt;
-    return profile.lines[*found].value;
-}
-
-bool hasLineBreak(const QByteArray& text) {
-    return text.contains('\n') || text.contains('\r');
+    }
+    Profile profile;
+    profile.load(path);
+    found = profile.value(trimBlanks(section), trimBlanks(key));
+    if (found)
+        return std::string(*found);
+    return std::nullopt;
 }
 
 } // namespace
@@ -202,8 +644,8 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int def, const c
     const auto value = lookup(section, key, file);
     if (!value)
         return static_cast<UINT>(def);
-    const QByteArray& text = *value;
-    qsizetype i = 0;
+    const std::string& text = *value;
+    std::size_t i = 0;
     while (i < text.size() && isBlank(text[i]))
         ++i;
     bool negative = false;
@@ -211,16 +653,19 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int def, const c
         negative = text[i] == '-';
         ++i;
     }
+    const std::size_t digits = i;
     long long number = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         number = number * 10 + (text[i] - '0');
         if (number > static_cast<long long>(INT_MAX) + 1)
-            number = static_cast<long long>(INT_MAX) + 1;
+            return static_cast<UINT>(def);
     }
+    if (i == digits)
+        return static_cast<UINT>(def);
     if (negative)
         number = -number;
-    if (number > INT_MAX)
-        number = INT_MAX;
+    if (number > INT_MAX || number < INT_MIN)
+        return static_cast<UINT>(def);
     return static_cast<UINT>(static_cast<int>(number));
 }
 
@@ -229,99 +674,92 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
     if (buf == nullptr || size < 1)
         return 0;
     const auto value = lookup(section, key, file);
-    const QByteArray text = value ? *value : QByteArray(def ? def : "");
+    const string_view text = value ? string_view(*value) : string_view(def ? def : "");
     // Stop at a NUL inside the value so that the count matches the C string.
-    const qsizetype nul = text.indexOf('\0');
-    const qsizetype length = nul >= 0 ? nul : text.size();
-    const int count = static_cast<int>(std::min<qsizetype>(length, size - 1));
-    std::memcpy(buf, text.constData(), static_cast<size_t>(count));
+    const std::size_t length = std::min(text.find('\0'), text.size());
+    const int count = static_cast<int>(std::min<std::size_t>(length, size - 1));
+    std::memcpy(buf, text.data(), static_cast<size_t>(count));
     buf[count] = '\0';
     return count;
 }
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file) {
-    const QString path = resolve(file);
-    if (path.isEmpty() || section == nullptr)
+    const std::string path = resolve(file);
+    if (path.empty() || section == nullptr)
         return FALSE;
-    const QByteArray sectionName = trimBlanks(section);
-    if (sectionName.isEmpty() || sectionName.contains(']') || hasLineBreak(sectionName))
+    const string_view sectionName = trimBlanks(section);
+    if (sectionName.empty() || sectionName.find(']') != string_view::npos ||
+        hasLineBreak(sectionName))
         return FALSE;
-    const QByteArray keyName = key ? trimBlanks(key) : QByteArray();
-    if (key != nullptr && (keyName.isEmpty() || keyName.contains('=') || hasLineBreak(keyName) ||
-                           keyName.startsWith('[') || keyName.startsWith(';')))
+    const string_view keyName = key ? trimBlanks(key) : string_view();
+    if (key != nullptr &&
+        (keyName.empty() || keyName.find('=') != string_view::npos || hasLineBreak(keyName) ||
+         keyName.front() == '[' || keyName.front() == ';'))
         return FALSE;
-    const QByteArray valueText = value ? QByteArray(value) : QByteArray();
+    const string_view valueText = value ? string_view(value) : string_view();
     if (hasLineBreak(valueText))
         return FALSE;
 
-    Profile profile = load(path);
-    if (!profile.readable)
+    OpenCopy* copy = openCopy(path);
+    Profile single;
+    if (copy == nullptr)
+        single.load(path);
+    Profile& profile = copy ? copy->profile : single;
+    if (profile.readError != 0) {
+        // Nothing can be added to what was not read; the session's Commit
+        // then says why.
+        profile.changed = true;
         return FALSE;
-    const QByteArray before = profile.text();
-    QList<Line>& lines = profile.lines;
-
-    if (key == nullptr) {
-        // Remove every section of this name with all of its lines.
-        QList<Line> kept;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const qsizetype header = profile.owner[i];
-            if (header >= 0 && sameName(lines[header].name, sectionName))
-                continue;
-            kept.append(lines[i]);
-        }
-        lines = kept;
-    } else if (value == nullptr) {
-        // Remove the key, and any later copies of it that would then show.
-        QList<Line> kept;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (lines[i].kind == Line::Key && profile.inSection(i, sectionName) &&
-                sameName(lines[i].name, keyName))
-                continue;
-            kept.append(lines[i]);
-        }
-        lines = kept;
-    } else if (const auto found = profile.findKey(sectionName, keyName)) {
-        Line& line = lines[*found];
-        line.text = line.name + '=' + valueText;
-        line.value = trimBlanks(valueText);
-    } else {
-        Line line;
-        line.kind = Line::Key;
-        line.name = keyName;
-        line.value = trimBlanks(valueText);
-        line.text = keyName + '=' + valueText;
-        // After the last key or comment of the first section of this name.
-        qsizetype insertAt = -1;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (lines[i].kind == Line::Section && sameName(lines[i].name, sectionName)) {
-                insertAt = i + 1;
-                for (qsizetype j = i + 1; j < lines.size() && profile.owner[j] == i; ++j)
-                    if (!trimBlanks(lines[j].text).isEmpty())
-                        insertAt = j + 1;
-                break;
-            }
-        }
-        if (insertAt < 0) {
-            Line header;
-            header.kind = Line::Section;
-            header.name = sectionName;
-            header.text = '[' + sectionName + ']';
-            lines.append(header);
-            lines.append(line);
-        } else {
-            lines.insert(insertAt, line);
-        }
     }
-
-    const QByteArray after = profile.text();
-    if (after == before && (profile.existed || lines.isEmpty()))
+    if (key == nullptr)
+        profile.removeSection(sectionName);
+    else if (value == nullptr)
+        profile.removeKey(sectionName, keyName);
+    else if (!profile.setValue(sectionName, keyName, valueText))
+        return FALSE;
+    if (copy != nullptr)
         return TRUE;
-    return save(path, after) ? TRUE : FALSE;
+    return commit(path, profile, nullptr) ? TRUE : FALSE;
+}
+
+ProfileSession::ProfileSession(const char* file) : path_(resolve(file)) {
+    if (path_.empty())
+        return;
+    OpenCopy* copy = openCopy(path_);
+    if (copy == nullptr) {
+        openCopies().push_back(std::make_unique<OpenCopy>());
+        copy = openCopies().back().get();
+        copy->path = path_;
+        copy->profile.load(path_);
+    }
+    ++copy->sessions;
+}
+
+ProfileSession::~ProfileSession() {
+    if (path_.empty())
+        return;
+    auto& copies = openCopies();
+    const auto found = std::find_if(copies.begin(), copies.end(),
+                                    [&](const auto& copy) { return copy->path == path_; });
+    if (found != copies.end() && --(*found)->sessions == 0)
+        copies.erase(found);
+}
+
+BOOL ProfileSession::Commit(std::string* reason) {
+    OpenCopy* copy = path_.empty() ? nullptr : openCopy(path_);
+    if (copy == nullptr) {
+        if (reason)
+            *reason = "its name is not a plain file name";
+        return FALSE;
+    }
+    if (copy->sessions > 1)
+        return TRUE;
+    return commit(path_, copy->profile, reason) ? TRUE : FALSE;
 }
 
 std::string ProfileFilePath(const char* file) {
-    return resolve(file).toStdString();
+    return resolve(file);
 }
 
 void SetProfileCommitHook(ProfileCommitHook hook) {

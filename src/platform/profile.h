@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/types.h"
@@ -20,11 +19,18 @@
 // a section nor a key, and keys before the first section are never read but are
 // kept when the file is rewritten. When a key appears twice in a section, the
 // first one counts. A missing file, section or key gives the default.
+//
+// Reading never waits: a pipe or device in the file's place gives what it has
+// at once, and no more than 16 MB of any file is read (a longer one reads as
+// unreadable). Only a regular file, or one not yet there, is ever written: a
+// link (even to a regular file), folder, pipe or device in its place is read
+// but never replaced, and what a link points to is never written.
 
 // The key's value read as a decimal integer: leading blanks, an optional sign
-// and the digits that follow; anything after the digits is ignored. A value
-// without digits ("", "abc") gives 0; a value beyond the range of int is
-// clamped. def is returned only when the file, section or key is missing.
+// and the digits that follow; anything after the digits is ignored. def is
+// returned when the file, section or key is missing, and for a value that
+// holds no such number ("", "abc", "nan", "=3") or one beyond the range of int:
+// a value that cannot be read as an int counts as no value.
 UINT GetPrivateProfileInt(const char* section, const char* key, int def, const char* file);
 
 // Copies the key's value (or def, nullptr meaning "", when the file, section or
@@ -38,17 +44,42 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
 // section. The file is replaced atomically, so a failed write leaves the old
 // file whole. Returns FALSE when the write fails or when a name or value cannot
 // be stored faithfully (an empty name, a line break anywhere, '=' in a key, ']'
-// in a section, a key starting with '[' or ';').
+// in a section, a key starting with '[' or ';'). Within a ProfileSession of
+// the file the change goes to its pending copy instead, and TRUE means the
+// copy took it.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
+
+// One copy of a settings file, read and parsed once when the session starts,
+// that the three functions above use for that file while the session lives:
+// reads see the copy, writes change it, and nothing reaches the disk until
+// Commit. A session on a file that already has one joins it: only the
+// outermost session's Commit writes. Changes not committed when the
+// outermost session ends are dropped. One thread only.
+class ProfileSession {
+public:
+    explicit ProfileSession(const char* file);
+    ~ProfileSession();
+    ProfileSession(const ProfileSession&) = delete;
+    ProfileSession& operator=(const ProfileSession&) = delete;
+
+    // Writes the pending copy, when it changed, in one atomic replacement of
+    // the file. TRUE when the file holds the copy (an inner session, or an
+    // unchanged copy of a regular file, has nothing to write). FALSE when the
+    // file is not a regular file, changed or not, or when the write failed and
+    // the file is as it was before; reason, when given, then receives why,
+    // in words that finish "could not be saved because ..." ("there is no
+    // space left on the disk", "permission was denied", "it is not a regular
+    // file", ...).
+    BOOL Commit(std::string* reason = nullptr);
+
+    // The full path of the session's file (empty for a refused name).
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 // The full path that a settings file name resolves to; empty when the name is
 // refused.
 std::string ProfileFilePath(const char* file);
-
-// Test seam: called with the path after the new contents have been written to
-// the temporary file and before it replaces the settings file. Returning false
-// abandons the write, as a failure at that point would. An empty hook (the
-// default) lets every write go through.
-using ProfileCommitHook = std::function<bool(const std::string& path)>;
-void SetProfileCommitHook(ProfileCommitHook hook);

@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "platform/testhooks.h"
+
 namespace {
 
 // Resource names compare without case: keys are stored upper-cased.

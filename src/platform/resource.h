@@ -146,8 +146,5 @@ const DialogTemplate* FindDialogTemplate(const char* name);
 const char* const* FindIconData(const char* name);
 const std::string* FindHelpDocument(const char* name);
 
-// Removes every registered resource (for tests that start afresh).
-void ClearResources();
-
 // Registers the program's own resources; defined in resources/.
 void RegisterProgramResources();

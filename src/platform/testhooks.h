@@ -1,8 +1,24 @@
 #pragma once
 
-// The test seams of dialogs, message boxes, the file dialog and the help
-// viewer. Without hooks everything runs for real; tests set a hook, act and
+// Every test seam of the platform layer: the only places where tests reach
+// into it. Everything else a test does goes through the calls the program
+// makes. Without hooks everything runs for real; tests set a hook, act and
 // clear it again (the Scoped... helpers do both).
+//
+// - Modal dialogs: a hook that receives each modal dialog after SetupWindow
+//   and ends it through its real controls (TypeText, ClickControl, ...).
+// - Message boxes: a hook that records text, caption and style and answers.
+// - File dialog: a hook that answers the chosen path (or Cancel).
+// - Help viewer: the record of WinHelp calls and what the viewer shows.
+// - Message loop: pumps that deliver what is queued, or run the loop a while.
+// - Window pixels: a window's backing image, and what the screen shows of it.
+// - Resources: clearing the registry, for tests that start afresh.
+// - Drawing objects: the counts of live pens, brushes, bitmaps, surfaces and
+//   icons, to show that nothing leaks.
+// - Vector shading: the switch between the rasteriser's vector and scalar
+//   paths, so that tests can compare them.
+// - Settings file: a hook called before a written file replaces the old one,
+//   to show that a write failing there loses nothing.
 
 #include "platform/types.h"
 #include "platform/window.h"
@@ -12,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+class QImage;
 class TDialog;
 
 // ------------------------------------------------------ modal dialogs
@@ -123,3 +140,61 @@ std::string HelpViewerPage();
 std::string HelpViewerText();
 // The keyword search's entries as listed now.
 std::vector<std::string> HelpViewerIndex();
+
+// --------------------------------------------------------- message loop
+
+// Delivers the queued messages and the pending paints (and whatever they
+// queue in turn) until none is left, for at most maxMs milliseconds. Timer
+// ticks that come due meanwhile are delivered too.
+void ProcessPendingMessages(int maxMs = 2000);
+// Runs the event loop for ms milliseconds.
+void RunMessageLoop(int ms);
+
+// -------------------------------------------------------- window pixels
+
+// The window's backing image (its client area without the children), or
+// nullptr. Valid until the window is resized or destroyed.
+const QImage* WindowBackingImage(HWND window);
+// What the screen shows of the window's client area: its backing image with
+// the child windows (their borders and pictures) drawn over it.
+QImage WindowScreenImage(HWND window);
+
+// ------------------------------------------------------------ resources
+
+// Removes every registered resource.
+void ClearResources();
+
+// ------------------------------------------------------ drawing objects
+
+// Live objects made by the calls of gdi.h and not yet released: pens,
+// brushes, bitmaps and memory surfaces (stock objects not counted); and
+// surfaces made by CreateImageSurface. Icons are counted apart.
+struct GdiCounts {
+    int pens = 0;
+    int brushes = 0;
+    int bitmaps = 0;
+    int memorySurfaces = 0;
+    int imageSurfaces = 0;
+    int icons = 0;
+};
+GdiCounts LiveGdiCounts();
+// pens + brushes + bitmaps + memorySurfaces.
+int LiveGdiObjects();
+
+// ------------------------------------------------------- vector shading
+
+namespace gdiraster {
+// On false, every edge pixel takes the double-precision path and text masks
+// are blended one pixel at a time; wide false keeps to four pixels at a time
+// (SSE2) where AVX2 would take eight.
+void setVectorShading(bool on, bool wide = true);
+} // namespace gdiraster
+
+// -------------------------------------------------------- settings file
+
+// Called with the path after the new contents have been written to the
+// temporary file and before it replaces the settings file. Returning false
+// abandons the write, as a failure at that point would. An empty hook (the
+// default) lets every write go through.
+using ProfileCommitHook = std::function<bool(const std::string& path)>;
+void SetProfileCommitHook(ProfileCommitHook hook);

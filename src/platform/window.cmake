@@ -1,5 +1,6 @@
 # Windows, messages, timer, menus, accelerators, icons and the resource registry.
 target_sources(kelvane_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/dropfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icon.h
   ${CMAKE_CURRENT_LIST_DIR}/menu.cpp
@@ -7,10 +8,16 @@ target_sources(kelvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/menu_p.h
   ${CMAKE_CURRENT_LIST_DIR}/resource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resource.h
+  ${CMAKE_CURRENT_LIST_DIR}/application.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window.h
-  ${CMAKE_CURRENT_LIST_DIR}/window_p.h)
+  ${CMAKE_CURRENT_LIST_DIR}/window_elements.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_keys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_messages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_objects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_p.h
+  ${CMAKE_CURRENT_LIST_DIR}/window_paint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_system_p.h
+  ${CMAKE_CURRENT_LIST_DIR}/window_timer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_widgets.cpp)
 
-# A small program on the layer (not the viewer): main() plus demo.cpp.
-add_executable(kelvane_demo ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/demo.cpp)
-target_link_libraries(kelvane_demo PRIVATE kelvane_core)

@@ -187,7 +187,6 @@ public:
     TApplication* GetApplication() const;
     const std::vector<TWindowsObject*>& Children() const { return ChildList; }
     // Children are created with their parent unless this is turned off.
-    void EnableAutoCreate() { AutoCreate = true; }
     void DisableAutoCreate() { AutoCreate = false; }
     bool IsAutoCreate() const { return AutoCreate; }
 
@@ -334,12 +333,19 @@ int WinMain(HINSTANCE instance, HINSTANCE prevInstance, char* cmdLine, int cmdSh
 // (low word of LParam) and height (high word) and repaints the window whole;
 // with repaint set it is repainted in any case. Negative sizes count as 0.
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// Flags of SetWindowPos. The stacking order is never changed.
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+// Places and sizes a window as MoveWindow does, and repaints it; with
+// SWP_NOMOVE it stays where it is (a top-level window where the windowing
+// system puts it), with SWP_NOSIZE it keeps its size. insertAfter is ignored.
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 // The client area: (0, 0, width, height).
 BOOL GetClientRect(HWND window, RECT* rect);
 // The window's rectangle (border included) in screen coordinates.
 BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL ClientToScreen(HWND window, POINT* point);
-BOOL ScreenToClient(HWND window, POINT* point);
 // Marks the rectangle (nullptr: the whole client area) and the same area of
 // the child windows for painting; it is painted later, erased first to the
 // class background when erase is set.
@@ -358,7 +364,8 @@ BOOL EnableWindow(HWND window, BOOL enable);
 BOOL IsWindowEnabled(HWND window);
 HWND SetFocus(HWND window);
 HWND GetFocus();
-// The caption of a top-level window.
+// The caption of a top-level window, in the local 8-bit encoding (that of
+// file names, so a title can show one).
 BOOL SetWindowText(HWND window, const char* text);
 int GetWindowText(HWND window, char* buffer, int size);
 // The object whose element this is, or nullptr.
@@ -392,11 +399,15 @@ HWND SetCapture(HWND window);
 BOOL ReleaseCapture();
 HWND GetCapture();
 
-// ------------------------------------------------------------ test seams
+// ------------------------------------------------------- dropped files
 
-// Delivers the queued messages and the pending paints (and whatever they
-// queue in turn) until none is left, for at most maxMs milliseconds. Timer
-// ticks that come due meanwhile are delivered too.
-void ProcessPendingMessages(int maxMs = 2000);
-// Runs the event loop for ms milliseconds.
-void RunMessageLoop(int ms);
+// A window that accepts files gets WM_DROPFILES when local files
+// are dropped on it or on any of its child windows; WParam is the drop, which
+// DragQueryFile reads while the response runs.
+constexpr UINT WM_DROPFILES = 0x0233;
+typedef WPARAM HDROP;
+void DragAcceptFiles(HWND window, BOOL accept);
+// index 0xFFFFFFFF: the number of files dropped. Else the length of that
+// file's path (0 for none), and with a buffer the path copied into it, cut to
+// size - 1 characters and always ended with a zero.
+UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size);

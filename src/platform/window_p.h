@@ -2,12 +2,11 @@
 
 // Windows seen from inside the platform layer (Qt types allowed): the widgets
 // behind a handle, elements made from widgets of another kind (dialogs,
-// controls), and the test seams that read what a window shows.
-
-#include <QImage>
+// controls).
 
 #include "platform/window.h"
 
+class QMimeData;
 class QWidget;
 
 // The widget of the window's client area (where it paints and gets mouse
@@ -30,13 +29,11 @@ HWND WindowFromWidget(const QWidget* widget);
 // widgets' current look, and painting is the widgets' own.
 HWND AttachWindowElement(TWindowsObject* owner, QWidget* frame, QWidget* client);
 
-// The window's backing image (its client area without the children), or
-// nullptr. Valid until the window is resized or destroyed.
-const QImage* WindowBackingImage(HWND window);
-// What the screen shows of the window's client area: its backing image with
-// the child windows (their borders and pictures) drawn over it.
-QImage WindowScreenImage(HWND window);
-
 // The accelerator table translated for keys pressed in the top-level window
 // (set by TApplication for its main window).
 void SetWindowAccelerators(HWND window, HACCEL table);
+
+// Whether what is dragged holds local files; hands them to the window as
+// WM_DROPFILES when it accepts files. Called by the window's frame widget.
+bool DragHoldsFiles(const QMimeData* data);
+bool DropFiles(HWND window, const QMimeData* data);

@@ -1,295 +1,202 @@
 #include "readers/gaussian.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <charconv>
-#include <climits>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <streambuf>
-#include <system_error>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-namespace gaussian {
-
-LineReader::LineReader(std::istream& in, std::size_t bufferSize)
-    : Buffer(in.rdbuf()), Limit(bufferSize > 1 ? bufferSize - 1 : 1) {}
-
-bool LineReader::next(std::string& line) {
-    line.clear();
-    Ended = false;
-    if (Buffer == nullptr) {
-        Ended = true;
-        return false;
-    }
-    using Traits = std::char_traits<char>;
-    bool any = false;
-    bool lineFeed = false;
-    while (line.size() < Limit) {
-        const Traits::int_type c = Buffer->sbumpc();
-        if (Traits::eq_int_type(c, Traits::eof())) {
-            Ended = true;
-            break;
-        }
-        any = true;
-        if (Traits::to_char_type(c) == '\n') {
-            lineFeed = true;
-            break;
-        }
-        line.push_back(Traits::to_char_type(c));
-    }
-    if (!lineFeed && !Ended && line.size() == Limit) {
-        // A line of exactly the buffer's length still ends at its line feed.
-        const Traits::int_type c = Buffer->sgetc();
-        if (Traits::eq_int_type(c, Traits::eof())) {
-            Ended = true;
-        } else if (Traits::to_char_type(c) == '\n') {
-            Buffer->sbumpc();
-            lineFeed = true;
-        }
-    }
-    if ((lineFeed || Ended) && !line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    if (any) {
-        ++Number;
-    }
-    return any;
-}
+#include "readers/lines.h"
+#include "readers/readvibr.h"
+#include "readers/readxyz.h"
+#include "readers/text.h"
 
 namespace {
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// ---------------------------------------------------------------------------------------------
+// The texts and columns the readers look for.
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+// Lines hold at most 255 characters; a longer one is split and its rest read as the next line.
+constexpr std::size_t kLineBuffer = 256;
 
-// Length of the longest prefix of text that forms a real number; 0 when there is none.
-// magnitude is the number's decimal order (its exponent plus its integer digits), so that a
-// value the conversion cannot hold is known to be too large or too small.
-std::size_t RealPrefix(std::string_view text, long& magnitude) {
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        ++i;
-    }
-    std::size_t digits = 0;
-    long leading = 0; // significant digits before the point
-    long zerosAfterPoint = 0;
-    bool significant = false;
-    while (i < text.size() && IsDigit(text[i])) {
-        if (text[i] != '0' || significant) {
-            significant = true;
-            ++leading;
-        }
-        ++i;
-        ++digits;
-    }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && IsDigit(text[i])) {
-            if (!significant) {
-                if (text[i] == '0') {
-                    ++zerosAfterPoint;
-                } else {
-                    significant = true;
-                }
-            }
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0) {
-        return 0;
-    }
-    long exponent = 0;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        bool negative = false;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            negative = text[j] == '-';
-            ++j;
-        }
-        if (j < text.size() && IsDigit(text[j])) {
-            while (j < text.size() && IsDigit(text[j])) {
-                if (exponent < 100000) {
-                    exponent = exponent * 10 + (text[j] - '0');
-                }
-                ++j;
-            }
-            if (negative) {
-                exponent = -exponent;
-            }
-            i = j;
-        }
-    }
-    magnitude = (leading > 0 ? leading : -zerosAfterPoint) + exponent;
-    return i;
-}
+// Geometry tables of the documented layout, recognised by comparing whole lines:
+//   title (19 blanks, "Standard orientation:"), four header lines not examined, one line per
+//   atom (center number, atomic number, x, y, z in angstrom), rule (one blank, 58 hyphens).
+const std::string kDocumentedTitle = std::string(19, ' ') + "Standard orientation:";
+const std::string kDocumentedRule = " " + std::string(58, '-');
+constexpr int kDocumentedHeaderLines = 4;
 
-// Converts a real-number prefix as RealPrefix found it.
-float ToFloat(std::string_view number, long magnitude) {
-    bool negative = false;
-    if (!number.empty() && (number[0] == '+' || number[0] == '-')) {
-        negative = number[0] == '-';
-        number.remove_prefix(1);
-    }
-    double value = 0.0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
-        value = magnitude > 0 ? static_cast<double>(FLT_MAX) : 0.0;
-    } else if (result.ec != std::errc()) {
-        value = 0.0;
-    }
-    if (!(value <= static_cast<double>(FLT_MAX))) {
-        value = static_cast<double>(FLT_MAX);
-    }
-    const float f = static_cast<float>(value);
-    return negative ? -f : f;
-}
-
-// Length of the integer at the start of text (optional sign, digits); 0 when there is none.
-std::size_t IntegerPrefix(std::string_view text, long& value) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const std::size_t start = i;
-    long long v = 0;
-    while (i < text.size() && IsDigit(text[i])) {
-        if (v <= static_cast<long long>(INT_MAX)) {
-            v = v * 10 + (text[i] - '0');
-        }
-        ++i;
-    }
-    if (i == start) {
-        return 0;
-    }
-    if (negative) {
-        v = -v;
-    }
-    v = std::clamp<long long>(v, INT_MIN, INT_MAX);
-    value = static_cast<long>(v);
-    return i;
-}
-
-} // namespace
-
-void Scanner::skipSpace() {
-    while (Pos < Text.size() && IsSpace(Text[Pos])) {
-        ++Pos;
-    }
-}
-
-bool Scanner::integer(long& value) {
-    if (Failed) {
-        return false;
-    }
-    skipSpace();
-    long v = 0;
-    const std::size_t n = IntegerPrefix(Text.substr(Pos), v);
-    if (n == 0) {
-        Failed = true;
-        return false;
-    }
-    Pos += n;
-    value = v;
-    return true;
-}
-
-bool Scanner::real(float& value) {
-    if (Failed) {
-        return false;
-    }
-    skipSpace();
-    long magnitude = 0;
-    const std::string_view rest = Text.substr(Pos);
-    const std::size_t n = RealPrefix(rest, magnitude);
-    if (n == 0) {
-        Failed = true;
-        return false;
-    }
-    value = ToFloat(rest.substr(0, n), magnitude);
-    Pos += n;
-    return true;
-}
-
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && IsSpace(line[i])) {
-            ++i;
-        }
-        const std::size_t start = i;
-        while (i < line.size() && !IsSpace(line[i])) {
-            ++i;
-        }
-        if (i > start) {
-            words.push_back(line.substr(start, i - start));
-        }
-    }
-    return words;
-}
-
-bool WholeInteger(std::string_view word, long& value) {
-    long v = 0;
-    if (word.empty() || IntegerPrefix(word, v) != word.size()) {
-        return false;
-    }
-    value = v;
-    return true;
-}
-
-bool WholeReal(std::string_view word, float& value) {
-    long magnitude = 0;
-    if (word.empty() || RealPrefix(word, magnitude) != word.size()) {
-        return false;
-    }
-    value = ToFloat(word, magnitude);
-    return true;
-}
-
-} // namespace gaussian
-
-namespace {
-
-using gaussian::LineReader;
-using gaussian::Scanner;
-
-// Geometry block of the current layout:
+// Geometry blocks of the current layout:
 //   title, rule, two header lines, rule, one line per atom, rule.
 // Atom lines: center number, atomic number, [atomic type,] x, y, z (angstrom); the type column
 // is there when the header names it.
 // Titles: 25 blanks, "Standard orientation:", 25 blanks (71 characters); 26 blanks,
-// "Input orientation:", 26 blanks (70 characters); some jobs print the standard title with 19
-// blanks and nothing after it. The trailing blanks are not required, so that a file whose
-// trailing blanks were stripped on the way still reads; the rule after the title tells these
-// blocks from those of the older layout.
+// "Input orientation:", 26 blanks (70 characters); 25 blanks, "Z-Matrix orientation:", 25
+// blanks (a z-matrix input run without symmetry prints only these); some jobs print the
+// standard title with 19 blanks and nothing after it. The trailing blanks are not required, so
+// that a file whose trailing blanks were stripped on the way still reads; the rule after the
+// title tells these blocks from those of the documented layout.
 const std::string kStandardTitle = std::string(25, ' ') + "Standard orientation:";
-const std::string kStandardTitleShort = std::string(19, ' ') + "Standard orientation:";
 const std::string kInputTitle = std::string(26, ' ') + "Input orientation:";
+const std::string kZMatrixTitle = std::string(25, ' ') + "Z-Matrix orientation:";
 const std::string kRule = " " + std::string(69, '-'); // 70 characters
+constexpr std::string_view kTypeColumn = "Type";
 
-constexpr long kMaxAtoms = 32767; // atom counts are 16-bit
+// Frequency sections. The documented layout is found by its marker line; it then has blocks
+// of up to five modes, each:
+//   mode numbers
+//   symmetry labels          columns 26-35, 36-45, ...: one ten-character field per mode
+//   frequencies              columns 24-33, 34-43, ...: one ten-character field per mode
+//   labelled lines           "Red. masses --", "Frc consts  --" (reals from column 25 on), ...
+//   "Coord Atom Element:"
+//   3n coordinate lines      coordinate (1-3), atom (1-n), element, one real per mode
+const std::string kMarker =
+    " reduced masses (AMU), force constants (mDyne/A) and normal coordinates:";
+constexpr int kSymmetryColumn = 26;
+constexpr int kFrequencyColumn = 24;
+constexpr int kForceColumn = 25;
+constexpr int kFieldWidth = 10;
+constexpr int kModesPerBlock = 5;
 
-enum BlockKind { kStandard = 0, kInput = 1, kNoBlock = 2 };
+// The current layout prints the same blocks (five columns with freq=hpmodes, otherwise three
+// columns) after a header whose wording varies with the job, so the section is found by its
+// lines: a mode numbers line starting at 1, the symmetry labels, then "Frequencies --". Then:
+//   labelled lines "Label --- values": "Frequencies", "Red. masses", "Frc consts", "IR Inten",
+//   and, depending on the job, "Raman Activ", "Depolar (P)", "Depolar (U)", "IRC Coupling -"
+//   and others; then
+//   five-column: " Coord Atom Element:" and 3n lines "coordinate atom element v1 ... v5";
+//   three-column: "  Atom  AN      X      Y      Z ..." and n lines "atom an x y z x y z ...".
+// Values may lack a leading zero (".4551"), or be a field of asterisks when they overflow it.
+constexpr std::string_view kFrequencyLabel = "Frequencies";
+constexpr std::string_view kForceLabel = "Frc consts";
+constexpr std::string_view kForceLabelLong = "Force constants";
+constexpr std::string_view kFiveColumnHeader = "Coord Atom Element:";
+constexpr std::string_view kThreeColumnHeader[] = {"Atom", "AN"};
+constexpr char kOverflowField = '*';
+constexpr int kMaxLabelledLines = 32;
 
-BlockKind TitleKind(const std::string& line) {
-    std::string_view title(line);
-    while (!title.empty() && title.back() == ' ') {
+using ModeName = std::array<char, 21>;
+
+// The next line, false when the input had none left.
+bool nextLine(LineReader& lines) {
+    lines.next();
+    return !lines.pastEnd();
+}
+
+// Component c (1 x, 2 y, 3 z) of a displacement vector, as the coordinate lines number them.
+void setComponent(TPoint& p, long c, float v) {
+    if (c == 1)
+        p.x = v;
+    else if (c == 2)
+        p.y = v;
+    else
+        p.z = v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry, documented layout.
+
+// One atom line: center number, atomic number, x, y, z. False when the center number is
+// missing or differs from number. A number that cannot be extracted after the center number
+// leaves it and the rest at 0.
+bool readDocumentedAtom(std::string_view line, int number, TAtom& atom) {
+    text::Scanner s(line);
+    long long center = 0;
+    if (!s.integer(center) || center != number)
+        return false;
+    std::memset(atom.Label, 0, sizeof atom.Label);
+    atom.Element = 0;
+    atom.x = atom.y = atom.z = 0.0f;
+    long long element = 0;
+    if (!s.integer(element))
+        return true;
+    atom.Element = text::saturate16(element); // beyond 16 bits: an unknown element
+    float xyz[3] = {0.0f, 0.0f, 0.0f};
+    s.real(xyz[0]) && s.real(xyz[1]) && s.real(xyz[2]);
+    atom.x = xyz[0];
+    atom.y = xyz[1];
+    atom.z = xyz[2];
+    return true;
+}
+
+void skipLines(LineReader& lines, int count) {
+    for (int k = 0; k < count; ++k)
+        lines.next();
+}
+
+// The atom array is sized from the first table; the last table is kept.
+int readDocumentedGeometry(TMolecule& molecule, std::istream& in) {
+    LineReader lines(in, kLineBuffer);
+    // First pass: count the atom lines of the first table.
+    for (;;) {
+        lines.next();
+        const bool title = lines.is(kDocumentedTitle);
+        // A title that ends the file without a line end is the end of the file too.
+        if (lines.atEnd())
+            return ReadBadFormat;
+        if (title)
+            break;
+    }
+    skipLines(lines, kDocumentedHeaderLines + 1);
+    int count = 0;
+    do {
+        if (++count > MaxAtoms)
+            return ReadNoMemory;
+        lines.next();
+    } while (!lines.is(kDocumentedRule) && !lines.atEnd());
+    if (!lines.rewind())
+        return ReadBadFormat;
+    if (!molecule.allocate(count))
+        return ReadNoMemory;
+
+    // Second pass: every table in turn restarts at atom 0.
+    for (;;) {
+        lines.next();
+        if (!lines.is(kDocumentedTitle)) {
+            if (lines.atEnd()) {
+                // The last table may be smaller than the first.
+                molecule.Atoms.resize(static_cast<std::size_t>(molecule.nAtoms));
+                return ReadSuccess;
+            }
+            continue;
+        }
+        skipLines(lines, kDocumentedHeaderLines + 1);
+        int n = 0;
+        for (;;) {
+            // A table that ends with the file, or has more atoms than the first one (an
+            // output holding several molecules), is inconsistent.
+            if (lines.atEnd() || n == count)
+                return ReadBadFormat;
+            TAtom& atom = molecule.Atoms[static_cast<std::size_t>(n)];
+            ++n;
+            molecule.nAtoms = static_cast<int16_t>(n);
+            if (!readDocumentedAtom(lines.view(), n, atom))
+                return ReadBadFormat;
+            lines.next();
+            if (lines.is(kDocumentedRule))
+                break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry, current layout.
+
+enum BlockKind { kStandard = 0, kInput = 1, kZMatrix = 2, kKinds = 3, kNoBlock = 3 };
+
+BlockKind titleKind(std::string_view title) {
+    while (!title.empty() && title.back() == ' ')
         title.remove_suffix(1);
-    }
-    if (title == kStandardTitle || title == kStandardTitleShort) {
+    if (title == kStandardTitle || title == kDocumentedTitle)
         return kStandard;
-    }
-    if (title == kInputTitle) {
+    if (title == kInputTitle)
         return kInput;
-    }
+    if (title == kZMatrixTitle)
+        return kZMatrix;
     return kNoBlock;
 }
 
@@ -307,486 +214,638 @@ struct KindState {
     std::vector<BlockAtom> Last;
 };
 
-int16_t ToInt16(long v) {
-    return static_cast<int16_t>(std::clamp<long>(v, -32768, 32767));
-}
-
 // Reads the rest of a block whose title and first rule have been read. Returns false when the
 // block is damaged (no second rule, a center number out of order, the end of the file before
 // the closing rule, more atoms than a molecule can hold). A line that ends a damaged block
-// without belonging to it is left in line, with pending set, for the caller to look at.
-bool ReadBlock(LineReader& lines, std::string& line, bool& pending, std::vector<BlockAtom>& atoms) {
+// without belonging to it is kept for the caller to look at again.
+bool readCurrentBlock(LineReader& lines, std::vector<BlockAtom>& atoms) {
     atoms.clear();
     bool typeColumn = false;
     for (int i = 0; i < 2; ++i) {
-        if (!lines.next(line)) {
+        if (!nextLine(lines))
             return false;
-        }
-        for (std::string_view w : gaussian::Words(line)) {
-            typeColumn = typeColumn || w == "Type";
-        }
+        for (std::string_view w : text::words(lines.view()))
+            typeColumn = typeColumn || w == kTypeColumn;
     }
-    if (!lines.next(line)) {
+    if (!nextLine(lines))
+        return false;
+    if (!lines.is(kRule)) {
+        lines.keep();
         return false;
     }
-    if (line != kRule) {
-        pending = true;
-        return false;
-    }
-    while (true) {
-        if (!lines.next(line)) {
+    for (;;) {
+        if (!nextLine(lines))
             return false;
-        }
-        if (line == kRule) {
+        if (lines.is(kRule))
             return !atoms.empty();
-        }
-        if (static_cast<long>(atoms.size()) >= kMaxAtoms) {
+        if (static_cast<long>(atoms.size()) >= MaxAtoms)
             return false;
-        }
-        Scanner s(line);
+        text::Scanner s(lines.view());
         BlockAtom a;
         if (!s.integer(a.Center) || a.Center != static_cast<long>(atoms.size()) + 1) {
-            pending = true;
+            lines.keep();
             return false;
         }
-        // As in the older layout, a number that cannot be read leaves it and the rest at 0.
+        // As in the documented layout, a number that cannot be read leaves it and the rest 0.
         long type = 0;
-        if (s.integer(a.Element) && (!typeColumn || s.integer(type)) && s.real(a.x) &&
-            s.real(a.y)) {
+        if (s.integer(a.Element) && (!typeColumn || s.integer(type)) && s.real(a.x) && s.real(a.y))
             s.real(a.z);
-        }
         atoms.push_back(a);
+    }
+}
+
+void readCurrentBlocks(std::istream& in, KindState (&kinds)[kKinds]) {
+    LineReader lines(in, kLineBuffer);
+    std::vector<BlockAtom> block;
+    while (nextLine(lines)) {
+        const BlockKind kind = titleKind(lines.view());
+        if (kind == kNoBlock)
+            continue;
+        if (!nextLine(lines))
+            break;
+        if (!lines.is(kRule)) {
+            // A title of another layout; the line after it may start a block itself.
+            lines.keep();
+            continue;
+        }
+        KindState& state = kinds[kind];
+        const bool first = !state.Seen;
+        state.Seen = true;
+        if (!readCurrentBlock(lines, block)) {
+            state.Damaged = true;
+            continue;
+        }
+        if (first)
+            state.FirstSize = block.size();
+        else if (block.size() > state.FirstSize)
+            state.Damaged = true; // the atom array is sized from the first block
+        state.Last.swap(block);
     }
 }
 
 } // namespace
 
 int ReadGaussianCurrentGeometry(TMolecule& molecule, std::istream& in) {
-    KindState kinds[2];
+    KindState kinds[kKinds];
     try {
-        LineReader lines(in);
-        std::string line;
-        bool pending = false; // line holds a line not yet looked at
-        std::vector<BlockAtom> block;
-        while (pending || lines.next(line)) {
-            pending = false;
-            const BlockKind kind = TitleKind(line);
-            if (kind == kNoBlock) {
-                continue;
-            }
-            if (!lines.next(line)) {
-                break;
-            }
-            if (line != kRule) {
-                // A title of another layout; the line after it may start a block itself.
-                pending = true;
-                continue;
-            }
-            KindState& state = kinds[kind];
-            const bool first = !state.Seen;
-            state.Seen = true;
-            if (!ReadBlock(lines, line, pending, block)) {
-                state.Damaged = true;
-                continue;
-            }
-            if (first) {
-                state.FirstSize = block.size();
-            } else if (block.size() > state.FirstSize) {
-                // The atom array is sized from the first block, as in the older layout.
-                state.Damaged = true;
-            }
-            state.Last.swap(block);
-        }
+        readCurrentBlocks(in, kinds);
     } catch (const std::bad_alloc&) {
         molecule.release();
-        return 1;
+        return ReadNoMemory;
     }
-
-    const KindState& chosen = kinds[kinds[kStandard].Seen ? kStandard : kInput];
-    if (!chosen.Seen || chosen.Damaged || chosen.Last.empty()) {
+    // Standard orientation where the job printed it, else the input's own orientation.
+    const KindState* chosen = &kinds[kZMatrix];
+    if (kinds[kStandard].Seen)
+        chosen = &kinds[kStandard];
+    else if (kinds[kInput].Seen)
+        chosen = &kinds[kInput];
+    if (!chosen->Seen || chosen->Damaged || chosen->Last.empty()) {
         molecule.release();
-        return 4;
+        return ReadBadFormat;
     }
-    const int n = static_cast<int>(chosen.Last.size());
+    const int n = static_cast<int>(chosen->Last.size());
     if (!molecule.allocate(n)) {
         molecule.release();
-        return 1;
+        return ReadNoMemory;
     }
     for (int i = 0; i < n; ++i) {
-        const BlockAtom& a = chosen.Last[static_cast<std::size_t>(i)];
+        const BlockAtom& a = chosen->Last[static_cast<std::size_t>(i)];
         TAtom& atom = molecule.Atoms[static_cast<std::size_t>(i)];
         atom.x = a.x;
         atom.y = a.y;
         atom.z = a.z;
-        atom.Element = ToInt16(a.Element);
+        atom.Element = text::saturate16(a.Element);
         std::memset(atom.Label, 0, sizeof atom.Label);
     }
-    return 0;
+    return ReadSuccess;
+}
+
+int ReadGaussianOutput(TMolecule& molecule, std::istream& in) {
+    const std::streampos start = in.tellg();
+    int code = readDocumentedGeometry(molecule, in);
+    if (code == ReadBadFormat) {
+        // Current Gaussian versions print their geometry blocks differently.
+        in.clear();
+        in.seekg(start);
+        code = ReadGaussianCurrentGeometry(molecule, in);
+    }
+    if (code != ReadSuccess)
+        molecule.release();
+    return code;
 }
 
 namespace {
 
-// Frequency section of the current layout. Its header ends with one of two lines:
-//   " Harmonic frequencies (cm**-1), IR intensities (KM/Mole), Raman scattering"
-//   " activities (A**4/AMU), depolarization ratios for plane and unpolarized"
-//   " incident light, reduced masses (AMU), force constants (mDyne/A),"
-//   " and normal coordinates:"
-// Gaussian 98 ends the header with the older single line kOldHeaderEnd instead.
-// Then blocks of up to five modes (freq=hpmodes) or three modes:
-//   mode numbers; symmetry labels; labelled lines "Frequencies ---" (five-column form) or
-//   "Frequencies --" (three-column form), reduced masses, force constants, intensities and,
-//   with Raman, further ones; then
-//   five-column: " Coord Atom Element:" and 3n lines "coordinate atom element v1 ... v5";
-//   three-column: "  Atom  AN      X      Y      Z ..." and n lines "atom an x y z x y z ...".
-// Which labelled lines appear varies with the job, so they are found by their labels.
-const std::string kHarmonicStart = " Harmonic frequencies (cm**-1)";
-const std::string kHeaderEnd = " and normal coordinates:";
-const std::string kOldHeaderEnd =
-    " reduced masses (AMU), force constants (mDyne/A) and normal coordinates:";
-constexpr long kHeaderLines = 3; // the header end comes at most this many lines after its start
-constexpr int kMaxLabelledLines = 32;
-constexpr int kMaxModes = 32767; // mode counts are 16-bit
+// ---------------------------------------------------------------------------------------------
+// Labelled lines, shared by both layouts of the frequency section.
 
-struct SectionStart {
-    long Line = 0;  // blocks start after this line (counted from 1)
-    long Epoch = 0; // geometry blocks printed before the section
-};
-
-// A line reader with one line of look-ahead.
-class Lines {
-public:
-    explicit Lines(std::istream& in) : Reader(in) {}
-    // The next line without taking it; false at the end of the file.
-    const std::string* peek() {
-        if (!Held) {
-            Held = Reader.next(Line);
-            HasLine = Held;
-            Held = true;
-        }
-        return HasLine ? &Line : nullptr;
-    }
-    const std::string* take() {
-        const std::string* line = peek();
-        Held = false;
-        return line;
-    }
-    bool skip(long count) {
-        for (long i = 0; i < count; ++i) {
-            if (take() == nullptr) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    LineReader Reader;
-    std::string Line;
-    bool Held = false;
-    bool HasLine = false;
-};
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && gaussian::IsSpace(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && gaussian::IsSpace(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-// A labelled line "  Label words --- values": the label with its blanks collapsed, the
-// number of hyphens after it and the values.
+// A labelled line "  Label words --- values": the label with its blanks collapsed, the number
+// of hyphens after it and the values. The hyphens are the first run of them that stands alone
+// after a blank, so a negative value is never taken for them; most labels have two or three,
+// " IRC Coupling -" has one.
 struct Labelled {
     std::string Label;
     int Dashes = 0;
     std::vector<std::string_view> Values;
 };
 
-bool SplitLabelled(std::string_view line, Labelled& out) {
-    const std::size_t pos = line.find("--");
-    if (pos == std::string_view::npos) {
-        return false;
+bool splitLabelled(std::string_view line, Labelled& out) {
+    std::size_t pos = 0;
+    std::size_t end = 0;
+    for (;;) {
+        pos = line.find('-', end);
+        if (pos == std::string_view::npos)
+            return false;
+        end = pos;
+        while (end < line.size() && line[end] == '-')
+            ++end;
+        if (pos > 0 && text::isSpace(line[pos - 1]) &&
+            (end == line.size() || text::isSpace(line[end])))
+            break;
     }
     out.Label.clear();
-    for (std::string_view w : gaussian::Words(line.substr(0, pos))) {
-        if (!out.Label.empty()) {
+    for (std::string_view w : text::words(line.substr(0, pos))) {
+        if (!out.Label.empty())
             out.Label += ' ';
-        }
         out.Label.append(w.data(), w.size());
     }
-    std::size_t end = pos;
-    while (end < line.size() && line[end] == '-') {
-        ++end;
-    }
-    out.Dashes = static_cast<int>(end - pos);
-    if (out.Label.empty() || (end < line.size() && !gaussian::IsSpace(line[end]))) {
+    if (out.Label.empty())
         return false;
-    }
-    out.Values = gaussian::Words(line.substr(end));
+    out.Dashes = static_cast<int>(end - pos);
+    out.Values = text::words(line.substr(end));
     return true;
 }
 
-bool Reals(const std::vector<std::string_view>& words, std::size_t from, std::size_t count,
-           std::vector<float>& values) {
-    if (words.size() < from + count) {
+bool isForceLabel(std::string_view label) {
+    return label == kForceLabel || label == kForceLabelLong;
+}
+
+// A value word: a real, or a field of asterisks (a value too wide for its field), which cannot
+// be extracted and leaves value as it was.
+bool valueWord(std::string_view word, float& value) {
+    if (!word.empty() && word.find_first_not_of(kOverflowField) == std::string_view::npos)
+        return true;
+    return text::wholeReal(word, value);
+}
+
+bool values(const std::vector<std::string_view>& words, std::size_t from, std::size_t count,
+            std::vector<float>& out) {
+    if (words.size() < from + count)
         return false;
-    }
-    values.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!gaussian::WholeReal(words[from + i], values[i])) {
+    out.assign(count, 0.0f);
+    for (std::size_t i = 0; i < count; ++i)
+        if (!valueWord(words[from + i], out[i]))
             return false;
+    return true;
+}
+
+bool integerWord(const std::vector<std::string_view>& words, std::size_t i, long& value) {
+    return i < words.size() && text::wholeInteger(words[i], value);
+}
+
+// A real from a line of the documented layout: a field of asterisks is skipped and leaves the
+// target unchanged, so the values after it still read.
+void readField(text::Scanner& s, float& value) {
+    if (!s.skip(kOverflowField))
+        s.real(value);
+}
+
+// Releases the four tables and sets nModes to 0, keeping the molecule the read was for.
+void clearModes(TVibration& v, const TMolecule& molecule) {
+    v.Molecule = &molecule;
+    v.release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frequency section, documented layout.
+
+// Copies a line into a padded 80-column buffer as PadLine leaves it.
+void padded(std::string_view line, char (&buffer)[kLineBuffer]) {
+    const std::size_t n = std::min(line.size(), kLineBuffer - 1);
+    std::memcpy(buffer, line.data(), n);
+    buffer[n] = '\0';
+    PadLine(buffer);
+}
+
+long countMarkers(std::istream& in) {
+    in.clear();
+    in.seekg(0);
+    LineReader lines(in, kLineBuffer);
+    long markers = 0;
+    while (nextLine(lines))
+        if (lines.is(kMarker))
+            ++markers;
+    return markers;
+}
+
+// The mode numbers line of the block of modes first to last - 1: the integer for mode k must be
+// k + 1. A linear molecule lists 3n - 5 modes, one more than the count the reader starts from:
+// the mode after them, on this line or alone on the next one, is read too (extra is set).
+bool readModeNumbers(std::string_view line, int first, int last, int nModes, bool& extra) {
+    text::Scanner s(line);
+    for (int k = first; k < last; ++k) {
+        long number = 0;
+        if (!s.integer(number) || number != k + 1)
+            return false;
+    }
+    long number = 0;
+    extra = last == nModes && last - first < kModesPerBlock && s.integer(number) &&
+            number == last + 1 && text::trim(s.rest()).empty();
+    return true;
+}
+
+// The labelled lines after the frequencies, up to the first coordinate line: force constants
+// from the "Frc consts" line. The lines between vary with the job (Raman and IRC jobs add some).
+bool readDocumentedLabelled(LineReader& lines, TVibration& v, int first, int last) {
+    Labelled labelled;
+    for (int count = 0; count < kMaxLabelledLines; ++count) {
+        lines.next();
+        if (!splitLabelled(lines.view(), labelled)) {
+            if (text::trim(lines.view()) != kFiveColumnHeader)
+                lines.keep(); // the first coordinate line
+            return true;
+        }
+        if (isForceLabel(labelled.Label) && lines.length() >= kForceColumn - 1) {
+            text::Scanner s(lines.view().substr(kForceColumn - 1));
+            for (int k = first; k < last; ++k)
+                readField(s, v.ForceConstant[static_cast<std::size_t>(k)]);
+        }
+    }
+    return false;
+}
+
+bool readDocumentedBlock(LineReader& lines, TVibration& v, int n, int first, int last) {
+    char buffer[kLineBuffer];
+    lines.next();
+    padded(lines.view(), buffer);
+    for (int k = first; k < last; ++k)
+        std::memcpy(v.ModeName[static_cast<std::size_t>(k)].data(),
+                    buffer + kSymmetryColumn - 1 + kFieldWidth * (k - first), kFieldWidth);
+
+    lines.next();
+    padded(lines.view(), buffer);
+    for (int k = first; k < last; ++k)
+        std::memcpy(v.ModeName[static_cast<std::size_t>(k)].data() + kFieldWidth,
+                    buffer + kFrequencyColumn - 1 + kFieldWidth * (k - first), kFieldWidth);
+    {
+        text::Scanner s(std::string_view(buffer + kFrequencyColumn - 1));
+        for (int k = first; k < last; ++k)
+            readField(s, v.Frequency[static_cast<std::size_t>(k)]);
+    }
+    if (!readDocumentedLabelled(lines, v, first, last))
+        return false;
+
+    v.Displacement.resize(static_cast<std::size_t>(last) * static_cast<std::size_t>(n));
+    for (long j = 0; j < 3L * n; ++j) {
+        lines.next();
+        text::Scanner s(lines.view());
+        long c = 0, a = 0, e = 0;
+        if (!s.integer(c) || !s.integer(a) || !s.integer(e) || c != j % 3 + 1 || a != j / 3 + 1)
+            return false;
+        for (int k = first; k < last; ++k) {
+            float value = 0.0f;
+            if (s.skip(kOverflowField))
+                continue;
+            if (!s.real(value))
+                break; // the rest of the line stays 0
+            setComponent(v.Displacement[static_cast<std::size_t>(k) * n + (a - 1)], c, value);
         }
     }
     return true;
 }
 
-bool IntegerWord(const std::vector<std::string_view>& words, std::size_t i, long& value) {
-    return i < words.size() && gaussian::WholeInteger(words[i], value);
+// Whether the line holds nothing but the integer number.
+bool onlyNumber(std::string_view line, long number) {
+    const std::vector<std::string_view> w = text::words(line);
+    long value = 0;
+    return w.size() == 1 && text::wholeInteger(w[0], value) && value == number;
+}
+
+int readDocumentedBlocks(LineReader& lines, TVibration& v, int n, int nModes) {
+    for (int first = 0;; first += kModesPerBlock) {
+        int last = std::min(first + kModesPerBlock, nModes);
+        bool extra = false;
+        if (first >= nModes) {
+            // A linear molecule's last mode may start a block of its own; when that block does
+            // not read, the modes before it stand.
+            if (first != nModes || !onlyNumber(lines.peek(), nModes + 1))
+                return nModes;
+            lines.next();
+            extra = true;
+        } else if (!readModeNumbers(lines.next(), first, last, nModes, extra)) {
+            return -1;
+        }
+        const std::size_t listed = static_cast<std::size_t>(nModes + (extra ? 1 : 0));
+        v.ModeName.resize(listed);
+        v.Frequency.resize(listed);
+        v.ForceConstant.resize(listed);
+        if (!readDocumentedBlock(lines, v, n, first, last + (extra ? 1 : 0)))
+            return first >= nModes ? nModes : -1;
+        if (extra)
+            return nModes + 1;
+    }
+}
+
+// The blocks after the second-to-last marker line, or the only one; the file has markers.
+int readDocumentedModes(TVibration& v, const TMolecule& molecule, std::istream& in, long markers) {
+    in.clear();
+    in.seekg(0);
+    LineReader lines(in, kLineBuffer);
+    const long skip = std::max(markers - 1, 1L);
+    for (long seen = 0; seen < skip && nextLine(lines);)
+        if (lines.is(kMarker))
+            ++seen;
+
+    clearModes(v, molecule);
+    const int n = molecule.nAtoms;
+    const int nModes = 3 * n - 6;
+    // A single atom has no modes.
+    if (nModes < 0)
+        return ReadBadFormat;
+    try {
+        v.ModeName.assign(static_cast<std::size_t>(nModes), ModeName{});
+        v.Frequency.assign(static_cast<std::size_t>(nModes), 0.0f);
+        v.ForceConstant.assign(static_cast<std::size_t>(nModes), 0.0f);
+        // Displacement grows block by block, so a file too short for its molecule never sizes
+        // the whole table.
+        const int read = readDocumentedBlocks(lines, v, n, nModes);
+        if (read < 0) {
+            clearModes(v, molecule);
+            return ReadBadFormat;
+        }
+        const std::size_t modes = static_cast<std::size_t>(read);
+        v.ModeName.resize(modes);
+        v.Frequency.resize(modes);
+        v.ForceConstant.resize(modes);
+        v.Displacement.resize(modes * static_cast<std::size_t>(n));
+        v.nModes = static_cast<int16_t>(read);
+    } catch (const std::bad_alloc&) {
+        clearModes(v, molecule);
+        return ReadNoMemory;
+    }
+    return ReadSuccess;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frequency section, current layout.
+
+struct SectionStart {
+    long Line = 0;  // blocks start after this line (counted from 1)
+    long Epoch = 0; // geometry blocks printed before the section
+};
+
+struct SectionStarts {
+    SectionStart Last, Previous;
+    int Found = 0; // 0, 1 or 2 (two or more)
+};
+
+// Whether the words are the mode numbers from + 1, from + 2, ... (at most width of them); their
+// count in m.
+bool modeNumbers(const std::vector<std::string_view>& words, long from, std::size_t width,
+                 std::size_t& m) {
+    if (words.empty() || words.size() > width)
+        return false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        long v = 0;
+        if (!text::wholeInteger(words[i], v) || v != from + 1 + static_cast<long>(i))
+            return false;
+    }
+    m = words.size();
+    return true;
+}
+
+// First pass: where the last two sections start, and whether a geometry block lies between
+// them (then they belong to different jobs).
+SectionStarts findSections(std::istream& in) {
+    in.clear();
+    in.seekg(0);
+    LineReader lines(in, kLineBuffer);
+    SectionStarts starts;
+    long epoch = 0;
+    long numbersLine = -10; // the last line that holds the mode numbers of a first block
+    Labelled labelled;
+    while (nextLine(lines)) {
+        const long number = lines.lineNumber();
+        const std::string_view line = lines.view();
+        std::size_t m = 0;
+        if (titleKind(line) != kNoBlock) {
+            ++epoch;
+        } else if (number == numbersLine + 2 && splitLabelled(line, labelled) &&
+                   labelled.Label == kFrequencyLabel) {
+            starts.Previous = starts.Last;
+            starts.Last.Line = numbersLine - 1;
+            starts.Last.Epoch = epoch;
+            starts.Found = std::min(starts.Found + 1, 2);
+        } else if (line.find_first_not_of(" 12345") == std::string_view::npos &&
+                   modeNumbers(text::words(line), 0, kModesPerBlock, m)) {
+            numbersLine = number;
+        }
+    }
+    return starts;
 }
 
 enum class Form { Unknown, Five, Three };
 
-struct SectionResult {
-    gaussian::ModeResult Result = gaussian::ModeResult::Unusable;
+// What the labelled lines of one block give.
+struct BlockValues {
+    std::vector<std::string> FrequencyText;
+    std::vector<float> Frequency;
+    std::vector<float> Force;
     Form Shape = Form::Unknown;
 };
 
-// Reads the blocks of one section, from its first mode numbers line.
-SectionResult ReadSection(Lines& lines, int n, gaussian::ModeTable& table) {
-    using gaussian::ModeResult;
-    SectionResult r;
-    const long maxModes = std::min<long>(3L * n, kMaxModes);
-    long total = 0;
-    std::vector<float> values;
-    std::vector<std::string_view> words;
+// The labelled lines of a block up to its coordinate header, which decides the block's form.
+bool readLabelledLines(LineReader& lines, std::size_t m, BlockValues& block) {
     Labelled labelled;
-    while (true) {
+    block.Force.assign(m, 0.0f);
+    bool frequencies = false;
+    for (int count = 0; count <= kMaxLabelledLines; ++count) {
+        if (!nextLine(lines))
+            return false;
+        if (!splitLabelled(lines.view(), labelled)) {
+            const std::string_view t = text::trim(lines.view());
+            const std::vector<std::string_view> w = text::words(t);
+            if (t == kFiveColumnHeader)
+                block.Shape = Form::Five;
+            else if (w.size() >= 2 && w[0] == kThreeColumnHeader[0] &&
+                     w[1] == kThreeColumnHeader[1])
+                block.Shape = Form::Three;
+            return frequencies && block.Shape != Form::Unknown;
+        }
+        if (labelled.Label == kFrequencyLabel) {
+            if (labelled.Values.size() != m || !values(labelled.Values, 0, m, block.Frequency))
+                return false;
+            block.FrequencyText.assign(labelled.Values.begin(), labelled.Values.end());
+            frequencies = true;
+        } else if (isForceLabel(labelled.Label)) {
+            if (labelled.Values.size() != m || !values(labelled.Values, 0, m, block.Force))
+                return false;
+        }
+    }
+    return false;
+}
+
+// The coordinate rows of a block: every atom in every mode of the block, into the
+// displacements of modes total to total + m - 1.
+bool readCoordinateRows(LineReader& lines, Form shape, int n, std::size_t m, long total,
+                        std::vector<TPoint>& displacement) {
+    const std::size_t base = static_cast<std::size_t>(total) * static_cast<std::size_t>(n);
+    displacement.resize(base + m * static_cast<std::size_t>(n));
+    std::vector<float> row;
+    const long rows = shape == Form::Five ? 3L * n : n;
+    long c = 0, a = 0, e = 0;
+    for (long j = 0; j < rows; ++j) {
+        if (!nextLine(lines))
+            return false;
+        const std::vector<std::string_view> words = text::words(lines.view());
+        if (shape == Form::Five) {
+            if (words.size() != 3 + m || !integerWord(words, 0, c) || c != j % 3 + 1 ||
+                !integerWord(words, 1, a) || a != j / 3 + 1 || !integerWord(words, 2, e) ||
+                !values(words, 3, m, row))
+                return false;
+            for (std::size_t k = 0; k < m; ++k)
+                setComponent(displacement[base + k * n + static_cast<std::size_t>(a - 1)], c,
+                             row[k]);
+        } else {
+            if (words.size() != 2 + 3 * m || !integerWord(words, 0, a) || a != j + 1 ||
+                !integerWord(words, 1, e) || !values(words, 2, 3 * m, row))
+                return false;
+            for (std::size_t k = 0; k < m; ++k)
+                displacement[base + k * n + static_cast<std::size_t>(j)] =
+                    TPoint(row[3 * k], row[3 * k + 1], row[3 * k + 2]);
+        }
+    }
+    // A further coordinate line means the file's molecule has more atoms than this one.
+    lines.peek();
+    const std::vector<std::string_view> words = text::words(lines.view());
+    if (shape == Form::Five && words.size() == 3 + m && integerWord(words, 0, c) && c >= 1 &&
+        c <= 3 && integerWord(words, 1, a) && a == n + 1)
+        return false;
+    if (shape == Form::Three && words.size() == 2 + 3 * m && integerWord(words, 0, a) && a == n + 1)
+        return false;
+    return true;
+}
+
+// Reads the blocks of one section, from its first mode numbers line, into v.
+int readSection(LineReader& lines, int n, TVibration& v, Form& shape) {
+    const long maxModes = std::min<long>(3L * n, MaxAtoms);
+    long total = 0;
+    shape = Form::Unknown;
+    BlockValues block;
+    for (;;) {
         // Mode numbers: the block's modes, continuing the count. Any other line ends the
         // section.
-        const std::string* line = lines.peek();
-        if (line == nullptr) {
+        lines.peek();
+        if (lines.pastEnd())
             break;
-        }
-        words = gaussian::Words(*line);
-        const std::size_t width = r.Shape == Form::Three ? 3 : 5;
-        if (words.empty() || words.size() > width) {
+        std::size_t m = 0;
+        if (!modeNumbers(text::words(lines.view()), total, shape == Form::Three ? 3 : 5, m))
             break;
-        }
-        bool numbers = true;
-        for (std::size_t i = 0; i < words.size() && numbers; ++i) {
-            long v = 0;
-            numbers = gaussian::WholeInteger(words[i], v) && v == total + 1 + static_cast<long>(i);
-        }
-        if (!numbers) {
-            break;
-        }
-        const std::size_t m = words.size();
-        lines.take();
-        if (total + static_cast<long>(m) > maxModes) {
-            return r;
-        }
+        lines.next();
+        if (total + static_cast<long>(m) > maxModes)
+            return ReadBadFormat;
 
         // Symmetry labels, one per mode.
-        line = lines.take();
-        if (line == nullptr) {
-            return r;
-        }
-        std::vector<std::string> symmetry;
-        for (std::string_view w : gaussian::Words(*line)) {
-            symmetry.emplace_back(w);
-        }
-        if (symmetry.size() != m) {
-            return r;
-        }
+        if (!nextLine(lines))
+            return ReadBadFormat;
+        const std::vector<std::string_view> symmetryWords = text::words(lines.view());
+        if (symmetryWords.size() != m)
+            return ReadBadFormat;
+        const std::vector<std::string> symmetry(symmetryWords.begin(), symmetryWords.end());
 
-        // Labelled lines up to the coordinate header.
-        std::vector<std::string> frequencyText;
-        std::vector<float> frequency;
-        std::vector<float> force(m, 0.0f);
-        Form shape = Form::Unknown;
-        bool header = false;
-        for (int count = 0; count <= kMaxLabelledLines && !header; ++count) {
-            line = lines.take();
-            if (line == nullptr) {
-                return r;
-            }
-            if (!SplitLabelled(*line, labelled)) {
-                const std::string_view t = Trim(*line);
-                words = gaussian::Words(t);
-                if (shape == Form::Five && t == "Coord Atom Element:") {
-                    header = true;
-                } else if (shape == Form::Three && words.size() >= 2 && words[0] == "Atom" &&
-                           words[1] == "AN") {
-                    header = true;
-                } else {
-                    return r;
-                }
-                break;
-            }
-            if (labelled.Label == "Frequencies") {
-                if (labelled.Dashes != 2 && labelled.Dashes != 3) {
-                    return r;
-                }
-                shape = labelled.Dashes == 3 ? Form::Five : Form::Three;
-                if (!Reals(labelled.Values, 0, m, frequency) || labelled.Values.size() != m) {
-                    return r;
-                }
-                for (std::string_view w : labelled.Values) {
-                    frequencyText.emplace_back(w);
-                }
-            } else if (labelled.Label == "Force constants" || labelled.Label == "Frc consts") {
-                if (!Reals(labelled.Values, 0, m, force) || labelled.Values.size() != m) {
-                    return r;
-                }
-            }
-        }
-        if (!header || shape == Form::Unknown || (r.Shape != Form::Unknown && shape != r.Shape) ||
-            m > (shape == Form::Three ? 3u : 5u)) {
-            return r;
-        }
-        r.Shape = shape;
-
-        // Coordinates of every atom in every mode of the block.
-        const std::size_t base = static_cast<std::size_t>(total) * static_cast<std::size_t>(n);
-        try {
-            table.Displacement.resize(base + m * static_cast<std::size_t>(n));
-        } catch (const std::bad_alloc&) {
-            r.Result = ModeResult::NoMemory;
-            return r;
-        }
-        const long rows = shape == Form::Five ? 3L * n : n;
-        long c = 0, a = 0, e = 0;
-        for (long j = 0; j < rows; ++j) {
-            line = lines.take();
-            if (line == nullptr) {
-                return r;
-            }
-            words = gaussian::Words(*line);
-            if (shape == Form::Five) {
-                if (words.size() != 3 + m || !IntegerWord(words, 0, c) || c != j % 3 + 1 ||
-                    !IntegerWord(words, 1, a) || a != j / 3 + 1 || !IntegerWord(words, 2, e) ||
-                    !Reals(words, 3, m, values)) {
-                    return r;
-                }
-                for (std::size_t k = 0; k < m; ++k) {
-                    gaussian::SetComponent(
-                        table.Displacement[base + k * n + static_cast<std::size_t>(a - 1)], c,
-                        values[k]);
-                }
-            } else {
-                if (words.size() != 2 + 3 * m || !IntegerWord(words, 0, a) || a != j + 1 ||
-                    !IntegerWord(words, 1, e) || !Reals(words, 2, 3 * m, values)) {
-                    return r;
-                }
-                for (std::size_t k = 0; k < m; ++k) {
-                    table.Displacement[base + k * n + static_cast<std::size_t>(j)] =
-                        TPoint(values[3 * k], values[3 * k + 1], values[3 * k + 2]);
-                }
-            }
-        }
-        // A further coordinate line means the file's molecule has more atoms than this one.
-        if (const std::string* next = lines.peek()) {
-            words = gaussian::Words(*next);
-            if (shape == Form::Five && words.size() == 3 + m && IntegerWord(words, 0, c) &&
-                c >= 1 && c <= 3 && IntegerWord(words, 1, a) && a == n + 1) {
-                return r;
-            }
-            if (shape == Form::Three && words.size() == 2 + 3 * m && IntegerWord(words, 0, a) &&
-                a == n + 1) {
-                return r;
-            }
-        }
+        if (!readLabelledLines(lines, m, block) ||
+            (shape != Form::Unknown && block.Shape != shape) ||
+            m > (block.Shape == Form::Three ? 3u : 5u))
+            return ReadBadFormat;
+        shape = block.Shape;
+        if (!readCoordinateRows(lines, shape, n, m, total, v.Displacement))
+            return ReadBadFormat;
 
         for (std::size_t k = 0; k < m; ++k) {
-            std::array<char, 21> name{};
+            ModeName name{};
             std::snprintf(name.data(), name.size(), "%10.10s%10.10s", symmetry[k].c_str(),
-                          frequencyText[k].c_str());
-            table.ModeName.push_back(name);
-            table.Frequency.push_back(frequency[k]);
-            table.ForceConstant.push_back(force[k]);
+                          block.FrequencyText[k].c_str());
+            v.ModeName.push_back(name);
+            v.Frequency.push_back(block.Frequency[k]);
+            v.ForceConstant.push_back(block.Force[k]);
         }
         total += static_cast<long>(m);
     }
-    if (total == 0) {
-        return r;
-    }
-    table.nModes = static_cast<int>(total);
-    r.Result = ModeResult::Read;
-    return r;
+    if (total == 0)
+        return ReadBadFormat;
+    v.nModes = static_cast<int16_t>(total);
+    return ReadSuccess;
 }
 
-SectionResult ReadSectionAt(std::istream& in, const SectionStart& start, int n,
-                            gaussian::ModeTable& table) {
+int readSectionAt(std::istream& in, const SectionStart& start, int n, TVibration& v, Form& shape) {
     in.clear();
     in.seekg(0);
-    Lines lines(in);
-    table = gaussian::ModeTable();
-    if (!lines.skip(start.Line)) {
-        return SectionResult();
-    }
+    LineReader lines(in, kLineBuffer);
+    v.release();
+    shape = Form::Unknown;
+    for (long k = 0; k < start.Line; ++k)
+        if (!nextLine(lines))
+            return ReadBadFormat;
     try {
-        return ReadSection(lines, n, table);
+        const int code = readSection(lines, n, v, shape);
+        if (code != ReadSuccess)
+            v.release();
+        return code;
     } catch (const std::bad_alloc&) {
-        SectionResult r;
-        r.Result = gaussian::ModeResult::NoMemory;
-        return r;
+        v.release();
+        return ReadNoMemory;
     }
+}
+
+// The modes of the last section (the five-column form when the same job prints both forms).
+int readCurrentModes(TVibration& v, std::istream& in, const SectionStarts& starts, int n) {
+    Form shape = Form::Unknown;
+    const int code = readSectionAt(in, starts.Last, n, v, shape);
+    if (code == ReadSuccess && shape == Form::Five)
+        return code;
+    if (starts.Found == 2 && starts.Previous.Epoch == starts.Last.Epoch) {
+        // freq=hpmodes prints the five-column form first and the three-column form after it.
+        TVibration five;
+        if (readSectionAt(in, starts.Previous, n, five, shape) == ReadSuccess &&
+            shape == Form::Five) {
+            five.Molecule = v.Molecule;
+            v = std::move(five);
+            return ReadSuccess;
+        }
+    }
+    return code;
+}
+
+// A kept CurrentMode that the new list has no line for becomes 0.
+void keepCurrentMode(TVibration& v, int16_t current) {
+    v.CurrentMode = current >= 0 && current < v.nModes ? current : 0;
 }
 
 } // namespace
 
-namespace gaussian {
-
-ModeResult ReadCurrentModes(std::istream& in, int nAtoms, ModeTable& table) {
-    // First pass: where the last two sections start, and whether a geometry block lies
-    // between them (then they belong to different jobs).
-    SectionStart last, previous;
-    int found = 0;
-    {
-        in.clear();
-        in.seekg(0);
-        LineReader lines(in);
-        std::string line;
-        long harmonic = -kHeaderLines - 1;
-        long epoch = 0;
-        while (lines.next(line)) {
-            const long number = lines.number();
-            if (line.compare(0, kHarmonicStart.size(), kHarmonicStart) == 0) {
-                harmonic = number;
-            } else if ((line == kHeaderEnd || line == kOldHeaderEnd) &&
-                       number - harmonic <= kHeaderLines) {
-                previous = last;
-                last.Line = number;
-                last.Epoch = epoch;
-                found = std::min(found + 1, 2);
-            } else if (TitleKind(line) != kNoBlock) {
-                ++epoch;
-            }
-        }
-    }
-    if (found == 0) {
-        return ModeResult::NoSection;
-    }
-    if (nAtoms <= 0) {
-        return ModeResult::Unusable;
+int ReadGaussianVibro(TVibration& vibration, const TMolecule& molecule, std::istream& in) {
+    const int16_t current = vibration.CurrentMode;
+    const long markers = countMarkers(in);
+    if (markers > 0) {
+        const int code = readDocumentedModes(vibration, molecule, in, markers);
+        if (code == ReadSuccess)
+            keepCurrentMode(vibration, current);
+        if (code == ReadSuccess || code == ReadNoMemory)
+            return code;
     }
 
-    SectionResult result = ReadSectionAt(in, last, nAtoms, table);
-    if (result.Result == ModeResult::Read && result.Shape == Form::Five) {
-        return result.Result;
+    // Current Gaussian versions print the section differently.
+    const SectionStarts starts = findSections(in);
+    if (starts.Found == 0)
+        return ReadBadFormat; // nothing touched, unless a marker's section failed above
+    clearModes(vibration, molecule);
+    if (molecule.nAtoms <= 0)
+        return ReadBadFormat;
+    const int code = readCurrentModes(vibration, in, starts, molecule.nAtoms);
+    if (code != ReadSuccess) {
+        clearModes(vibration, molecule);
+        return code;
     }
-    if (found == 2 && previous.Epoch == last.Epoch) {
-        // freq=hpmodes prints the five-column form first and the three-column form after it.
-        ModeTable five;
-        const SectionResult r = ReadSectionAt(in, previous, nAtoms, five);
-        if (r.Result == ModeResult::Read && r.Shape == Form::Five) {
-            table = std::move(five);
-            return r.Result;
-        }
-    }
-    return result.Result;
+    keepCurrentMode(vibration, current);
+    return ReadSuccess;
 }
-
-} // namespace gaussian

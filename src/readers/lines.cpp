@@ -1,18 +1,22 @@
 #include "readers/lines.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
 // Input is taken in blocks of this size; lines are cut from the block without further calls on
 // the stream.
-constexpr std::size_t BlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 } // namespace
 
-LineReader::LineReader(std::istream& in, std::size_t bufferSize)
-    : in_(in), start_(static_cast<std::streamoff>(in.tellg())),
-      line_(bufferSize < 2 ? 2 : bufferSize, '\0'), block_(BlockSize) {}
+LineReader::LineReader(std::istream& in, std::size_t bufferSize, LongLines longLines)
+    : in_(in), start_(static_cast<std::streamoff>(in.tellg())), longLines_(longLines),
+      line_(bufferSize < 2 ? 2 : bufferSize, '\0'), block_(kBlockSize) {}
 
 bool LineReader::fill() {
     if (exhausted_)
@@ -30,23 +34,69 @@ bool LineReader::fill() {
     return true;
 }
 
-int LineReader::peek() {
+int LineReader::peekChar() {
     if (pos_ == end_ && !fill())
         return -1;
     return static_cast<unsigned char>(block_[pos_]);
 }
 
-const char* LineReader::next() {
-    ++number_;
-    atEnd_ = false;
-    const std::size_t room = line_.size() - 1;
-    char* out = line_.data();
-    std::size_t len = 0;
+void LineReader::skipByteOrderMark() {
+    started_ = true;
+    // The first block holds the whole mark unless the input is shorter than it.
+    if (peekChar() < 0 || end_ - pos_ < 3)
+        return;
+    if (std::memcmp(block_.data() + pos_, kByteOrderMark, 3) == 0)
+        pos_ += 3;
+}
+
+void LineReader::dropRest() {
     for (;;) {
         if (pos_ == end_ && !fill()) {
             atEnd_ = true;
+            return;
+        }
+        const char* from = block_.data() + pos_;
+        if (const void* lf = std::memchr(from, '\n', end_ - pos_)) {
+            pos_ += static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1;
+            return;
+        }
+        pos_ = end_;
+    }
+}
+
+const char* LineReader::next() {
+    if (held_) {
+        held_ = false;
+        return line_.data();
+    }
+    return read();
+}
+
+const char* LineReader::peek() {
+    if (!held_) {
+        read();
+        held_ = true;
+    }
+    return line_.data();
+}
+
+const char* LineReader::read() {
+    if (!started_)
+        skipByteOrderMark();
+    ++number_;
+    atEnd_ = false;
+    pastEnd_ = false;
+    const std::size_t room = line_.size() - 1;
+    char* out = line_.data();
+    std::size_t len = 0;
+    bool any = false;
+    for (;;) {
+        if (pos_ == end_ && !fill()) {
+            atEnd_ = true;
+            pastEnd_ = !any;
             break;
         }
+        any = true;
         const char* from = block_.data() + pos_;
         const std::size_t avail = end_ - pos_;
         const std::size_t take = avail < room - len ? avail : room - len;
@@ -65,9 +115,15 @@ const char* LineReader::next() {
         if (len == room) {
             // The buffer is full and the line is split here, unless all that is left of it is
             // the line end: a carriage return stored last belongs to a line feed that follows.
-            if (out[len - 1] == '\r' && peek() == '\n') {
+            const int following = peekChar();
+            if (out[len - 1] == '\r' && following == '\n') {
                 --len;
                 ++pos_;
+            } else if (following == '\n') {
+                if (longLines_ == LongLines::Drop)
+                    ++pos_; // nothing of the line is left to drop
+            } else if (following >= 0 && longLines_ == LongLines::Drop) {
+                dropRest();
             }
             break;
         }
@@ -77,14 +133,11 @@ const char* LineReader::next() {
     return out;
 }
 
-bool LineReader::is(const char* text) const {
-    const std::size_t n = std::strlen(text);
-    return n == length_ && std::memcmp(line_.data(), text, n) == 0;
-}
-
 bool LineReader::rewind() {
     pos_ = end_ = 0;
     number_ = 0;
+    held_ = false;
+    started_ = false;
     in_.clear();
     if (start_ >= 0)
         in_.seekg(start_);
@@ -94,4 +147,15 @@ bool LineReader::rewind() {
     }
     exhausted_ = false;
     return true;
+}
+
+bool openRegularFile(const char* fileName, std::ifstream& in) {
+    if (!fileName)
+        return false;
+    std::error_code error;
+    const auto status = std::filesystem::status(fileName, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return false;
+    in.open(fileName, std::ios::binary);
+    return in.is_open();
 }

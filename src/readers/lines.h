@@ -1,45 +1,64 @@
 #pragma once
 
 #include <cstddef>
+#include <fstream>
 #include <istream>
+#include <string_view>
 #include <vector>
 
-// Reads text lines into a buffer of fixed size, the way every structure reader takes its input.
+// Reads text lines into a buffer of fixed size, the way every reader takes its input.
 //
 // A line is taken up to its line feed (consumed, not stored) or up to the buffer size less one
-// character, whichever comes first; the rest of a longer line, possibly empty, is read as the
-// next line. A carriage return just before the line feed is not part of the line. At the end of
-// the input a read yields an empty line. The text is always NUL-terminated.
+// character, whichever comes first. The rest of a longer line is either read as the next line,
+// possibly empty (LongLines::Split), or dropped up to its line feed (LongLines::Drop). A
+// carriage return just before the line feed is not part of the line. A UTF-8 byte-order mark
+// where the reader starts is skipped. At the end of the input a read yields an empty line. The
+// text is always NUL-terminated.
 //
 // The reader takes the input in large blocks, so the stream's own position runs ahead of the
 // line last read; a caller that reads the stream after this reader clears its state and seeks.
 class LineReader {
 public:
-    LineReader(std::istream& in, std::size_t bufferSize);
+    enum class LongLines { Split, Drop };
+
+    LineReader(std::istream& in, std::size_t bufferSize, LongLines longLines = LongLines::Split);
 
     // Reads the next line and returns its text.
     const char* next();
+    // Reads the next line and holds it, so that the following next() yields it again.
+    const char* peek();
+    // Holds the line last read, so that the following next() yields it again.
+    void keep() { held_ = true; }
     const char* text() const { return line_.data(); }
     std::size_t length() const { return length_; }
+    std::string_view view() const { return std::string_view(line_.data(), length_); }
     // True when the last read reached the end of the input: it yielded the empty line, or a last
     // line without a line feed.
     bool atEnd() const { return atEnd_; }
-    // Number of reads so far; the first line is line 1.
+    // True when the last read found nothing left: its empty line is no line of the input.
+    bool pastEnd() const { return pastEnd_; }
+    // Number of lines read so far; the first line is line 1. A line yielded again by next()
+    // after peek() counts once.
     long lineNumber() const { return number_; }
     // True when the last line equals text exactly, with nothing before or after it.
-    bool is(const char* text) const;
+    bool is(std::string_view text) const { return view() == text; }
 
     // Goes back to where the input stood when the reader was made. False when the stream cannot
     // seek; the reader is then at the end of the input.
     bool rewind();
 
 private:
+    const char* read();
     bool fill();
     // Looks at the next input character without taking it; -1 at the end of the input.
-    int peek();
+    int peekChar();
+    // Drops the input up to and including the next line feed.
+    void dropRest();
+    void skipByteOrderMark();
 
     std::istream& in_;
     std::streamoff start_;
+    LongLines longLines_;
     std::vector<char> line_;
     std::vector<char> block_;
     std::size_t pos_ = 0;
@@ -47,5 +66,13 @@ private:
     std::size_t length_ = 0;
     long number_ = 0;
     bool atEnd_ = false;
+    bool pastEnd_ = false;
     bool exhausted_ = false;
+    bool held_ = false;
+    bool started_ = false;
 };
+
+// Opens a regular file for reading. A folder opens on some systems but holds no text, and a
+// device or pipe (/dev/zero, a FIFO) could block or never end: each counts as a file that
+// cannot be opened.
+bool openRegularFile(const char* fileName, std::ifstream& in);

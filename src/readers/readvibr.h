@@ -9,6 +9,7 @@
 
 #include "model/geometry.h"
 #include "model/molecule.h"
+#include "readers/results.h"
 
 struct TVibration {
     const TMolecule* Molecule = nullptr; // the molecule the modes were read for

@@ -3,20 +3,9 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "readers/results.h"
+
 class TMolecule;
-
-// Result codes of the structure readers (and of the normal-mode reader).
-constexpr int ReadSuccess = 0;
-constexpr int ReadNoMemory = 1;     // the atom or bond array cannot be allocated
-constexpr int ReadCannotOpen = 2;   // the file cannot be opened
-constexpr int ReadNoMaster = 3;     // a PDB file without a "MASTER" record
-constexpr int ReadBadFormat = 4;    // unknown input type, or a section missing or inconsistent
-constexpr int ReadCountDiffers = 5; // PDB coordinate records differ from the "MASTER" count
-
-// Input types, as FileParameters::Type holds them.
-constexpr int InputXYZ = 0;
-constexpr int InputPDB = 1;
-constexpr int InputGaussianOutput = 2;
 
 // Each reader replaces the atoms of the molecule with those of the file and leaves the bonds
 // empty (TMolecule::GenerateBonds finds them). A read that fails leaves no atoms and no bonds.
@@ -24,17 +13,23 @@ constexpr int InputGaussianOutput = 2;
 // ReadNoMemory. The readers take the stream in large blocks: afterwards its position is not
 // that of the last line read.
 
-// XYZ file: count, title line, one atom per line (symbol or element number, x, y, z).
-// Returns 0, 1 or 4 (a first line without a count).
+// XYZ file: count, title line, one atom per line (symbol or element number, x, y, z). Lines
+// keep their first 128 characters. Returns 0, 1 or 4 (a first line without a count, or an atom
+// line missing or blank).
 int ReadXYZ(TMolecule& molecule, std::istream& in);
 
-// PDB file: "ATOM  " and "HETATM" records, counted by the first "MASTER" record. Reads the
-// stream twice, so it must be able to seek back to where it stood. Returns 0, 1, 3 or 5 (and 4
-// for a stream that cannot seek back).
+// PDB file: "ATOM  " and "HETATM" records, counted by the first "MASTER" record. Without that
+// record, with a count that differs from the records, and in a file of several models, the
+// records of the first model are read instead (up to "ENDMDL" or "END"). The element comes from
+// columns 77-78 where they name one, else from the atom name. Lines keep their first
+// 80 characters. Reads the stream more than once, so it must be able to seek back to where it
+// stood. Returns 0, 1, 3 or 5 (3 and 5 only for a file without coordinate records), and 4 for
+// a stream that cannot seek back.
 int ReadPDB(TMolecule& molecule, std::istream& in);
 
-// Gaussian output: the last geometry table headed "Standard orientation:". Reads the stream
-// twice, like ReadPDB. Returns 0, 1 or 4.
+// Gaussian output: the last geometry table headed "Standard orientation:", or the tables of the
+// current layout when there is none (readers/gaussian.h). Reads the stream twice, like ReadPDB.
+// Returns 0, 1 or 4.
 int ReadGaussianOutput(TMolecule& molecule, std::istream& in);
 
 // Opens fileName and reads it with the reader of type (InputXYZ, InputPDB or

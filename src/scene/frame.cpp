@@ -59,10 +59,18 @@ void MFrame::setScale() {
 }
 
 void MFrame::UCS2WCS(float x, float y, int16_t& X, int16_t& Y) const {
+    double exactX = 0.0;
+    double exactY = 0.0;
+    UCS2WCSExact(x, y, exactX, exactY);
+    X = truncate16(exactX);
+    Y = truncate16(exactY);
+}
+
+void MFrame::UCS2WCSExact(float x, float y, double& X, double& Y) const {
     const double cx = (static_cast<double>(UCS.left) + UCS.right) / 2.0;
     const double cy = (static_cast<double>(UCS.top) + UCS.bottom) / 2.0;
     const double mx = static_cast<int16_t>(WCS.left + WCS.right) / 2.0;
     const double my = static_cast<int16_t>(WCS.top + WCS.bottom) / 2.0;
-    X = truncate16(std::floor((x - cx) * Scale) + mx);
-    Y = truncate16(my - std::floor((y - cy) * Scale));
+    X = std::floor((x - cx) * Scale) + mx;
+    Y = my - std::floor((y - cy) * Scale);
 }

@@ -28,4 +28,6 @@ public:
     // user centre, plus the window centre, truncated toward zero. Results beyond the 16-bit
     // range are clamped to it; a coordinate that is not a number maps to -32768.
     void UCS2WCS(float x, float y, int16_t& X, int16_t& Y) const;
+    // The same point before the truncation and the clamping.
+    void UCS2WCSExact(float x, float y, double& X, double& Y) const;
 };

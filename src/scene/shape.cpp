@@ -32,6 +32,18 @@ void screenPosition(const TPoint& p, int& X, int& Y) {
     Y = wy - CurrentWindow::rc.top;
 }
 
+// Whether the sphere lies wholly outside the covered rectangle, judged before
+// its pixel centre and radius are cut to 16 bits: cut, the centre of a sphere
+// far outside moves towards the rectangle and its edge could come into view.
+bool outsideCovered(const TPoint& centre, float radius) {
+    double x = 0.0;
+    double y = 0.0;
+    CurrentWindow::Frame.UCS2WCSExact(centre.x, centre.z, x, y);
+    const double r = std::fabs(static_cast<double>(radius) * CurrentWindow::Frame.Scale);
+    const RECT& rc = CurrentWindow::rc;
+    return x + r <= rc.left || x - r >= rc.right || y + r <= rc.top || y - r >= rc.bottom;
+}
+
 // A length in user units as whole pixels, truncated toward zero and kept within 16 bits.
 int pixels(float length) {
     const double v = static_cast<double>(length) * CurrentWindow::Frame.Scale;
@@ -201,7 +213,7 @@ void TShape::draw_list() const {
 
 void TSphere::draw() const {
     const int R = pixels(radius);
-    if (R == 0)
+    if (R == 0 || outsideCovered(center, radius))
         return;
     HDC dc = CurrentWindow::DC;
     HPEN pen = CreatePen(PS_SOLID, 1, OutlineColor);

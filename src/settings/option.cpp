@@ -14,6 +14,7 @@
 #include "platform/help.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
+#include "readers/text.h"
 #include "settings/util.h"
 
 const char* const PlotFlagKeys[4] = {"ShowAtoms", "ShowHydrogens", "ShowBonds", "LabelAtoms"};
@@ -39,8 +40,16 @@ float fromHundredths(int stored) {
     return static_cast<float>(stored / 100.0);
 }
 
-float readScaled(const char* section, const char* key, int defHundredths) {
-    return fromHundredths(GetInt(section, key, defHundredths));
+// A scaled key: the whole number of hundredths stored, or the default when
+// the key is missing or holds no number. stored, when given, keeps what was
+// read for the next save.
+float readScaled(const char* section, const char* key, int defHundredths,
+                 StoredHundredths* stored = nullptr) {
+    const int hundredths = GetInt(section, key, defHundredths);
+    const float value = fromHundredths(hundredths);
+    if (stored)
+        *stored = StoredHundredths{value, hundredths, true};
+    return value;
 }
 
 // The nearest whole number of hundredths, so that a value read as n / 100 is
@@ -56,9 +65,20 @@ int toHundredths(float value) {
     return static_cast<int>(scaled);
 }
 
-void saveScaled(const char* section, const char* key, float value) {
-    SaveInt(section, key, toHundredths(value));
+// The number of hundredths to save for value: the one read while value is
+// still what it gave.
+int storedForm(float value, const StoredHundredths& stored) {
+    return stored.read && stored.value == value ? stored.hundredths : toHundredths(value);
 }
+
+void saveScaled(const char* section, const char* key, float value, const StoredHundredths& stored) {
+    SaveInt(section, key, storedForm(value, stored));
+}
+
+// What the last load read of BondFudge and of the radii in "AtomRadii"
+// (covalent, van der Waals), kept beside the element table's class-wide data.
+StoredHundredths storedFudge;
+StoredHundredths storedRadii[ChemistryInfo::TableSize][2];
 
 // The whole value of a text key, however long.
 std::string readText(const char* section, const char* key, const char* def) {
@@ -76,30 +96,18 @@ std::string readText(const char* section, const char* key, const char* def) {
 // A decimal integer with optional blanks around it and an optional sign;
 // false for anything else, or a number beyond int.
 bool parseInt(const std::string& text, int& out) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const std::size_t digits = i;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && text::isBlank(*p))
+        ++p;
     long long number = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        number = number * 10 + (text[i] - '0');
-        if (number > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
-            return false;
-    }
-    if (i == digits)
+    p = text::scanInteger(p, end, number);
+    if (!p)
         return false;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    if (i != text.size())
-        return false;
-    if (negative)
-        number = -number;
-    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+    while (p < end && text::isBlank(*p))
+        ++p;
+    if (p != end || number < std::numeric_limits<int>::min() ||
+        number > std::numeric_limits<int>::max())
         return false;
     out = static_cast<int>(number);
     return true;
@@ -140,24 +148,27 @@ std::int16_t MPlotStyle::flag(int index) const {
 }
 
 int MPlotStyle::getFile() {
+    const ProfileSession file(kSettingsFile);
     readShort("PLOT", "BondColor", 1, BondColor);
-    BondWidth = readScaled("PLOT", "BondWidth", 6);
-    SphereFactor = readScaled("PLOT", "SphereFactor", 20);
-    Angle = readScaled("PLOT", "Angle", 100);
-    StereoAngle = readScaled("PLOT", "StereoAngle", 300);
+    BondWidth = readScaled("PLOT", "BondWidth", 6, &stored_[0]);
+    SphereFactor = readScaled("PLOT", "SphereFactor", 20, &stored_[1]);
+    Angle = readScaled("PLOT", "Angle", 100, &stored_[2]);
+    StereoAngle = readScaled("PLOT", "StereoAngle", 300, &stored_[3]);
     for (int i = 0; i < 4; ++i)
         readShort("PLOT", PlotFlagKeys[i], 1, flag(i));
     return 0;
 }
 
 int MPlotStyle::putFile() {
+    ProfileSession file(kSettingsFile);
     SaveInt("PLOT", "BondColor", BondColor);
-    saveScaled("PLOT", "BondWidth", BondWidth);
-    saveScaled("PLOT", "SphereFactor", SphereFactor);
-    saveScaled("PLOT", "Angle", Angle);
-    saveScaled("PLOT", "StereoAngle", StereoAngle);
+    saveScaled("PLOT", "BondWidth", BondWidth, stored_[0]);
+    saveScaled("PLOT", "SphereFactor", SphereFactor, stored_[1]);
+    saveScaled("PLOT", "Angle", Angle, stored_[2]);
+    saveScaled("PLOT", "StereoAngle", StereoAngle, stored_[3]);
     for (int i = 0; i < 4; ++i)
         SaveInt("PLOT", PlotFlagKeys[i], flag(i));
+    file.Commit();
     return 0;
 }
 
@@ -177,6 +188,7 @@ float MVibroStyle::modeValue(int index) const {
 }
 
 int MVibroStyle::getFile() {
+    const ProfileSession file(kSettingsFile);
     // Mode indexes the three amplitude sources; any other value keeps the old one.
     const int mode = GetInt("VIBRO", "Mode", 0);
     if (mode >= 0 && mode <= 2)
@@ -189,6 +201,7 @@ int MVibroStyle::getFile() {
 }
 
 int FileParameters::getFile() {
+    const ProfileSession file(kSettingsFile);
     const std::string type = readText("FILE", "Type", FileTypeNames[0]);
     for (int i = 0; i < 3; ++i)
         if (type == FileTypeNames[i])
@@ -205,6 +218,7 @@ int FileParameters::getFile() {
 }
 
 int FileParameters::putFile() {
+    ProfileSession file(kSettingsFile);
     SaveStr("FILE", "Type", FileTypeNames[Type >= 0 && Type < 3 ? Type : 0]);
 
     std::error_code error;
@@ -215,13 +229,17 @@ int FileParameters::putFile() {
         SaveStr("FILE", "Directory", nullptr);
     else
         SaveStr("FILE", "Directory", directory.c_str());
+    file.Commit();
     return 0;
 }
 
 void ChemistryInfo::getFile() {
-    for (std::int16_t& changed : RadiusChanged)
-        changed = 0;
-    BondFudge = readScaled("CHEMISTRY", "BondFudge", 112);
+    const ProfileSession file(kSettingsFile);
+    for (int n = 0; n < kElements; ++n) {
+        RadiusChanged[n] = 0;
+        storedRadii[n][0] = storedRadii[n][1] = StoredHundredths{};
+    }
+    BondFudge = readScaled("CHEMISTRY", "BondFudge", 112, &storedFudge);
 
     // Entries end with a semicolon; one that is not three integers with an
     // element number of the table is skipped, and text after the last
@@ -237,20 +255,25 @@ void ChemistryInfo::getFile() {
             continue;
         CovalentRadius[element] = fromHundredths(covalent);
         VanDerWaalsRadius[element] = fromHundredths(vdw);
+        storedRadii[element][0] = StoredHundredths{CovalentRadius[element], covalent, true};
+        storedRadii[element][1] = StoredHundredths{VanDerWaalsRadius[element], vdw, true};
         RadiusChanged[element] = 1;
     }
 }
 
 void ChemistryInfo::putFile() {
-    SaveInt("CHEMISTRY", "BondFudge", toHundredths(BondFudge));
+    ProfileSession file(kSettingsFile);
+    SaveInt("CHEMISTRY", "BondFudge", storedForm(BondFudge, storedFudge));
     std::string list;
     for (int n = 0; n < kElements; ++n) {
         if (RadiusChanged[n] == 0)
             continue;
-        list += std::to_string(n) + ',' + std::to_string(toHundredths(CovalentRadius[n])) + ',' +
-                std::to_string(toHundredths(VanDerWaalsRadius[n])) + ';';
+        list += std::to_string(n) + ',' +
+                std::to_string(storedForm(CovalentRadius[n], storedRadii[n][0])) + ',' +
+                std::to_string(storedForm(VanDerWaalsRadius[n], storedRadii[n][1])) + ';';
     }
     SaveStr("CHEMISTRY", "AtomRadii", list.c_str());
+    file.Commit();
 }
 
 // ------------------------------------------------------- option dialogs

@@ -8,6 +8,18 @@
 
 // Settings records kept by the main window and stored in kelvane.ini.
 // Real values are held in memory as floats and stored as whole hundredths.
+// Each load reads the file once, and each save writes it once, or joins the
+// SettingsFile (settings/util.h) that is open around it.
+
+// A scaled setting as it was last read: the whole number of hundredths
+// stored and the float it gave. A float cannot hold every such number (from
+// about 2^24 hundredths on), so a setting that still holds the float read is
+// saved as the number read rather than as the nearest hundredth of the float.
+struct StoredHundredths {
+    float value = 0.0f;
+    int hundredths = 0;
+    bool read = false;
+};
 
 // How the molecule is drawn: section [PLOT].
 class MPlotStyle {
@@ -30,9 +42,13 @@ public:
     std::int16_t flag(int index) const;
 
     // Each returns 0. Values are taken as stored, except that a whole number
-    // beyond 16 bits keeps the value the field had.
+    // beyond 16 bits keeps the value the field had, and a value that holds no
+    // number gives the default. A value read is saved unchanged.
     int getFile();
     int putFile();
+
+private:
+    StoredHundredths stored_[4]; // BondWidth, SphereFactor, Angle, StereoAngle
 };
 
 // How a vibration is animated: section [VIBRO], read only.
@@ -51,7 +67,8 @@ public:
     float& modeValue(int index);
     float modeValue(int index) const;
 
-    // Returns 0. A stored Mode outside 0 to 2 keeps the value Mode had.
+    // Returns 0. A stored Mode outside 0 to 2 keeps the value Mode had; a
+    // value that holds no number gives the default.
     int getFile();
 };
 

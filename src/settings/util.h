@@ -1,13 +1,31 @@
 #pragma once
 
+#include "platform/profile.h"
 #include "platform/window.h"
 
 class TEdit;
 
+// kelvane.ini read once for everything done while this lives: the records'
+// loads all read this one copy, and their saves all go into it, to reach the
+// disk together by Save (see ProfileSession).
+class SettingsFile {
+public:
+    SettingsFile() = default;
+
+    // Writes the saves made so far in one replacement of the file. When that
+    // fails the file on disk is left as it was, and one message box (caption
+    // "Kelvane", modal to owner) names the file and says why the settings
+    // could not be saved. 0 saved (or nothing to save), 1 not.
+    int Save(HWND owner);
+
+private:
+    ProfileSession file_{"kelvane.ini"};
+};
+
 // Integer and text keys of kelvane.ini.
 
 // The key's value read as a decimal integer, or def when the file, the section
-// or the key is missing.
+// or the key is missing or the value holds no number that an int can hold.
 int GetInt(const char* section, const char* key, int def);
 
 // Writes value as decimal text.

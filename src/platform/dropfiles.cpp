@@ -1,0 +1,84 @@
+// Files dropped on a window: the frame widget accepts them when the window
+// asked for files, and the window gets WM_DROPFILES with their paths.
+
+#include <QMimeData>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/window_p.h"
+
+namespace {
+
+// The drops whose WM_DROPFILES is being handled, by their number.
+struct Drops {
+    std::map<HDROP, std::vector<std::string>> files;
+    HDROP next = 1;
+};
+
+Drops& TheDrops() {
+    static Drops drops;
+    return drops;
+}
+
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+    std::vector<std::string> files;
+    if (!data)
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            files.push_back(url.toLocalFile().toLocal8Bit().toStdString());
+    return files;
+}
+
+} // namespace
+
+bool DragHoldsFiles(const QMimeData* data) {
+    return !LocalFiles(data).empty();
+}
+
+bool DropFiles(HWND window, const QMimeData* data) {
+    std::vector<std::string> files = LocalFiles(data);
+    if (files.empty())
+        return false;
+    Drops& drops = TheDrops();
+    HDROP drop = drops.next;
+    while (drop == 0 || drops.files.count(drop))
+        ++drop;
+    drops.next = static_cast<HDROP>(drop + 1);
+    drops.files[drop] = std::move(files);
+    SendMessage(window, WM_DROPFILES, drop, 0);
+    drops.files.erase(drop);
+    return true;
+}
+
+void DragAcceptFiles(HWND window, BOOL accept) {
+    if (QWidget* frame = FrameWidget(window))
+        frame->setAcceptDrops(accept != FALSE);
+}
+
+UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size) {
+    if (buffer && size > 0)
+        buffer[0] = '\0';
+    const auto& files = TheDrops().files;
+    auto it = files.find(drop);
+    if (it == files.end())
+        return 0;
+    if (index == 0xFFFFFFFFu)
+        return static_cast<UINT>(it->second.size());
+    if (index >= it->second.size())
+        return 0;
+    const std::string& path = it->second[index];
+    if (buffer && size > 0) {
+        const size_t n = std::min<size_t>(path.size(), size - 1);
+        std::memcpy(buffer, path.data(), n);
+        buffer[n] = '\0';
+    }
+    return static_cast<UINT>(path.size());
+}

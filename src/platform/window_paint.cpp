@@ -1,0 +1,301 @@
+// Painting: each window's backing image, what is marked for painting and
+// when Paint runs, the layout of a top-level window, and what the screen
+// shows (children drawn over their parent) for GetDC and the tests.
+
+#include "platform/window.h"
+
+#include <algorithm>
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QMenuBar>
+#include <QPainter>
+#include <QRegion>
+
+#include "platform/gdi_p.h"
+#include "platform/menu_p.h"
+#include "platform/testhooks.h"
+#include "platform/window_p.h"
+#include "platform/window_system_p.h"
+
+namespace windowing {
+
+namespace {
+
+void SchedulePaint(Element& e) {
+    if (e.paintScheduled)
+        return;
+    QObject* d = TheDispatcher();
+    if (!d)
+        return;
+    e.paintScheduled = true;
+    ++System().pendingPaints;
+    QCoreApplication::postEvent(d, new PaintRequestEvent(e.handle), Qt::LowEventPriority);
+}
+
+void UpdateTree(HWND h) {
+    PaintNow(h);
+    Element* e = Find(h);
+    if (!e)
+        return;
+    std::vector<HWND> children = e->children;
+    for (HWND child : children)
+        UpdateTree(child);
+}
+
+std::vector<Element*> VisibleChildren(const Element& e) {
+    std::vector<Element*> result;
+    for (HWND child : e.children) {
+        Element* c = Find(child);
+        if (c && c->frame && !c->frame->isHidden())
+            result.push_back(c);
+    }
+    return result;
+}
+
+QImage ClientLook(const Element& e) {
+    if (!e.attached)
+        return e.image;
+    if (!e.client)
+        return QImage();
+    return e.client->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Draws e's client area at origin of painter's device, children on top.
+void Compose(const Element& e, QPainter& painter, QPoint origin, QRect clip) {
+    clip &= QRect(origin, ClientSize(e));
+    if (clip.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRect(clip);
+    painter.drawImage(origin, ClientLook(e));
+    painter.restore();
+    if (e.attached)
+        return; // the grab holds the children
+    for (Element* c : VisibleChildren(e)) {
+        QRect frame = c->frame->geometry().translated(origin);
+        QRect inner = frame & clip;
+        if (inner.isEmpty())
+            continue;
+        if (c->border > 0) {
+            painter.save();
+            painter.setClipRect(inner);
+            painter.fillRect(frame, Qt::black);
+            painter.restore();
+        }
+        Compose(*c, painter, frame.topLeft() + QPoint(c->border, c->border), inner);
+    }
+}
+
+QImage ScreenImage(const Element& e) {
+    QImage image(ClientSize(e), QImage::Format_RGB32);
+    image.fill(e.background);
+    if (image.isNull())
+        return image;
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    Compose(e, painter, QPoint(), image.rect());
+    return image;
+}
+
+// Puts the pixels of source (at origin) back into e and its children's images.
+void WriteBack(Element& e, const QImage& source, QPoint origin) {
+    if (e.attached)
+        return;
+    QRegion own(e.image.rect());
+    std::vector<Element*> children = VisibleChildren(e);
+    for (Element* c : children)
+        own -= QRegion(c->frame->geometry());
+    {
+        QPainter painter(&e.image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setClipRegion(own);
+        painter.drawImage(-origin, source);
+    }
+    if (e.client)
+        e.client->update();
+    for (Element* c : children)
+        WriteBack(*c, source, origin + c->frame->pos() + QPoint(c->border, c->border));
+}
+
+} // namespace
+
+// Marks rect (client coordinates) of e and the same area of its children.
+void Invalidate(Element& e, QRect rect, bool erase) {
+    rect &= QRect(QPoint(0, 0), ClientSize(e));
+    if (rect.isEmpty())
+        return;
+    if (!e.attached) {
+        e.invalid |= rect;
+        e.eraseInvalid = e.eraseInvalid || erase;
+        SchedulePaint(e);
+    } else if (e.client) {
+        e.client->update(rect);
+    }
+    for (HWND child : e.children) {
+        Element* c = Find(child);
+        if (!c || !c->frame)
+            continue;
+        QPoint origin = c->frame->pos() + QPoint(c->border, c->border);
+        Invalidate(*c, rect.translated(-origin), erase);
+    }
+}
+
+void InvalidateAll(Element& e, bool erase) {
+    Invalidate(e, QRect(QPoint(0, 0), ClientSize(e)), erase);
+}
+
+// Gives the backing image the client size; TRUE when the size changed. The
+// old picture stays in place until the repaint the change asks for.
+bool ResizeClient(Element& e, QSize size) {
+    size = size.expandedTo(QSize(0, 0));
+    if (size == e.clientSize && (e.attached || e.image.size() == size))
+        return false;
+    e.clientSize = size;
+    if (e.attached)
+        return true;
+    if (e.painting > 0) {
+        e.resizePending = true;
+        return true;
+    }
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(e.background);
+    if (!e.image.isNull() && !image.isNull()) {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, e.image);
+    }
+    e.image = image;
+    InvalidateAll(e, true);
+    return true;
+}
+
+void SendSize(HWND h, bool onlyIfChanged) {
+    Element* e = Find(h);
+    if (!e)
+        return;
+    if (!e->ready)
+        return;
+    QSize size = e->clientSize;
+    if (onlyIfChanged && e->sizeSent && e->sentSize == size)
+        return;
+    e->sizeSent = true;
+    e->sentSize = size;
+    Deliver(h, WM_SIZE, SIZE_RESTORED,
+            MAKELONG(static_cast<WORD>(size.width()), static_cast<WORD>(size.height())));
+}
+
+void LayoutTopLevel(Element& e) {
+    if (!e.frame || !e.client)
+        return;
+    QSize frameSize = e.frame->size();
+    int menuHeight = 0;
+    if (QMenuBar* bar = MenuBarWidget(e.menu)) {
+        menuHeight = bar->sizeHint().height();
+        bar->setGeometry(0, 0, frameSize.width(), menuHeight);
+    }
+    QSize size(frameSize.width(), std::max(0, frameSize.height() - menuHeight));
+    e.client->setGeometry(0, menuHeight, size.width(), size.height());
+    HWND h = e.handle;
+    if (ResizeClient(e, size))
+        SendSize(h, true);
+}
+
+void PaintNow(HWND h) {
+    ElementPtr keep = FindShared(h); // the image lives until Paint returns
+    if (!keep || keep->attached || !keep->owner)
+        return;
+    Element& e = *keep;
+    QRect rect = e.invalid & e.image.rect();
+    bool erase = e.eraseInvalid;
+    e.invalid = QRect();
+    e.eraseInvalid = false;
+    if (rect.isEmpty())
+        return;
+    if (erase) {
+        QPainter painter(&e.image);
+        painter.fillRect(rect, QColor::fromRgb(e.background));
+    }
+    HDC dc = CreateImageSurface(&e.image, QPoint(), rect);
+    PAINTSTRUCT ps;
+    ps.hdc = dc;
+    ps.fErase = erase ? TRUE : FALSE;
+    ps.rcPaint = RECT{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
+    ++e.painting;
+    e.owner->Paint(dc, ps);
+    --e.painting;
+    ReleaseImageSurface(dc);
+    if (!Find(h))
+        return;
+    if (e.client)
+        e.client->update(rect);
+    if (e.resizePending) {
+        e.resizePending = false;
+        QSize size = e.clientSize;
+        e.clientSize = QSize(-1, -1);
+        ResizeClient(e, size);
+    }
+}
+
+} // namespace windowing
+
+using namespace windowing;
+
+BOOL InvalidateRect(HWND h, const RECT* rect, BOOL erase) {
+    Element* e = Find(h);
+    if (!e)
+        return FALSE;
+    QRect r = rect ? QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1))
+                   : QRect(QPoint(0, 0), ClientSize(*e));
+    Invalidate(*e, r, erase != FALSE);
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND h) {
+    if (!Find(h))
+        return FALSE;
+    UpdateTree(h);
+    return TRUE;
+}
+
+HDC GetDC(HWND h) {
+    Element* e = Find(h);
+    if (!e)
+        return nullptr;
+    auto image = std::make_unique<QImage>(ScreenImage(*e));
+    if (image->isNull())
+        *image = QImage(1, 1, QImage::Format_RGB32); // an empty client area
+    HDC dc = CreateImageSurface(image.get(), QPoint(), QRect(QPoint(0, 0), ClientSize(*e)));
+    if (!dc)
+        return nullptr;
+    DcRecord& record = System().dcs[dc];
+    record.window = h;
+    record.writeBack = !e->attached;
+    record.image = std::move(image);
+    return dc;
+}
+
+int ReleaseDC(HWND, HDC dc) {
+    auto& dcs = System().dcs;
+    auto it = dcs.find(dc);
+    if (it == dcs.end())
+        return 0;
+    DcRecord record = std::move(it->second);
+    dcs.erase(it);
+    ReleaseImageSurface(dc);
+    if (record.writeBack)
+        if (Element* e = Find(record.window))
+            if (e->image.size() == e->clientSize)
+                WriteBack(*e, *record.image, QPoint());
+    return 1;
+}
+
+const QImage* WindowBackingImage(HWND h) {
+    Element* e = Find(h);
+    return e && !e->attached ? &e->image : nullptr;
+}
+
+QImage WindowScreenImage(HWND h) {
+    Element* e = Find(h);
+    return e ? ScreenImage(*e) : QImage();
+}

@@ -1,0 +1,192 @@
+// The widgets behind a window: the client area, which shows the backing image
+// and turns mouse input into messages (to the window holding the capture, if
+// any), and the frame around it.
+
+#include "platform/window.h"
+
+#include <algorithm>
+
+#include <QCloseEvent>
+#include <QColor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QWidget>
+
+#include "platform/window_p.h"
+#include "platform/window_system_p.h"
+
+namespace windowing {
+
+namespace {
+
+LPARAM PackPoint(int x, int y) {
+    return MAKELONG(static_cast<WORD>(static_cast<std::int16_t>(x)),
+                    static_cast<WORD>(static_cast<std::int16_t>(y)));
+}
+
+// The client area: shows the backing image and turns mouse input into messages.
+class ClientArea : public QWidget {
+public:
+    ClientArea(HWND h, QWidget* parent) : QWidget(parent), handle(h) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        Element* e = Find(handle);
+        if (!e)
+            return;
+        QPainter painter(this);
+        // Only while a resize waits for the image can the widget be larger.
+        if (!e->image.rect().contains(event->rect()))
+            painter.fillRect(event->rect(), QColor::fromRgb(e->background));
+        painter.drawImage(event->rect().topLeft(), e->image, event->rect());
+    }
+    void mousePressEvent(QMouseEvent* event) override { Mouse(event, true); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { Mouse(event, true); }
+    void mouseReleaseEvent(QMouseEvent* event) override { Mouse(event, false); }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        WidgetEventScope scope;
+        HWND target = Target();
+        QPoint p = Position(target, event);
+        Deliver(target, WM_MOUSEMOVE, KeyState(event), PackPoint(p.x(), p.y()));
+    }
+
+private:
+    // The capturing window, if any, else this one.
+    HWND Target() const {
+        HWND capture = System().capture;
+        return Find(capture) ? capture : handle;
+    }
+    QPoint Position(HWND target, QMouseEvent* event) const {
+        QPoint local = event->position().toPoint();
+        if (target == handle)
+            return local;
+        Element* t = Find(target);
+        if (!t || !t->client)
+            return local;
+        return t->client->mapFromGlobal(mapToGlobal(local));
+    }
+    static WPARAM KeyState(QMouseEvent* event) {
+        WPARAM state = 0;
+        Qt::MouseButtons buttons = event->buttons();
+        if (buttons & Qt::LeftButton)
+            state |= MK_LBUTTON;
+        if (buttons & Qt::RightButton)
+            state |= MK_RBUTTON;
+        if (buttons & Qt::MiddleButton)
+            state |= MK_MBUTTON;
+        if (event->modifiers() & Qt::ShiftModifier)
+            state |= MK_SHIFT;
+        if (event->modifiers() & Qt::ControlModifier)
+            state |= MK_CONTROL;
+        return state;
+    }
+    void Mouse(QMouseEvent* event, bool down) {
+        UINT message;
+        switch (event->button()) {
+        case Qt::LeftButton:
+            message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+            break;
+        case Qt::RightButton:
+            message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+            break;
+        case Qt::MiddleButton:
+            message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+            break;
+        default:
+            return;
+        }
+        WidgetEventScope scope;
+        HWND target = Target();
+        QPoint p = Position(target, event);
+        Deliver(target, message, KeyState(event), PackPoint(p.x(), p.y()));
+    }
+
+    HWND handle;
+};
+
+// The outer widget: a top-level window with its menu bar above the client
+// area, or the one-pixel black frame of a bordered child.
+class FrameBox : public QWidget {
+public:
+    FrameBox(HWND h, QWidget* parent, bool top) : QWidget(parent), handle(h), topLevel(top) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (topLevel)
+            return;
+        QPainter painter(this);
+        painter.setPen(Qt::black);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(0, 0, width() - 1, height() - 1);
+    }
+    void resizeEvent(QResizeEvent*) override {
+        Element* e = Find(handle);
+        if (!e)
+            return;
+        WidgetEventScope scope;
+        if (topLevel)
+            LayoutTopLevel(*e);
+        else if (e->client)
+            e->client->setGeometry(1, 1, std::max(0, width() - 2), std::max(0, height() - 2));
+    }
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        WidgetEventScope scope;
+        if (Find(handle))
+            SendMessage(handle, WM_CLOSE, 0, 0);
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (DragHoldsFiles(event->mimeData()))
+            event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override {
+        WidgetEventScope scope;
+        if (Find(handle) && DropFiles(handle, event->mimeData()))
+            event->acceptProposedAction();
+    }
+
+private:
+    HWND handle;
+    bool topLevel;
+};
+
+} // namespace
+
+QWidget* NewClientArea(HWND h, QWidget* parent) {
+    return new ClientArea(h, parent);
+}
+
+QWidget* NewFrameBox(HWND h, QWidget* parent, bool topLevel) {
+    return new FrameBox(h, parent, topLevel);
+}
+
+} // namespace windowing
+
+using namespace windowing;
+
+HWND SetCapture(HWND h) {
+    WindowSystem& s = System();
+    HWND previous = Find(s.capture) ? s.capture : nullptr;
+    if (Find(h))
+        s.capture = h;
+    return previous;
+}
+
+BOOL ReleaseCapture() {
+    System().capture = nullptr;
+    return TRUE;
+}
+
+HWND GetCapture() {
+    HWND capture = System().capture;
+    return Find(capture) ? capture : nullptr;
+}
