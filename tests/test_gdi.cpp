@@ -385,6 +385,45 @@ TEST(Bands, HeldDrawingsGiveThePixelsOfDrawingEachCallAtOnce) {
     gdiraster::setVectorShading(true);
 }
 
+TEST(Bands, SolidCallsDrawWhatSelectingAPenAndBrushDraws) {
+    // EllipseSolid and LineToSolid against the same shapes drawn with created and selected
+    // objects, at once and held: the same pixels, the same current position, and the
+    // surface's own pen and brush still in place afterwards.
+    for (int bands : {1, 4}) {
+        SCOPED_TRACE(bands);
+        gdibands::setBandCount(bands);
+        Canvas selected(120, 100), solid(120, 100);
+        BeginDrawingBatch(selected.dc());
+        BeginDrawingBatch(solid.dc());
+        for (int i = 0; i < 120; ++i) {
+            const int x = (i * 37) % 140 - 10, y = (i * 23) % 120 - 10, r = 1 + i % 9;
+            const int width = i % 5 - 1; // -1 and 0 draw one pixel wide
+            const COLORREF pen = PALETTEINDEX(i % 7), brush = PALETTEINDEX(i % 10);
+            selected.withPenAndBrush(width, pen, brush, [&](HDC dc) {
+                Ellipse(dc, x - r, y - r, x + r, y + r + i % 2);
+                MoveTo(dc, x, y);
+                LineTo(dc, x + (i * 11) % 37 - 18, y + (i * 5) % 29 - 14);
+            });
+            EllipseSolid(solid.dc(), x - r, y - r, x + r, y + r + i % 2, width, pen, brush);
+            MoveTo(solid.dc(), x, y);
+            LineToSolid(solid.dc(), x + (i * 11) % 37 - 18, y + (i * 5) % 29 - 14, width, pen);
+            POINT a{}, b{};
+            GetCurrentPositionEx(selected.dc(), &a);
+            GetCurrentPositionEx(solid.dc(), &b);
+            ASSERT_EQ(a.x, b.x);
+            ASSERT_EQ(a.y, b.y);
+        }
+        for (const Canvas* c : {&selected, &solid}) {
+            Ellipse(c->dc(), 50, 40, 70, 60); // the surface's black pen and white brush
+            LineTo(c->dc(), 5, 95);
+        }
+        EndDrawingBatch(selected.dc());
+        EndDrawingBatch(solid.dc());
+        EXPECT_EQ(solid.image(), selected.image());
+    }
+    gdibands::setBandCount(0);
+}
+
 TEST(Bands, HeldDrawingsAreDrawnBeforeAnythingReadsOrCopiesThePixels) {
     gdibands::setBandCount(4);
     const GdiCounts before = LiveGdiCounts();

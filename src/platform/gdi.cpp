@@ -1043,10 +1043,12 @@ void EndDrawingBatch(HDC dc) {
 // ---------------------------------------------------------------------------
 // Drawing
 
-BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
-    if (!live(dc)) {
-        return FALSE;
-    }
+namespace {
+
+// Ellipse with an outline of penWidth pixels (0: none) in pen and a fill of
+// brush, on a live surface.
+BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int penWidth, QRgb pen,
+               QRgb brush) {
     gdiraster::Target t;
     if (!rasterTarget(dc, t)) {
         return TRUE;
@@ -1064,16 +1066,17 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
     if (r - l < 1.0 || b - tp < 1.0) {
         return TRUE;
     }
-    const PenObject* pen = dc->pen;
-    const int penWidth = pen->null ? 0 : std::max(pen->width, 1);
     if (dc->batch != nullptr) {
         if (fitsInt32(l) && fitsInt32(r) && fitsInt32(tp) && fitsInt32(b)) {
             RasterOp op;
             op.kind = RasterOp::Kind::Ellipse;
-            op.color = pen->color;
-            op.ellipse = {dc->brush->color,         static_cast<int32_t>(l),
-                          static_cast<int32_t>(tp), static_cast<int32_t>(r),
-                          static_cast<int32_t>(b),  penWidth};
+            op.color = pen;
+            op.ellipse = {brush,
+                          static_cast<int32_t>(l),
+                          static_cast<int32_t>(tp),
+                          static_cast<int32_t>(r),
+                          static_cast<int32_t>(b),
+                          penWidth};
             if (hold(dc, t, op, rowsOf(t, tp - 1.5, b + 0.5))) {
                 return TRUE;
             }
@@ -1081,8 +1084,59 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
             settle(dc); // far outside the image: drawn at once, in order
         }
     }
-    drawEllipse(t, l, tp, r, b, penWidth, pen->color, dc->brush->color);
+    drawEllipse(t, l, tp, r, b, penWidth, pen, brush);
     return TRUE;
+}
+
+// A line of width pixels (at least 1) in color from the current position to
+// (x, y), which becomes the current position, on a live surface.
+BOOL lineIn(GdiSurface* dc, int x, int y, int width, QRgb color) {
+    const POINT from = dc->position;
+    dc->position = {x, y};
+    gdiraster::Target t;
+    if (!rasterTarget(dc, t)) {
+        return TRUE;
+    }
+    const double ox = dc->origin.x();
+    const double oy = dc->origin.y();
+    const double x0 = from.x + ox, y0 = from.y + oy, x1 = x + ox, y1 = y + oy;
+    if (dc->batch != nullptr) {
+        if (fitsInt32(x0) && fitsInt32(y0) && fitsInt32(x1) && fitsInt32(y1)) {
+            RasterOp op;
+            op.kind = RasterOp::Kind::Line;
+            op.color = color;
+            op.line = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                       static_cast<int32_t>(y1), width};
+            const double outer = width / 2.0 + 1.0;
+            if (hold(dc, t, op, rowsOf(t, std::min(y0, y1) - outer, std::max(y0, y1) + outer))) {
+                return TRUE;
+            }
+        } else {
+            settle(dc); // far outside the image: drawn at once, in order
+        }
+    }
+    gdiraster::line(t, x0, y0, x1, y1, width, color);
+    return TRUE;
+}
+
+} // namespace
+
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    if (!live(dc)) {
+        return FALSE;
+    }
+    const PenObject* pen = dc->pen;
+    return ellipseIn(dc, left, top, right, bottom, pen->null ? 0 : std::max(pen->width, 1),
+                     pen->color, dc->brush->color);
+}
+
+BOOL EllipseSolid(HDC dc, int left, int top, int right, int bottom, int penWidth, COLORREF pen,
+                  COLORREF brush) {
+    if (!live(dc)) {
+        return FALSE;
+    }
+    return ellipseIn(dc, left, top, right, bottom, std::max(penWidth, 1), ColorRefToRgb(pen),
+                     ColorRefToRgb(brush));
 }
 
 DWORD MoveTo(HDC dc, int x, int y) {
@@ -1106,34 +1160,19 @@ BOOL LineTo(HDC dc, int x, int y) {
     if (!live(dc)) {
         return FALSE;
     }
-    const POINT from = dc->position;
-    dc->position = {x, y};
     const PenObject* pen = dc->pen;
-    gdiraster::Target t;
-    if (pen->null || !rasterTarget(dc, t)) {
+    if (pen->null) {
+        dc->position = {x, y};
         return TRUE;
     }
-    const double ox = dc->origin.x();
-    const double oy = dc->origin.y();
-    const int width = std::max(pen->width, 1);
-    const double x0 = from.x + ox, y0 = from.y + oy, x1 = x + ox, y1 = y + oy;
-    if (dc->batch != nullptr) {
-        if (fitsInt32(x0) && fitsInt32(y0) && fitsInt32(x1) && fitsInt32(y1)) {
-            RasterOp op;
-            op.kind = RasterOp::Kind::Line;
-            op.color = pen->color;
-            op.line = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
-                       static_cast<int32_t>(y1), width};
-            const double outer = width / 2.0 + 1.0;
-            if (hold(dc, t, op, rowsOf(t, std::min(y0, y1) - outer, std::max(y0, y1) + outer))) {
-                return TRUE;
-            }
-        } else {
-            settle(dc); // far outside the image: drawn at once, in order
-        }
+    return lineIn(dc, x, y, std::max(pen->width, 1), pen->color);
+}
+
+BOOL LineToSolid(HDC dc, int x, int y, int width, COLORREF color) {
+    if (!live(dc)) {
+        return FALSE;
     }
-    gdiraster::line(t, x0, y0, x1, y1, width, pen->color);
-    return TRUE;
+    return lineIn(dc, x, y, std::max(width, 1), ColorRefToRgb(color));
 }
 
 int SetBkMode(HDC dc, int mode) {

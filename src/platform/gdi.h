@@ -104,12 +104,19 @@ HBITMAP SelectObject(HDC dc, HBITMAP bitmap);
 BOOL DeleteObject(HGDIOBJ object);
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
+// Ellipse drawn as with a solid pen of penWidth in pen and a solid brush in
+// brush selected, leaving the surface's own pen and brush as they are.
+BOOL EllipseSolid(HDC dc, int left, int top, int right, int bottom, int penWidth, COLORREF pen,
+                  COLORREF brush);
 
 // Sets the current position; returns the previous one, x in the low word and
 // y in the high word.
 DWORD MoveTo(HDC dc, int x, int y);
 BOOL GetCurrentPositionEx(HDC dc, POINT* point);
 BOOL LineTo(HDC dc, int x, int y);
+// LineTo drawn as with a solid pen of width in color selected, leaving the
+// surface's own pen as it is.
+BOOL LineToSolid(HDC dc, int x, int y, int width, COLORREF color);
 
 // Each returns the previous value (0 for a null surface).
 int SetBkMode(HDC dc, int mode);

@@ -215,19 +215,11 @@ void TSphere::draw() const {
     const int R = pixels(radius);
     if (R == 0 || outsideCovered(center, radius))
         return;
-    HDC dc = CurrentWindow::DC;
-    HPEN pen = CreatePen(PS_SOLID, 1, OutlineColor);
-    HPEN oldPen = SelectObject(dc, pen);
-    HBRUSH brush = CreateSolidBrush(PALETTEINDEX(static_cast<WORD>(color)));
-    HBRUSH oldBrush = SelectObject(dc, brush);
     int X = 0;
     int Y = 0;
     screenPosition(center, X, Y);
-    Ellipse(dc, X - R, Y - R, X + R, Y + R);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-    DeleteObject(brush);
-    DeleteObject(pen);
+    EllipseSolid(CurrentWindow::DC, X - R, Y - R, X + R, Y + R, 1, OutlineColor,
+                 PALETTEINDEX(static_cast<WORD>(color)));
 }
 
 void TLabel::draw() const {
@@ -245,8 +237,6 @@ void TLabel::draw() const {
 void TCylinder::draw() const {
     HDC dc = CurrentWindow::DC;
     const int W = pixels(width);
-    HPEN pen = CreatePen(PS_SOLID, W, PALETTEINDEX(static_cast<WORD>(color1)));
-    HPEN oldPen = SelectObject(dc, pen);
     int X1 = 0;
     int Y1 = 0;
     int X2 = 0;
@@ -254,17 +244,12 @@ void TCylinder::draw() const {
     screenPosition(end[0], X1, Y1);
     screenPosition(end[1], X2, Y2);
     MoveTo(dc, X1, Y1);
+    const COLORREF first = PALETTEINDEX(static_cast<WORD>(color1));
     if (color1 == color2) {
-        LineTo(dc, X2, Y2);
+        LineToSolid(dc, X2, Y2, W, first);
     } else {
         // Integer division truncates toward zero: ends at -3 and -8 meet at -5.
-        LineTo(dc, (X1 + X2) / 2, (Y1 + Y2) / 2);
-        HPEN second = CreatePen(PS_SOLID, W, PALETTEINDEX(static_cast<WORD>(color2)));
-        SelectObject(dc, second);
-        LineTo(dc, X2, Y2);
-        SelectObject(dc, pen);
-        DeleteObject(second);
+        LineToSolid(dc, (X1 + X2) / 2, (Y1 + Y2) / 2, W, first);
+        LineToSolid(dc, X2, Y2, W, PALETTEINDEX(static_cast<WORD>(color2)));
     }
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
 }
