@@ -1,6 +1,7 @@
 // One picture of a large molecule: Molecule2Shape (with its sort), drawing every shape into a
 // 1000 x 800 memory surface, and destroying the list, as a pane's paint does. The phases are
-// also timed one by one.
+// also timed one by one. Phases that draw run in as many bands as the machine's cores give
+// and in one band (counter "bands").
 
 #include <algorithm>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "model/molecule.h"
 #include "molgen.h"
 #include "platform/gdi.h"
+#include "platform/gdi_bands.h"
 #include "scene/convert.h"
 #include "scene/drawarr.h"
 #include "scene/windata.h"
@@ -309,13 +311,31 @@ void registerAll() {
                   {"DrawLabels", BM_DrawOnly<TLabel>},
                   {"DrawBonds", BM_DrawOnly<TCylinder>},
                   {"Delete", BM_Delete}};
+    // The drawing phases also in one band, on the calling thread alone.
+    const int cores = gdibands::bandCount();
     for (const auto& phase : phases)
-        for (const auto& m : Molecules)
-            benchmark::RegisterBenchmark((std::string(phase.name) + "/" + m.name).c_str(),
-                                         phase.run, m.kind)
-                ->Unit(benchmark::kMillisecond)
-                ->Repetitions(7)
-                ->ReportAggregatesOnly(true);
+        for (const auto& m : Molecules) {
+            const bool draws = std::string(phase.name).rfind("Picture", 0) == 0 ||
+                               std::string(phase.name).rfind("Draw", 0) == 0;
+            std::vector<int> counts{cores};
+            if (draws && cores > 1)
+                counts.push_back(1);
+            for (int bands : counts) {
+                const std::string name = std::string(phase.name) + "/" + m.name +
+                                         (draws ? "/bands:" + std::to_string(bands) : "");
+                benchmark::RegisterBenchmark(
+                    name.c_str(),
+                    [run = phase.run, kind = m.kind, bands](benchmark::State& state) {
+                        gdibands::setBandCount(bands);
+                        run(state, kind);
+                        state.counters["bands"] = gdibands::bandCount();
+                        gdibands::setBandCount(0);
+                    })
+                    ->Unit(benchmark::kMillisecond)
+                    ->Repetitions(7)
+                    ->ReportAggregatesOnly(true);
+            }
+        }
 }
 
 } // namespace

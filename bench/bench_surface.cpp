@@ -3,8 +3,10 @@
 // atoms and more, into a 1000 x 800 memory surface, every shape with its own
 // pen and brush created, selected, used, reselected and deleted, as the
 // program's shapes do. The same picture through QPainter, without and with
-// antialiasing, gives the ratio. Figure: the time per pass; the program's
-// goal is under 8 ms at a 3-pixel radius. Build Release to measure.
+// antialiasing, gives the ratio. The pass is drawn at once and, held as a
+// shape list's drawing is, in bands by the machine's cores (counter bands).
+// Figure: the time per pass; the program's goal is under 8 ms at a 3-pixel
+// radius. Build Release to measure.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/gdi_bands.h"
 #include "platform/gdi_p.h"
 
 namespace {
@@ -82,27 +85,36 @@ void drawLines(HDC dc, int width) {
     }
 }
 
-// Args: radius, shapes, line width.
+// Args: radius, shapes, line width, bands (0: drawn at once, else held and drawn in the
+// machine's cores' bands).
 void BM_SurfacePass(benchmark::State& state) {
     const int radius = static_cast<int>(state.range(0));
     const auto shapes = static_cast<Shapes>(state.range(1));
     const int width = static_cast<int>(state.range(2));
+    const bool held = state.range(3) != 0;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, kWidth, kHeight);
     HBITMAP old = SelectObject(dc, bitmap);
     for (auto _ : state) {
         BitBlt(dc, 0, 0, kWidth, kHeight, nullptr, 0, 0, WHITENESS);
+        if (held) {
+            BeginDrawingBatch(dc);
+        }
         if (shapes != LinesOnly) {
             drawCircles(dc, radius);
         }
         if (shapes != CirclesOnly) {
             drawLines(dc, width);
         }
+        if (held) {
+            EndDrawingBatch(dc);
+        }
         benchmark::DoNotOptimize(SurfaceImage(dc)->constBits());
     }
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
+    state.counters["bands"] = held ? gdibands::bandCount() : 1;
 }
 
 // Args: radius, antialiasing, line width.
@@ -121,8 +133,8 @@ void BM_QPainterPass(benchmark::State& state) {
         }
         painter.setBrush(Qt::NoBrush);
         for (const Picture::Line& l : picture().lines) {
-            painter.setPen(
-                QPen(QColor(PaletteColor(l.color)), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setPen(QPen(QColor(PaletteColor(l.color)), width, Qt::SolidLine, Qt::RoundCap,
+                                Qt::RoundJoin));
             painter.drawLine(l.x0, l.y0, l.x1, l.y1);
         }
         painter.end();
@@ -160,14 +172,9 @@ void BM_Labels(benchmark::State& state) {
 
 BENCHMARK(BM_Labels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfacePass)
-    ->ArgNames({"radius", "shapes", "width"})
-    ->Args({3, Both, 6})
-    ->Args({3, Both, 1})
-    ->Args({3, CirclesOnly, 6})
-    ->Args({3, LinesOnly, 6})
-    ->Args({3, LinesOnly, 1})
-    ->Args({12, Both, 6})
-    ->Args({12, CirclesOnly, 6})
+    ->ArgNames({"radius", "shapes", "width", "held"})
+    ->ArgsProduct({{3}, {Both, CirclesOnly, LinesOnly}, {6, 1}, {0, 1}})
+    ->ArgsProduct({{12}, {Both, CirclesOnly}, {6}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterPass)
     ->ArgNames({"radius", "aa", "width"})

@@ -6,7 +6,8 @@
 //
 // Counters: median_ms and worst_ms over the ticks, and worst_share, the worst
 // tick as a share of the 50 ms period (below 1: every tick answered before the
-// next one).
+// next one); bands, the threads that draw a pane's picture (the machine's cores,
+// and one for comparison).
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,7 @@
 #include "model/chemistr.h"
 #include "model/molecule.h"
 #include "molgen.h"
+#include "platform/gdi_bands.h"
 #include "platform/menu.h"
 #include "platform/resource.h"
 #include "platform/testhooks.h"
@@ -81,9 +83,17 @@ struct Viewer {
         GetClientRect(main->HWindow, &client);
         const int frameWidth = (outer.right - outer.left) - (client.right - client.left);
         const int frameHeight = (outer.bottom - outer.top) - (client.bottom - client.top);
-        MoveWindow(main->HWindow, outer.left, outer.top,
-                   (stereo ? 2 : 1) * kPaneWidth + ToolWidth + frameWidth,
-                   kPaneHeight + frameHeight, TRUE);
+        const int panes = stereo ? 2 : 1;
+        int width = panes * kPaneWidth + ToolWidth + frameWidth;
+        int height = kPaneHeight + frameHeight;
+        MoveWindow(main->HWindow, outer.left, outer.top, width, height, TRUE);
+        ProcessPendingMessages(20000);
+        // The panes' own edges take a little of the window's area: grow it by what is missing.
+        RECT pane{};
+        GetClientRect(main->Plot[0]->HWindow, &pane);
+        width += panes * (kPaneWidth - (pane.right - pane.left));
+        height += kPaneHeight - (pane.bottom - pane.top);
+        MoveWindow(main->HWindow, outer.left, outer.top, width, height, TRUE);
         ProcessPendingMessages(20000);
         KillTimer(main->Tools->HWindow, 0);
         SendMessage(main->Tools->HWindow, WM_LBUTTONDOWN, 0, MAKELONG(10, 10));
@@ -156,12 +166,24 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterProgramResources();
-    benchmark::RegisterBenchmark("HeldRotationTick/protein11000", BM_HeldRotationTick, false)
-        ->Iterations(100)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("HeldRotationTick/protein11000/stereo", BM_HeldRotationTick, true)
-        ->Iterations(100)
-        ->Unit(benchmark::kMillisecond);
+    const int cores = gdibands::bandCount();
+    std::vector<int> counts{cores};
+    if (cores > 1)
+        counts.push_back(1);
+    for (bool stereo : {false, true})
+        for (int bands : counts) {
+            const std::string name = std::string("HeldRotationTick/protein11000") +
+                                     (stereo ? "/stereo" : "") + "/bands:" + std::to_string(bands);
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [stereo, bands](benchmark::State& state) {
+                                             gdibands::setBandCount(bands);
+                                             BM_HeldRotationTick(state, stereo);
+                                             state.counters["bands"] = gdibands::bandCount();
+                                             gdibands::setBandCount(0);
+                                         })
+                ->Iterations(100)
+                ->Unit(benchmark::kMillisecond);
+        }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

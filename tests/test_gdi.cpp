@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/gdi.h"
+#include "platform/gdi_bands.h"
 #include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
 #include "platform/testhooks.h"
@@ -339,6 +340,127 @@ TEST(Raster, NarrowLinesAndSmallCirclesEightAtATimeMatchFourAtATimeExactly) {
     draw(eight);
     EXPECT_GT(countChanged(four.image(), kWhite, [](int, int) { return true; }), 1500);
     EXPECT_EQ(eight.image(), four.image());
+}
+
+// Ellipses, circles, lines and texts of every kind, overlapping, some cut by the
+// image's edges, as a mixed drawing pass.
+void drawMixed(const Canvas& canvas) {
+    for (int i = 0; i < 150; ++i) {
+        const int x = (i * 41) % 130 - 8, y = (i * 29) % 110 - 8, r = 1 + i % 13;
+        canvas.withPenAndBrush(i % 5, PALETTEINDEX(i % 7), PALETTEINDEX(i % 10), [&](HDC dc) {
+            Ellipse(dc, x - r, y - r, x + r + i % 2, y + r + (i % 3 == 0 ? 4 : 0));
+            MoveTo(dc, x, y);
+            LineTo(dc, x + (i * 13) % 41 - 20, y + (i * 7) % 33 - 16);
+            SetBkMode(dc, i % 2 ? TRANSPARENT : OPAQUE);
+            SetTextAlign(dc, TA_LEFT | TA_BOTTOM);
+            if (i % 6 == 0)
+                TextOut(dc, x + 2, y - 2, i % 12 ? "C12" : "Hg", -1);
+        });
+    }
+}
+
+TEST(Bands, HeldDrawingsGiveThePixelsOfDrawingEachCallAtOnce) {
+    // Each band draws every shape that reaches it, clipped to its rows: the pixels must not
+    // depend on where the bands part, on any shading path.
+    for (bool vector : {false, true}) {
+        SCOPED_TRACE(vector ? "several pixels at a time" : "pixel by pixel");
+        gdiraster::setVectorShading(vector);
+        gdibands::setBandCount(1);
+        Canvas reference(120, 100);
+        BeginDrawingBatch(reference.dc()); // one band: nothing is held
+        drawMixed(reference);
+        EndDrawingBatch(reference.dc());
+        ASSERT_GT(countChanged(reference.image(), kWhite, [](int, int) { return true; }), 5000);
+        for (int bands : {2, 3, 7, 16}) {
+            SCOPED_TRACE(bands);
+            gdibands::setBandCount(bands);
+            Canvas banded(120, 100);
+            BeginDrawingBatch(banded.dc());
+            drawMixed(banded);
+            EndDrawingBatch(banded.dc());
+            EXPECT_EQ(banded.image(), reference.image());
+        }
+    }
+    gdibands::setBandCount(0);
+    gdiraster::setVectorShading(true);
+}
+
+TEST(Bands, SolidCallsDrawWhatSelectingAPenAndBrushDraws) {
+    // EllipseSolid and LineToSolid against the same shapes drawn with created and selected
+    // objects, at once and held: the same pixels, the same current position, and the
+    // surface's own pen and brush still in place afterwards.
+    for (int bands : {1, 4}) {
+        SCOPED_TRACE(bands);
+        gdibands::setBandCount(bands);
+        Canvas selected(120, 100), solid(120, 100);
+        BeginDrawingBatch(selected.dc());
+        BeginDrawingBatch(solid.dc());
+        for (int i = 0; i < 120; ++i) {
+            const int x = (i * 37) % 140 - 10, y = (i * 23) % 120 - 10, r = 1 + i % 9;
+            const int width = i % 5 - 1; // -1 and 0 draw one pixel wide
+            const COLORREF pen = PALETTEINDEX(i % 7), brush = PALETTEINDEX(i % 10);
+            selected.withPenAndBrush(width, pen, brush, [&](HDC dc) {
+                Ellipse(dc, x - r, y - r, x + r, y + r + i % 2);
+                MoveTo(dc, x, y);
+                LineTo(dc, x + (i * 11) % 37 - 18, y + (i * 5) % 29 - 14);
+            });
+            EllipseSolid(solid.dc(), x - r, y - r, x + r, y + r + i % 2, width, pen, brush);
+            MoveTo(solid.dc(), x, y);
+            LineToSolid(solid.dc(), x + (i * 11) % 37 - 18, y + (i * 5) % 29 - 14, width, pen);
+            POINT a{}, b{};
+            GetCurrentPositionEx(selected.dc(), &a);
+            GetCurrentPositionEx(solid.dc(), &b);
+            ASSERT_EQ(a.x, b.x);
+            ASSERT_EQ(a.y, b.y);
+        }
+        for (const Canvas* c : {&selected, &solid}) {
+            Ellipse(c->dc(), 50, 40, 70, 60); // the surface's black pen and white brush
+            LineTo(c->dc(), 5, 95);
+        }
+        EndDrawingBatch(selected.dc());
+        EndDrawingBatch(solid.dc());
+        EXPECT_EQ(solid.image(), selected.image());
+    }
+    gdibands::setBandCount(0);
+}
+
+TEST(Bands, HeldDrawingsAreDrawnBeforeAnythingReadsOrCopiesThePixels) {
+    gdibands::setBandCount(4);
+    const GdiCounts before = LiveGdiCounts();
+    {
+        Canvas canvas(60, 40), copy(60, 40);
+        BeginDrawingBatch(canvas.dc());
+        canvas.withPenAndBrush(1, RGB(0, 0, 255), RGB(255, 0, 0),
+                               [](HDC dc) { Ellipse(dc, 10, 10, 30, 30); });
+        EXPECT_EQ(GetPixel(canvas.dc(), 20, 20), RGB(255, 0, 0));
+        canvas.withPenAndBrush(1, RGB(0, 0, 255), RGB(255, 0, 0),
+                               [](HDC dc) { Ellipse(dc, 40, 10, 50, 20); });
+        BitBlt(copy.dc(), 0, 0, 60, 40, canvas.dc(), 0, 0, SRCCOPY);
+        EXPECT_EQ(copy.at(45, 15), kRed);
+        canvas.withPenAndBrush(1, RGB(0, 0, 255), RGB(255, 0, 0),
+                               [](HDC dc) { Ellipse(dc, 0, 30, 8, 38); });
+        EXPECT_EQ(canvas.at(4, 34), kRed); // the bitmap's image
+        canvas.withPenAndBrush(1, RGB(0, 0, 255), RGB(255, 0, 0),
+                               [](HDC dc) { Ellipse(dc, 50, 30, 58, 38); });
+        // Another bitmap selected while the surface holds a drawing: drawn into the first.
+        HBITMAP other = CreateCompatibleBitmap(canvas.dc(), 60, 40);
+        HBITMAP first = SelectObject(canvas.dc(), other);
+        EXPECT_EQ(BitmapImage(first).pixel(54, 34), kRed);
+        canvas.withPenAndBrush(1, RGB(0, 0, 255), RGB(255, 0, 0),
+                               [](HDC dc) { Ellipse(dc, 50, 30, 58, 38); });
+        SelectObject(canvas.dc(), first);
+        EXPECT_EQ(BitmapImage(other).pixel(54, 34), kRed);
+        DeleteObject(other);
+        // The surface is deleted while it holds a drawing (the canvas ends).
+        canvas.withPenAndBrush(1, RGB(0, 0, 255), RGB(255, 0, 0),
+                               [](HDC dc) { Ellipse(dc, 20, 30, 28, 38); });
+    }
+    const GdiCounts after = LiveGdiCounts();
+    EXPECT_EQ(after.pens, before.pens);
+    EXPECT_EQ(after.brushes, before.brushes);
+    EXPECT_EQ(after.bitmaps, before.bitmaps);
+    EXPECT_EQ(after.memorySurfaces, before.memorySurfaces);
+    gdibands::setBandCount(0);
 }
 
 // ---------------------------------------------------------------------------

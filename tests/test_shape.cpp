@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi.h"
+#include "platform/gdi_bands.h"
 #include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
 #include "platform/testhooks.h"
@@ -442,6 +443,26 @@ TEST(ShapeDrawTest, LatticePictureIsTheSameOnEveryPath) {
             EXPECT_LE(worst, 1) << (labels ? "labelled" : "unlabelled");
         }
     }
+    gdiraster::setVectorShading(true);
+}
+
+TEST(ShapeDrawTest, LatticePictureIsTheSameDrawnInBands) {
+    // The stored picture, on the pixel-by-pixel path and on the default one, whatever the
+    // number of bands the list is drawn in.
+    for (bool vector : {false, true}) {
+        gdiraster::setVectorShading(vector);
+        gdibands::setBandCount(1);
+        const QImage reference = drawLattice(true);
+        for (int bands : {2, 5, 16}) {
+            SCOPED_TRACE(bands);
+            gdibands::setBandCount(bands);
+            EXPECT_EQ(drawLattice(true), reference);
+            if (!vector) {
+                EXPECT_EQ(checksum(drawLattice(false)), 0x3c59f4229ccea847u);
+            }
+        }
+    }
+    gdibands::setBandCount(0);
     gdiraster::setVectorShading(true);
 }
 

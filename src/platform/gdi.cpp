@@ -6,14 +6,22 @@
 #include <QPainter>
 #include <QString>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gdi_bands.h"
 #include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
 #include "platform/testhooks.h"
@@ -75,6 +83,108 @@ private:
 
 } // namespace
 
+struct TextMask;
+
+namespace {
+
+// One drawing of a batch in image pixels, as the drawing call gave it: half a
+// cache line.
+struct alignas(32) RasterOp {
+    enum class Kind : unsigned char { Ellipse, Line, Mask, Fill };
+    struct EllipseArgs {
+        uint32_t brush;
+        int32_t left, top, right, bottom; // the box, left <= right, top <= bottom
+        int32_t penWidth;                 // 0: no outline
+    };
+    struct LineArgs {
+        int32_t x0, y0, x1, y1, width;
+    };
+    struct MaskArgs {
+        const TextMask* text;
+        int32_t x, y; // the mask's top left
+    };
+    struct FillArgs {
+        int32_t left, top, right, bottom; // right and bottom excluded
+    };
+    Kind kind;
+    uint32_t color;
+    union {
+        EllipseArgs ellipse;
+        LineArgs line;
+        MaskArgs mask;
+        FillArgs fill;
+    };
+};
+static_assert(sizeof(RasterOp) == 32, "two drawings a cache line");
+
+// Drawings in order, written past the caches: the thread that draws them
+// next reads them from memory, and the writer never first fetches lines the
+// drawing threads of the last picture still hold.
+class OpList {
+public:
+    const RasterOp* begin() const { return data_.get(); }
+    const RasterOp* end() const { return data_.get() + size_; }
+    void clear() { size_ = 0; }
+    void pop_back() { --size_; }
+    // Throws std::bad_alloc when it cannot grow; the list is then as it was.
+    void push_back(const RasterOp& op) {
+        if (size_ == capacity_) {
+            grow();
+        }
+        RasterOp* to = data_.get() + size_;
+#if defined(__SSE2__)
+        const auto* from = reinterpret_cast<const __m128i*>(&op);
+        auto* line = reinterpret_cast<__m128i*>(to);
+        for (int i = 0; i < 2; ++i) {
+            _mm_stream_si128(line + i, _mm_loadu_si128(from + i));
+        }
+#else
+        *to = op;
+#endif
+        ++size_;
+    }
+    // Makes what push_back wrote visible to the threads that draw next.
+    static void publish() {
+#if defined(__SSE2__)
+        _mm_sfence();
+#endif
+    }
+
+private:
+    void grow() {
+        const size_t capacity = std::max<size_t>(1024, capacity_ * 2);
+        std::unique_ptr<RasterOp[]> data(new RasterOp[capacity]);
+        if (size_ > 0) {
+            publish();
+            std::memcpy(static_cast<void*>(data.get()), data_.get(), size_ * sizeof(RasterOp));
+        }
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<RasterOp[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+// The drawings held on a surface between BeginDrawingBatch and its end: for
+// each band of rows, the drawings that reach it, in order. Each band's thread
+// reads its own drawings one after the other.
+// The bands part where the last picture of that height had as many drawings
+// start in each (equal heights at first).
+struct DrawBatch {
+    static constexpr int MaxBands = 16;
+    std::array<OpList, MaxBands> members;
+    size_t held = 0;                      // drawings held since the last was drawn
+    int count = 0;                        // bands of this batch
+    std::array<int, MaxBands + 1> edge{}; // band k: rows edge[k] .. edge[k + 1] - 1
+    std::vector<unsigned char> bandOf;    // of each row of the clip rectangle
+    std::vector<int> starts;              // drawings that start on each row
+    int top = 0, bottom = 0;              // the rows the bands were set for
+    bool set = false;                     // bands set for the drawings held
+};
+
+} // namespace
+
 struct GdiSurface {
     bool alive = false;
     bool memory = false;
@@ -93,14 +203,13 @@ struct GdiSurface {
     gdiraster::Target target;
     const uchar* targetBits = nullptr;
     const QImage* targetImage = nullptr;
+    DrawBatch* batch = nullptr; // drawings held, or null when drawing at once
 };
 
 struct GdiIcon {
     bool alive = false;
     QImage image;
 };
-
-namespace {
 
 // A text drawn once as coverage, with its metrics: labels repeat the same
 // few strings, and blending a mask is far cheaper than laying out text.
@@ -110,7 +219,12 @@ struct TextMask {
     int advance = 0;
     int ascent = 0;
     int descent = 0;
+    // alpha's pixels, for the threads that draw held texts
+    const uint8_t* bits = nullptr;
+    int stride = 0, width = 0, height = 0;
 };
+
+namespace {
 
 struct Registry {
     std::unordered_map<std::string, TextMask> textMasks;
@@ -125,6 +239,8 @@ struct Registry {
     PenObject stockPen;
     BrushObject stockBrush;
     BitmapObject stockBitmap;
+    std::vector<GdiSurface*> batching; // surfaces whose batch holds drawings
+    std::vector<std::unique_ptr<DrawBatch>> spareBatches;
 
     Registry() {
         stockPen.life = {true, true, false, 0};
@@ -238,6 +354,203 @@ bool rasterTarget(GdiSurface* dc, gdiraster::Target& t) {
     }
     t = dc->target;
     return t.bits != nullptr;
+}
+
+// The ellipse in the box l..r, tp..b of pixel edges (l < r, tp < b): edges
+// l..r hold pixels l..r-1, whose centres are l..r-1.
+void drawEllipse(const gdiraster::Target& t, double l, double tp, double r, double b,
+                 double penWidth, uint32_t pen, uint32_t brush) {
+    gdiraster::ellipse(t, (l + r) / 2.0 - 0.5, (tp + b) / 2.0 - 0.5, (r - l) / 2.0, (b - tp) / 2.0,
+                       penWidth, pen, brush);
+}
+
+// Draws one held drawing into the rows of t.
+void replay(const gdiraster::Target& t, const RasterOp& op) {
+    switch (op.kind) {
+    case RasterOp::Kind::Ellipse: {
+        const RasterOp::EllipseArgs& e = op.ellipse;
+        drawEllipse(t, e.left, e.top, e.right, e.bottom, e.penWidth, op.color, e.brush);
+        break;
+    }
+    case RasterOp::Kind::Line: {
+        const RasterOp::LineArgs& l = op.line;
+        gdiraster::line(t, l.x0, l.y0, l.x1, l.y1, l.width, op.color);
+        break;
+    }
+    case RasterOp::Kind::Mask: {
+        const TextMask& m = *op.mask.text;
+        gdiraster::mask(t, op.mask.x, op.mask.y, m.bits, m.stride, m.width, m.height, op.color);
+        break;
+    }
+    case RasterOp::Kind::Fill: {
+        const int left = std::max(op.fill.left, t.left);
+        const int right = std::min(op.fill.right, t.right);
+        const int bottom = std::min(op.fill.bottom, t.bottom);
+        for (int row = std::max(op.fill.top, t.top); row < bottom && left < right; ++row) {
+            uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
+            std::fill(line + left, line + right, op.color);
+        }
+        break;
+    }
+    }
+}
+
+// Parts rows top..bottom - 1 into the batch's bands: where the drawings of
+// the last picture over the same rows (in starts) come out even, else evenly.
+void setBands(DrawBatch& batch, int top, int bottom) {
+    const int rows = bottom - top;
+    const int count = std::max(1, std::min({gdibands::bandCount(), rows / 8, DrawBatch::MaxBands}));
+    const bool same = batch.top == top && batch.bottom == bottom && batch.count == count &&
+                      static_cast<int>(batch.starts.size()) == rows;
+    long long total = 0;
+    if (same) {
+        for (int n : batch.starts) {
+            total += n;
+        }
+    }
+    batch.edge[0] = top;
+    if (total > 0) {
+        long long seen = 0;
+        int band = 1;
+        for (int row = 0; row < rows && band < count; ++row) {
+            seen += batch.starts[static_cast<size_t>(row)];
+            while (band < count && seen * count >= total * band) {
+                batch.edge[static_cast<size_t>(band++)] = top + row + 1;
+            }
+        }
+        for (; band < count; ++band) {
+            batch.edge[static_cast<size_t>(band)] = bottom;
+        }
+    } else {
+        for (int band = 1; band < count; ++band) {
+            batch.edge[static_cast<size_t>(band)] =
+                top + static_cast<int>(1LL * rows * band / count);
+        }
+    }
+    batch.edge[static_cast<size_t>(count)] = bottom;
+    batch.bandOf.resize(static_cast<size_t>(rows));
+    for (int band = 0; band < count; ++band) {
+        for (int row = batch.edge[static_cast<size_t>(band)];
+             row < batch.edge[static_cast<size_t>(band) + 1]; ++row) {
+            batch.bandOf[static_cast<size_t>(row - top)] = static_cast<unsigned char>(band);
+        }
+    }
+    batch.starts.assign(static_cast<size_t>(rows), 0);
+    batch.top = top;
+    batch.bottom = bottom;
+    batch.count = count;
+}
+
+// Draws the held drawings, one band of rows a thread, each band taking the
+// drawings that reach it in the order held. A drawing's pixels do not depend
+// on the rows it is clipped to, so the picture is the one drawn at once.
+void drawBands(const gdiraster::Target& t, const DrawBatch& batch) {
+    OpList::publish();
+    gdibands::run(batch.count, [&](int k) {
+        gdiraster::Target part = t;
+        part.top = std::max(batch.edge[static_cast<size_t>(k)], t.top);
+        part.bottom = std::min(batch.edge[static_cast<size_t>(k) + 1], t.bottom);
+        if (part.top >= part.bottom) {
+            return;
+        }
+        for (const RasterOp& op : batch.members[static_cast<size_t>(k)]) {
+            replay(part, op);
+        }
+    });
+}
+
+// Draws what the surface's batch holds.
+void settle(GdiSurface* dc) {
+    DrawBatch* batch = dc->batch;
+    if (batch == nullptr) {
+        return;
+    }
+    gdiraster::Target t;
+    if (batch->held > 0 && rasterTarget(dc, t)) {
+        drawBands(t, *batch);
+    }
+    batch->held = 0;
+    for (OpList& m : batch->members) {
+        m.clear();
+    }
+    batch->set = false; // the image may change before the next drawing
+}
+
+void settleAll() {
+    for (GdiSurface* dc : registry().batching) {
+        settle(dc);
+    }
+}
+
+// The rows a drawing may touch, top..bottom - 1, cut to the clip rectangle:
+// empty when it misses the clip.
+struct Rows {
+    int top, bottom;
+};
+
+// Rows first..last (finite), last included, cut to the clip rectangle.
+Rows rowsOf(const gdiraster::Target& t, double first, double last) {
+    return {static_cast<int>(std::clamp(std::floor(first), double(t.top), double(t.bottom))),
+            static_cast<int>(std::clamp(std::floor(last) + 1.0, double(t.top), double(t.bottom)))};
+}
+
+bool fitsInt32(double v) {
+    return v >= -2147483648.0 && v <= 2147483647.0;
+}
+
+// Keeps op, which may touch rows, in the surface's batch; false when the
+// surface draws at once (or the batch has no room left, after drawing what it
+// held).
+bool hold(GdiSurface* dc, const gdiraster::Target& t, const RasterOp& op, Rows rows) {
+    DrawBatch* batch = dc->batch;
+    if (batch == nullptr) {
+        return false;
+    }
+    if (rows.top >= rows.bottom) {
+        return true; // wholly outside the clip rectangle: draws nothing
+    }
+    try {
+        if (!batch->set) {
+            setBands(*batch, t.top, t.bottom);
+            batch->set = true;
+        }
+        const int first = batch->bandOf[static_cast<size_t>(rows.top - t.top)];
+        const int last = batch->bandOf[static_cast<size_t>(rows.bottom - 1 - t.top)];
+        for (int band = first; band <= last; ++band) {
+            OpList& m = batch->members[static_cast<size_t>(band)];
+            try {
+                m.push_back(op);
+            } catch (const std::bad_alloc&) {
+                // What was held is drawn, then this drawing at once (its
+                // bands before this one are left without it).
+                for (int b = first; b < band; ++b) {
+                    batch->members[static_cast<size_t>(b)].pop_back();
+                }
+                throw;
+            }
+        }
+        ++batch->held;
+    } catch (const std::bad_alloc&) {
+        settle(dc);
+        return false;
+    }
+    ++batch->starts[static_cast<size_t>(rows.top - t.top)];
+    return true;
+}
+
+// Gives the surface's batch back after drawing what it holds.
+void endBatch(GdiSurface* dc) {
+    if (dc->batch == nullptr) {
+        return;
+    }
+    settle(dc);
+    Registry& r = registry();
+    r.batching.erase(std::remove(r.batching.begin(), r.batching.end(), dc), r.batching.end());
+    std::unique_ptr<DrawBatch> batch(dc->batch);
+    dc->batch = nullptr;
+    if (r.spareBatches.empty()) {
+        r.spareBatches.push_back(std::move(batch));
+    }
 }
 
 // Surface coordinates plus an offset, held well inside int so that rectangles
@@ -400,6 +713,7 @@ const TextMask& textMask(const char* chars, size_t length) {
         return found->second;
     }
     if (cache.size() >= 4096) {
+        settleAll(); // held drawings point into the masks
         r.lastMask = nullptr;
         cache.clear();
     }
@@ -441,7 +755,13 @@ const TextMask& textMask(const char* chars, size_t length) {
         m.alpha = m.alpha.copy(left, top, right - left + 1, bottom - top + 1);
         m.offset += QPoint(left, top);
     }
-    const TextMask& made = cache.emplace(text, std::move(m)).first->second;
+    TextMask& made = cache.emplace(text, std::move(m)).first->second;
+    if (!made.alpha.isNull()) {
+        made.bits = made.alpha.constBits();
+        made.stride = static_cast<int>(made.alpha.bytesPerLine());
+        made.width = made.alpha.width();
+        made.height = made.alpha.height();
+    }
     r.lastText = text;
     r.lastMask = &made;
     return made;
@@ -531,6 +851,7 @@ QImage BitmapImage(HBITMAP bitmap) {
     if (!live(bitmap)) {
         return QImage();
     }
+    settleAll();
     return static_cast<BitmapObject*>(bitmap)->image;
 }
 
@@ -591,6 +912,7 @@ HBITMAP SelectObject(HDC dc, HBITMAP bitmap) {
     if (!next->life.stock && next->life.selections > 0) {
         return nullptr;
     }
+    settle(dc);
     selectInto(next);
     dc->bitmap = next;
     dc->image = &next->image;
@@ -631,6 +953,7 @@ GdiSurface* newSurface() {
 }
 
 void freeSurface(GdiSurface* dc) {
+    endBatch(dc);
     deselect(dc->pen);
     deselect(dc->brush);
     if (dc->bitmap != nullptr) {
@@ -683,16 +1006,49 @@ void ReleaseImageSurface(HDC dc) {
 }
 
 QImage* SurfaceImage(HDC dc) {
-    return live(dc) ? dc->image : nullptr;
+    if (!live(dc)) {
+        return nullptr;
+    }
+    settle(dc);
+    return dc->image;
+}
+
+void BeginDrawingBatch(HDC dc) {
+    if (!live(dc) || dc->batch != nullptr || gdibands::bandCount() <= 1) {
+        return;
+    }
+    Registry& r = registry();
+    try {
+        std::unique_ptr<DrawBatch> batch;
+        if (!r.spareBatches.empty()) {
+            batch = std::move(r.spareBatches.back());
+            r.spareBatches.pop_back();
+        } else {
+            batch = std::make_unique<DrawBatch>();
+        }
+        r.batching.push_back(dc);
+        batch->set = false;
+        dc->batch = batch.release();
+    } catch (const std::bad_alloc&) {
+        // Drawn at once, as without a batch.
+    }
+}
+
+void EndDrawingBatch(HDC dc) {
+    if (live(dc)) {
+        endBatch(dc);
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Drawing
 
-BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
-    if (!live(dc)) {
-        return FALSE;
-    }
+namespace {
+
+// Ellipse with an outline of penWidth pixels (0: none) in pen and a fill of
+// brush, on a live surface.
+BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int penWidth, QRgb pen,
+               QRgb brush) {
     gdiraster::Target t;
     if (!rasterTarget(dc, t)) {
         return TRUE;
@@ -710,12 +1066,77 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
     if (r - l < 1.0 || b - tp < 1.0) {
         return TRUE;
     }
-    const PenObject* pen = dc->pen;
-    const double penWidth = pen->null ? 0.0 : std::max(pen->width, 1);
-    // Box edges l..r hold pixels l..r-1, whose centres are l..r-1.
-    gdiraster::ellipse(t, (l + r) / 2.0 - 0.5, (tp + b) / 2.0 - 0.5, (r - l) / 2.0, (b - tp) / 2.0,
-                       penWidth, pen->color, dc->brush->color);
+    if (dc->batch != nullptr) {
+        if (fitsInt32(l) && fitsInt32(r) && fitsInt32(tp) && fitsInt32(b)) {
+            RasterOp op;
+            op.kind = RasterOp::Kind::Ellipse;
+            op.color = pen;
+            op.ellipse = {brush,
+                          static_cast<int32_t>(l),
+                          static_cast<int32_t>(tp),
+                          static_cast<int32_t>(r),
+                          static_cast<int32_t>(b),
+                          penWidth};
+            if (hold(dc, t, op, rowsOf(t, tp - 1.5, b + 0.5))) {
+                return TRUE;
+            }
+        } else {
+            settle(dc); // far outside the image: drawn at once, in order
+        }
+    }
+    drawEllipse(t, l, tp, r, b, penWidth, pen, brush);
     return TRUE;
+}
+
+// A line of width pixels (at least 1) in color from the current position to
+// (x, y), which becomes the current position, on a live surface.
+BOOL lineIn(GdiSurface* dc, int x, int y, int width, QRgb color) {
+    const POINT from = dc->position;
+    dc->position = {x, y};
+    gdiraster::Target t;
+    if (!rasterTarget(dc, t)) {
+        return TRUE;
+    }
+    const double ox = dc->origin.x();
+    const double oy = dc->origin.y();
+    const double x0 = from.x + ox, y0 = from.y + oy, x1 = x + ox, y1 = y + oy;
+    if (dc->batch != nullptr) {
+        if (fitsInt32(x0) && fitsInt32(y0) && fitsInt32(x1) && fitsInt32(y1)) {
+            RasterOp op;
+            op.kind = RasterOp::Kind::Line;
+            op.color = color;
+            op.line = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                       static_cast<int32_t>(y1), width};
+            const double outer = width / 2.0 + 1.0;
+            if (hold(dc, t, op, rowsOf(t, std::min(y0, y1) - outer, std::max(y0, y1) + outer))) {
+                return TRUE;
+            }
+        } else {
+            settle(dc); // far outside the image: drawn at once, in order
+        }
+    }
+    gdiraster::line(t, x0, y0, x1, y1, width, color);
+    return TRUE;
+}
+
+} // namespace
+
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    if (!live(dc)) {
+        return FALSE;
+    }
+    const PenObject* pen = dc->pen;
+    return ellipseIn(dc, left, top, right, bottom, pen->null ? 0 : std::max(pen->width, 1),
+                     pen->color, dc->brush->color);
+}
+
+BOOL EllipseSolid(HDC dc, int left, int top, int right, int bottom, int penWidth, COLORREF pen,
+                  COLORREF brush) {
+    if (!live(dc)) {
+        return FALSE;
+    }
+    return ellipseIn(dc, left, top, right, bottom, std::max(penWidth, 1), ColorRefToRgb(pen),
+                     ColorRefToRgb(brush));
 }
 
 DWORD MoveTo(HDC dc, int x, int y) {
@@ -739,18 +1160,19 @@ BOOL LineTo(HDC dc, int x, int y) {
     if (!live(dc)) {
         return FALSE;
     }
-    const POINT from = dc->position;
-    dc->position = {x, y};
     const PenObject* pen = dc->pen;
-    gdiraster::Target t;
-    if (pen->null || !rasterTarget(dc, t)) {
+    if (pen->null) {
+        dc->position = {x, y};
         return TRUE;
     }
-    const double ox = dc->origin.x();
-    const double oy = dc->origin.y();
-    gdiraster::line(t, from.x + ox, from.y + oy, x + ox, y + oy, std::max(pen->width, 1),
-                    pen->color);
-    return TRUE;
+    return lineIn(dc, x, y, std::max(pen->width, 1), pen->color);
+}
+
+BOOL LineToSolid(HDC dc, int x, int y, int width, COLORREF color) {
+    if (!live(dc)) {
+        return FALSE;
+    }
+    return lineIn(dc, x, y, std::max(width, 1), ColorRefToRgb(color));
 }
 
 int SetBkMode(HDC dc, int mode) {
@@ -829,20 +1251,39 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     if (dc->bkMode == OPAQUE) {
         const QRect cell = QRect(left, baseline - m.ascent, m.advance, m.ascent + m.descent) & clip;
         const uint32_t background = ColorRefToRgb(dc->bkColor);
-        for (int row = cell.top(); row <= cell.bottom(); ++row) {
-            uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
-            std::fill(line + cell.left(), line + cell.right() + 1, background);
+        RasterOp op;
+        op.kind = RasterOp::Kind::Fill;
+        op.color = background;
+        op.fill = {cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1};
+        const Rows rows{cell.top(), cell.isEmpty() ? cell.top() : cell.bottom() + 1};
+        if (!hold(dc, t, op, rows)) {
+            replay(t, op);
         }
     }
-    gdiraster::mask(t, left + m.offset.x(), baseline + m.offset.y(), m.alpha.constBits(),
-                    static_cast<int>(m.alpha.bytesPerLine()), m.alpha.width(), m.alpha.height(),
-                    ColorRefToRgb(dc->textColor));
+    if (m.bits == nullptr) {
+        return TRUE; // no ink
+    }
+    RasterOp op;
+    op.kind = RasterOp::Kind::Mask;
+    op.color = ColorRefToRgb(dc->textColor);
+    op.mask = {&m, left + m.offset.x(), baseline + m.offset.y()};
+    const Rows rows{std::clamp(op.mask.y, t.top, t.bottom),
+                    static_cast<int>(std::clamp(static_cast<long long>(op.mask.y) + m.height,
+                                                static_cast<long long>(t.top),
+                                                static_cast<long long>(t.bottom)))};
+    if (!hold(dc, t, op, rows)) {
+        replay(t, op);
+    }
     return TRUE;
 }
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {
     if (!live(dst)) {
         return FALSE;
+    }
+    settle(dst);
+    if (live(src)) {
+        settle(src);
     }
     if (width <= 0 || height <= 0) {
         return TRUE;
@@ -906,6 +1347,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     if (!live(dc)) {
         return CLR_INVALID;
     }
+    settle(dc);
     const QPoint p(coord(static_cast<long long>(x) + dc->origin.x()),
                    coord(static_cast<long long>(y) + dc->origin.y()));
     if (!clipOf(dc).contains(p)) {
@@ -959,6 +1401,7 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
     if (clip.isEmpty()) {
         return TRUE;
     }
+    settle(dc);
     QPainter painter(dc->image);
     painter.setClipRect(clip);
     painter.drawImage(QPoint(coord(static_cast<long long>(x) + dc->origin.x()),

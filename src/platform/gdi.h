@@ -104,12 +104,19 @@ HBITMAP SelectObject(HDC dc, HBITMAP bitmap);
 BOOL DeleteObject(HGDIOBJ object);
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
+// Ellipse drawn as with a solid pen of penWidth in pen and a solid brush in
+// brush selected, leaving the surface's own pen and brush as they are.
+BOOL EllipseSolid(HDC dc, int left, int top, int right, int bottom, int penWidth, COLORREF pen,
+                  COLORREF brush);
 
 // Sets the current position; returns the previous one, x in the low word and
 // y in the high word.
 DWORD MoveTo(HDC dc, int x, int y);
 BOOL GetCurrentPositionEx(HDC dc, POINT* point);
 BOOL LineTo(HDC dc, int x, int y);
+// LineTo drawn as with a solid pen of width in color selected, leaving the
+// surface's own pen as it is.
+BOOL LineToSolid(HDC dc, int x, int y, int width, COLORREF color);
 
 // Each returns the previous value (0 for a null surface).
 int SetBkMode(HDC dc, int mode);
@@ -149,3 +156,12 @@ int InvertRect(HDC dc, const RECT* rect);
 // The colour of a pixel as an RGB value; CLR_INVALID outside the surface.
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 COLORREF GetPixel(HDC dc, int x, int y);
+
+// Drawing in bands. From BeginDrawingBatch on, Ellipse, LineTo and TextOut
+// on the surface are held, and drawn at EndDrawingBatch (or as soon as
+// anything reads or changes the surface's pixels otherwise) by several
+// threads at once, each taking a band of rows; the pixels are those of
+// drawing each call at once. Without a second core nothing is held. The
+// caller's thread waits for the drawing: to the program it is one call.
+void BeginDrawingBatch(HDC dc);
+void EndDrawingBatch(HDC dc);

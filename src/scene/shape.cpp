@@ -192,6 +192,15 @@ void TShape::delete_list() {
 }
 
 void TShape::draw_list() const {
+    // The surface draws the whole list in bands of rows at once, at the end (or as a shape's
+    // drawing throws).
+    struct Batch {
+        HDC dc;
+        explicit Batch(HDC dc_) : dc(dc_) { BeginDrawingBatch(dc); }
+        ~Batch() { EndDrawingBatch(dc); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    } batch(CurrentWindow::DC);
     // List order is not quite memory order: fetch the following shape while this one draws.
     for (const TShape* shape = this; shape;) {
         const TShape* following = shape->next;
@@ -206,19 +215,11 @@ void TSphere::draw() const {
     const int R = pixels(radius);
     if (R == 0 || outsideCovered(center, radius))
         return;
-    HDC dc = CurrentWindow::DC;
-    HPEN pen = CreatePen(PS_SOLID, 1, OutlineColor);
-    HPEN oldPen = SelectObject(dc, pen);
-    HBRUSH brush = CreateSolidBrush(PALETTEINDEX(static_cast<WORD>(color)));
-    HBRUSH oldBrush = SelectObject(dc, brush);
     int X = 0;
     int Y = 0;
     screenPosition(center, X, Y);
-    Ellipse(dc, X - R, Y - R, X + R, Y + R);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-    DeleteObject(brush);
-    DeleteObject(pen);
+    EllipseSolid(CurrentWindow::DC, X - R, Y - R, X + R, Y + R, 1, OutlineColor,
+                 PALETTEINDEX(static_cast<WORD>(color)));
 }
 
 void TLabel::draw() const {
@@ -236,8 +237,6 @@ void TLabel::draw() const {
 void TCylinder::draw() const {
     HDC dc = CurrentWindow::DC;
     const int W = pixels(width);
-    HPEN pen = CreatePen(PS_SOLID, W, PALETTEINDEX(static_cast<WORD>(color1)));
-    HPEN oldPen = SelectObject(dc, pen);
     int X1 = 0;
     int Y1 = 0;
     int X2 = 0;
@@ -245,17 +244,12 @@ void TCylinder::draw() const {
     screenPosition(end[0], X1, Y1);
     screenPosition(end[1], X2, Y2);
     MoveTo(dc, X1, Y1);
+    const COLORREF first = PALETTEINDEX(static_cast<WORD>(color1));
     if (color1 == color2) {
-        LineTo(dc, X2, Y2);
+        LineToSolid(dc, X2, Y2, W, first);
     } else {
         // Integer division truncates toward zero: ends at -3 and -8 meet at -5.
-        LineTo(dc, (X1 + X2) / 2, (Y1 + Y2) / 2);
-        HPEN second = CreatePen(PS_SOLID, W, PALETTEINDEX(static_cast<WORD>(color2)));
-        SelectObject(dc, second);
-        LineTo(dc, X2, Y2);
-        SelectObject(dc, pen);
-        DeleteObject(second);
+        LineToSolid(dc, (X1 + X2) / 2, (Y1 + Y2) / 2, W, first);
+        LineToSolid(dc, X2, Y2, W, PALETTEINDEX(static_cast<WORD>(color2)));
     }
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
 }

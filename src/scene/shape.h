@@ -29,7 +29,8 @@ public:
 
     // Destroys this shape and every shape after it.
     void delete_list();
-    // Draws this shape and every shape after it, in list order.
+    // Draws this shape and every shape after it, in list order (the surface may hold the
+    // drawings and draw them in bands of rows when the list is done).
     void draw_list() const;
 };
 

@@ -1,0 +1,24 @@
+#pragma once
+
+// Threads that draw the bands of rows of one off-screen picture at once. The
+// caller's thread draws a band too and returns when every band is drawn, so
+// to the rest of the program drawing stays one call on one thread.
+
+#include <functional>
+
+namespace gdibands {
+
+// How many bands a picture is drawn in: the cores the process may run on (at
+// most 16), or what setBandCount chose; 1 draws on the caller's thread alone.
+int bandCount();
+
+// Runs band(0) .. band(count - 1), band(0) on the calling thread and the
+// others on worker threads, and returns once all are done. count must not
+// exceed bandCount().
+void run(int count, const std::function<void(int)>& band);
+
+// For tests and benchmarks: the number of bands (1 draws on the caller's
+// thread alone, as without bands); 0 returns to the processor's cores.
+void setBandCount(int count);
+
+} // namespace gdibands
