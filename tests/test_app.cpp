@@ -45,6 +45,7 @@
 #include "platform/window_p.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
+#include "scene/convert.h"
 
 namespace fs = std::filesystem;
 
@@ -1104,6 +1105,47 @@ TEST_F(AppTest, WithAtomsAndBondsOffThePaneIsWhite) {
     ProcessPendingMessages();
     const QImage image = Pane(0);
     EXPECT_EQ(CountPixels(image, IsWhite), image.width() * image.height());
+}
+
+// A paint that cannot get the picture's memory leaves the pane white and says so once for each
+// molecule opened.
+TEST_F(AppTest, APaintWithoutMemoryIsWhiteAndSaysSoOncePerMolecule) {
+    Open(kExamples + "water.xyz");
+    HWND pane = main->Plot[0]->HWindow;
+    auto white = [&] {
+        const QImage image = Pane(0);
+        return CountPixels(image, IsWhite) == image.width() * image.height();
+    };
+    ASSERT_FALSE(white());
+    MessageBoxRecorder boxes;
+    {
+        ScopedPictureMemoryFailure noMemory;
+        for (int paint = 0; paint < 2; ++paint) {
+            HDC dc = GetDC(pane);
+            BitBlt(dc, 0, 0, 2000, 2000, nullptr, 0, 0, BLACKNESS);
+            ReleaseDC(pane, dc);
+            InvalidateRect(pane, nullptr, FALSE);
+            ProcessPendingMessages();
+            EXPECT_TRUE(white()) << paint;
+        }
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, "Not enough memory to draw the molecule");
+        EXPECT_EQ(boxes.calls[0].caption, "Kelvane");
+        EXPECT_EQ(boxes.calls[0].style, MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_EQ(boxes.calls[0].owner, Main());
+
+        Open(kExamples + "benzene.xyz");
+        EXPECT_EQ(MoleculeLoaded, 1);
+        EXPECT_TRUE(white());
+        ASSERT_EQ(boxes.calls.size(), 2u);
+        EXPECT_EQ(boxes.calls[1].text, "Not enough memory to draw the molecule");
+        EXPECT_EQ(boxes.calls[1].caption, "Kelvane");
+    }
+    // With memory again the next paint draws the molecule, and says nothing.
+    main->RepaintPlots();
+    ProcessPendingMessages();
+    EXPECT_FALSE(white());
+    EXPECT_EQ(boxes.calls.size(), 2u);
 }
 
 TEST_F(AppTest, AResizedPaneRescalesAtTheNextPaint) {

@@ -19,6 +19,10 @@
 //   paths, so that tests can compare them.
 // - Settings file: a hook called before a written file replaces the old one,
 //   to show that a write failing there loses nothing.
+//
+// One seam lives beside the code it stops, outside the platform layer:
+// - Picture memory (scene/convert.h): SetPictureMemoryFails makes the
+//   picture's allocation in Molecule2Shape fail, as when memory runs out.
 
 #include "platform/types.h"
 #include "platform/window.h"

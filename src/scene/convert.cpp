@@ -16,6 +16,8 @@ namespace {
 
 constexpr int16_t Hydrogen = 1;
 
+bool pictureMemoryFails = false; // SetPictureMemoryFails
+
 // The molecule in picture coordinates, with the order in which the passes visit atoms and
 // bonds.
 //
@@ -77,6 +79,8 @@ bool validBond(const TBond& bond, size_t nAtoms) {
 // False when memory ran out.
 bool prepare(const TMolecule& molecule, const TMatrix& rotation, bool bonds, Picture& picture) {
     try {
+        if (pictureMemoryFails)
+            throw std::bad_alloc();
         const size_t nAtoms = molecule.Atoms.size();
         picture.position.resize(nAtoms);
         std::vector<float> depth(nAtoms);
@@ -194,6 +198,10 @@ TShape* bondPass(TShape* list, const TMolecule& molecule, const MPlotStyle& styl
 }
 
 } // namespace
+
+void SetPictureMemoryFails(bool fail) {
+    pictureMemoryFails = fail;
+}
 
 TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation,
                        bool* outOfMemory) {

@@ -12,3 +12,15 @@
 // bond counts, which the bond search bounds by the atom count.
 TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation,
                        bool* outOfMemory = nullptr);
+
+// Test seam (listed in platform/testhooks.h): while set, the picture's memory cannot be had, as
+// when memory runs out, and Molecule2Shape answers null with *outOfMemory set.
+void SetPictureMemoryFails(bool fail);
+
+class ScopedPictureMemoryFailure {
+public:
+    ScopedPictureMemoryFailure() { SetPictureMemoryFails(true); }
+    ~ScopedPictureMemoryFailure() { SetPictureMemoryFails(false); }
+    ScopedPictureMemoryFailure(const ScopedPictureMemoryFailure&) = delete;
+    ScopedPictureMemoryFailure& operator=(const ScopedPictureMemoryFailure&) = delete;
+};
