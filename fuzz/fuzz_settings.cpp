@@ -1,10 +1,9 @@
 // The settings file on any bytes: the bytes are kelvane.ini; every record loads itself from it,
-// every record that saves writes itself back, and a second load must give the same values.
-// Loading must also keep every value where the program can use it.
+// every record that saves writes itself back, and a second load must give exactly the same
+// values. Loading must also keep every value where the program can use it.
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,17 +46,6 @@ Setup& TheSetup() {
     return *setup;
 }
 
-// Values are stored as whole hundredths and held as floats; a float holds every whole number of
-// hundredths only up to 2^24 of them, so beyond that a save may round the stored number to the
-// nearest float (about 2^-24 of the value). Only that rounding is let through here.
-bool SameScaled(float first, float second) {
-    if (first == second)
-        return true;
-    const double bound = 16777216.0 / 100.0;
-    return std::fabs(first) >= bound &&
-           std::fabs(static_cast<double>(first) - second) <= std::fabs(first) * 0x1p-22;
-}
-
 struct Snapshot {
     MPlotStyle plot;
     FileParameters file;
@@ -84,18 +72,18 @@ struct Snapshot {
 
 void CheckSame(const Snapshot& a, const Snapshot& b) {
     Check(a.plot.BondColor == b.plot.BondColor);
-    Check(SameScaled(a.plot.BondWidth, b.plot.BondWidth));
-    Check(SameScaled(a.plot.SphereFactor, b.plot.SphereFactor));
-    Check(SameScaled(a.plot.Angle, b.plot.Angle));
-    Check(SameScaled(a.plot.StereoAngle, b.plot.StereoAngle));
+    Check(a.plot.BondWidth == b.plot.BondWidth);
+    Check(a.plot.SphereFactor == b.plot.SphereFactor);
+    Check(a.plot.Angle == b.plot.Angle);
+    Check(a.plot.StereoAngle == b.plot.StereoAngle);
     for (int i = 0; i < 4; ++i)
         Check(a.plot.flag(i) == b.plot.flag(i));
     Check(a.file.Type == b.file.Type);
-    Check(SameScaled(a.bondFudge, b.bondFudge));
+    Check(a.bondFudge == b.bondFudge);
     for (int n = 0; n < ChemistryInfo::TableSize; ++n) {
         Check(a.changed[n] == b.changed[n]);
-        Check(SameScaled(a.covalent[n], b.covalent[n]));
-        Check(SameScaled(a.vanDerWaals[n], b.vanDerWaals[n]));
+        Check(a.covalent[n] == b.covalent[n]);
+        Check(a.vanDerWaals[n] == b.vanDerWaals[n]);
     }
     Check(a.directory == b.directory);
 }
