@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
+#include "app/kelvane.h"
 #include "model/chemistr.h"
 #include "model/molecule.h"
 #include "molgen.h"
@@ -234,6 +235,63 @@ void BM_Delete(benchmark::State& state, Kind kind) {
     }
 }
 
+// Pictures of 32,767 atoms that no chemist writes, each painted as a pane paints it
+// (Molecule2Shape, Shape2Screen onto a 1000 x 800 surface, delete_list): every atom at one
+// point, every atom in a 1 angstrom cube, and a lattice at a bond tolerance of 10. Each paints
+// at most the bonds the search keeps, 8 per atom.
+enum Crowd { AtOnePoint, InCube, WideLattice };
+
+void BM_CrowdedPaint(benchmark::State& state, Crowd crowd) {
+    const ChemistryInfo info;
+    (void)info;
+    ChemistryInfo::BondFudge = crowd == WideLattice ? 10.0f : 1.12f;
+    TMolecule m;
+    if (crowd == WideLattice)
+        MakeLattice(m, 32767);
+    else
+        MakeCrowd(m, 32767, crowd == InCube ? 1.0f : 0.0f);
+    m.GenerateBonds();
+    const MPlotStyle style;
+    TMatrix rotation(0, 0.4f);
+    rotation *= TMatrix(2, 0.6f);
+    MFrame frame;
+    frame.setWCS(0, 0, Width, Height);
+    const float c = m.OutsideRadius() * 1.2f;
+    frame.setUCS(-c, c, c, -c);
+    const RECT rc{0, 0, Width, Height};
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, Width, Height);
+    HBITMAP old = SelectObject(dc, bitmap);
+    for (auto _ : state) {
+        TShape* list = Molecule2Shape(m, style, rotation);
+        if (!list) {
+            state.SkipWithError("no picture");
+            break;
+        }
+        Shape2Screen(dc, rc, frame, list);
+        list->delete_list();
+    }
+    state.counters["atoms"] = m.nAtoms;
+    state.counters["bonds"] = m.nBonds;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+void registerCrowded() {
+    const struct {
+        const char* name;
+        Crowd crowd;
+    } crowds[] = {{"CrowdedPaint/onepoint32767", AtOnePoint},
+                  {"CrowdedPaint/cube32767", InCube},
+                  {"CrowdedPaint/lattice32767tol10", WideLattice}};
+    for (const auto& c : crowds)
+        benchmark::RegisterBenchmark(c.name, BM_CrowdedPaint, c.crowd)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(7)
+            ->ReportAggregatesOnly(true);
+}
+
 const struct {
     const char* name;
     Kind kind;
@@ -287,6 +345,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     registerAll();
+    registerCrowded();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

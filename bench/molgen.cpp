@@ -1,6 +1,8 @@
 #include "molgen.h"
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -98,5 +100,58 @@ void MakeLattice(TMolecule& molecule, int n) {
             for (int k = 0; k < side && static_cast<int>(atoms.size()) < n; ++k)
                 atoms.push_back(
                     {6, TPoint(i * spacing - offset, j * spacing - offset, k * spacing - offset)});
+    store(molecule, atoms);
+}
+
+void MakeWaterBox(TMolecule& molecule, int n) {
+    // 0.0334 molecules per cubic angstrom: one per 3.104 angstrom cube.
+    const double spacing = 3.104;
+    const int wanted = std::max(n, 0) / 3;
+    int side = 1;
+    while (side * side * side < wanted)
+        ++side;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> jitter(-0.2, 0.2);
+    std::normal_distribution<double> gauss;
+    const double half = 104.5 / 2 * 3.14159265358979 / 180;
+    std::vector<Placed> atoms;
+    for (int i = 0; i < side && static_cast<int>(atoms.size()) < 3 * wanted; ++i)
+        for (int j = 0; j < side && static_cast<int>(atoms.size()) < 3 * wanted; ++j)
+            for (int k = 0; k < side && static_cast<int>(atoms.size()) < 3 * wanted; ++k) {
+                const double o[3] = {i * spacing + jitter(random), j * spacing + jitter(random),
+                                     k * spacing + jitter(random)};
+                // Two orthonormal directions at random: the bisector u and v in the plane.
+                double u[3] = {gauss(random), gauss(random), gauss(random)};
+                double v[3] = {gauss(random), gauss(random), gauss(random)};
+                const double nu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+                for (double& c : u)
+                    c /= nu;
+                const double dot = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+                for (int c = 0; c < 3; ++c)
+                    v[c] -= dot * u[c];
+                const double nv = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                for (double& c : v)
+                    c /= nv;
+                auto at = [&](double a, double b) {
+                    return TPoint(static_cast<float>(o[0] + a * u[0] + b * v[0]),
+                                  static_cast<float>(o[1] + a * u[1] + b * v[1]),
+                                  static_cast<float>(o[2] + a * u[2] + b * v[2]));
+                };
+                const double a = 0.96 * std::cos(half), b = 0.96 * std::sin(half);
+                atoms.push_back({8, at(0, 0)});
+                atoms.push_back({1, at(a, b)});
+                atoms.push_back({1, at(a, -b)});
+            }
+    store(molecule, atoms);
+}
+
+void MakeCrowd(TMolecule& molecule, int n, float edge) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> coord(-edge / 2, edge / 2);
+    std::vector<Placed> atoms(static_cast<size_t>(std::max(n, 0)));
+    for (Placed& a : atoms) {
+        a.element = 6;
+        a.p = edge > 0 ? TPoint(coord(random), coord(random), coord(random)) : TPoint(1, 2, 3);
+    }
     store(molecule, atoms);
 }

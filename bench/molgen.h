@@ -11,3 +11,11 @@ void MakeProtein(TMolecule& molecule, int n);
 
 // A simple cubic lattice of n carbon atoms, 1.5 angstrom apart, about the origin.
 void MakeLattice(TMolecule& molecule, int n);
+
+// A box of water at the density of the liquid (0.1 atoms per cubic angstrom): n atoms as whole
+// molecules (O-H 0.96 angstrom, H-O-H 104.5 degrees), each turned at random on a jittered grid.
+void MakeWaterBox(TMolecule& molecule, int n);
+
+// n carbon atoms spread at random through a cube of the given edge about the origin; edge 0
+// puts them all at one point.
+void MakeCrowd(TMolecule& molecule, int n, float edge);

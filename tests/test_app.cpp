@@ -417,6 +417,35 @@ TEST_F(AppTest, AFailedOpenShowsOneMessageAndChangesNothingElse) {
     EXPECT_EQ(CountPixels(pane, IsWhite), pane.width() * pane.height());
 }
 
+TEST_F(AppTest, AtomsTooCrowdedForAllBondsOpenWithOneMessage) {
+    {
+        MessageBoxRecorder boxes;
+        Open(kExamples + "water.xyz");
+        EXPECT_TRUE(boxes.calls.empty());
+    }
+    // 20 carbon atoms at one point: 190 pairs bond, 8 x 20 are kept.
+    std::string text = "20\ncrowded\n";
+    for (int i = 0; i < 20; ++i)
+        text += "C 1.0 2.0 3.0\n";
+    const std::string crowded = WriteFile("crowded.xyz", text);
+    MessageBoxRecorder boxes;
+    Open(crowded);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, "The atoms lie too close together for all bonds to be shown");
+    EXPECT_EQ(boxes.calls[0].caption, "Kelvane");
+    EXPECT_EQ(boxes.calls[0].style, MB_OK | MB_ICONINFORMATION);
+    EXPECT_EQ(boxes.calls[0].owner, Main());
+    EXPECT_EQ(MoleculeLoaded, 1);
+    EXPECT_EQ(MainMolecule.nAtoms, 20);
+    EXPECT_EQ(MainMolecule.nBonds, 160);
+    // The atoms are drawn; repaints say nothing more.
+    const QImage pane = Pane(0);
+    EXPECT_GT(CountPixels(pane, [](QRgb c) { return !IsWhite(c); }), 100);
+    main->RepaintPlots();
+    ProcessPendingMessages();
+    EXPECT_EQ(boxes.calls.size(), 1u);
+}
+
 TEST_F(AppTest, TheTitleNamesTheFileShown) {
     auto title = [&] {
         char text[256] = {};

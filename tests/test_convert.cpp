@@ -182,24 +182,34 @@ TEST_F(ConvertTest, PlotSettingsChooseTheShapes) {
     }
 }
 
-TEST_F(ConvertTest, NothingToDrawGivesNull) {
+TEST_F(ConvertTest, NothingToDrawGivesNullAndIsNoLackOfMemory) {
     const TMolecule m = makeMolecule(chain());
     MPlotStyle neither;
     neither.ShowAtoms = 0;
     neither.ShowBonds = 0;
-    EXPECT_EQ(Molecule2Shape(m, neither, TMatrix(1.0f)), nullptr);
-
     const TMolecule hydrogens =
         makeMolecule({{1, 0, 0, 0, ""}, {1, 0.6f, 0, 0, ""}, {1, 5, 0, 0, ""}});
     ASSERT_EQ(hydrogens.nBonds, 1);
     MPlotStyle noH;
     noH.ShowHydrogens = 0;
-    EXPECT_EQ(Molecule2Shape(hydrogens, noH, TMatrix(1.0f)), nullptr);
-    noH.ShowAtoms = 0;
-    EXPECT_EQ(Molecule2Shape(hydrogens, noH, TMatrix(1.0f)), nullptr);
-
+    MPlotStyle noHNoAtoms = noH;
+    noHNoAtoms.ShowAtoms = 0;
     const TMolecule empty;
-    EXPECT_EQ(Molecule2Shape(empty, MPlotStyle(), TMatrix(1.0f)), nullptr);
+    const struct {
+        const TMolecule& molecule;
+        const MPlotStyle& style;
+    } cases[] = {{m, neither}, {hydrogens, noH}, {hydrogens, noHNoAtoms}, {empty, MPlotStyle()}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Molecule2Shape(c.molecule, c.style, TMatrix(1.0f)), nullptr);
+        bool outOfMemory = true;
+        EXPECT_EQ(Molecule2Shape(c.molecule, c.style, TMatrix(1.0f), &outOfMemory), nullptr);
+        EXPECT_FALSE(outOfMemory);
+    }
+    bool outOfMemory = true;
+    TShape* list = Molecule2Shape(m, MPlotStyle(), TMatrix(1.0f), &outOfMemory);
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(outOfMemory);
+    list->delete_list();
 }
 
 TEST_F(ConvertTest, SpheresThatTouchKeepTheBondThoseThatOverlapHideIt) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "model/chemistr.h"
+#include "readers/readxyz.h"
 
 namespace {
 
@@ -191,42 +192,170 @@ TEST_F(MoleculeTest, BondListGrowsPastThreePerAtom) {
 }
 
 TEST_F(MoleculeTest, MoreThan32767BondsAreKept) {
-    // 400 atoms on top of each other: 79,800 bonds.
-    std::vector<AtomData> atoms(400, AtomData{6, 1.0f, 2.0f, 3.0f});
+    // 300 clusters of 16 atoms at one point, 10 angstrom apart: 36,000 bonds, 7.5 per atom.
+    std::vector<AtomData> atoms;
+    for (int c = 0; c < 300; ++c)
+        for (int k = 0; k < 16; ++k)
+            atoms.push_back(
+                {6, 10.0f * static_cast<float>(c % 20), 10.0f * static_cast<float>(c / 20), 0.0f});
     TMolecule m = make(atoms);
-    m.GenerateBonds();
-    EXPECT_EQ(m.nBonds, 400 * 399 / 2);
-    EXPECT_EQ(m.Bonds.back().Atom1, 398);
-    EXPECT_EQ(m.Bonds.back().Atom2, 399);
+    EXPECT_EQ(bothWays(m).size(), 300u * 120u);
+    EXPECT_FALSE(m.bondLimitReached());
+    EXPECT_EQ(m.Bonds.back().Atom1, 4798);
+    EXPECT_EQ(m.Bonds.back().Atom2, 4799);
+}
+
+// Every pair i < j within its limit, in loop order, with no bound: what the bonds of a real
+// structure must be.
+BondList unboundedBonds(const TMolecule& m) {
+    BondList list;
+    for (int i = 0; i < m.nAtoms; ++i)
+        for (int j = i + 1; j < m.nAtoms; ++j)
+            if (distance(m.Atoms[i], m.Atoms[j]) <
+                (static_cast<double>(ChemistryInfo::CovalentRadiusOf(m.Atoms[i].Element)) +
+                 ChemistryInfo::CovalentRadiusOf(m.Atoms[j].Element)) *
+                    ChemistryInfo::BondFudge)
+                list.emplace_back(i, j);
+    return list;
+}
+
+TEST_F(MoleculeTest, BondSearchStopsAtEightBondsPerAtom) {
+    // n atoms at one point: every pair bonds, n (n - 1) / 2 in all. The list keeps the first
+    // 8 n of the loop order; 17 atoms have exactly 8 x 17 bonds and lose none.
+    struct Case {
+        int n;
+        bool reached;
+    };
+    for (const Case c : {Case{17, false}, Case{18, true}, Case{400, true}, Case{3000, true}}) {
+        SCOPED_TRACE(c.n);
+        TMolecule m = make(std::vector<AtomData>(static_cast<size_t>(c.n), {6, 1, 2, 3}));
+        const BondList list = bothWays(m);
+        EXPECT_EQ(m.bondLimitReached(), c.reached);
+        const size_t all = static_cast<size_t>(c.n) * (c.n - 1) / 2;
+        EXPECT_EQ(list.size(), std::min<size_t>(all, 8 * static_cast<size_t>(c.n)));
+        size_t k = 0;
+        for (int i = 0; i < c.n && k < list.size(); ++i)
+            for (int j = i + 1; j < c.n && k < list.size(); ++j, ++k)
+                ASSERT_EQ(list[k], std::make_pair(i, j)) << k;
+    }
+}
+
+// Inputs no chemist writes, at sizes where both searches are quick: the grid stops where the
+// all-pairs loop stops, with the same bonds.
+TEST_F(MoleculeTest, CrowdedAtomsStopAtTheBoundLikeTheLoop) {
+    enum Shape { OnePoint, SmallCube, WideTolerance, FarOutlier, PointFarAway, CoarseFloats };
+    struct Case {
+        Shape shape;
+        int n;
+        float fudge;
+    };
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (const Case c : {Case{OnePoint, 2000, 1.12f}, Case{SmallCube, 2000, 1.12f},
+                         Case{WideTolerance, 1000, 10.0f}, Case{FarOutlier, 1500, 1.12f},
+                         Case{PointFarAway, 800, 1.12f}, Case{CoarseFloats, 600, 1.12f}}) {
+        SCOPED_TRACE(testing::Message() << "shape " << c.shape << ", " << c.n << " atoms");
+        ChemistryInfo::BondFudge = c.fudge;
+        std::vector<AtomData> atoms;
+        for (int i = 0; i < c.n; ++i) {
+            AtomData a{i % 5 == 0 ? 1 : 6, 0, 0, 0};
+            switch (c.shape) {
+            case OnePoint:
+                break;
+            case SmallCube: // 1 angstrom
+                a = {a.element, unit(rng), unit(rng), unit(rng)};
+                break;
+            case WideTolerance: // a 1.5 angstrom lattice, neighbours several shells apart bond
+                a.x = 1.5f * static_cast<float>(i % 10);
+                a.y = 1.5f * static_cast<float>((i / 10) % 10);
+                a.z = 1.5f * static_cast<float>(i / 100);
+                break;
+            case FarOutlier: // a crowd in a box made huge by one atom: the hashed cells
+                a = {a.element, unit(rng), unit(rng), unit(rng)};
+                if (i == c.n / 2)
+                    a = {6, -1e7f, 3e6f, 1e7f};
+                break;
+            case PointFarAway: // the crowd itself far out, where floats are coarse
+                a = {a.element, 1e9f, -1e9f, 1e9f};
+                if (i % 7 == 0)
+                    a.x = 0.0f;
+                break;
+            case CoarseFloats: // neighbouring floats further apart than any limit
+                a = {6, 1e30f * (1.0f + static_cast<float>(i % 3) * 1e-7f), 0, 0};
+                if (i % 11 == 0)
+                    a.y = 1.0f;
+                break;
+            }
+            atoms.push_back(a);
+        }
+        TMolecule m = make(atoms);
+        m.GenerateBondsAllPairs();
+        const bool reached = m.bondLimitReached();
+        EXPECT_TRUE(reached);
+        bothWays(m);
+        EXPECT_EQ(m.bondLimitReached(), reached);
+        EXPECT_LE(m.Bonds.size(), 8u * static_cast<size_t>(c.n));
+    }
 }
 
 // Random molecules of several shapes and sizes: the grid must give the all-pairs list exactly.
 TEST_F(MoleculeTest, GridMatchesAllPairs) {
     std::mt19937 rng(12345);
+    // Mixes of elements: 0 common ones, 1 with unknown and radius-less ones, 2 and 3 radii far
+    // apart (fluorine made 0.02 and caesium 9.5, with hydrogen, carbon, oxygen, lithium and
+    // francium between), so that atoms fall into several radius classes; caesium makes nearly
+    // every search reach the bound.
     const int elements[] = {1, 6, 7, 8, 16, 26, 85, 0, 104, -5, 300};
-    auto element = [&](bool unusual) {
-        std::uniform_int_distribution<int> pick(0, unusual ? 10 : 4);
+    const int spread[2][10] = {{1, 6, 3, 55, 87, 85, 0, 9, 9, 9}, {1, 6, 3, 8, 87, 85, 0, 9, 9, 9}};
+    ASSERT_EQ(ChemistryInfo::ResetData(9, 0.02f, 1.0f), 0);
+    ASSERT_EQ(ChemistryInfo::ResetData(55, 9.5f, 1.0f), 0);
+    auto element = [&](int mix) {
+        if (mix >= 2)
+            return spread[mix - 2][std::uniform_int_distribution<int>(0, 9)(rng)];
+        std::uniform_int_distribution<int> pick(0, mix == 1 ? 10 : 4);
         return elements[pick(rng)];
     };
-    enum Shape { Liquid, Clusters, Lattice, Line, Outlier, NearLimit, Diagonals, FarAway };
+    enum Shape {
+        Liquid,
+        Clusters,
+        Lattice,
+        Line,
+        Outlier,
+        NearLimit,
+        Diagonals,
+        FarAway,
+        LonePile,
+        LonePileSparse,
+        ClustersSparse,
+        Dilute,
+        DiluteSparse
+    };
     struct Case {
         int n;
         Shape shape;
         float fudge;
-        bool unusualElements;
+        int mix;
     };
     const Case cases[] = {
-        {0, Liquid, 1.12f, false},     {1, Liquid, 1.12f, false},
-        {2, Clusters, 1.12f, false},   {3, Liquid, 1.12f, true},
-        {10, Liquid, 1.12f, true},     {100, Liquid, 1.12f, true},
-        {1000, Liquid, 1.12f, false},  {1000, Liquid, 1.12f, true},
-        {500, Clusters, 1.12f, true},  {500, Lattice, 1.12f, false},
-        {800, Line, 1.12f, false},     {300, Outlier, 1.12f, true},
-        {400, Liquid, 6.0f, true},     {300, Clusters, 25.0f, true},
-        {200, Liquid, 0.0f, false},    {3000, Liquid, 1.12f, false},
-        {2000, Lattice, 1.3f, true},   {4000, NearLimit, 1.12f, false},
-        {2000, NearLimit, 1.5f, true}, {10000, Diagonals, 1.12f, false},
-        {2000, FarAway, 1.12f, false}, {500, FarAway, 20.0f, true},
+        {0, Liquid, 1.12f, false},        {1, Liquid, 1.12f, false},
+        {2, Clusters, 1.12f, false},      {3, Liquid, 1.12f, true},
+        {10, Liquid, 1.12f, true},        {100, Liquid, 1.12f, true},
+        {1000, Liquid, 1.12f, false},     {1000, Liquid, 1.12f, true},
+        {500, Clusters, 1.12f, true},     {500, Lattice, 1.12f, false},
+        {800, Line, 1.12f, false},        {300, Outlier, 1.12f, true},
+        {400, Liquid, 6.0f, true},        {300, Clusters, 25.0f, true},
+        {200, Liquid, 0.0f, false},       {3000, Liquid, 1.12f, false},
+        {2000, Lattice, 1.3f, true},      {4000, NearLimit, 1.12f, false},
+        {2000, NearLimit, 1.5f, true},    {10000, Diagonals, 1.12f, false},
+        {2000, FarAway, 1.12f, false},    {500, FarAway, 20.0f, true},
+        {3000, LonePile, 1.12f, false},   {3000, LonePileSparse, 1.12f, false},
+        {400, LonePile, 1.12f, false},    {400, LonePileSparse, 1.12f, false},
+        {3000, Liquid, 1.12f, 2},         {2000, Clusters, 1.12f, 2},
+        {1000, Lattice, 1.3f, 2},         {600, Outlier, 1.12f, 2},
+        {3000, NearLimit, 1.12f, 2},      {1500, FarAway, 3.0f, 2},
+        {1200, ClustersSparse, 1.12f, 2}, {300, ClustersSparse, 1.12f, 2},
+        {3000, Dilute, 1.12f, 3},         {3000, DiluteSparse, 1.12f, 3},
+        {3000, NearLimit, 1.12f, 3},      {800, Dilute, 2.0f, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -237,14 +366,17 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
         std::uniform_int_distribution<int> cluster(0, 4);
         std::vector<AtomData> atoms;
         for (int i = 0; i < c.n; ++i) {
-            AtomData a{element(c.unusualElements), coord(rng), coord(rng), coord(rng)};
+            AtomData a{element(c.mix), coord(rng), coord(rng), coord(rng)};
             switch (c.shape) {
             case Liquid:
                 break;
-            case Clusters: // a few positions, many atoms exactly on top of each other
+            case Clusters:       // a few positions, many atoms exactly on top of each other
+            case ClustersSparse: // the same in a box made huge by one atom far away
                 a.x = static_cast<float>(cluster(rng)) * 0.9f;
                 a.y = static_cast<float>(cluster(rng)) * 0.9f;
                 a.z = 0.0f;
+                if (c.shape == ClustersSparse && i == 2)
+                    a = {1, -4e6f, 1e7f, 3e6f};
                 break;
             case Lattice: // pair distances on and next to the limits, across cell borders
                 a.x = static_cast<float>(i % 13) * 0.8624f;
@@ -259,6 +391,29 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
             case Outlier:
                 if (i % 100 == 7)
                     a.x = 1e30f;
+                break;
+            case LonePile:       // atoms without a radius piled up, a few carbons among them
+            case LonePileSparse: // the same in a box made huge by one atom far away
+                if (i % 8 != 0) {
+                    a.element = i % 3 == 0 ? 85 : 0;
+                    a.x = static_cast<float>(cluster(rng)) * 0.5f;
+                    a.y = a.z = 0.0f;
+                } else {
+                    a.element = 6;
+                    a.x *= 0.1f;
+                    if (i % 16 == 0 && c.n > 1000) // in the pile: enough bonds for the bound
+                        a.y = a.z = 0.3f;
+                }
+                if (c.shape == LonePileSparse && i == 1)
+                    a = {6, 3e6f, -1e7f, 2e6f};
+                break;
+            case Dilute:       // a gas three times as wide: few bonds even for the largest atoms
+            case DiluteSparse: // the same in a box made huge by one atom far away
+                a.x *= 3.0f;
+                a.y *= 3.0f;
+                a.z *= 3.0f;
+                if (c.shape == DiluteSparse && i == 5)
+                    a = {6, 2e6f, 3e6f, -1e7f};
                 break;
             case FarAway: // far from the origin, where floats are coarse
                 a.x += 1e6f;
@@ -404,6 +559,39 @@ TEST_F(MoleculeTest, DumpListsAtomsAndBonds) {
     testing::internal::CaptureStdout();
     m.dump();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+}
+
+// The example files and the readers' fixtures keep every bond, in loop order, and the search
+// never reaches its bound on them.
+TEST_F(MoleculeTest, RealStructuresKeepEveryBond) {
+    const std::string source = KELVANE_SOURCE_DIR;
+    const struct {
+        int type;
+        std::string path;
+    } files[] = {
+        {InputXYZ, source + "/examples/water.xyz"},
+        {InputXYZ, source + "/examples/benzene.xyz"},
+        {InputPDB, source + "/examples/tripeptide.ent"},
+        {InputGaussianOutput, source + "/examples/formaldehyde-opt.out"},
+        {InputGaussianOutput, source + "/examples/water-freq.out"},
+        {InputGaussianOutput, source + "/examples/water-freq-g16.out"},
+        {InputXYZ, source + "/tests/data/xyz_crlf_water.xyz"},
+        {InputGaussianOutput, source + "/tests/data/g16_co2_linear.log"},
+        {InputGaussianOutput, source + "/tests/data/g16_formaldehyde_hpmodes.log"},
+        {InputGaussianOutput, source + "/tests/data/g16_nh3_ts.log"},
+        {InputGaussianOutput, source + "/tests/data/g16_water_opt.log"},
+        {InputGaussianOutput, source + "/tests/data/vib_formaldehyde.out"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.path);
+        TMolecule m;
+        ASSERT_EQ(ReadMolecule(f.type, m, f.path.c_str()), 0);
+        ASSERT_GT(m.nAtoms, 1);
+        const BondList expected = unboundedBonds(m);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(bothWays(m), expected);
+        EXPECT_FALSE(m.bondLimitReached());
+    }
 }
 
 } // namespace

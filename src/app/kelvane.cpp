@@ -95,6 +95,9 @@ bool MakeChild(TWindowsObject* owner, TWindowsObject* child) {
     return false;
 }
 
+// A paint without memory for its picture says so once for each molecule opened.
+bool paintFailureShown = false;
+
 // The radius of the largest sphere the panes draw for the molecule, 0 when
 // they draw none.
 double LargestSphereRadius(const TMolecule& molecule, const MPlotStyle& style) {
@@ -153,12 +156,19 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
                WHITENESS);
         return;
     }
-    TShape* list = Molecule2Shape(MainMolecule, main->PlotStyle, Rotation);
+    bool outOfMemory = false;
+    TShape* list = Molecule2Shape(MainMolecule, main->PlotStyle, Rotation, &outOfMemory);
     if (!list) {
-        // Nothing to draw (atoms and bonds both off): a white pane, never
-        // the last picture.
+        // Nothing to draw (atoms and bonds both off), or no memory for the
+        // picture: a white pane, never the last picture. The want of memory is
+        // told once for each molecule opened.
         BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0,
                WHITENESS);
+        if (outOfMemory && !paintFailureShown) {
+            paintFailureShown = true;
+            MessageBox(main->HWindow, "Not enough memory to draw the molecule", "Kelvane",
+                       MB_OK | MB_ICONEXCLAMATION);
+        }
         return;
     }
     Shape2Screen(dc, rc, Frame, list);
@@ -360,8 +370,12 @@ bool MWindow::OpenMolecule(int type) {
         if (Plot[i])
             Plot[i]->Frame.setUCS(-c, c, c, -c);
     MainMolecule.GenerateBonds();
+    paintFailureShown = false;
     RepaintWindow();
     SetAngles();
+    if (MainMolecule.bondLimitReached())
+        MessageBox(HWindow, "The atoms lie too close together for all bonds to be shown", "Kelvane",
+                   MB_OK | MB_ICONINFORMATION);
     return true;
 }
 

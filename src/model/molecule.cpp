@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <new>
+#include <optional>
 
 #include "model/chemistr.h"
 
@@ -37,31 +40,23 @@ void TMolecule::release() {
     std::vector<TBond>().swap(Bonds);
     nAtoms = 0;
     nBonds = 0;
-}
-
-int TMolecule::GenerateBondsAllPairs() {
-    Bonds.clear();
-    const int n = atomCount();
-    const double fudge = ChemistryInfo::BondFudge;
-    try {
-        for (int i = 0; i + 1 < n; ++i) {
-            const double ri = ChemistryInfo::CovalentRadiusOf(Atoms[i].Element);
-            for (int j = i + 1; j < n; ++j) {
-                const double d = distance(Atoms[i], Atoms[j]);
-                const double limit =
-                    (ri + ChemistryInfo::CovalentRadiusOf(Atoms[j].Element)) * fudge;
-                if (d < limit)
-                    Bonds.emplace_back(static_cast<int16_t>(i), static_cast<int16_t>(j));
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        // Out of memory for the list: keep the bonds found so far, all valid and in order.
-    }
-    nBonds = static_cast<int32_t>(Bonds.size());
-    return 1;
+    bondLimitReached_ = false;
 }
 
 namespace {
+
+// Bonds of at most this many atoms per atom on average. The bound keeps the bond search and
+// every picture drawn from its list within a fixed multiple of the atom count, whatever the file
+// or the bond tolerance. Real structures stay far below it: the most crowded element lattices
+// give an atom 12 neighbours, that is 6 bonds per atom, and molecules have fewer. Only atoms
+// piled closer than any chemistry allows (many at one point, or a tolerance that bonds
+// neighbours several shells apart) can reach it.
+constexpr size_t kMaxBondsPerAtom = 8;
+
+// The bound for n atoms.
+size_t bondLimit(int n) {
+    return kMaxBondsPerAtom * static_cast<size_t>(std::max(n, 0));
+}
 
 // Pairs whose squared distance in double precision exceeds the squared limit times the first
 // factor certainly fail the exact test, and those below the squared limit times the second
@@ -78,39 +73,41 @@ inline bool bondedAt(double d2, double limit, const TPoint& p, const TPoint& q) 
     return d2 < limit * limit * acceptFactor || distance(p, q) < limit;
 }
 
-// A uniform grid over the atoms' bounding box; cell edges may differ per axis.
-struct Grid {
-    double lo[3];
-    double edge[3];
-    double inverse[3];
-    int32_t cells[3];
+// The bond list as the searches fill it: atom by atom in increasing index order, each atom's
+// partners of higher index in increasing order, so the list is the all-pairs loop's at every
+// step and stopping at the bound keeps exactly that loop's first bonds.
+class BondSink {
+public:
+    BondSink(std::vector<TBond>& bonds, int n) : bonds_(bonds), limit_(bondLimit(n)) {}
 
-    Grid(const float lower[3], const float upper[3], const double wanted[3]) {
-        // A cell key holds 2^20 cells per axis; a wider box gets longer cells.
-        constexpr double maxCells = (1 << 20) - 2;
-        for (int k = 0; k < 3; ++k) {
-            const double extent = static_cast<double>(upper[k]) - lower[k];
-            lo[k] = lower[k];
-            edge[k] = std::max(wanted[k], extent / maxCells);
-            inverse[k] = 1.0 / edge[k];
-            cells[k] = static_cast<int32_t>(extent * inverse[k]) + 1;
+    // Appends (i, j) for every j of partners (sorted here); false once a bond had to be left
+    // out, when the search must stop.
+    bool add(int i, std::vector<int32_t>& partners) {
+        if (partners.size() > 16)
+            std::sort(partners.begin(), partners.end());
+        else
+            for (size_t k = 1; k < partners.size(); ++k) {
+                const int32_t j = partners[k];
+                size_t m = k;
+                for (; m > 0 && j < partners[m - 1]; --m)
+                    partners[m] = partners[m - 1];
+                partners[m] = j;
+            }
+        for (const int32_t j : partners) {
+            if (bonds_.size() >= limit_) {
+                reached_ = true;
+                return false;
+            }
+            bonds_.emplace_back(static_cast<int16_t>(i), static_cast<int16_t>(j));
         }
+        return true;
     }
-    double total() const { return static_cast<double>(cells[0]) * cells[1] * cells[2]; }
-    // Cell coordinate of c + delta along an axis, clamped to the grid; both are finite. The
-    // offset from the box is formed first, so the rounding stays relative to the box, not to
-    // how far the box lies from the origin.
-    int32_t index(int axis, double c, double delta = 0.0) const {
-        const double t = std::floor((c - lo[axis] + delta) * inverse[axis]);
-        return static_cast<int32_t>(std::min(std::max(t, 0.0), cells[axis] - 1.0));
-    }
-    // Distance from c to the upper or the lower border of cell i along an axis.
-    double toUpper(int axis, int32_t i, double c) const {
-        return std::max(0.0, (i + 1) * edge[axis] - (c - lo[axis]));
-    }
-    double toLower(int axis, int32_t i, double c) const {
-        return std::max(0.0, (c - lo[axis]) - i * edge[axis]);
-    }
+    bool reached() const { return reached_; }
+
+private:
+    std::vector<TBond>& bonds_;
+    size_t limit_;
+    bool reached_ = false;
 };
 
 // Sorts bonds by Atom1, then Atom2: a counting pass over Atom1, then each atom's few partners.
@@ -149,78 +146,136 @@ void sortBonds(std::vector<TBond>& bonds, int n) {
     }
 }
 
-// Dense grid of columns (x, y) cut into short cells along z, atoms sorted by cell with z fastest,
-// so the atoms of one column between two heights are consecutive. Each atom has a reach, the
-// largest limit any pair with it can have; it is tested against the atoms after it in its own
-// column and those of the four following columns (within its reach in x and y), in both cases
-// only within its reach in z. Every pair is tested once, from the atom sorted first; the bonds
-// are sorted at the end.
-void bondsDense(const std::vector<TAtom>& atoms, int n, const std::vector<float>& radius,
-                const std::vector<double>& reach, double fudge, const Grid& g,
-                std::vector<TBond>& bonds) {
-    const int32_t nx = g.cells[0], ny = g.cells[1], nz = g.cells[2];
-    const size_t total = static_cast<size_t>(nx) * ny * nz;
-    auto cellAt = [ny, nz](int32_t cx, int32_t cy, int32_t cz) {
-        return (static_cast<size_t>(cx) * ny + static_cast<size_t>(cy)) * nz +
-               static_cast<size_t>(cz);
-    };
-    std::vector<uint32_t> cellOf(static_cast<size_t>(n));
-    std::vector<uint32_t> start(total + 1, 0);
-    for (int i = 0; i < n; ++i) {
-        const TAtom& a = atoms[static_cast<size_t>(i)];
-        const size_t c = cellAt(g.index(0, a.x), g.index(1, a.y), g.index(2, a.z));
-        cellOf[static_cast<size_t>(i)] = static_cast<uint32_t>(c);
-        ++start[c + 1];
-    }
-    for (size_t c = 0; c < total; ++c)
-        start[c + 1] += start[c];
-    // Atoms by cell, in increasing index order within a cell; the doubles hold the floats exactly.
-    std::vector<double> sx(static_cast<size_t>(n)), sy(sx.size()), sz(sx.size()), sr(sx.size()),
-        sreach(sx.size());
-    std::vector<int32_t> si(sx.size());
-    {
-        std::vector<uint32_t> next(start.begin(), start.end() - 1);
-        for (int i = 0; i < n; ++i) {
-            const TAtom& a = atoms[static_cast<size_t>(i)];
-            const uint32_t k = next[cellOf[static_cast<size_t>(i)]]++;
-            sx[k] = a.x;
-            sy[k] = a.y;
-            sz[k] = a.z;
-            sr[k] = radius[static_cast<size_t>(i)];
-            sreach[k] = reach[static_cast<size_t>(i)];
-            si[k] = i;
+// Atoms sorted into a dense grid of columns (x, y) cut into short cells along z, z fastest, so
+// the atoms of one column between two heights are consecutive. Cell edges may differ per axis.
+class Columns {
+public:
+    Columns(const std::vector<TAtom>& atoms, const std::vector<int32_t>& placed,
+            const std::vector<float>& radius, const float lower[3], const double edge[3],
+            const int32_t cells[3])
+        : count_{cells[0], cells[1], cells[2]} {
+        for (int k = 0; k < 3; ++k) {
+            lo_[k] = lower[k];
+            edge_[k] = edge[k];
+            inverse_[k] = 1.0 / edge[k];
+        }
+        start_.assign(static_cast<size_t>(count_[0]) * count_[1] * count_[2] + 1, 0);
+        const size_t n = placed.size();
+        std::vector<uint32_t> cellOf(n);
+        for (size_t k = 0; k < n; ++k) {
+            const TAtom& a = atoms[static_cast<size_t>(placed[k])];
+            const size_t c = cellAt(index(0, a.x), index(1, a.y), index(2, a.z));
+            cellOf[k] = static_cast<uint32_t>(c);
+            ++start_[c + 1];
+        }
+        for (size_t c = 0; c + 1 < start_.size(); ++c)
+            start_[c + 1] += start_[c];
+        // Atoms by cell, in increasing index order within a cell; doubles hold the floats exactly.
+        x_.resize(n);
+        y_.resize(n);
+        z_.resize(n);
+        atom_.resize(n);
+        r_.resize(n);
+        std::vector<uint32_t> next(start_.begin(), start_.end() - 1);
+        for (size_t k = 0; k < n; ++k) {
+            const TAtom& a = atoms[static_cast<size_t>(placed[k])];
+            const uint32_t at = next[cellOf[k]]++;
+            x_[at] = a.x;
+            y_[at] = a.y;
+            z_[at] = a.z;
+            atom_[at] = placed[k];
+            r_[at] = radius[static_cast<size_t>(placed[k])];
         }
     }
 
-    std::vector<uint32_t> candidate(static_cast<size_t>(n));
+    // Every bond, each pair tested once from the atom sorted first, in no particular order. An
+    // atom is tested against the atoms after it in its own column and those of the four
+    // following columns (within its reach in x and y), in both cases only within its reach in
+    // z; its reach, the largest limit any pair with it can have, is (radius + partner) x fudge
+    // widened by margin. False, with the list cut anywhere, as soon as it holds more than limit
+    // bonds: the bonds to keep are then not known.
+    bool allPairs(const std::vector<TAtom>& atoms, double partner, double fudge, double margin,
+                  size_t limit, std::vector<TBond>& bonds) const;
+
+    // Cell coordinate of c + delta along an axis, clamped to the grid; both are finite. The
+    // offset from the box is formed first, so the rounding stays relative to the box, not to
+    // how far the box lies from the origin.
+    int32_t index(int axis, double c, double delta = 0.0) const {
+        const double t = std::floor((c - lo_[axis] + delta) * inverse_[axis]);
+        return static_cast<int32_t>(std::min(std::max(t, 0.0), count_[axis] - 1.0));
+    }
+
+    // Calls visit(x, y, z, atom) for every atom whose cell lies within reach of p along each
+    // axis: column by column, each a run of consecutive atoms.
+    template <class Visit> void around(const TPoint& p, double reach, Visit&& visit) const {
+        const int32_t x0 = index(0, p.x, -reach), x1 = index(0, p.x, reach);
+        const int32_t y0 = index(1, p.y, -reach), y1 = index(1, p.y, reach);
+        const int32_t z0 = index(2, p.z, -reach), z1 = index(2, p.z, reach);
+        for (int32_t cx = x0; cx <= x1; ++cx)
+            for (int32_t cy = y0; cy <= y1; ++cy) {
+                const uint32_t end = start_[cellAt(cx, cy, z1) + 1];
+                for (uint32_t b = start_[cellAt(cx, cy, z0)]; b < end; ++b)
+                    visit(x_[b], y_[b], z_[b], atom_[b]);
+            }
+    }
+
+private:
+    size_t cellAt(int32_t cx, int32_t cy, int32_t cz) const {
+        return (static_cast<size_t>(cx) * static_cast<size_t>(count_[1]) +
+                static_cast<size_t>(cy)) *
+                   static_cast<size_t>(count_[2]) +
+               static_cast<size_t>(cz);
+    }
+
+    // Distance from c to the upper or the lower border of cell i along an axis.
+    double toUpper(int axis, int32_t i, double c) const {
+        return std::max(0.0, (i + 1) * edge_[axis] - (c - lo_[axis]));
+    }
+    double toLower(int axis, int32_t i, double c) const {
+        return std::max(0.0, (c - lo_[axis]) - i * edge_[axis]);
+    }
+
+    double lo_[3];
+    double edge_[3];
+    double inverse_[3];
+    int32_t count_[3];
+    std::vector<uint32_t> start_;
+    std::vector<double> x_, y_, z_, r_;
+    std::vector<int32_t> atom_;
+};
+
+bool Columns::allPairs(const std::vector<TAtom>& atoms, double partner, double fudge, double margin,
+                       size_t limit, std::vector<TBond>& bonds) const {
+    const int32_t nx = count_[0], ny = count_[1], nz = count_[2];
+    std::vector<uint32_t> candidate(atom_.size());
     for (int32_t cx = 0; cx < nx; ++cx)
         for (int32_t cy = 0; cy < ny; ++cy) {
-            const uint32_t columnEnd = start[cellAt(cx, cy, nz - 1) + 1];
-            for (uint32_t a = start[cellAt(cx, cy, 0)]; a < columnEnd; ++a) {
-                const double R = sreach[a];
+            const uint32_t columnEnd = start_[cellAt(cx, cy, nz - 1) + 1];
+            for (uint32_t a = start_[cellAt(cx, cy, 0)]; a < columnEnd; ++a) {
+                const double ax = x_[a], ay = y_[a], az = z_[a], ra = r_[a];
+                const double R = (ra + partner) * fudge * 1.0001 + margin;
                 if (!(R > 0.0))
                     continue;
-                const double ax = sx[a], ay = sy[a], az = sz[a], ra = sr[a];
-                const int32_t z0 = g.index(2, az, -R), z1 = g.index(2, az, R);
+                const int32_t z0 = index(2, az, -R), z1 = index(2, az, R);
                 uint32_t found = 0;
                 auto scan = [&](uint32_t from, uint32_t to) {
                     for (uint32_t b = from; b < to; ++b) {
-                        const double limit = (ra + sr[b]) * fudge;
-                        const double dx = ax - sx[b], dy = ay - sy[b], dz = az - sz[b];
+                        const double pairLimit = (ra + r_[b]) * fudge;
+                        const double dx = ax - x_[b], dy = ay - y_[b], dz = az - z_[b];
                         const double d2 = dx * dx + dy * dy + dz * dz;
                         candidate[found] = b;
-                        found += (limit > 0.0) & (d2 <= limit * limit * rejectFactor);
+                        found += (pairLimit > 0.0) & (d2 <= pairLimit * pairLimit * rejectFactor);
                     }
                 };
                 auto scanColumn = [&](int32_t mx, int32_t my) {
-                    scan(start[cellAt(mx, my, z0)], start[cellAt(mx, my, z1) + 1]);
+                    scan(start_[cellAt(mx, my, z0)], start_[cellAt(mx, my, z1) + 1]);
                 };
-                scan(a + 1, start[cellAt(cx, cy, z1) + 1]);
+                scan(a + 1, start_[cellAt(cx, cy, z1) + 1]);
                 // Distances to the borders of the following columns.
                 const double R2 = R * R;
-                const double toRight = g.toUpper(0, cx, ax);
-                const double toTop = g.toUpper(1, cy, ay);
-                const double toBottom = g.toLower(1, cy, ay);
+                const double toRight = toUpper(0, cx, ax);
+                const double toTop = toUpper(1, cy, ay);
+                const double toBottom = toLower(1, cy, ay);
                 if (cy + 1 < ny && toTop * toTop <= R2)
                     scanColumn(cx, cy + 1);
                 if (cx + 1 < nx && toRight * toRight <= R2) {
@@ -232,111 +287,222 @@ void bondsDense(const std::vector<TAtom>& atoms, int n, const std::vector<float>
                 }
                 for (uint32_t f = 0; f < found; ++f) {
                     const uint32_t b = candidate[f];
-                    const uint32_t first = si[a] < si[b] ? a : b;
-                    const uint32_t second = si[a] < si[b] ? b : a;
-                    const double dx = ax - sx[b], dy = ay - sy[b], dz = az - sz[b];
-                    const TPoint p(static_cast<float>(sx[first]), static_cast<float>(sy[first]),
-                                   static_cast<float>(sz[first]));
-                    const TPoint q(static_cast<float>(sx[second]), static_cast<float>(sy[second]),
-                                   static_cast<float>(sz[second]));
-                    if (bondedAt(dx * dx + dy * dy + dz * dz, (ra + sr[b]) * fudge, p, q))
-                        bonds.emplace_back(static_cast<int16_t>(si[first]),
-                                           static_cast<int16_t>(si[second]));
+                    const int32_t first = std::min(atom_[a], atom_[b]);
+                    const int32_t second = std::max(atom_[a], atom_[b]);
+                    const double dx = ax - x_[b], dy = ay - y_[b], dz = az - z_[b];
+                    if (bondedAt(dx * dx + dy * dy + dz * dz, (ra + r_[b]) * fudge,
+                                 atoms[static_cast<size_t>(first)],
+                                 atoms[static_cast<size_t>(second)]))
+                        bonds.emplace_back(static_cast<int16_t>(first),
+                                           static_cast<int16_t>(second));
                 }
+                if (bonds.size() > limit)
+                    return false;
             }
         }
-    sortBonds(bonds, n);
+    return true;
 }
 
-// Hashed grid of cubes for molecules whose box holds far more cells than atoms: cells are found
-// through a table of buckets (a bucket may hold several cells; atoms are checked against the cell
-// looked for). Each atom collects its partners from its 27 cells and sorts them, so the bonds come
-// out in order.
-void bondsHashed(const std::vector<TAtom>& atoms, int n, const std::vector<float>& radius,
-                 double fudge, const Grid& g, std::vector<TBond>& bonds) {
-    auto keyOf = [](int32_t cx, int32_t cy, int32_t cz) {
-        return (static_cast<uint64_t>(cx) << 42) | (static_cast<uint64_t>(cy) << 21) |
-               static_cast<uint64_t>(cz);
-    };
-    int bits = 4;
-    while ((1 << bits) < 2 * n)
-        ++bits;
-    const uint32_t buckets = 1u << bits;
-    auto bucketOf = [bits](uint64_t key) {
-        return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-    };
-
-    std::vector<int32_t> cell(3 * static_cast<size_t>(n));
-    std::vector<uint64_t> key(static_cast<size_t>(n));
-    std::vector<uint32_t> start(buckets + 1, 0);
-    for (int i = 0; i < n; ++i) {
-        const TAtom& a = atoms[static_cast<size_t>(i)];
-        int32_t* ci = &cell[3 * static_cast<size_t>(i)];
-        ci[0] = g.index(0, a.x);
-        ci[1] = g.index(1, a.y);
-        ci[2] = g.index(2, a.z);
-        key[static_cast<size_t>(i)] = keyOf(ci[0], ci[1], ci[2]);
-        ++start[bucketOf(key[static_cast<size_t>(i)]) + 1];
-    }
-    for (uint32_t b = 0; b < buckets; ++b)
-        start[b + 1] += start[b];
-    std::vector<int16_t> member(static_cast<size_t>(n));
-    {
-        std::vector<uint32_t> next(start.begin(), start.end() - 1);
-        for (int i = 0; i < n; ++i)
-            member[next[bucketOf(key[static_cast<size_t>(i)])]++] = static_cast<int16_t>(i);
+// Atoms of a box that holds far more cells than atoms: cubes found through a table of buckets
+// (a bucket may hold several cubes; atoms are checked against the cube looked for). A cube's
+// coordinates are whole numbers held in doubles, counted from the origin, not from the box: an
+// atom far away then leaves the cubes of all the others as fine as ever. Where neighbouring
+// coordinates round to one number, positions are so coarse that only atoms at one point lie
+// within reach of each other, and they share a cube.
+class Cubes {
+public:
+    // Holds the atoms listed in placed, each with its cube, in bucket order; any atom of the
+    // molecule can look around itself.
+    Cubes(const std::vector<TAtom>& atoms, const std::vector<int32_t>& placed, double edge)
+        : atoms_(atoms), inverse_(1.0 / edge) {
+        const size_t n = placed.size();
+        while ((size_t{1} << bits_) < 2 * n)
+            ++bits_;
+        std::vector<double> at(3 * n);
+        std::vector<uint32_t> bucket(n);
+        start_.assign((size_t{1} << bits_) + 1, 0);
+        for (size_t k = 0; k < n; ++k) {
+            cubeOf(placed[k], &at[3 * k]);
+            bucket[k] = bucketOf(&at[3 * k]);
+            ++start_[bucket[k] + 1];
+        }
+        for (size_t b = 0; b + 1 < start_.size(); ++b)
+            start_[b + 1] += start_[b];
+        member_.resize(n);
+        coord_.resize(3 * n);
+        std::vector<uint32_t> next(start_.begin(), start_.end() - 1);
+        for (size_t k = 0; k < n; ++k) {
+            const uint32_t m = next[bucket[k]]++;
+            member_[m] = placed[k];
+            std::copy(&at[3 * k], &at[3 * k] + 3, &coord_[3 * static_cast<size_t>(m)]);
+        }
     }
 
-    std::vector<int16_t> found;
-    for (int i = 0; i < n; ++i) {
-        const TAtom& ai = atoms[static_cast<size_t>(i)];
-        const double ri = radius[static_cast<size_t>(i)];
-        const int32_t* ci = &cell[3 * static_cast<size_t>(i)];
-        found.clear();
-        for (int32_t cx = std::max(ci[0] - 1, 0); cx <= std::min(ci[0] + 1, g.cells[0] - 1); ++cx)
-            for (int32_t cy = std::max(ci[1] - 1, 0); cy <= std::min(ci[1] + 1, g.cells[1] - 1);
-                 ++cy)
-                for (int32_t cz = std::max(ci[2] - 1, 0); cz <= std::min(ci[2] + 1, g.cells[2] - 1);
-                     ++cz) {
-                    const uint64_t want = keyOf(cx, cy, cz);
-                    const uint32_t b = bucketOf(want);
-                    for (uint32_t m = start[b]; m < start[b + 1]; ++m) {
-                        const int j = member[m];
-                        if (j <= i || key[static_cast<size_t>(j)] != want)
-                            continue;
-                        const TAtom& aj = atoms[static_cast<size_t>(j)];
-                        const double dx = static_cast<double>(ai.x) - aj.x;
-                        const double dy = static_cast<double>(ai.y) - aj.y;
-                        const double dz = static_cast<double>(ai.z) - aj.z;
-                        if (bondedAt(dx * dx + dy * dy + dz * dz,
-                                     (ri + radius[static_cast<size_t>(j)]) * fudge, ai, aj))
-                            found.push_back(static_cast<int16_t>(j));
+    // Calls visit(j) for every atom j in the 27 cubes around atom i's cube.
+    template <class Visit> void around(int i, Visit&& visit) const {
+        double t[3];
+        cubeOf(i, t);
+        double near[3][3];
+        int count[3];
+        for (int k = 0; k < 3; ++k) {
+            count[k] = 0;
+            for (const double c : {t[k] - 1.0, t[k], t[k] + 1.0})
+                if (count[k] == 0 || c != near[k][count[k] - 1])
+                    near[k][count[k]++] = c;
+        }
+        for (int a = 0; a < count[0]; ++a)
+            for (int b = 0; b < count[1]; ++b)
+                for (int c = 0; c < count[2]; ++c) {
+                    const double want[3] = {near[0][a], near[1][b], near[2][c]};
+                    const uint32_t bucket = bucketOf(want);
+                    for (uint32_t m = start_[bucket]; m < start_[bucket + 1]; ++m) {
+                        const double* u = &coord_[3 * static_cast<size_t>(m)];
+                        if (u[0] == want[0] && u[1] == want[1] && u[2] == want[2])
+                            visit(member_[m]);
                     }
                 }
-        std::sort(found.begin(), found.end());
-        for (const int16_t j : found)
-            bonds.emplace_back(static_cast<int16_t>(i), j);
     }
-}
+
+private:
+    void cubeOf(int i, double t[3]) const {
+        const TAtom& a = atoms_[static_cast<size_t>(i)];
+        t[0] = std::floor(static_cast<double>(a.x) * inverse_);
+        t[1] = std::floor(static_cast<double>(a.y) * inverse_);
+        t[2] = std::floor(static_cast<double>(a.z) * inverse_);
+    }
+    uint32_t bucketOf(const double t[3]) const {
+        uint64_t h = 0;
+        for (int k = 0; k < 3; ++k) {
+            uint64_t bits = 0;
+            const double c = t[k] + 0.0; // -0 and +0 are one cube
+            std::memcpy(&bits, &c, sizeof bits);
+            h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        }
+        return static_cast<uint32_t>(h >> (64 - bits_));
+    }
+
+    const std::vector<TAtom>& atoms_;
+    double inverse_;
+    int bits_ = 4;
+    std::vector<double> coord_; // the cube of member_[m] at 3 m
+    std::vector<uint32_t> start_;
+    std::vector<int32_t> member_;
+};
+
+// A set of atoms (with finite positions) sorted for lookups at one cell edge: the dense columns
+// when the set's box holds few enough cells for its atoms, as real structures at most about 0.1
+// atoms per cubic angstrom do, the hashed cubes when it is mostly empty.
+class Grid {
+public:
+    Grid(const std::vector<TAtom>& atoms, const std::vector<int32_t>& members,
+         const std::vector<float>& radius, double edge)
+        : atoms_(atoms), edge_(edge) {
+        float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        for (size_t k = 0; k < members.size(); ++k) {
+            const TAtom& a = atoms[static_cast<size_t>(members[k])];
+            const float c[3] = {a.x, a.y, a.z};
+            for (int d = 0; d < 3; ++d) {
+                lo[d] = k > 0 ? std::min(lo[d], c[d]) : c[d];
+                hi[d] = k > 0 ? std::max(hi[d], c[d]) : c[d];
+            }
+        }
+        // Cells of half the edge along z trim each atom's column runs to its reach.
+        const double fine[3] = {edge, edge, edge / 2};
+        int32_t cells[3] = {1, 1, 1};
+        double total = 1.0;
+        for (int d = 0; d < 3; ++d) {
+            const double along = std::floor((static_cast<double>(hi[d]) - lo[d]) / fine[d]) + 1;
+            total *= along;
+            cells[d] = static_cast<int32_t>(std::min(along, 1e9));
+        }
+        if (total <= 32.0 * static_cast<double>(members.size()) + 4096.0)
+            columns_.emplace(atoms, members, radius, lo, fine, cells);
+        else
+            cubes_.emplace(atoms, members, edge);
+    }
+
+    double edge() const { return edge_; }
+    const Columns* columns() const { return columns_ ? &*columns_ : nullptr; }
+
+    // Calls visit(x, y, z, j) for every atom j of the set that may lie within reach of atom i
+    // (any atom of the molecule); reach must be positive and no longer than the edge.
+    template <class Visit> void around(int i, double reach, Visit&& visit) const {
+        if (columns_) {
+            columns_->around(atoms_[static_cast<size_t>(i)], reach, visit);
+            return;
+        }
+        cubes_->around(i, [&](int32_t j) {
+            const TAtom& b = atoms_[static_cast<size_t>(j)];
+            visit(b.x, b.y, b.z, j);
+        });
+    }
+
+private:
+    const std::vector<TAtom>& atoms_;
+    double edge_;
+    std::optional<Columns> columns_;
+    std::optional<Cubes> cubes_;
+};
 
 } // namespace
 
+int TMolecule::GenerateBondsAllPairs() {
+    Bonds.clear();
+    bondLimitReached_ = false;
+    const int n = atomCount();
+    const double fudge = ChemistryInfo::BondFudge;
+    BondSink sink(Bonds, n);
+    std::vector<int32_t> partners;
+    try {
+        for (int i = 0; i + 1 < n; ++i) {
+            const double ri = ChemistryInfo::CovalentRadiusOf(Atoms[i].Element);
+            partners.clear();
+            for (int j = i + 1; j < n; ++j) {
+                const double d = distance(Atoms[i], Atoms[j]);
+                const double limit =
+                    (ri + ChemistryInfo::CovalentRadiusOf(Atoms[j].Element)) * fudge;
+                if (d < limit)
+                    partners.push_back(j);
+            }
+            if (!sink.add(i, partners))
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        // Out of memory for the list: keep the bonds found so far, all valid and in order.
+    }
+    bondLimitReached_ = sink.reached();
+    nBonds = static_cast<int32_t>(Bonds.size());
+    return 1;
+}
+
+bool TMolecule::bondLimitReached() const {
+    return bondLimitReached_;
+}
+
 // Bonds from a uniform cell grid, which only ever skips pairs that cannot bond. Each candidate
 // pair gets the test of the all-pairs loop on the same arithmetic, and the list comes out in its
-// order. Molecules with coordinates or limits that are not finite take the all-pairs loop.
+// order. Atoms with coordinates that are not finite never bond and stay out of the grid;
+// molecules whose limits are not finite take the all-pairs loop.
 int TMolecule::GenerateBonds() {
     Bonds.clear();
     nBonds = 0;
+    bondLimitReached_ = false;
     const int n = atomCount();
     if (n < 2)
         return 1;
 
     const double fudge = ChemistryInfo::BondFudge;
     std::vector<float> radius(static_cast<size_t>(n));
+    constexpr int kElements = ChemistryInfo::TableSize;
+    bool present[kElements] = {};
     float rmin = std::numeric_limits<float>::infinity();
     float rmax = -std::numeric_limits<float>::infinity();
     for (int i = 0; i < n; ++i) {
-        const float r = ChemistryInfo::CovalentRadiusOf(Atoms[static_cast<size_t>(i)].Element);
+        const int16_t element = Atoms[static_cast<size_t>(i)].Element;
+        const float r = ChemistryInfo::CovalentRadiusOf(element);
+        if (ChemistryInfo::HasEntry(element))
+            present[element] = true;
         radius[static_cast<size_t>(i)] = r;
         if (r == r) { // a radius that is not a number never bonds
             rmin = std::min(rmin, r);
@@ -351,40 +517,180 @@ int TMolecule::GenerateBonds() {
     const double maxLimit = (partner + partner) * fudge;
     if (!(maxLimit > 0.0)) // distances are never negative: nothing can bond
         return 1;
-
-    float lo[3] = {Atoms[0].x, Atoms[0].y, Atoms[0].z};
-    float hi[3] = {lo[0], lo[1], lo[2]};
-    bool finite = std::isfinite(maxLimit);
-    for (int i = 0; i < n && finite; ++i) {
-        const TAtom& a = Atoms[static_cast<size_t>(i)];
-        const float c[3] = {a.x, a.y, a.z};
-        for (int k = 0; k < 3; ++k) {
-            finite = finite && std::isfinite(c[k]);
-            lo[k] = std::min(lo[k], c[k]);
-            hi[k] = std::max(hi[k], c[k]);
-        }
-    }
-    if (!finite)
+    if (!std::isfinite(maxLimit))
         return GenerateBondsAllPairs();
 
-    // The margins absorb the rounding of cell coordinates.
-    const double edge = maxLimit * 1.0001;
+    // With a finite limit, an atom whose position is not finite is at an infinite or undefined
+    // distance from every other: it never bonds and stays out of the grids.
+    //
+    // An atom whose radius gives no positive limit with a radius like its own (0 or below, as
+    // unknown elements and a few heavy ones have; 0 or above for a negative fudge) never bonds
+    // with another such atom: these lone atoms are only ever tested against the others, so
+    // that a pile of them costs nothing among themselves.
+    //
+    // The others fall into classes of radii within a factor of kClassSpan, smallest first. An
+    // atom looks for partners of each class only as far as that class's largest radius
+    // reaches, in that class's grid, whose cells suit that reach: small atoms near each other
+    // that cannot bond are then never tested just because some far larger atom exists. Real
+    // molecules of H, C, N, O and S make a single class.
+    constexpr double kClassSpan = 4.0;
+    const double sign = fudge > 0.0 ? 1.0 : -1.0;
+    // Radii are the element's, so the classes are found from the elements present; elements
+    // outside the table have no radius.
+    std::vector<double> reaches; // the radii times sign of the elements present
+    for (int e = 0; e < kElements; ++e)
+        if (present[e] && ChemistryInfo::CovalentRadius[e] * sign > 0.0)
+            reaches.push_back(ChemistryInfo::CovalentRadius[e] * sign);
+    std::sort(reaches.begin(), reaches.end());
+    std::vector<double> classStart;
+    for (const double r : reaches)
+        if (classStart.empty() || r > classStart.back() * kClassSpan)
+            classStart.push_back(r);
+    const size_t classes = classStart.size();
+    // Each element's class, and each class's extreme radius (the one reaching farthest).
+    size_t classOfElement[kElements] = {};
+    std::vector<double> partnerOf(classes, 0.0);
+    for (int e = 0; e < kElements; ++e) {
+        const double r = ChemistryInfo::CovalentRadius[e];
+        if (!present[e] || !(r * sign > 0.0))
+            continue;
+        const size_t c =
+            static_cast<size_t>(std::upper_bound(classStart.begin(), classStart.end(), r * sign) -
+                                classStart.begin() - 1);
+        classOfElement[e] = c;
+        if (r * sign > partnerOf[c] * sign)
+            partnerOf[c] = r;
+    }
+    const auto classOf = [&](int i) {
+        return classOfElement[Atoms[static_cast<size_t>(i)].Element];
+    };
+
+    // How far an atom of radius r looks for partners of radius up to other in a grid of the
+    // given edge; the margins absorb the rounding of cell coordinates.
+    const auto reachOf = [fudge](double r, double other, double edge) {
+        return (r + other) * fudge * 1.0001 + edge * 1e-6;
+    };
+    BondSink sink(Bonds, n);
+    const size_t limit = bondLimit(n);
     try {
-        const double fine[3] = {edge, edge, edge / 4};
-        const Grid columns(lo, hi, fine);
-        if (columns.total() <= 8.0 * n + 4096.0) {
-            std::vector<double> reach(static_cast<size_t>(n));
-            for (size_t i = 0; i < reach.size(); ++i)
-                reach[i] = (radius[i] + partner) * fudge * 1.0001 + edge * 1e-6;
-            bondsDense(Atoms, n, radius, reach, fudge, columns, Bonds);
-        } else {
-            const double cube[3] = {edge, edge, edge};
-            bondsHashed(Atoms, n, radius, fudge, Grid(lo, hi, cube), Bonds);
+        // Each class's members and the lone atoms, in index order.
+        std::vector<std::vector<int32_t>> members(classes);
+        std::vector<int32_t> alone;
+        for (int i = 0; i < n; ++i) {
+            const TAtom& a = Atoms[static_cast<size_t>(i)];
+            if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z))
+                continue;
+            if (radius[static_cast<size_t>(i)] * sign > 0.0)
+                members[classOf(i)].push_back(i);
+            else
+                alone.push_back(i);
+        }
+        std::vector<std::unique_ptr<Grid>> grids, loneGrids;
+        for (size_t c = 0; c < classes; ++c) {
+            const double edge = (partnerOf[c] + partnerOf[c]) * fudge * 1.0001;
+            grids.push_back(std::make_unique<Grid>(Atoms, members[c], radius, edge));
+            if (!alone.empty())
+                loneGrids.push_back(std::make_unique<Grid>(Atoms, alone, radius, edge));
+        }
+
+        std::vector<int32_t> partners;
+        // Collects into partners the atoms j > after that bond with atom i, among the atoms a
+        // grid's around() visits; the exact test sees the pair in index order.
+        const auto partnersOf = [&](int i, int after) {
+            const TAtom* a = &Atoms[static_cast<size_t>(i)];
+            const double ri = radius[static_cast<size_t>(i)];
+            return [&, a, i, after, ri](double x, double y, double z, int32_t j) {
+                if (j <= after)
+                    return;
+                const TAtom& b = Atoms[static_cast<size_t>(j)];
+                const double dx = a->x - x, dy = a->y - y, dz = a->z - z;
+                const double pairLimit = (ri + radius[static_cast<size_t>(j)]) * fudge;
+                if (bondedAt(dx * dx + dy * dy + dz * dz, pairLimit, i < j ? *a : b,
+                             i < j ? b : *a))
+                    partners.push_back(j);
+            };
+        };
+        // Every pair of atom i with the atoms of a grid whose radii reach at most other, added
+        // in any order; false once the list holds more than the bound.
+        const auto addAround = [&](int i, const Grid& grid, double other, int after) {
+            const double reach = reachOf(radius[static_cast<size_t>(i)], other, grid.edge());
+            if (!(reach > 0.0))
+                return true;
+            partners.clear();
+            grid.around(i, reach, partnersOf(i, after));
+            for (const int32_t j : partners)
+                Bonds.emplace_back(static_cast<int16_t>(std::min(i, j)),
+                                   static_cast<int16_t>(std::max(i, j)));
+            return Bonds.size() <= limit;
+        };
+
+        // First every bond in any order, each pair found once: within a class, from the
+        // smaller class of two into the larger one's grid, and from the others to lone atoms.
+        bool whole = true;
+        for (size_t c = 0; whole && c < classes; ++c) {
+            if (const Columns* columns = grids[c]->columns()) {
+                whole = columns->allPairs(Atoms, partnerOf[c], fudge, grids[c]->edge() * 1e-6,
+                                          limit, Bonds);
+                continue;
+            }
+            for (size_t k = 0; whole && k < members[c].size(); ++k)
+                whole = addAround(members[c][k], *grids[c], partnerOf[c], members[c][k]);
+        }
+        for (size_t a = 0; whole && a < classes; ++a)
+            for (size_t k = 0; whole && k < members[a].size(); ++k) {
+                for (size_t b = a + 1; whole && b < classes; ++b)
+                    whole = addAround(members[a][k], *grids[b], partnerOf[b], -1);
+                if (whole && !alone.empty())
+                    whole = addAround(members[a][k], *loneGrids[a], 0.0, -1);
+            }
+        if (whole) {
+            sortBonds(Bonds, n);
+            nBonds = static_cast<int32_t>(Bonds.size());
+            return 1;
+        }
+
+        // Too many bonds: search again atom by atom in the all-pairs order, up to the bound.
+        // An atom looks into smaller classes through grids of those atoms with its own class's
+        // cells, made when first needed.
+        Bonds.clear();
+        std::vector<std::unique_ptr<Grid>> coarse(classes * classes);
+        const auto smallerAt = [&](size_t b, size_t c) -> const Grid& {
+            std::unique_ptr<Grid>& grid = coarse[b * classes + c];
+            if (!grid)
+                grid = std::make_unique<Grid>(Atoms, members[b], radius, grids[c]->edge());
+            return *grid;
+        };
+        const auto look = [&](int i, const Grid& grid, double other) {
+            const double reach = reachOf(radius[static_cast<size_t>(i)], other, grid.edge());
+            if (reach > 0.0)
+                grid.around(i, reach, partnersOf(i, i));
+        };
+        std::vector<uint8_t> isLone(static_cast<size_t>(n), 0);
+        for (const int32_t i : alone)
+            isLone[static_cast<size_t>(i)] = 1;
+        for (int i = 0; i < n; ++i) {
+            const TAtom& a = Atoms[static_cast<size_t>(i)];
+            if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z))
+                continue;
+            partners.clear();
+            if (isLone[static_cast<size_t>(i)]) {
+                for (size_t b = 0; b < classes; ++b)
+                    look(i, *grids[b], partnerOf[b]);
+            } else {
+                const size_t c = classOf(i);
+                for (size_t b = 0; b < classes; ++b)
+                    look(i, b < c ? smallerAt(b, c) : *grids[b], partnerOf[b]);
+                if (!alone.empty())
+                    look(i, *loneGrids[c], 0.0);
+            }
+            if (!sink.add(i, partners))
+                break;
         }
     } catch (const std::bad_alloc&) {
         // No memory for the grid: fall back to the loop that needs none.
         return GenerateBondsAllPairs();
     }
+    bondLimitReached_ = sink.reached();
     nBonds = static_cast<int32_t>(Bonds.size());
     return 1;
 }

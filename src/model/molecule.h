@@ -45,10 +45,13 @@ public:
 
     // Rebuilds the bond list from the current positions and radii: every pair i < j with
     // distance < (covalent radius i + covalent radius j) x BondFudge, in the order of the
-    // all-pairs loop. Uses a cell grid when it can; always returns 1.
+    // all-pairs loop, up to 8 bonds per atom on average (8 x nAtoms); the search stops at that
+    // bound. Uses a cell grid when it can; always returns 1.
     int GenerateBonds();
     // The same result by testing every pair; the reference the fast version is checked against.
     int GenerateBondsAllPairs();
+    // True when the last bond search stopped at its bound and left bonds out.
+    bool bondLimitReached() const;
 
     // Largest distance of an atom centre from the origin; 0 for no atoms.
     float OutsideRadius() const;
@@ -66,6 +69,8 @@ public:
 private:
     // nAtoms, bounded by the atoms actually held.
     int atomCount() const;
+
+    bool bondLimitReached_ = false;
 };
 
 extern TMolecule MainMolecule;

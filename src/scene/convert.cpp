@@ -106,9 +106,10 @@ bool prepare(const TMolecule& molecule, const TMatrix& rotation, bool bonds, Pic
 }
 
 // Destroys what was built so far after a failed allocation.
-TShape* fail(TShape* list) {
+TShape* fail(TShape* list, bool& outOfMemory) {
     if (list)
         list->delete_list();
+    outOfMemory = true;
     return nullptr;
 }
 
@@ -122,7 +123,7 @@ float sphereRadius(int16_t element, const MPlotStyle& style) {
 
 // A sphere per shown atom and, when asked, a label at the upper right of its outline.
 TShape* atomPass(TShape* list, const TMolecule& molecule, const MPlotStyle& style,
-                 const Picture& picture) {
+                 const Picture& picture, bool& outOfMemory) {
     for (const int32_t i : picture.atomOrder) {
         const TAtom& atom = molecule.Atoms[static_cast<size_t>(i)];
         if (hidden(atom, style))
@@ -131,7 +132,7 @@ TShape* atomPass(TShape* list, const TMolecule& molecule, const MPlotStyle& styl
         const float r = sphereRadius(atom.Element, style);
         TShape* sphere = new (std::nothrow) TSphere(list, P, r, atom.Element);
         if (!sphere)
-            return fail(list);
+            return fail(list, outOfMemory);
         list = sphere;
         if (style.LabelAtoms != 0) {
             const double k = (1.0 * r) * std::sqrt(0.5);
@@ -140,7 +141,7 @@ TShape* atomPass(TShape* list, const TMolecule& molecule, const MPlotStyle& styl
                 atom.Label[0] != '\0' ? atom.Label : ChemistryInfo::SymbolOf(atom.Element);
             TShape* label = new (std::nothrow) TLabel(list, position, text);
             if (!label)
-                return fail(list);
+                return fail(list, outOfMemory);
             list = label;
         }
     }
@@ -150,7 +151,7 @@ TShape* atomPass(TShape* list, const TMolecule& molecule, const MPlotStyle& styl
 // A cylinder per bond whose atoms are shown, its ends pulled in by the sphere radii; left out
 // where the spheres meet.
 TShape* bondPass(TShape* list, const TMolecule& molecule, const MPlotStyle& style,
-                 const Picture& picture) {
+                 const Picture& picture, bool& outOfMemory) {
     const size_t nAtoms = molecule.Atoms.size();
     for (const int32_t j : picture.bondOrder) {
         const TBond& bond = molecule.Bonds[static_cast<size_t>(j)];
@@ -186,7 +187,7 @@ TShape* bondPass(TShape* list, const TMolecule& molecule, const MPlotStyle& styl
         TShape* cylinder =
             new (std::nothrow) TCylinder(list, E0, E1, colorA, colorB, style.BondWidth);
         if (!cylinder)
-            return fail(list);
+            return fail(list, outOfMemory);
         list = cylinder;
     }
     return list;
@@ -194,24 +195,31 @@ TShape* bondPass(TShape* list, const TMolecule& molecule, const MPlotStyle& styl
 
 } // namespace
 
-TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style,
-                       const TMatrix& rotation) {
+TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation,
+                       bool* outOfMemory) {
+    bool failed = false;
+    bool& noMemory = outOfMemory ? *outOfMemory : failed;
+    noMemory = false;
     Picture picture;
-    if (!prepare(molecule, rotation, style.ShowBonds != 0, picture))
+    if (!prepare(molecule, rotation, style.ShowBonds != 0, picture)) {
+        noMemory = true;
         return nullptr;
+    }
     TShape* list = nullptr;
     if (style.ShowAtoms != 0) {
-        list = atomPass(list, molecule, style, picture);
+        list = atomPass(list, molecule, style, picture, noMemory);
         if (!list)
             return nullptr;
     }
     if (style.ShowBonds != 0) {
-        list = bondPass(list, molecule, style, picture);
+        list = bondPass(list, molecule, style, picture, noMemory);
         if (!list)
             return nullptr;
     }
+    if (!list)
+        return nullptr;
     TShape* sorted = sort_list(list);
     if (!sorted)
-        return fail(list);
+        return fail(list, noMemory);
     return sorted;
 }

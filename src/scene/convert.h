@@ -7,5 +7,8 @@
 
 // The picture of the molecule under the rotation, as the plot settings ask: a sphere (and a
 // label) per atom and a cylinder per bond, sorted far to near. The caller owns the list and
-// destroys it with delete_list. Null when there is nothing to draw or memory ran out.
-TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation);
+// destroys it with delete_list. Null when there is nothing to draw or memory ran out; then
+// *outOfMemory, when given, says which. The memory it takes is a fixed multiple of the atom and
+// bond counts, which the bond search bounds by the atom count.
+TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation,
+                       bool* outOfMemory = nullptr);

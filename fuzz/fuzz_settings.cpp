@@ -1,0 +1,134 @@
+// The settings file on any bytes: the bytes are kelvane.ini; every record loads itself from it,
+// every record that saves writes itself back, and a second load must give the same values.
+// Loading must also keep every value where the program can use it.
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "model/chemistr.h"
+#include "platform/profile.h"
+#include "settings/option.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+// A private configuration folder for the whole run, and the folder the run started in, which a
+// stored "Directory" must not leave behind.
+struct Setup {
+    Setup() {
+        Check(config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        path = ProfileFilePath("kelvane.ini");
+        Check(!path.empty());
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+        start = std::filesystem::current_path(error);
+    }
+
+    QTemporaryDir config;
+    std::string path;
+    std::filesystem::path start;
+};
+
+Setup& TheSetup() {
+    static Setup* setup = new Setup;
+    return *setup;
+}
+
+// Values are stored as whole hundredths and held as floats; a float holds every whole number of
+// hundredths only up to 2^24 of them, so beyond that a save may round the stored number to the
+// nearest float (about 2^-24 of the value). Only that rounding is let through here.
+bool SameScaled(float first, float second) {
+    if (first == second)
+        return true;
+    const double bound = 16777216.0 / 100.0;
+    return std::fabs(first) >= bound &&
+           std::fabs(static_cast<double>(first) - second) <= std::fabs(first) * 0x1p-22;
+}
+
+struct Snapshot {
+    MPlotStyle plot;
+    FileParameters file;
+    float bondFudge = 0.0f;
+    float covalent[ChemistryInfo::TableSize] = {};
+    float vanDerWaals[ChemistryInfo::TableSize] = {};
+    std::int16_t changed[ChemistryInfo::TableSize] = {};
+    std::filesystem::path directory;
+
+    void load() {
+        plot.getFile();
+        file.getFile();
+        ChemistryInfo::getFile();
+        bondFudge = ChemistryInfo::BondFudge;
+        for (int n = 0; n < ChemistryInfo::TableSize; ++n) {
+            covalent[n] = ChemistryInfo::CovalentRadius[n];
+            vanDerWaals[n] = ChemistryInfo::VanDerWaalsRadius[n];
+            changed[n] = RadiusChanged[n];
+        }
+        std::error_code error;
+        directory = std::filesystem::current_path(error);
+    }
+};
+
+void CheckSame(const Snapshot& a, const Snapshot& b) {
+    Check(a.plot.BondColor == b.plot.BondColor);
+    Check(SameScaled(a.plot.BondWidth, b.plot.BondWidth));
+    Check(SameScaled(a.plot.SphereFactor, b.plot.SphereFactor));
+    Check(SameScaled(a.plot.Angle, b.plot.Angle));
+    Check(SameScaled(a.plot.StereoAngle, b.plot.StereoAngle));
+    for (int i = 0; i < 4; ++i)
+        Check(a.plot.flag(i) == b.plot.flag(i));
+    Check(a.file.Type == b.file.Type);
+    Check(SameScaled(a.bondFudge, b.bondFudge));
+    for (int n = 0; n < ChemistryInfo::TableSize; ++n) {
+        Check(a.changed[n] == b.changed[n]);
+        Check(SameScaled(a.covalent[n], b.covalent[n]));
+        Check(SameScaled(a.vanDerWaals[n], b.vanDerWaals[n]));
+    }
+    Check(a.directory == b.directory);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Setup& setup = TheSetup();
+    {
+        std::ofstream out(setup.path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        Check(static_cast<bool>(out));
+    }
+    const ChemistryInfo defaults;
+    (void)defaults;
+    ChemistryInfo::BondFudge = 1.12f;
+
+    Snapshot first;
+    first.load();
+    Check(first.file.Type >= 0 && first.file.Type < 3);
+    MVibroStyle vibro;
+    vibro.getFile();
+    Check(vibro.Mode >= 0 && vibro.Mode <= 2);
+
+    first.plot.putFile();
+    first.file.putFile();
+    ChemistryInfo::putFile();
+
+    Snapshot second;
+    second.load();
+    CheckSame(first, second);
+
+    std::error_code error;
+    std::filesystem::current_path(setup.start, error);
+    return 0;
+}
