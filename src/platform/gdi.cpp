@@ -488,10 +488,10 @@ struct Rows {
     int top, bottom;
 };
 
-// Rows first..last (finite), last included, cut to the clip rectangle.
-Rows rowsOf(const gdiraster::Target& t, double first, double last) {
-    return {static_cast<int>(std::clamp(std::floor(first), double(t.top), double(t.bottom))),
-            static_cast<int>(std::clamp(std::floor(last) + 1.0, double(t.top), double(t.bottom)))};
+// Rows top..bottom - 1 cut to the clip rectangle.
+Rows rowsOf(const gdiraster::Target& t, long long top, long long bottom) {
+    return {static_cast<int>(std::clamp<long long>(top, t.top, t.bottom)),
+            static_cast<int>(std::clamp<long long>(bottom, t.top, t.bottom))};
 }
 
 bool fitsInt32(double v) {
@@ -1077,7 +1077,8 @@ BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int pen
                           static_cast<int32_t>(r),
                           static_cast<int32_t>(b),
                           penWidth};
-            if (hold(dc, t, op, rowsOf(t, tp - 1.5, b + 0.5))) {
+            // Pixel centres from tp - 1.5 to b + 0.5, as the rasteriser reaches.
+            if (hold(dc, t, op, rowsOf(t, op.ellipse.top - 2LL, op.ellipse.bottom + 1LL))) {
                 return TRUE;
             }
         } else {
@@ -1107,8 +1108,10 @@ BOOL lineIn(GdiSurface* dc, int x, int y, int width, QRgb color) {
             op.color = color;
             op.line = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
                        static_cast<int32_t>(y1), width};
-            const double outer = width / 2.0 + 1.0;
-            if (hold(dc, t, op, rowsOf(t, std::min(y0, y1) - outer, std::max(y0, y1) + outer))) {
+            // Pixel centres within width / 2 + 1 of the ends' rows.
+            const long long top = std::min(op.line.y0, op.line.y1) - 1LL - (width + 1) / 2;
+            const long long bottom = std::max(op.line.y0, op.line.y1) + 2LL + width / 2;
+            if (hold(dc, t, op, rowsOf(t, top, bottom))) {
                 return TRUE;
             }
         } else {
