@@ -285,11 +285,24 @@ void registerCrowded() {
     } crowds[] = {{"CrowdedPaint/onepoint32767", AtOnePoint},
                   {"CrowdedPaint/cube32767", InCube},
                   {"CrowdedPaint/lattice32767tol10", WideLattice}};
+    // In as many bands as the machine's cores give, and in one band.
+    const int cores = gdibands::bandCount();
+    std::vector<int> counts{cores};
+    if (cores > 1)
+        counts.push_back(1);
     for (const auto& c : crowds)
-        benchmark::RegisterBenchmark(c.name, BM_CrowdedPaint, c.crowd)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(7)
-            ->ReportAggregatesOnly(true);
+        for (int bands : counts)
+            benchmark::RegisterBenchmark(
+                (std::string(c.name) + "/bands:" + std::to_string(bands)).c_str(),
+                [crowd = c.crowd, bands](benchmark::State& state) {
+                    gdibands::setBandCount(bands);
+                    BM_CrowdedPaint(state, crowd);
+                    state.counters["bands"] = gdibands::bandCount();
+                    gdibands::setBandCount(0);
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(7)
+                ->ReportAggregatesOnly(true);
 }
 
 const struct {

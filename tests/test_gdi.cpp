@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "platform/gdi.h"
@@ -365,13 +366,10 @@ TEST(Bands, HeldDrawingsGiveThePixelsOfDrawingEachCallAtOnce) {
     for (bool vector : {false, true}) {
         SCOPED_TRACE(vector ? "several pixels at a time" : "pixel by pixel");
         gdiraster::setVectorShading(vector);
-        gdibands::setBandCount(1);
         Canvas reference(120, 100);
-        BeginDrawingBatch(reference.dc()); // one band: nothing is held
         drawMixed(reference);
-        EndDrawingBatch(reference.dc());
         ASSERT_GT(countChanged(reference.image(), kWhite, [](int, int) { return true; }), 5000);
-        for (int bands : {2, 3, 7, 16}) {
+        for (int bands : {1, 2, 3, 7, 16}) {
             SCOPED_TRACE(bands);
             gdibands::setBandCount(bands);
             Canvas banded(120, 100);
@@ -379,6 +377,87 @@ TEST(Bands, HeldDrawingsGiveThePixelsOfDrawingEachCallAtOnce) {
             drawMixed(banded);
             EndDrawingBatch(banded.dc());
             EXPECT_EQ(banded.image(), reference.image());
+        }
+    }
+    gdibands::setBandCount(0);
+    gdiraster::setVectorShading(true);
+}
+
+// A crowded pass, far to near as a picture is drawn: discs of many sizes and pens over each
+// other, lines of every width, a few ellipses, texts on opaque cells and without, many copies
+// of the same drawings at one place (alone and in short sequences), some cut by the edges.
+void drawCrowd(HDC dc) {
+    std::mt19937 random(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int i = 0; i < 900; ++i) {
+        const int x = pick(-20, 170), y = pick(-20, 140);
+        const COLORREF pen = PALETTEINDEX(pick(0, 12)), brush = PALETTEINDEX(pick(1, 20));
+        switch (pick(0, 9)) {
+        case 0: case 1: case 2: case 3: {
+            const int r = pick(1, 30);
+            EllipseSolid(dc, x - r, y - r, x + r + pick(0, 1), y + r + pick(0, 1), pick(1, 5), pen,
+                         brush);
+            break;
+        }
+        case 4:
+            EllipseSolid(dc, x, y, x + pick(1, 40), y + pick(1, 40), pick(1, 4), pen, brush);
+            break;
+        case 5: case 6: case 7:
+            MoveTo(dc, x, y);
+            LineToSolid(dc, x + pick(-40, 40), y + pick(-40, 40), pick(0, 14), pen);
+            break;
+        case 8:
+            MoveTo(dc, x, y);
+            LineToSolid(dc, x + pick(-1, 1), y + pick(-1, 1), pick(1, 20), pen); // dots
+            break;
+        default:
+            SetBkMode(dc, pick(0, 1) ? TRANSPARENT : OPAQUE);
+            SetTextColor(dc, pen);
+            TextOut(dc, x, y, pick(0, 1) ? "C12" : "Hg", -1);
+            break;
+        }
+    }
+    // Copies at one place: one disc; a disc and its label; a disc, a line and a smaller disc.
+    for (int i = 0; i < 700; ++i)
+        EllipseSolid(dc, 20, 20, 60, 60, 1, RGB(0, 0, 255), PALETTEINDEX(6));
+    SetBkMode(dc, TRANSPARENT);
+    for (int i = 0; i < 600; ++i) {
+        EllipseSolid(dc, 90, 10, 130, 50, 2, RGB(0, 0, 255), PALETTEINDEX(8));
+        TextOut(dc, 120, 20, "C", -1);
+    }
+    for (int i = 0; i < 300; ++i) {
+        EllipseSolid(dc, 60, 70, 90, 100, 1, RGB(0, 0, 255), PALETTEINDEX(7));
+        MoveTo(dc, 50, 85);
+        LineToSolid(dc, 110, 95, 1 + i % 2, PALETTEINDEX(1));
+        EllipseSolid(dc, 70, 80, 80, 90, 1, RGB(0, 0, 255), PALETTEINDEX(9));
+    }
+}
+
+TEST(Bands, CrowdedDrawingsHeldGiveThePixelsOfDrawingEachCallAtOnce) {
+    // The bands leave out drawings that later ones hide and copies that change nothing more:
+    // the pixels must still be those of every call drawn at once, on every shading path.
+    const struct {
+        bool vector, wide;
+        const char* name;
+    } paths[] = {{false, false, "pixel by pixel"},
+                 {true, false, "four at a time"},
+                 {true, true, "eight at a time"}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        gdiraster::setVectorShading(path.vector, path.wide);
+        Canvas reference(150, 120);
+        drawCrowd(reference.dc());
+        ASSERT_GT(countChanged(reference.image(), kWhite, [](int, int) { return true; }), 12000);
+        for (int bands : {1, 2, 5, 16}) {
+            SCOPED_TRACE(bands);
+            gdibands::setBandCount(bands);
+            Canvas banded(150, 120);
+            const long long before = HeldDrawingsLeftOut();
+            BeginDrawingBatch(banded.dc());
+            drawCrowd(banded.dc());
+            EndDrawingBatch(banded.dc());
+            EXPECT_EQ(banded.image(), reference.image());
+            EXPECT_GT(HeldDrawingsLeftOut() - before, 2000);
         }
     }
     gdibands::setBandCount(0);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -117,29 +118,47 @@ struct alignas(32) RasterOp {
 };
 static_assert(sizeof(RasterOp) == 32, "two drawings a cache line");
 
-// Drawings in order, written past the caches: the thread that draws them
-// next reads them from memory, and the writer never first fetches lines the
-// drawing threads of the last picture still hold.
+RasterOp makeOp(RasterOp::Kind kind, uint32_t color) {
+    RasterOp op;
+    op.kind = kind;
+    op.color = color;
+    return op;
+}
+
+// The rows a drawing may touch, top..bottom - 1, cut to the clip rectangle:
+// empty when it misses the clip.
+struct Rows {
+    int top, bottom;
+};
+
+// Drawings in order with the rows each may touch, written past the caches:
+// the threads that draw them next read them from memory, and the writer
+// never first fetches lines the drawing threads of the last picture still
+// hold.
 class OpList {
 public:
-    const RasterOp* begin() const { return data_.get(); }
-    const RasterOp* end() const { return data_.get() + size_; }
+    size_t size() const { return size_; }
+    const RasterOp& operator[](size_t i) const { return ops_[i]; }
+    const Rows* rows() const { return rows_.get(); }
     void clear() { size_ = 0; }
-    void pop_back() { --size_; }
     // Throws std::bad_alloc when it cannot grow; the list is then as it was.
-    void push_back(const RasterOp& op) {
+    void push_back(const RasterOp& op, Rows rows) {
         if (size_ == capacity_) {
             grow();
         }
-        RasterOp* to = data_.get() + size_;
+        RasterOp* to = ops_.get() + size_;
 #if defined(__SSE2__)
         const auto* from = reinterpret_cast<const __m128i*>(&op);
         auto* line = reinterpret_cast<__m128i*>(to);
-        for (int i = 0; i < 2; ++i) {
-            _mm_stream_si128(line + i, _mm_loadu_si128(from + i));
-        }
+        _mm_stream_si128(line, _mm_loadu_si128(from));
+        _mm_stream_si128(line + 1, _mm_loadu_si128(from + 1));
+        long long both;
+        static_assert(sizeof both == sizeof rows, "rows in one store");
+        std::memcpy(&both, &rows, sizeof both);
+        _mm_stream_si64(reinterpret_cast<long long*>(rows_.get() + size_), both);
 #else
         *to = op;
+        rows_[size_] = rows;
 #endif
         ++size_;
     }
@@ -153,34 +172,51 @@ public:
 private:
     void grow() {
         const size_t capacity = std::max<size_t>(1024, capacity_ * 2);
-        std::unique_ptr<RasterOp[]> data(new RasterOp[capacity]);
+        std::unique_ptr<RasterOp[]> ops(new RasterOp[capacity]);
+        std::unique_ptr<Rows[]> rows(new Rows[capacity]);
         if (size_ > 0) {
             publish();
-            std::memcpy(static_cast<void*>(data.get()), data_.get(), size_ * sizeof(RasterOp));
+            std::memcpy(static_cast<void*>(ops.get()), ops_.get(), size_ * sizeof(RasterOp));
+            std::memcpy(static_cast<void*>(rows.get()), rows_.get(), size_ * sizeof(Rows));
         }
-        data_ = std::move(data);
+        ops_ = std::move(ops);
+        rows_ = std::move(rows);
         capacity_ = capacity;
     }
-    std::unique_ptr<RasterOp[]> data_;
+    std::unique_ptr<RasterOp[]> ops_;
+    std::unique_ptr<Rows[]> rows_;
     size_t size_ = 0;
     size_t capacity_ = 0;
 };
 
-// The drawings held on a surface between BeginDrawingBatch and its end: for
-// each band of rows, the drawings that reach it, in order. Each band's thread
-// reads its own drawings one after the other.
+// The drawings held on a surface between BeginDrawingBatch and its end, in
+// order, each once. Each band's thread picks the drawings that reach its
+// rows, leaves out those that change none of its pixels and draws the rest.
 // The bands part where the last picture of that height had as many drawings
 // start in each (equal heights at first).
 struct DrawBatch {
     static constexpr int MaxBands = 16;
-    std::array<OpList, MaxBands> members;
-    size_t held = 0;                      // drawings held since the last was drawn
+    OpList ops;
     int count = 0;                        // bands of this batch
     std::array<int, MaxBands + 1> edge{}; // band k: rows edge[k] .. edge[k + 1] - 1
-    std::vector<unsigned char> bandOf;    // of each row of the clip rectangle
-    std::vector<int> starts;              // drawings that start on each row
+    // Drawings that start on each row, less those that end before it: summed
+    // from the top, the drawings that reach each row.
+    std::vector<int> starts;
     int top = 0, bottom = 0;              // the rows the bands were set for
     bool set = false;                     // bands set for the drawings held
+    // On one core holding pays only where drawings hide others: the first
+    // drawings are held while the area they cover at full coverage (solid)
+    // is summed; when it stays small, they are drawn and the rest drawn at
+    // once (direct).
+    bool probing = false;
+    bool direct = false;
+    double solid = 0.0;
+    // Kept from picture to picture by each band's thread.
+    struct Band {
+        std::vector<uint32_t> picked; // the drawings it draws, by place in ops
+        gdiraster::Cover cover;
+    };
+    std::array<Band, MaxBands> bands;
 };
 
 } // namespace
@@ -395,25 +431,29 @@ void replay(const gdiraster::Target& t, const RasterOp& op) {
     }
 }
 
-// Parts rows top..bottom - 1 into the batch's bands: where the drawings of
-// the last picture over the same rows (in starts) come out even, else evenly.
+// Parts rows top..bottom - 1 into the batch's bands: where the drawings
+// that reached each row in the last picture over the same rows (from starts)
+// come out even, else evenly.
 void setBands(DrawBatch& batch, int top, int bottom) {
     const int rows = bottom - top;
     const int count = std::max(1, std::min({gdibands::bandCount(), rows / 8, DrawBatch::MaxBands}));
     const bool same = batch.top == top && batch.bottom == bottom && batch.count == count &&
-                      static_cast<int>(batch.starts.size()) == rows;
+                      static_cast<int>(batch.starts.size()) == rows + 1;
     long long total = 0;
     if (same) {
-        for (int n : batch.starts) {
-            total += n;
+        long long reaching = 0;
+        for (int row = 0; row < rows; ++row) {
+            reaching += batch.starts[static_cast<size_t>(row)];
+            total += reaching;
         }
     }
     batch.edge[0] = top;
     if (total > 0) {
-        long long seen = 0;
+        long long seen = 0, reaching = 0;
         int band = 1;
         for (int row = 0; row < rows && band < count; ++row) {
-            seen += batch.starts[static_cast<size_t>(row)];
+            reaching += batch.starts[static_cast<size_t>(row)];
+            seen += reaching;
             while (band < count && seen * count >= total * band) {
                 batch.edge[static_cast<size_t>(band++)] = top + row + 1;
             }
@@ -428,24 +468,146 @@ void setBands(DrawBatch& batch, int top, int bottom) {
         }
     }
     batch.edge[static_cast<size_t>(count)] = bottom;
-    batch.bandOf.resize(static_cast<size_t>(rows));
-    for (int band = 0; band < count; ++band) {
-        for (int row = batch.edge[static_cast<size_t>(band)];
-             row < batch.edge[static_cast<size_t>(band) + 1]; ++row) {
-            batch.bandOf[static_cast<size_t>(row - top)] = static_cast<unsigned char>(band);
-        }
-    }
-    batch.starts.assign(static_cast<size_t>(rows), 0);
+    batch.starts.assign(static_cast<size_t>(rows) + 1, 0);
     batch.top = top;
     batch.bottom = bottom;
     batch.count = count;
 }
 
+// The drawing's pixels that may change, all covered by drawings made after it
+// (tested in cover); else what it covers is added.
+bool hidden(const RasterOp& op, gdiraster::Cover& cover) {
+    switch (op.kind) {
+    case RasterOp::Kind::Ellipse: {
+        // As drawEllipse places it.
+        const RasterOp::EllipseArgs& e = op.ellipse;
+        const double cx = (e.left + static_cast<double>(e.right)) / 2.0 - 0.5;
+        const double cy = (e.top + static_cast<double>(e.bottom)) / 2.0 - 0.5;
+        const double a = (e.right - static_cast<double>(e.left)) / 2.0;
+        const double b = (e.bottom - static_cast<double>(e.top)) / 2.0;
+        if (cover.ellipseHidden(cx, cy, a, b)) {
+            return true;
+        }
+        cover.addEllipse(cx, cy, a, b);
+        return false;
+    }
+    case RasterOp::Kind::Line: {
+        const RasterOp::LineArgs& l = op.line;
+        if (cover.lineHidden(l.x0, l.y0, l.x1, l.y1, l.width)) {
+            return true;
+        }
+        cover.addLine(l.x0, l.y0, l.x1, l.y1, l.width);
+        return false;
+    }
+    case RasterOp::Kind::Mask: {
+        const TextMask& m = *op.mask.text;
+        return cover.rectHidden(op.mask.x, op.mask.y, op.mask.x + m.width, op.mask.y + m.height);
+    }
+    case RasterOp::Kind::Fill: {
+        const RasterOp::FillArgs& f = op.fill;
+        if (cover.rectHidden(f.left, f.top, f.right, f.bottom)) {
+            return true;
+        }
+        cover.addRect(f.left, f.top, f.right, f.bottom);
+        return false;
+    }
+    }
+    return false;
+}
+
+// Leaves out of picked[0 .. n) the drawings hidden by those after them, and
+// returns where the kept ones start (they keep their order and end at n).
+// Drawings that cover nothing much are not worth the test: when few of the
+// nearest are found hidden, the rest are kept untested.
+size_t leaveOutHidden(const OpList& ops, uint32_t* picked, size_t n, gdiraster::Cover& cover) {
+    constexpr size_t Trial = 1024;
+    size_t kept = n, tested = 0, left = 0;
+    size_t i = n;
+    while (i > 0) {
+        --i;
+        if (tested >= Trial && tested % 256 == 0 && left * 8 < tested) {
+            // Keep picked[0 .. i] as they are.
+            std::memmove(picked + kept - (i + 1), picked, (i + 1) * sizeof *picked);
+            return kept - (i + 1);
+        }
+        ++tested;
+        if (hidden(ops[picked[i]], cover)) {
+            ++left;
+        } else {
+            picked[--kept] = picked[i];
+        }
+    }
+    return kept;
+}
+
+bool sameOp(const RasterOp& a, const RasterOp& b) {
+    if (a.kind != b.kind || a.color != b.color) {
+        return false;
+    }
+    // The arguments have no padding.
+    switch (a.kind) {
+    case RasterOp::Kind::Ellipse:
+        return std::memcmp(&a.ellipse, &b.ellipse, sizeof a.ellipse) == 0;
+    case RasterOp::Kind::Line:
+        return std::memcmp(&a.line, &b.line, sizeof a.line) == 0;
+    case RasterOp::Kind::Mask:
+        return std::memcmp(&a.mask, &b.mask, sizeof a.mask) == 0;
+    case RasterOp::Kind::Fill:
+        return std::memcmp(&a.fill, &b.fill, sizeof a.fill) == 0;
+    }
+    return false;
+}
+
+// Several copies of one drawing, or of a short sequence of drawings, made one
+// after the other (atoms all at one place) give after a point the same
+// pixels however many follow: each pixel's channels move one way, one step or
+// none at a time, and a copy that leaves them as they are leaves them so for
+// good. After 256 copies of a period of one to four drawings the rest are
+// left out. Returns the new end of picked[first .. end).
+size_t leaveOutRepeats(const OpList& ops, uint32_t* picked, size_t first, size_t end) {
+    constexpr size_t Copies = 256;
+    constexpr size_t MaxPeriod = 4;
+    for (size_t period = 1; period <= MaxPeriod; ++period) {
+        // A long enough run shows at one of every 64 places.
+        bool seen = false;
+        for (size_t j = first + 64; j < end && !seen; j += 64) {
+            seen = j >= first + period && sameOp(ops[picked[j]], ops[picked[j - period]]);
+        }
+        if (!seen) {
+            continue;
+        }
+        // same: how many places in a row before j equal the one a period back.
+        size_t out = first, same = 0, j = first;
+        while (j < end) {
+            if (same >= (Copies - 1) * period && same % period == 0 && j + period <= end) {
+                bool whole = true;
+                for (size_t q = 0; q < period && whole; ++q) {
+                    whole = sameOp(ops[picked[j + q]], ops[picked[j + q - period]]);
+                }
+                if (whole) {
+                    j += period;
+                    same += period;
+                    continue;
+                }
+            }
+            same = j >= first + period && sameOp(ops[picked[j]], ops[picked[j - period]])
+                       ? same + 1
+                       : 0;
+            picked[out++] = picked[j++];
+        }
+        end = out;
+    }
+    return end;
+}
+
+std::atomic<long long> leftOut{0}; // for HeldDrawingsLeftOut
+
 // Draws the held drawings, one band of rows a thread, each band taking the
 // drawings that reach it in the order held. A drawing's pixels do not depend
 // on the rows it is clipped to, so the picture is the one drawn at once.
-void drawBands(const gdiraster::Target& t, const DrawBatch& batch) {
+void drawBands(const gdiraster::Target& t, DrawBatch& batch) {
     OpList::publish();
+    const OpList& ops = batch.ops;
     gdibands::run(batch.count, [&](int k) {
         gdiraster::Target part = t;
         part.top = std::max(batch.edge[static_cast<size_t>(k)], t.top);
@@ -453,8 +615,33 @@ void drawBands(const gdiraster::Target& t, const DrawBatch& batch) {
         if (part.top >= part.bottom) {
             return;
         }
-        for (const RasterOp& op : batch.members[static_cast<size_t>(k)]) {
-            replay(part, op);
+        const Rows* rows = ops.rows();
+        const size_t n = ops.size();
+        DrawBatch::Band& band = batch.bands[static_cast<size_t>(k)];
+        std::vector<uint32_t>& picked = band.picked;
+        try {
+            picked.clear();
+            for (size_t i = 0; i < n; ++i) {
+                if (rows[i].top < part.bottom && rows[i].bottom > part.top) {
+                    picked.push_back(static_cast<uint32_t>(i));
+                }
+            }
+            band.cover.reset(part);
+        } catch (const std::bad_alloc&) {
+            // Every drawing, as held.
+            for (size_t i = 0; i < n; ++i) {
+                if (rows[i].top < part.bottom && rows[i].bottom > part.top) {
+                    replay(part, ops[i]);
+                }
+            }
+            return;
+        }
+        const size_t first = leaveOutHidden(ops, picked.data(), picked.size(), band.cover);
+        const size_t end = leaveOutRepeats(ops, picked.data(), first, picked.size());
+        leftOut.fetch_add(static_cast<long long>(picked.size() - (end - first)),
+                          std::memory_order_relaxed);
+        for (size_t i = first; i < end; ++i) {
+            replay(part, ops[picked[i]]);
         }
     });
 }
@@ -466,13 +653,10 @@ void settle(GdiSurface* dc) {
         return;
     }
     gdiraster::Target t;
-    if (batch->held > 0 && rasterTarget(dc, t)) {
+    if (batch->ops.size() > 0 && rasterTarget(dc, t)) {
         drawBands(t, *batch);
     }
-    batch->held = 0;
-    for (OpList& m : batch->members) {
-        m.clear();
-    }
+    batch->ops.clear();
     batch->set = false; // the image may change before the next drawing
 }
 
@@ -481,12 +665,6 @@ void settleAll() {
         settle(dc);
     }
 }
-
-// The rows a drawing may touch, top..bottom - 1, cut to the clip rectangle:
-// empty when it misses the clip.
-struct Rows {
-    int top, bottom;
-};
 
 // Rows top..bottom - 1 cut to the clip rectangle.
 Rows rowsOf(const gdiraster::Target& t, long long top, long long bottom) {
@@ -501,9 +679,37 @@ bool fitsInt32(double v) {
 // Keeps op, which may touch rows, in the surface's batch; false when the
 // surface draws at once (or the batch has no room left, after drawing what it
 // held).
+// About how many pixels the drawing writes at full coverage.
+double solidArea(const RasterOp& op) {
+    switch (op.kind) {
+    case RasterOp::Kind::Ellipse: {
+        const double r = std::min(op.ellipse.right - static_cast<double>(op.ellipse.left),
+                                  op.ellipse.bottom - static_cast<double>(op.ellipse.top)) /
+                             2.0 -
+                         0.5;
+        return r > 0.0 ? 3.0 * r * r : 0.0;
+    }
+    case RasterOp::Kind::Line: {
+        const RasterOp::LineArgs& l = op.line;
+        const double length = std::max(std::fabs(l.x1 - static_cast<double>(l.x0)),
+                                       std::fabs(l.y1 - static_cast<double>(l.y0)));
+        return (l.width - 1.0) * length;
+    }
+    case RasterOp::Kind::Fill:
+        return (op.fill.right - static_cast<double>(op.fill.left)) *
+               (op.fill.bottom - static_cast<double>(op.fill.top));
+    case RasterOp::Kind::Mask:
+        break;
+    }
+    return 0.0;
+}
+
+// Drawings held on one core before it decides.
+constexpr size_t ProbeDrawings = 4096;
+
 bool hold(GdiSurface* dc, const gdiraster::Target& t, const RasterOp& op, Rows rows) {
     DrawBatch* batch = dc->batch;
-    if (batch == nullptr) {
+    if (batch == nullptr || batch->direct) {
         return false;
     }
     if (rows.top >= rows.bottom) {
@@ -514,27 +720,24 @@ bool hold(GdiSurface* dc, const gdiraster::Target& t, const RasterOp& op, Rows r
             setBands(*batch, t.top, t.bottom);
             batch->set = true;
         }
-        const int first = batch->bandOf[static_cast<size_t>(rows.top - t.top)];
-        const int last = batch->bandOf[static_cast<size_t>(rows.bottom - 1 - t.top)];
-        for (int band = first; band <= last; ++band) {
-            OpList& m = batch->members[static_cast<size_t>(band)];
-            try {
-                m.push_back(op);
-            } catch (const std::bad_alloc&) {
-                // What was held is drawn, then this drawing at once (its
-                // bands before this one are left without it).
-                for (int b = first; b < band; ++b) {
-                    batch->members[static_cast<size_t>(b)].pop_back();
-                }
-                throw;
-            }
-        }
-        ++batch->held;
+        batch->ops.push_back(op, rows);
     } catch (const std::bad_alloc&) {
+        // What was held is drawn, then this drawing at once.
         settle(dc);
         return false;
     }
     ++batch->starts[static_cast<size_t>(rows.top - t.top)];
+    --batch->starts[static_cast<size_t>(rows.bottom - t.top)];
+    if (batch->probing) {
+        batch->solid += solidArea(op);
+        const double area = (t.right - static_cast<double>(t.left)) * (t.bottom - t.top);
+        if (batch->solid >= 2.0 * area) {
+            batch->probing = false; // crowded: held to the end
+        } else if (batch->ops.size() >= ProbeDrawings) {
+            settle(dc);
+            batch->direct = true;
+        }
+    }
     return true;
 }
 
@@ -792,6 +995,10 @@ GdiCounts LiveGdiCounts() {
     return registry().counts;
 }
 
+long long HeldDrawingsLeftOut() {
+    return leftOut.load(std::memory_order_relaxed);
+}
+
 int LiveGdiObjects() {
     const GdiCounts& c = registry().counts;
     return c.pens + c.brushes + c.bitmaps + c.memorySurfaces;
@@ -1014,7 +1221,7 @@ QImage* SurfaceImage(HDC dc) {
 }
 
 void BeginDrawingBatch(HDC dc) {
-    if (!live(dc) || dc->batch != nullptr || gdibands::bandCount() <= 1) {
+    if (!live(dc) || dc->batch != nullptr) {
         return;
     }
     Registry& r = registry();
@@ -1028,6 +1235,9 @@ void BeginDrawingBatch(HDC dc) {
         }
         r.batching.push_back(dc);
         batch->set = false;
+        batch->probing = gdibands::bandCount() <= 1;
+        batch->direct = false;
+        batch->solid = 0.0;
         dc->batch = batch.release();
     } catch (const std::bad_alloc&) {
         // Drawn at once, as without a batch.
@@ -1068,9 +1278,7 @@ BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int pen
     }
     if (dc->batch != nullptr) {
         if (fitsInt32(l) && fitsInt32(r) && fitsInt32(tp) && fitsInt32(b)) {
-            RasterOp op;
-            op.kind = RasterOp::Kind::Ellipse;
-            op.color = pen;
+            RasterOp op = makeOp(RasterOp::Kind::Ellipse, pen);
             op.ellipse = {brush,
                           static_cast<int32_t>(l),
                           static_cast<int32_t>(tp),
@@ -1103,9 +1311,7 @@ BOOL lineIn(GdiSurface* dc, int x, int y, int width, QRgb color) {
     const double x0 = from.x + ox, y0 = from.y + oy, x1 = x + ox, y1 = y + oy;
     if (dc->batch != nullptr) {
         if (fitsInt32(x0) && fitsInt32(y0) && fitsInt32(x1) && fitsInt32(y1)) {
-            RasterOp op;
-            op.kind = RasterOp::Kind::Line;
-            op.color = color;
+            RasterOp op = makeOp(RasterOp::Kind::Line, color);
             op.line = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
                        static_cast<int32_t>(y1), width};
             // Pixel centres within width / 2 + 1 of the ends' rows.
@@ -1254,9 +1460,7 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     if (dc->bkMode == OPAQUE) {
         const QRect cell = QRect(left, baseline - m.ascent, m.advance, m.ascent + m.descent) & clip;
         const uint32_t background = ColorRefToRgb(dc->bkColor);
-        RasterOp op;
-        op.kind = RasterOp::Kind::Fill;
-        op.color = background;
+        RasterOp op = makeOp(RasterOp::Kind::Fill, background);
         op.fill = {cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1};
         const Rows rows{cell.top(), cell.isEmpty() ? cell.top() : cell.bottom() + 1};
         if (!hold(dc, t, op, rows)) {
@@ -1266,9 +1470,7 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     if (m.bits == nullptr) {
         return TRUE; // no ink
     }
-    RasterOp op;
-    op.kind = RasterOp::Kind::Mask;
-    op.color = ColorRefToRgb(dc->textColor);
+    RasterOp op = makeOp(RasterOp::Kind::Mask, ColorRefToRgb(dc->textColor));
     op.mask = {&m, left + m.offset.x(), baseline + m.offset.y()};
     const Rows rows{std::clamp(op.mask.y, t.top, t.bottom),
                     static_cast<int>(std::clamp(static_cast<long long>(op.mask.y) + m.height,

@@ -1157,6 +1157,340 @@ void mask(const Target& t, int x, int y, const uint8_t* coverage, int stride, in
     }
 }
 
+namespace {
+
+// Margins of the cover's tests, in pixels: what a drawing may touch is taken
+// this much wider, what it covers this much narrower, well beyond the
+// rounding of any shading path. Beyond MaxSolid pixels single precision is
+// too coarse to be sure of full coverage, and nothing is covered.
+constexpr double kSlack = 0.001;
+constexpr double kSolidMargin = 0.51;
+constexpr double kMaxSolid = 2048.0;
+
+// Columns [first, last] whose centres lie in [lo, hi], for any doubles.
+inline bool columns(double lo, double hi, int& first, int& last) {
+    if (!(lo <= hi) || hi < -1e9 || lo > 1e9) {
+        return false;
+    }
+    first = ceilInt(std::max(lo, -1e9));
+    last = floorInt(std::min(hi, 1e9));
+    return first <= last;
+}
+
+// Rows [first, last] whose centres lie in [lo, hi], cut to top..bottom - 1.
+inline bool rowRange(double lo, double hi, int top, int bottom, int& first, int& last) {
+    if (!(lo <= hi) || hi < top || lo > bottom - 1) {
+        return false;
+    }
+    first = ceilInt(std::max(lo, static_cast<double>(top)));
+    last = floorInt(std::min(hi, static_cast<double>(bottom - 1)));
+    return first <= last;
+}
+
+} // namespace
+
+void Cover::reset(const Target& t) {
+    left_ = t.left;
+    top_ = t.top;
+    right_ = std::max(t.right, t.left);
+    bottom_ = std::max(t.bottom, t.top);
+    words_ = (right_ - left_ + 63) / 64;
+    summary_ = (words_ + 63) / 64;
+    tileWords_ = (words_ * 4 + 63) / 64;
+    const size_t rows = static_cast<size_t>(bottom_ - top_);
+    bits_.assign(rows * static_cast<size_t>(words_), 0);
+    full_.assign(rows * static_cast<size_t>(summary_), 0);
+    tiles_.assign((rows + 15) / 16 * static_cast<size_t>(tileWords_), 0);
+    // Pixels right of the clip rectangle are never drawn: covered from the start.
+    const int tail = (right_ - left_) & 63;
+    if (tail != 0) {
+        for (size_t row = 0; row < rows; ++row) {
+            bits_[row * static_cast<size_t>(words_) + static_cast<size_t>(words_ - 1)] =
+                ~0ULL << tail;
+        }
+    }
+}
+
+bool Cover::tilesCovered(int left, int top, int right, int bottom) const {
+    left = std::max(left, left_) - left_;
+    right = std::min(right, right_ - 1) - left_;
+    top = std::max(top, top_) - top_;
+    bottom = std::min(bottom, bottom_ - 1) - top_;
+    if (left > right || top > bottom) {
+        return true;
+    }
+    const int a = left >> 4, b = right >> 4;
+    for (int tr = top >> 4; tr <= bottom >> 4; ++tr) {
+        const uint64_t* row = tiles_.data() + static_cast<size_t>(tr) * tileWords_;
+        for (int w = a >> 6; w <= b >> 6; ++w) {
+            uint64_t m = ~0ULL;
+            if (w == a >> 6) {
+                m &= ~0ULL << (a & 63);
+            }
+            if (w == b >> 6) {
+                m &= ~0ULL >> (63 - (b & 63));
+            }
+            if ((row[w] & m) != m) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void Cover::markTiles(int left, int top, int right, int bottom) {
+    left = std::max(left, left_) - left_;
+    right = std::min(right, right_ - 1) - left_;
+    top = std::max(top, top_) - top_;
+    bottom = std::min(bottom, bottom_ - 1) - top_;
+    if (left > right || top > bottom) {
+        return;
+    }
+    const int rows = bottom_ - top_;
+    for (int tr = top >> 4; tr <= bottom >> 4; ++tr) {
+        const int first = tr * 16, last = std::min(first + 16, rows);
+        uint64_t* tiles = tiles_.data() + static_cast<size_t>(tr) * tileWords_;
+        for (int w = left >> 6; w <= right >> 6; ++w) {
+            // The tile's rows below the clip rectangle are never drawn.
+            uint64_t all = ~0ULL;
+            for (int y = first; y < last; ++y) {
+                all &= bits_[static_cast<size_t>(y) * words_ + static_cast<size_t>(w)];
+            }
+            for (int g = 0; g < 4; ++g) {
+                if (((all >> (16 * g)) & 0xFFFF) == 0xFFFF) {
+                    const int tile = w * 4 + g;
+                    tiles[tile >> 6] |= 1ULL << (tile & 63);
+                }
+            }
+        }
+    }
+}
+
+bool Cover::covered(int row, int first, int last) const {
+    if (row < top_ || row >= bottom_) {
+        return true;
+    }
+    first = std::max(first, left_) - left_;
+    last = std::min(last, right_ - 1) - left_;
+    if (first > last) {
+        return true;
+    }
+    const uint64_t* bits = bits_.data() + static_cast<size_t>(row - top_) * words_;
+    const int a = first >> 6, b = last >> 6;
+    const uint64_t lo = ~0ULL << (first & 63);
+    const uint64_t hi = ~0ULL >> (63 - (last & 63));
+    if (a == b) {
+        return (bits[a] & lo & hi) == (lo & hi);
+    }
+    if ((bits[a] & lo) != lo || (bits[b] & hi) != hi) {
+        return false;
+    }
+    // The whole words between, through the summary.
+    const uint64_t* full = full_.data() + static_cast<size_t>(row - top_) * summary_;
+    for (int w = a + 1; w < b;) {
+        const int end = std::min(b, ((w >> 6) + 1) << 6);
+        const int n = end - w;
+        const uint64_t m = (n == 64 ? ~0ULL : (1ULL << n) - 1) << (w & 63);
+        if ((full[w >> 6] & m) != m) {
+            return false;
+        }
+        w = end;
+    }
+    return true;
+}
+
+void Cover::cover(int row, int first, int last) {
+    if (row < top_ || row >= bottom_) {
+        return;
+    }
+    first = std::max(first, left_) - left_;
+    last = std::min(last, right_ - 1) - left_;
+    if (first > last) {
+        return;
+    }
+    uint64_t* bits = bits_.data() + static_cast<size_t>(row - top_) * words_;
+    uint64_t* full = full_.data() + static_cast<size_t>(row - top_) * summary_;
+    const int a = first >> 6, b = last >> 6;
+    for (int w = a; w <= b; ++w) {
+        uint64_t m = ~0ULL;
+        if (w == a) {
+            m &= ~0ULL << (first & 63);
+        }
+        if (w == b) {
+            m &= ~0ULL >> (63 - (last & 63));
+        }
+        bits[w] |= m;
+        if (bits[w] == ~0ULL) {
+            full[w >> 6] |= 1ULL << (w & 63);
+        }
+    }
+}
+
+template <class SpanOf> bool Cover::spansCovered(int first, int last, SpanOf spanOf) const {
+    int from[16], to[16];
+    for (int group = first; group <= last;) {
+        const int end = std::min(last, top_ + (group - top_) / 16 * 16 + 15);
+        int lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
+        int n = 0;
+        for (int y = group; y <= end; ++y, ++n) {
+            if (spanOf(y, from[n], to[n])) {
+                lo = std::min(lo, from[n]);
+                hi = std::max(hi, to[n]);
+            } else {
+                from[n] = 1;
+                to[n] = 0;
+            }
+        }
+        if (lo <= hi && !tilesCovered(lo, group, hi, end)) {
+            for (int i = 0; i < n; ++i) {
+                if (from[i] <= to[i] && !covered(group + i, from[i], to[i])) {
+                    return false;
+                }
+            }
+        }
+        group = end + 1;
+    }
+    return true;
+}
+
+bool Cover::ellipseHidden(double cx, double cy, double a, double b) const {
+    if (!(a > 0.0) || !(b > 0.0) || !std::isfinite(a + b + cx + cy)) {
+        return true; // ellipse() draws nothing
+    }
+    // The rows and spans scanEllipse touches, from the outer edge half a pixel out.
+    const double ha = a + 0.5 + kSlack, hb = b + 0.5 + kSlack;
+    int first, last;
+    if (!rowRange(cy - hb, cy + hb, top_, bottom_, first, last)) {
+        return true;
+    }
+    int x0, x1;
+    if (!columns(cx - ha, cx + ha, x0, x1) || tilesCovered(x0, first, x1, last)) {
+        return true;
+    }
+    return spansCovered(first, last, [&](int y, int& from, int& to) {
+        const double dy = y - cy;
+        const double q = 1.0 - (dy * dy) / (hb * hb);
+        return q >= 0.0 && columns(cx - ha * std::sqrt(q), cx + ha * std::sqrt(q), from, to);
+    });
+}
+
+void Cover::addEllipse(double cx, double cy, double a, double b) {
+    // Circles only: an ellipse's edge distance is an estimate.
+    const double r = a - kSolidMargin;
+    if (a != b || !(r > 0.0) || a > kMaxSolid || !std::isfinite(cx + cy)) {
+        return;
+    }
+    int first, last;
+    if (!rowRange(cy - r, cy + r, top_, bottom_, first, last)) {
+        return;
+    }
+    for (int y = first; y <= last; ++y) {
+        const double dy = y - cy;
+        const double q = r * r - dy * dy;
+        if (q < 0.0) {
+            continue;
+        }
+        const double h = std::sqrt(q);
+        int x0, x1;
+        if (columns(cx - h, cx + h, x0, x1)) {
+            cover(y, x0, x1);
+        }
+    }
+    int x0, x1;
+    if (columns(cx - r, cx + r, x0, x1)) {
+        markTiles(x0, first, x1, last);
+    }
+}
+
+bool Cover::lineHidden(double x0, double y0, double x1, double y1, double width) const {
+    if (!(width > 0.0) || !std::isfinite(x0 + y0 + x1 + y1 + width)) {
+        return true; // line() draws nothing
+    }
+    // The rows and the rectangle about the capsule that line() scans.
+    const Capsule c(x1 - x0, y1 - y0);
+    const double outer = width / 2.0 + 0.5 + kSlack;
+    const Slab touched(c, -outer, c.length + outer, outer);
+    int first, last;
+    if (!rowRange(std::min(y0, y1) - outer, std::max(y0, y1) + outer, top_, bottom_, first,
+                  last)) {
+        return true;
+    }
+    int a, b;
+    if (!columns(std::min(x0, x1) - outer, std::max(x0, x1) + outer, a, b) ||
+        tilesCovered(a, first, b, last)) {
+        return true;
+    }
+    return spansCovered(first, last, [&](int y, int& from, int& to) {
+        double lo, hi;
+        touched.row(y - y0, lo, hi);
+        return columns(x0 + lo, x0 + hi, from, to);
+    });
+}
+
+void Cover::addLine(double x0, double y0, double x1, double y1, double width) {
+    const double r = width / 2.0 - kSolidMargin;
+    const Capsule c(x1 - x0, y1 - y0);
+    if (!(r > 0.0) || !std::isfinite(x0 + y0 + x1 + y1) || c.length + width > kMaxSolid) {
+        return;
+    }
+    // The capsule of radius r is convex: on each row, the hull of the spans of
+    // its rectangle and its two end discs.
+    const Slab middle(c, 0.0, c.length, r);
+    int first, last;
+    if (!rowRange(std::min(y0, y1) - r, std::max(y0, y1) + r, top_, bottom_, first, last)) {
+        return;
+    }
+    const double ex = x1 - x0;
+    for (int y = first; y <= last; ++y) {
+        const double dy0 = y - y0, dy1 = y - y1;
+        double lo, hi;
+        middle.row(dy0, lo, hi);
+        if (!(lo <= hi)) {
+            lo = std::numeric_limits<double>::infinity();
+            hi = -lo;
+        }
+        const double q0 = r * r - dy0 * dy0;
+        if (q0 >= 0.0) {
+            const double h = std::sqrt(q0);
+            lo = std::min(lo, -h);
+            hi = std::max(hi, h);
+        }
+        const double q1 = r * r - dy1 * dy1;
+        if (q1 >= 0.0) {
+            const double h = std::sqrt(q1);
+            lo = std::min(lo, ex - h);
+            hi = std::max(hi, ex + h);
+        }
+        int a, b;
+        if (columns(x0 + lo, x0 + hi, a, b)) {
+            cover(y, a, b);
+        }
+    }
+    int a, b;
+    if (columns(std::min(x0, x1) - r, std::max(x0, x1) + r, a, b)) {
+        markTiles(a, first, b, last);
+    }
+}
+
+bool Cover::rectHidden(int left, int top, int right, int bottom) const {
+    if (tilesCovered(left, top, right - 1, bottom - 1)) {
+        return true;
+    }
+    for (int y = std::max(top, top_); y < std::min(bottom, bottom_); ++y) {
+        if (!covered(y, left, right - 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Cover::addRect(int left, int top, int right, int bottom) {
+    for (int y = std::max(top, top_); y < std::min(bottom, bottom_); ++y) {
+        cover(y, left, right - 1);
+    }
+    markTiles(left, top, right - 1, bottom - 1);
+}
+
 void setVectorShading(bool on, bool wide) {
     vectorOn = on;
     wideOn = wide;

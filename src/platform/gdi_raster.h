@@ -10,6 +10,7 @@
 // (i, j). All pixels written are opaque (alpha 0xFF).
 
 #include <cstdint>
+#include <vector>
 
 namespace gdiraster {
 
@@ -39,6 +40,51 @@ void line(const Target& t, double x0, double y0, double x1, double y1, double wi
 // stride bytes apart) placed with its top left corner at (x, y), clipped.
 void mask(const Target& t, int x, int y, const uint8_t* coverage, int stride, int w, int h,
           uint32_t color);
+
+// The pixels of a clip rectangle that drawings replace outright: those a
+// drawing writes at full coverage, whatever was there before (the inside of
+// a disc or of a line two pixels wide or more, a filled rectangle). Edges
+// and text blend with what lies beneath, so they cover nothing. A drawing
+// whose every pixel is covered by drawings made after it changes nothing
+// that stays: walking the drawings from the last to the first, those found
+// hidden need not be drawn. Tests err on the safe side: a hidden drawing is
+// sure to touch no pixel outside the cover, a covered pixel sure to be
+// written at full coverage.
+class Cover {
+public:
+    // Empties the cover and sets it to t's clip rectangle.
+    void reset(const Target& t);
+    // Whether every pixel that ellipse() (penWidth aside) or line() may
+    // write is covered; add... adds the pixels they write at full coverage.
+    bool ellipseHidden(double cx, double cy, double a, double b) const;
+    void addEllipse(double cx, double cy, double a, double b);
+    bool lineHidden(double x0, double y0, double x1, double y1, double width) const;
+    void addLine(double x0, double y0, double x1, double y1, double width);
+    // The rectangle of pixels left..right - 1, top..bottom - 1.
+    bool rectHidden(int left, int top, int right, int bottom) const;
+    void addRect(int left, int top, int right, int bottom);
+
+private:
+    // Pixels first..last of a row, cut to the clip rectangle.
+    bool covered(int row, int first, int last) const;
+    void cover(int row, int first, int last);
+    // Whether every tile the rectangle of pixels meets is covered whole, and
+    // marking the tiles that are, after the rectangle's pixels were covered
+    // (edges inclusive, cut to the clip rectangle).
+    bool tilesCovered(int left, int top, int right, int bottom) const;
+    void markTiles(int left, int top, int right, int bottom);
+    // Whether rows first..last are covered where spanOf(row, first, last)
+    // gives them pixels, a tile's height of rows at a time.
+    template <class SpanOf> bool spansCovered(int first, int last, SpanOf spanOf) const;
+
+    int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+    int words_ = 0;   // 64-pixel words a row
+    int summary_ = 0; // words of full_ a row
+    int tileWords_ = 0;
+    std::vector<uint64_t> bits_;  // a bit a pixel; those right of the clip set
+    std::vector<uint64_t> full_;  // a bit a word of bits_ that is all set
+    std::vector<uint64_t> tiles_; // a bit a tile of 16 x 16 pixels all set
+};
 
 // Where the processor has SSE2, edge pixels are shaded four at a time in
 // single precision, eight at a time where it also has AVX2 (the test seam

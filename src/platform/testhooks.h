@@ -14,7 +14,7 @@
 // - Window pixels: a window's backing image, and what the screen shows of it.
 // - Resources: clearing the registry, for tests that start afresh.
 // - Drawing objects: the counts of live pens, brushes, bitmaps, surfaces and
-//   icons, to show that nothing leaks.
+//   icons, to show that nothing leaks; the held drawings left out unseen.
 // - Vector shading: the switch between the rasteriser's vector and scalar
 //   paths, so that tests can compare them.
 // - Settings file: a hook called before a written file replaces the old one,
@@ -184,6 +184,9 @@ struct GdiCounts {
 GdiCounts LiveGdiCounts();
 // pens + brushes + bitmaps + memorySurfaces.
 int LiveGdiObjects();
+// Held drawings that the bands left out so far, as hidden by later ones or
+// as repeats that change nothing, to show that a test reaches those paths.
+long long HeldDrawingsLeftOut();
 
 // ------------------------------------------------------- vector shading
 
