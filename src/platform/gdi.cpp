@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -204,6 +205,7 @@ struct DrawBatch {
     std::vector<int> starts;
     int top = 0, bottom = 0;              // the rows the bands were set for
     bool set = false;                     // bands set for the drawings held
+    gdiraster::Target clip;               // the clip rectangle they were set for
     // On one core holding pays only where drawings hide others: the first
     // drawings are held while the area they cover at full coverage (solid)
     // is summed; when it stays small, they are drawn and the rest drawn at
@@ -718,6 +720,7 @@ bool hold(GdiSurface* dc, const gdiraster::Target& t, const RasterOp& op, Rows r
     try {
         if (!batch->set) {
             setBands(*batch, t.top, t.bottom);
+            batch->clip = t;
             batch->set = true;
         }
         batch->ops.push_back(op, rows);
@@ -1257,8 +1260,47 @@ namespace {
 
 // Ellipse with an outline of penWidth pixels (0: none) in pen and a fill of
 // brush, on a live surface.
+// Whether v fits an int32_t.
+bool fits32(long long v) {
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+// The clip rectangle of a batch that holds drawings, or null: while it holds
+// them nothing else reaches the pixels, and drawings are only recorded.
+const gdiraster::Target* holdingClip(const GdiSurface* dc) {
+    const DrawBatch* batch = dc->batch;
+    return batch != nullptr && batch->set && !batch->direct ? &batch->clip : nullptr;
+}
+
 BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int penWidth, QRgb pen,
                QRgb brush) {
+    if (const gdiraster::Target* clip = holdingClip(dc)) {
+        long long l = left + static_cast<long long>(dc->origin.x());
+        long long r = right + static_cast<long long>(dc->origin.x());
+        long long tp = top + static_cast<long long>(dc->origin.y());
+        long long b = bottom + static_cast<long long>(dc->origin.y());
+        if (l > r) {
+            std::swap(l, r);
+        }
+        if (tp > b) {
+            std::swap(tp, b);
+        }
+        if (r - l < 1 || b - tp < 1) {
+            return TRUE;
+        }
+        if (fits32(l) && fits32(r) && fits32(tp) && fits32(b)) {
+            RasterOp op = makeOp(RasterOp::Kind::Ellipse, pen);
+            op.ellipse = {brush,
+                          static_cast<int32_t>(l),
+                          static_cast<int32_t>(tp),
+                          static_cast<int32_t>(r),
+                          static_cast<int32_t>(b),
+                          penWidth};
+            if (hold(dc, *clip, op, rowsOf(*clip, tp - 2, b + 1))) {
+                return TRUE;
+            }
+        }
+    }
     gdiraster::Target t;
     if (!rasterTarget(dc, t)) {
         return TRUE;
@@ -1302,6 +1344,20 @@ BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int pen
 BOOL lineIn(GdiSurface* dc, int x, int y, int width, QRgb color) {
     const POINT from = dc->position;
     dc->position = {x, y};
+    if (const gdiraster::Target* clip = holdingClip(dc)) {
+        const long long ox = dc->origin.x(), oy = dc->origin.y();
+        const long long x0 = from.x + ox, y0 = from.y + oy, x1 = x + ox, y1 = y + oy;
+        if (fits32(x0) && fits32(y0) && fits32(x1) && fits32(y1)) {
+            RasterOp op = makeOp(RasterOp::Kind::Line, color);
+            op.line = {static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                       static_cast<int32_t>(x1), static_cast<int32_t>(y1), width};
+            const long long top = std::min(y0, y1) - 1 - (width + 1) / 2;
+            const long long bottom = std::max(y0, y1) + 2 + width / 2;
+            if (hold(dc, *clip, op, rowsOf(*clip, top, bottom))) {
+                return TRUE;
+            }
+        }
+    }
     gdiraster::Target t;
     if (!rasterTarget(dc, t)) {
         return TRUE;
