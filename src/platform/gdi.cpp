@@ -132,6 +132,13 @@ struct Rows {
     int top, bottom;
 };
 
+// A drawing a band draws, by its place in the list, and the rows of the band
+// it needs drawing in.
+struct Picked {
+    uint32_t index;
+    Rows rows;
+};
+
 // Drawings in order with the rows each may touch, written past the caches:
 // the threads that draw them next read them from memory, and the writer
 // never first fetches lines the drawing threads of the last picture still
@@ -215,7 +222,7 @@ struct DrawBatch {
     double solid = 0.0;
     // Kept from picture to picture by each band's thread.
     struct Band {
-        std::vector<uint32_t> picked; // the drawings it draws, by place in ops
+        std::vector<Picked> picked; // the drawings it draws
         gdiraster::Cover cover;
     };
     std::array<Band, MaxBands> bands;
@@ -476,9 +483,10 @@ void setBands(DrawBatch& batch, int top, int bottom) {
     batch.count = count;
 }
 
-// The drawing's pixels that may change, all covered by drawings made after it
-// (tested in cover); else what it covers is added.
-bool hidden(const RasterOp& op, gdiraster::Cover& cover) {
+// Whether the drawing's pixels that may change are all covered by drawings
+// made after it (tested in cover); else what it covers is added, and open
+// says the rows that need drawing.
+bool hidden(const RasterOp& op, gdiraster::Cover& cover, gdiraster::Cover::Open& open) {
     switch (op.kind) {
     case RasterOp::Kind::Ellipse: {
         // As drawEllipse places it.
@@ -487,7 +495,7 @@ bool hidden(const RasterOp& op, gdiraster::Cover& cover) {
         const double cy = (e.top + static_cast<double>(e.bottom)) / 2.0 - 0.5;
         const double a = (e.right - static_cast<double>(e.left)) / 2.0;
         const double b = (e.bottom - static_cast<double>(e.top)) / 2.0;
-        if (cover.ellipseHidden(cx, cy, a, b)) {
+        if (cover.ellipseHidden(cx, cy, a, b, open)) {
             return true;
         }
         cover.addEllipse(cx, cy, a, b);
@@ -495,7 +503,7 @@ bool hidden(const RasterOp& op, gdiraster::Cover& cover) {
     }
     case RasterOp::Kind::Line: {
         const RasterOp::LineArgs& l = op.line;
-        if (cover.lineHidden(l.x0, l.y0, l.x1, l.y1, l.width)) {
+        if (cover.lineHidden(l.x0, l.y0, l.x1, l.y1, l.width, open)) {
             return true;
         }
         cover.addLine(l.x0, l.y0, l.x1, l.y1, l.width);
@@ -503,11 +511,12 @@ bool hidden(const RasterOp& op, gdiraster::Cover& cover) {
     }
     case RasterOp::Kind::Mask: {
         const TextMask& m = *op.mask.text;
-        return cover.rectHidden(op.mask.x, op.mask.y, op.mask.x + m.width, op.mask.y + m.height);
+        return cover.rectHidden(op.mask.x, op.mask.y, op.mask.x + m.width, op.mask.y + m.height,
+                                open);
     }
     case RasterOp::Kind::Fill: {
         const RasterOp::FillArgs& f = op.fill;
-        if (cover.rectHidden(f.left, f.top, f.right, f.bottom)) {
+        if (cover.rectHidden(f.left, f.top, f.right, f.bottom, open)) {
             return true;
         }
         cover.addRect(f.left, f.top, f.right, f.bottom);
@@ -518,10 +527,11 @@ bool hidden(const RasterOp& op, gdiraster::Cover& cover) {
 }
 
 // Leaves out of picked[0 .. n) the drawings hidden by those after them, and
-// returns where the kept ones start (they keep their order and end at n).
+// returns where the kept ones start (they keep their order and end at n); the
+// rows of each kept one are cut to those not wholly covered after it.
 // Drawings that cover nothing much are not worth the test: when few of the
 // nearest are found hidden, the rest are kept untested.
-size_t leaveOutHidden(const OpList& ops, uint32_t* picked, size_t n, gdiraster::Cover& cover) {
+size_t leaveOutHidden(const OpList& ops, Picked* picked, size_t n, gdiraster::Cover& cover) {
     constexpr size_t Trial = 1024;
     size_t kept = n, tested = 0, left = 0;
     size_t i = n;
@@ -529,14 +539,19 @@ size_t leaveOutHidden(const OpList& ops, uint32_t* picked, size_t n, gdiraster::
         --i;
         if (tested >= Trial && tested % 256 == 0 && left * 8 < tested) {
             // Keep picked[0 .. i] as they are.
-            std::memmove(picked + kept - (i + 1), picked, (i + 1) * sizeof *picked);
+            std::memmove(static_cast<void*>(picked + kept - (i + 1)), picked,
+                         (i + 1) * sizeof *picked);
             return kept - (i + 1);
         }
         ++tested;
-        if (hidden(ops[picked[i]], cover)) {
+        gdiraster::Cover::Open open{};
+        if (hidden(ops[picked[i].index], cover, open)) {
             ++left;
         } else {
-            picked[--kept] = picked[i];
+            Picked p = picked[i];
+            p.rows.top = std::max(p.rows.top, open.top);
+            p.rows.bottom = std::min(p.rows.bottom, open.bottom);
+            picked[--kept] = p;
         }
     }
     return kept;
@@ -566,35 +581,39 @@ bool sameOp(const RasterOp& a, const RasterOp& b) {
 // none at a time, and a copy that leaves them as they are leaves them so for
 // good. After 256 copies of a period of one to four drawings the rest are
 // left out. Returns the new end of picked[first .. end).
-size_t leaveOutRepeats(const OpList& ops, uint32_t* picked, size_t first, size_t end) {
+size_t leaveOutRepeats(const OpList& ops, Picked* picked, size_t first, size_t end) {
     constexpr size_t Copies = 256;
     constexpr size_t MaxPeriod = 4;
+    // The same drawing on the same rows.
+    auto same = [&](size_t a, size_t b) {
+        return picked[a].rows.top == picked[b].rows.top &&
+               picked[a].rows.bottom == picked[b].rows.bottom &&
+               sameOp(ops[picked[a].index], ops[picked[b].index]);
+    };
     for (size_t period = 1; period <= MaxPeriod; ++period) {
         // A long enough run shows at one of every 64 places.
         bool seen = false;
         for (size_t j = first + 64; j < end && !seen; j += 64) {
-            seen = j >= first + period && sameOp(ops[picked[j]], ops[picked[j - period]]);
+            seen = j >= first + period && same(j, j - period);
         }
         if (!seen) {
             continue;
         }
-        // same: how many places in a row before j equal the one a period back.
-        size_t out = first, same = 0, j = first;
+        // run: how many places in a row before j equal the one a period back.
+        size_t out = first, run = 0, j = first;
         while (j < end) {
-            if (same >= (Copies - 1) * period && same % period == 0 && j + period <= end) {
+            if (run >= (Copies - 1) * period && run % period == 0 && j + period <= end) {
                 bool whole = true;
                 for (size_t q = 0; q < period && whole; ++q) {
-                    whole = sameOp(ops[picked[j + q]], ops[picked[j + q - period]]);
+                    whole = same(j + q, j + q - period);
                 }
                 if (whole) {
                     j += period;
-                    same += period;
+                    run += period;
                     continue;
                 }
             }
-            same = j >= first + period && sameOp(ops[picked[j]], ops[picked[j - period]])
-                       ? same + 1
-                       : 0;
+            run = j >= first + period && same(j, j - period) ? run + 1 : 0;
             picked[out++] = picked[j++];
         }
         end = out;
@@ -620,12 +639,12 @@ void drawBands(const gdiraster::Target& t, DrawBatch& batch) {
         const Rows* rows = ops.rows();
         const size_t n = ops.size();
         DrawBatch::Band& band = batch.bands[static_cast<size_t>(k)];
-        std::vector<uint32_t>& picked = band.picked;
+        std::vector<Picked>& picked = band.picked;
         try {
             picked.clear();
             for (size_t i = 0; i < n; ++i) {
                 if (rows[i].top < part.bottom && rows[i].bottom > part.top) {
-                    picked.push_back(static_cast<uint32_t>(i));
+                    picked.push_back({static_cast<uint32_t>(i), {part.top, part.bottom}});
                 }
             }
             band.cover.reset(part);
@@ -643,7 +662,12 @@ void drawBands(const gdiraster::Target& t, DrawBatch& batch) {
         leftOut.fetch_add(static_cast<long long>(picked.size() - (end - first)),
                           std::memory_order_relaxed);
         for (size_t i = first; i < end; ++i) {
-            replay(part, ops[picked[i]]);
+            gdiraster::Target rows = part;
+            rows.top = picked[i].rows.top;
+            rows.bottom = picked[i].rows.bottom;
+            if (rows.top < rows.bottom) {
+                replay(rows, ops[picked[i].index]);
+            }
         }
     });
 }

@@ -726,6 +726,17 @@ public:
         hi = std::min(h1, h2);
     }
 
+    // An x range holding those of the rows at heights y0 to y1 (y0 <= y1).
+    void rows(double y0, double y1, double& lo, double& hi) const {
+        // Each bound is linear in y, so the widest of its ranges is at an end;
+        // a bound of constant k is taken as none.
+        double lo1, hi1, lo2, hi2;
+        along_.hull(y0, y1, lo1, hi1);
+        across_.hull(y0, y1, lo2, hi2);
+        lo = std::max(lo1, lo2);
+        hi = std::min(hi1, hi2);
+    }
+
 #if KELVANE_RASTER_AVX2
     // row() for the four heights in y, with the same roundings.
     KELVANE_AVX2 void rows4(__m256d y, __m256d& lo, __m256d& hi) const {
@@ -753,6 +764,15 @@ private:
             }
             lo = lo0 + slope * y;
             hi = hi0 + slope * y;
+        }
+        void hull(double y0, double y1, double& lo, double& hi) const {
+            if (constant) {
+                lo = -std::numeric_limits<double>::infinity();
+                hi = std::numeric_limits<double>::infinity();
+                return;
+            }
+            lo = lo0 + std::min(slope * y0, slope * y1);
+            hi = hi0 + std::max(slope * y0, slope * y1);
         }
 #if KELVANE_RASTER_AVX2
         KELVANE_AVX2 void at4(__m256d y, __m256d& lo, __m256d& hi) const {
@@ -1326,34 +1346,45 @@ void Cover::cover(int row, int first, int last) {
     }
 }
 
-template <class SpanOf> bool Cover::spansCovered(int first, int last, SpanOf spanOf) const {
-    int from[16], to[16];
-    for (int group = first; group <= last;) {
-        const int end = std::min(last, top_ + (group - top_) / 16 * 16 + 15);
-        int lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
-        int n = 0;
-        for (int y = group; y <= end; ++y, ++n) {
-            if (spanOf(y, from[n], to[n])) {
-                lo = std::min(lo, from[n]);
-                hi = std::max(hi, to[n]);
-            } else {
-                from[n] = 1;
-                to[n] = 0;
+template <class SpanOf, class HullOf>
+bool Cover::spansCovered(int first, int last, SpanOf spanOf, HullOf hullOf, Open& open) const {
+    // The first row of a group, from its top or its bottom, that is not covered; or none.
+    auto uncovered = [&](int top, int bottom, bool down, int& row) {
+        int lo, hi;
+        if (!hullOf(top, bottom, lo, hi) || tilesCovered(lo, top, hi, bottom)) {
+            return false;
+        }
+        for (int i = 0; i <= bottom - top; ++i) {
+            const int y = down ? top + i : bottom - i;
+            int from, to;
+            if (spanOf(y, from, to) && !covered(y, from, to)) {
+                row = y;
+                return true;
             }
         }
-        if (lo <= hi && !tilesCovered(lo, group, hi, end)) {
-            for (int i = 0; i < n; ++i) {
-                if (from[i] <= to[i] && !covered(group + i, from[i], to[i])) {
-                    return false;
-                }
-            }
+        return false;
+    };
+    auto groupEnd = [&](int row) { return top_ + (row - top_) / 16 * 16 + 15; };
+    int group = first;
+    for (; group <= last; group = groupEnd(group) + 1) {
+        if (uncovered(group, std::min(last, groupEnd(group)), true, open.top)) {
+            break;
         }
-        group = end + 1;
     }
-    return true;
+    if (group > last) {
+        return true;
+    }
+    // From the bottom up to the group of the first.
+    for (int end = last;; end = std::max(group, end - (end - top_) % 16 - 1)) {
+        const int top = std::max(group, end - (end - top_) % 16);
+        if (uncovered(top, end, false, open.bottom)) {
+            ++open.bottom;
+            return false;
+        }
+    }
 }
 
-bool Cover::ellipseHidden(double cx, double cy, double a, double b) const {
+bool Cover::ellipseHidden(double cx, double cy, double a, double b, Open& open) const {
     if (!(a > 0.0) || !(b > 0.0) || !std::isfinite(a + b + cx + cy)) {
         return true; // ellipse() draws nothing
     }
@@ -1367,11 +1398,23 @@ bool Cover::ellipseHidden(double cx, double cy, double a, double b) const {
     if (!columns(cx - ha, cx + ha, x0, x1) || tilesCovered(x0, first, x1, last)) {
         return true;
     }
-    return spansCovered(first, last, [&](int y, int& from, int& to) {
-        const double dy = y - cy;
+    // The half width at height dy from the centre; negative where none.
+    auto half = [&](double dy) {
         const double q = 1.0 - (dy * dy) / (hb * hb);
-        return q >= 0.0 && columns(cx - ha * std::sqrt(q), cx + ha * std::sqrt(q), from, to);
-    });
+        return q >= 0.0 ? ha * std::sqrt(q) : -1.0;
+    };
+    return spansCovered(
+        first, last,
+        [&](int y, int& from, int& to) {
+            const double h = half(y - cy);
+            return h >= 0.0 && columns(cx - h, cx + h, from, to);
+        },
+        [&](int top, int bottom, int& from, int& to) {
+            // The widest of the rows is the nearest the centre.
+            const double h = half(std::max({top - cy, cy - bottom, 0.0}));
+            return h >= 0.0 && columns(cx - h, cx + h, from, to);
+        },
+        open);
 }
 
 void Cover::addEllipse(double cx, double cy, double a, double b) {
@@ -1402,7 +1445,8 @@ void Cover::addEllipse(double cx, double cy, double a, double b) {
     }
 }
 
-bool Cover::lineHidden(double x0, double y0, double x1, double y1, double width) const {
+bool Cover::lineHidden(double x0, double y0, double x1, double y1, double width,
+                       Open& open) const {
     if (!(width > 0.0) || !std::isfinite(x0 + y0 + x1 + y1 + width)) {
         return true; // line() draws nothing
     }
@@ -1420,11 +1464,19 @@ bool Cover::lineHidden(double x0, double y0, double x1, double y1, double width)
         tilesCovered(a, first, b, last)) {
         return true;
     }
-    return spansCovered(first, last, [&](int y, int& from, int& to) {
-        double lo, hi;
-        touched.row(y - y0, lo, hi);
-        return columns(x0 + lo, x0 + hi, from, to);
-    });
+    return spansCovered(
+        first, last,
+        [&](int y, int& from, int& to) {
+            double lo, hi;
+            touched.row(y - y0, lo, hi);
+            return columns(x0 + lo, x0 + hi, from, to);
+        },
+        [&](int top, int bottom, int& from, int& to) {
+            double lo, hi;
+            touched.rows(top - y0, bottom - y0, lo, hi);
+            return columns(x0 + lo, x0 + hi, from, to);
+        },
+        open);
 }
 
 void Cover::addLine(double x0, double y0, double x1, double y1, double width) {
@@ -1472,16 +1524,20 @@ void Cover::addLine(double x0, double y0, double x1, double y1, double width) {
     }
 }
 
-bool Cover::rectHidden(int left, int top, int right, int bottom) const {
-    if (tilesCovered(left, top, right - 1, bottom - 1)) {
-        return true;
-    }
-    for (int y = std::max(top, top_); y < std::min(bottom, bottom_); ++y) {
-        if (!covered(y, left, right - 1)) {
-            return false;
-        }
-    }
-    return true;
+bool Cover::rectHidden(int left, int top, int right, int bottom, Open& open) const {
+    return spansCovered(
+        std::max(top, top_), std::min(bottom, bottom_) - 1,
+        [&](int, int& from, int& to) {
+            from = left;
+            to = right - 1;
+            return from <= to;
+        },
+        [&](int, int, int& from, int& to) {
+            from = left;
+            to = right - 1;
+            return from <= to;
+        },
+        open);
 }
 
 void Cover::addRect(int left, int top, int right, int bottom) {

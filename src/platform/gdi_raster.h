@@ -54,14 +54,20 @@ class Cover {
 public:
     // Empties the cover and sets it to t's clip rectangle.
     void reset(const Target& t);
+    // The rows top..bottom - 1 of a drawing outside which all it may write
+    // is covered.
+    struct Open {
+        int top, bottom;
+    };
     // Whether every pixel that ellipse() (penWidth aside) or line() may
-    // write is covered; add... adds the pixels they write at full coverage.
-    bool ellipseHidden(double cx, double cy, double a, double b) const;
+    // write is covered; if not, the rows that need drawing. add... adds the
+    // pixels they write at full coverage.
+    bool ellipseHidden(double cx, double cy, double a, double b, Open& open) const;
     void addEllipse(double cx, double cy, double a, double b);
-    bool lineHidden(double x0, double y0, double x1, double y1, double width) const;
+    bool lineHidden(double x0, double y0, double x1, double y1, double width, Open& open) const;
     void addLine(double x0, double y0, double x1, double y1, double width);
     // The rectangle of pixels left..right - 1, top..bottom - 1.
-    bool rectHidden(int left, int top, int right, int bottom) const;
+    bool rectHidden(int left, int top, int right, int bottom, Open& open) const;
     void addRect(int left, int top, int right, int bottom);
 
 private:
@@ -74,8 +80,12 @@ private:
     bool tilesCovered(int left, int top, int right, int bottom) const;
     void markTiles(int left, int top, int right, int bottom);
     // Whether rows first..last are covered where spanOf(row, first, last)
-    // gives them pixels, a tile's height of rows at a time.
-    template <class SpanOf> bool spansCovered(int first, int last, SpanOf spanOf) const;
+    // gives them pixels, else the first and last rows that are not; a tile's
+    // height of rows at a time: where the columns hullOf(top, bottom, first,
+    // last) gives for those rows lie in covered tiles, their rows need no
+    // test of their own.
+    template <class SpanOf, class HullOf>
+    bool spansCovered(int first, int last, SpanOf spanOf, HullOf hullOf, Open& open) const;
 
     int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
     int words_ = 0;   // 64-pixel words a row
