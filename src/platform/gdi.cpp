@@ -139,10 +139,11 @@ struct Picked {
     Rows rows;
 };
 
-// Drawings in order with the rows each may touch, written past the caches:
-// the threads that draw them next read them from memory, and the writer
-// never first fetches lines the drawing threads of the last picture still
-// hold.
+// Drawings in order with the rows each may touch. The drawings are written
+// past the caches: the threads that draw them next read them from memory,
+// and the writer never first fetches lines the drawing threads of the last
+// picture still hold. The rows stay in the caches, as every band's thread
+// reads them all.
 class OpList {
 public:
     size_t size() const { return size_; }
@@ -160,14 +161,10 @@ public:
         auto* line = reinterpret_cast<__m128i*>(to);
         _mm_stream_si128(line, _mm_loadu_si128(from));
         _mm_stream_si128(line + 1, _mm_loadu_si128(from + 1));
-        long long both;
-        static_assert(sizeof both == sizeof rows, "rows in one store");
-        std::memcpy(&both, &rows, sizeof both);
-        _mm_stream_si64(reinterpret_cast<long long*>(rows_.get() + size_), both);
 #else
         *to = op;
-        rows_[size_] = rows;
 #endif
+        rows_[size_] = rows;
         ++size_;
     }
     // Makes what push_back wrote visible to the threads that draw next.
@@ -544,6 +541,9 @@ size_t leaveOutHidden(const OpList& ops, Picked* picked, size_t n, gdiraster::Co
             return kept - (i + 1);
         }
         ++tested;
+        if (i >= 8) {
+            __builtin_prefetch(&ops[picked[i - 8].index]);
+        }
         gdiraster::Cover::Open open{};
         if (hidden(ops[picked[i].index], cover, open)) {
             ++left;
@@ -642,10 +642,18 @@ void drawBands(const gdiraster::Target& t, DrawBatch& batch) {
         std::vector<Picked>& picked = band.picked;
         try {
             picked.clear();
-            for (size_t i = 0; i < n; ++i) {
-                if (rows[i].top < part.bottom && rows[i].bottom > part.top) {
-                    picked.push_back({static_cast<uint32_t>(i), {part.top, part.bottom}});
+            // A block at a time without a branch a drawing: few of them reach a band.
+            constexpr size_t Block = 256;
+            Picked found[Block];
+            for (size_t start = 0; start < n; start += Block) {
+                const size_t stop = std::min(n, start + Block);
+                size_t count = 0;
+                for (size_t i = start; i < stop; ++i) {
+                    found[count] = {static_cast<uint32_t>(i), {part.top, part.bottom}};
+                    count += static_cast<size_t>(rows[i].top < part.bottom) &
+                             static_cast<size_t>(rows[i].bottom > part.top);
                 }
+                picked.insert(picked.end(), found, found + count);
             }
             band.cover.reset(part);
         } catch (const std::bad_alloc&) {
@@ -661,7 +669,11 @@ void drawBands(const gdiraster::Target& t, DrawBatch& batch) {
         const size_t end = leaveOutRepeats(ops, picked.data(), first, picked.size());
         leftOut.fetch_add(static_cast<long long>(picked.size() - (end - first)),
                           std::memory_order_relaxed);
+        constexpr size_t Ahead = 8; // the list was written past the caches
         for (size_t i = first; i < end; ++i) {
+            if (i + Ahead < end) {
+                __builtin_prefetch(&ops[picked[i + Ahead].index]);
+            }
             gdiraster::Target rows = part;
             rows.top = picked[i].rows.top;
             rows.bottom = picked[i].rows.bottom;
