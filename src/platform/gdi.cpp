@@ -139,17 +139,18 @@ struct Picked {
     Rows rows;
 };
 
-// Drawings in order with the rows each may touch. The drawings are written
-// past the caches: the threads that draw them next read them from memory,
-// and the writer never first fetches lines the drawing threads of the last
-// picture still hold. The rows stay in the caches, as every band's thread
-// reads them all.
+// Drawings in order with the rows each may touch. For other threads the
+// drawings are written past the caches (streamed): the threads that draw
+// them next read them from memory, and the writer never first fetches lines
+// the drawing threads of the last picture still hold. The rows stay in the
+// caches, as every band's thread reads them all.
 class OpList {
 public:
     size_t size() const { return size_; }
     const RasterOp& operator[](size_t i) const { return ops_[i]; }
     const Rows* rows() const { return rows_.get(); }
     void clear() { size_ = 0; }
+    void setStreamed(bool on) { streamed_ = on; }
     // Throws std::bad_alloc when it cannot grow; the list is then as it was.
     void push_back(const RasterOp& op, Rows rows) {
         if (size_ == capacity_) {
@@ -157,10 +158,14 @@ public:
         }
         RasterOp* to = ops_.get() + size_;
 #if defined(__SSE2__)
-        const auto* from = reinterpret_cast<const __m128i*>(&op);
-        auto* line = reinterpret_cast<__m128i*>(to);
-        _mm_stream_si128(line, _mm_loadu_si128(from));
-        _mm_stream_si128(line + 1, _mm_loadu_si128(from + 1));
+        if (streamed_) {
+            const auto* from = reinterpret_cast<const __m128i*>(&op);
+            auto* line = reinterpret_cast<__m128i*>(to);
+            _mm_stream_si128(line, _mm_loadu_si128(from));
+            _mm_stream_si128(line + 1, _mm_loadu_si128(from + 1));
+        } else {
+            *to = op;
+        }
 #else
         *to = op;
 #endif
@@ -190,6 +195,7 @@ private:
     }
     std::unique_ptr<RasterOp[]> ops_;
     std::unique_ptr<Rows[]> rows_;
+    bool streamed_ = true;
     size_t size_ = 0;
     size_t capacity_ = 0;
 };
@@ -212,10 +218,9 @@ struct DrawBatch {
     gdiraster::Target clip;               // the clip rectangle they were set for
     // On one core holding pays only where drawings hide others: the first
     // drawings are held while the area they cover at full coverage (solid)
-    // is summed; when it stays small, they are drawn and the rest drawn at
-    // once (direct).
+    // is summed; when it stays below half the picture's, they are drawn and
+    // the batch ends: the rest are drawn at once.
     bool probing = false;
-    bool direct = false;
     double solid = 0.0;
     // Kept from picture to picture by each band's thread.
     struct Band {
@@ -478,6 +483,7 @@ void setBands(DrawBatch& batch, int top, int bottom) {
     batch.top = top;
     batch.bottom = bottom;
     batch.count = count;
+    batch.ops.setStreamed(count > 1);
 }
 
 // Whether the drawing's pixels that may change are all covered by drawings
@@ -529,7 +535,7 @@ bool hidden(const RasterOp& op, gdiraster::Cover& cover, gdiraster::Cover::Open&
 // Drawings that cover nothing much are not worth the test: when few of the
 // nearest are found hidden, the rest are kept untested.
 size_t leaveOutHidden(const OpList& ops, Picked* picked, size_t n, gdiraster::Cover& cover) {
-    constexpr size_t Trial = 1024;
+    constexpr size_t Trial = 256;
     size_t kept = n, tested = 0, left = 0;
     size_t i = n;
     while (i > 0) {
@@ -717,6 +723,8 @@ bool fitsInt32(double v) {
 // Keeps op, which may touch rows, in the surface's batch; false when the
 // surface draws at once (or the batch has no room left, after drawing what it
 // held).
+void endBatch(GdiSurface* dc);
+
 // About how many pixels the drawing writes at full coverage.
 double solidArea(const RasterOp& op) {
     switch (op.kind) {
@@ -743,11 +751,11 @@ double solidArea(const RasterOp& op) {
 }
 
 // Drawings held on one core before it decides.
-constexpr size_t ProbeDrawings = 4096;
+constexpr size_t ProbeDrawings = 512;
 
 bool hold(GdiSurface* dc, const gdiraster::Target& t, const RasterOp& op, Rows rows) {
     DrawBatch* batch = dc->batch;
-    if (batch == nullptr || batch->direct) {
+    if (batch == nullptr) {
         return false;
     }
     if (rows.top >= rows.bottom) {
@@ -770,11 +778,10 @@ bool hold(GdiSurface* dc, const gdiraster::Target& t, const RasterOp& op, Rows r
     if (batch->probing) {
         batch->solid += solidArea(op);
         const double area = (t.right - static_cast<double>(t.left)) * (t.bottom - t.top);
-        if (batch->solid >= 2.0 * area) {
+        if (batch->solid >= area / 2.0) {
             batch->probing = false; // crowded: held to the end
         } else if (batch->ops.size() >= ProbeDrawings) {
-            settle(dc);
-            batch->direct = true;
+            endBatch(dc);
         }
     }
     return true;
@@ -1275,7 +1282,6 @@ void BeginDrawingBatch(HDC dc) {
         r.batching.push_back(dc);
         batch->set = false;
         batch->probing = gdibands::bandCount() <= 1;
-        batch->direct = false;
         batch->solid = 0.0;
         dc->batch = batch.release();
     } catch (const std::bad_alloc&) {
@@ -1305,7 +1311,7 @@ bool fits32(long long v) {
 // them nothing else reaches the pixels, and drawings are only recorded.
 const gdiraster::Target* holdingClip(const GdiSurface* dc) {
     const DrawBatch* batch = dc->batch;
-    return batch != nullptr && batch->set && !batch->direct ? &batch->clip : nullptr;
+    return batch != nullptr && batch->set ? &batch->clip : nullptr;
 }
 
 BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int penWidth, QRgb pen,
