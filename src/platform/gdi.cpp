@@ -139,11 +139,10 @@ struct Picked {
     Rows rows;
 };
 
-// Drawings in order with the rows each may touch. For other threads the
-// drawings are written past the caches (streamed): the threads that draw
-// them next read them from memory, and the writer never first fetches lines
-// the drawing threads of the last picture still hold. The rows stay in the
-// caches, as every band's thread reads them all.
+// Drawings in order with the rows each may touch. For other threads they are
+// written past the caches (streamed): the threads that draw them next read
+// them from memory, and the writer never first fetches lines the drawing
+// threads of the last picture still hold.
 class OpList {
 public:
     size_t size() const { return size_; }
@@ -163,13 +162,18 @@ public:
             auto* line = reinterpret_cast<__m128i*>(to);
             _mm_stream_si128(line, _mm_loadu_si128(from));
             _mm_stream_si128(line + 1, _mm_loadu_si128(from + 1));
+            long long both;
+            static_assert(sizeof both == sizeof rows, "rows in one store");
+            std::memcpy(&both, &rows, sizeof both);
+            _mm_stream_si64(reinterpret_cast<long long*>(rows_.get() + size_), both);
         } else {
             *to = op;
+            rows_[size_] = rows;
         }
 #else
         *to = op;
-#endif
         rows_[size_] = rows;
+#endif
         ++size_;
     }
     // Makes what push_back wrote visible to the threads that draw next.
