@@ -161,7 +161,10 @@ COLORREF GetPixel(HDC dc, int x, int y);
 // on the surface are held, and drawn at EndDrawingBatch (or as soon as
 // anything reads or changes the surface's pixels otherwise) by several
 // threads at once, each taking a band of rows; the pixels are those of
-// drawing each call at once. Without a second core nothing is held. The
-// caller's thread waits for the drawing: to the program it is one call.
+// drawing each call at once. Drawings that later ones hide wholly, and
+// copies of drawings that no longer change a pixel, are left out. On one
+// core drawings stay held only when the first ones cover much of the
+// picture solidly. The caller's thread waits for the drawing: to the
+// program it is one call.
 void BeginDrawingBatch(HDC dc);
 void EndDrawingBatch(HDC dc);
