@@ -464,6 +464,31 @@ TEST(Bands, CrowdedDrawingsHeldGiveThePixelsOfDrawingEachCallAtOnce) {
     gdiraster::setVectorShading(true);
 }
 
+TEST(Bands, OnOneCoreAPassThatHidesLittleIsDrawnAtOnceAfterItsFirstDrawings) {
+    // One-pixel lines cover nothing solidly: the first drawings held are drawn, the rest at
+    // once, with the pixels of drawing every call at once and nothing left out.
+    auto draw = [](HDC dc) {
+        for (int i = 0; i < 900; ++i) {
+            MoveTo(dc, (i * 37) % 150, (i * 23) % 120);
+            LineToSolid(dc, (i * 11) % 150, (i * 7) % 120, 1, PALETTEINDEX(i % 12));
+            if (i % 100 == 99) // drawings after the first ones, solid or not
+                EllipseSolid(dc, i % 90, i % 70, i % 90 + 30, i % 70 + 30, 1, RGB(0, 0, 255),
+                             PALETTEINDEX(i % 9));
+        }
+    };
+    Canvas reference(150, 120);
+    draw(reference.dc());
+    gdibands::setBandCount(1);
+    Canvas held(150, 120);
+    const long long before = HeldDrawingsLeftOut();
+    BeginDrawingBatch(held.dc());
+    draw(held.dc());
+    EndDrawingBatch(held.dc());
+    EXPECT_EQ(held.image(), reference.image());
+    EXPECT_EQ(HeldDrawingsLeftOut(), before);
+    gdibands::setBandCount(0);
+}
+
 TEST(Bands, SolidCallsDrawWhatSelectingAPenAndBrushDraws) {
     // EllipseSolid and LineToSolid against the same shapes drawn with created and selected
     // objects, at once and held: the same pixels, the same current position, and the
