@@ -1533,7 +1533,11 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     while ((count < 0 || length < count) && text[length] != '\0') {
         ++length;
     }
-    const QRect clip = clipOf(dc);
+    // While a batch holds drawings, its clip rectangle is the surface's.
+    const gdiraster::Target* held = holdingClip(dc);
+    const QRect clip = held != nullptr ? QRect(QPoint(held->left, held->top),
+                                               QPoint(held->right - 1, held->bottom - 1))
+                                       : clipOf(dc);
     // Text needs the font system of a running GUI application.
     if (length == 0 || clip.isEmpty() || qobject_cast<QGuiApplication*>(qApp) == nullptr) {
         return TRUE;
@@ -1556,31 +1560,34 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
         baseline += m.ascent;
     }
     gdiraster::Target t;
-    if (!rasterTarget(dc, t)) {
+    if (held != nullptr) {
+        t = *held; // its pixels are fetched again if a drawing is not held
+    } else if (!rasterTarget(dc, t)) {
         return TRUE;
     }
+    // Held, else drawn at once.
+    auto draw = [&](const RasterOp& op, Rows rows) {
+        gdiraster::Target now;
+        if (!hold(dc, t, op, rows) && rasterTarget(dc, now)) {
+            replay(now, op);
+        }
+    };
     if (dc->bkMode == OPAQUE) {
         const QRect cell = QRect(left, baseline - m.ascent, m.advance, m.ascent + m.descent) & clip;
         const uint32_t background = ColorRefToRgb(dc->bkColor);
         RasterOp op = makeOp(RasterOp::Kind::Fill, background);
         op.fill = {cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1};
-        const Rows rows{cell.top(), cell.isEmpty() ? cell.top() : cell.bottom() + 1};
-        if (!hold(dc, t, op, rows)) {
-            replay(t, op);
-        }
+        draw(op, Rows{cell.top(), cell.isEmpty() ? cell.top() : cell.bottom() + 1});
     }
     if (m.bits == nullptr) {
         return TRUE; // no ink
     }
     RasterOp op = makeOp(RasterOp::Kind::Mask, ColorRefToRgb(dc->textColor));
     op.mask = {&m, left + m.offset.x(), baseline + m.offset.y()};
-    const Rows rows{std::clamp(op.mask.y, t.top, t.bottom),
-                    static_cast<int>(std::clamp(static_cast<long long>(op.mask.y) + m.height,
-                                                static_cast<long long>(t.top),
-                                                static_cast<long long>(t.bottom)))};
-    if (!hold(dc, t, op, rows)) {
-        replay(t, op);
-    }
+    draw(op, Rows{std::clamp(op.mask.y, t.top, t.bottom),
+                  static_cast<int>(std::clamp(static_cast<long long>(op.mask.y) + m.height,
+                                              static_cast<long long>(t.top),
+                                              static_cast<long long>(t.bottom)))});
     return TRUE;
 }
 
