@@ -464,6 +464,30 @@ TEST(Bands, CrowdedDrawingsHeldGiveThePixelsOfDrawingEachCallAtOnce) {
     gdiraster::setVectorShading(true);
 }
 
+TEST(Bands, CrowdedDrawingsHeldOnAClippedImageSurfaceGiveThePixelsOfDrawingAtOnce) {
+    // The same on a surface over an image, with an origin and a clip rectangle inside it.
+    QImage white(170, 140, QImage::Format_RGB32);
+    white.fill(kWhite);
+    auto draw = [&](bool held) {
+        QImage image = white;
+        HDC dc = CreateImageSurface(&image, QPoint(7, -5), QRect(9, 6, 150, 120));
+        if (held)
+            BeginDrawingBatch(dc);
+        drawCrowd(dc);
+        if (held)
+            EndDrawingBatch(dc);
+        ReleaseImageSurface(dc);
+        return image;
+    };
+    const QImage reference = draw(false);
+    for (int bands : {1, 3, 16}) {
+        SCOPED_TRACE(bands);
+        gdibands::setBandCount(bands);
+        EXPECT_EQ(draw(true), reference);
+    }
+    gdibands::setBandCount(0);
+}
+
 TEST(Bands, OnOneCoreAPassThatHidesLittleIsDrawnAtOnceAfterItsFirstDrawings) {
     // One-pixel lines cover nothing solidly: the first drawings held are drawn, the rest at
     // once, with the pixels of drawing every call at once and nothing left out.
