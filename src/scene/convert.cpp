@@ -18,22 +18,9 @@ constexpr int16_t Hydrogen = 1;
 
 bool pictureMemoryFails = false; // SetPictureMemoryFails
 
-// The molecule in picture coordinates, with the order in which the passes visit atoms and
-// bonds.
-//
-// The passes may visit atoms and bonds in any order: the list is sorted by depth afterwards,
-// and only shapes of equal depth could end up differently, which sort_list leaves open anyway.
-// Visiting them roughly far to near makes consecutive shapes of the sorted list lie next to
-// each other in memory, so that sorting, drawing and destroying a large list walk its memory
-// nearly in order instead of at random.
-struct Picture {
-    std::vector<TPoint> position; // each atom rotated once
-    std::vector<int32_t> atomOrder;
-    std::vector<int32_t> bondOrder;
-};
-
-// Indices 0 .. depth.size() - 1 by depth buckets, far to near; depths that are not finite
-// numbers go first or last, and any order is right.
+// Indices 0 .. depth.size() - 1 by depth buckets, far to near, in index order within a bucket;
+// depths that are not finite numbers go first or last. The order in which bonds are taken: of
+// cylinders of equal depth the one taken last is drawn first.
 void farToNear(const std::vector<float>& depth, std::vector<int32_t>& order) {
     const size_t n = depth.size();
     order.resize(n);
@@ -76,47 +63,6 @@ bool validBond(const TBond& bond, size_t nAtoms) {
            static_cast<size_t>(bond.Atom2) < nAtoms;
 }
 
-// False when memory ran out.
-bool prepare(const TMolecule& molecule, const TMatrix& rotation, bool bonds, Picture& picture) {
-    try {
-        if (pictureMemoryFails)
-            throw std::bad_alloc();
-        const size_t nAtoms = molecule.Atoms.size();
-        picture.position.resize(nAtoms);
-        std::vector<float> depth(nAtoms);
-        for (size_t i = 0; i < nAtoms; ++i) {
-            TPoint p = molecule.Atoms[i];
-            p.rotate(rotation);
-            picture.position[i] = p;
-            depth[i] = p.y;
-        }
-        farToNear(depth, picture.atomOrder);
-        if (bonds) {
-            depth.resize(molecule.Bonds.size());
-            for (size_t j = 0; j < molecule.Bonds.size(); ++j) {
-                const TBond& bond = molecule.Bonds[j];
-                depth[j] = validBond(bond, nAtoms)
-                               ? (picture.position[static_cast<size_t>(bond.Atom1)].y +
-                                  picture.position[static_cast<size_t>(bond.Atom2)].y) /
-                                     2
-                               : 0.0f;
-            }
-            farToNear(depth, picture.bondOrder);
-        }
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-// Destroys what was built so far after a failed allocation.
-TShape* fail(TShape* list, bool& outOfMemory) {
-    if (list)
-        list->delete_list();
-    outOfMemory = true;
-    return nullptr;
-}
-
 bool hidden(const TAtom& atom, const MPlotStyle& style) {
     return style.ShowHydrogens == 0 && atom.Element == Hydrogen;
 }
@@ -125,38 +71,79 @@ float sphereRadius(int16_t element, const MPlotStyle& style) {
     return ChemistryInfo::VanDerWaalsRadiusOf(element) * style.SphereFactor;
 }
 
-// A sphere per shown atom and, when asked, a label at the upper right of its outline.
-TShape* atomPass(TShape* list, const TMolecule& molecule, const MPlotStyle& style,
-                 const Picture& picture, bool& outOfMemory) {
-    for (const int32_t i : picture.atomOrder) {
-        const TAtom& atom = molecule.Atoms[static_cast<size_t>(i)];
-        if (hidden(atom, style))
-            continue;
-        const TPoint& P = picture.position[static_cast<size_t>(i)];
-        const float r = sphereRadius(atom.Element, style);
-        TShape* sphere = new (std::nothrow) TSphere(list, P, r, atom.Element);
-        if (!sphere)
-            return fail(list, outOfMemory);
-        list = sphere;
-        if (style.LabelAtoms != 0) {
-            const double k = (1.0 * r) * std::sqrt(0.5);
-            const TPoint position = P + scaled(TPoint(1.0f, 0.0f, 1.0f), k);
-            const char* text =
-                atom.Label[0] != '\0' ? atom.Label : ChemistryInfo::SymbolOf(atom.Element);
-            TShape* label = new (std::nothrow) TLabel(list, position, text);
-            if (!label)
-                return fail(list, outOfMemory);
-            list = label;
-        }
+// A cylinder before it is made: its ends and colours.
+struct Bond {
+    TPoint end[2];
+    int16_t color1;
+    int16_t color2;
+};
+
+// The picture before its shapes are made: the atoms under the rotation, the cylinders, and an
+// entry per shape, a DrawingKey of its depth over what it is (AtomShape and the atom index
+// doubled, plus one for the label, or the index in bonds). The entries are set down in the
+// order of the list that making the shapes one by one, each at the head, would leave (the
+// cylinders in reverse, then for each atom from the last its label and its sphere), so the
+// stable sort of the keys orders shapes of equal depth as sorting that list would.
+//
+// Kept from paint to paint, so that a paint writes into memory already had.
+struct Picture {
+    std::vector<TPoint> position; // each atom rotated once
+    std::vector<float> radius;    // of each atom's sphere
+    std::vector<float> depth;
+    std::vector<int32_t> bondOrder;
+    std::vector<Bond> bonds;
+    std::vector<uint64_t> entries;
+    std::vector<uint64_t> buffer;
+};
+
+constexpr uint32_t AtomShape = 0x80000000u;
+
+uint64_t entry(float depth, uint32_t what) {
+    return static_cast<uint64_t>(DrawingKey(depth)) << 32 | what;
+}
+
+// The depth of a cylinder, as TCylinder::depth has it.
+float cylinderDepth(const TPoint& e0, const TPoint& e1) {
+    return static_cast<float>((static_cast<double>(e0.y) + e1.y) / 2.0);
+}
+
+// The anchor of an atom's label: the upper right of its outline.
+TPoint labelPosition(const TPoint& P, float r) {
+    const double k = (1.0 * r) * std::sqrt(0.5);
+    return P + scaled(TPoint(1.0f, 0.0f, 1.0f), k);
+}
+
+const char* labelText(const TAtom& atom) {
+    return atom.Label[0] != '\0' ? atom.Label : ChemistryInfo::SymbolOf(atom.Element);
+}
+
+void rotateAtoms(const TMolecule& molecule, const TMatrix& rotation, Picture& picture) {
+    const size_t nAtoms = molecule.Atoms.size();
+    picture.position.resize(nAtoms);
+    for (size_t i = 0; i < nAtoms; ++i) {
+        TPoint p = molecule.Atoms[i];
+        p.rotate(rotation);
+        picture.position[i] = p;
     }
-    return list;
 }
 
 // A cylinder per bond whose atoms are shown, its ends pulled in by the sphere radii; left out
-// where the spheres meet.
-TShape* bondPass(TShape* list, const TMolecule& molecule, const MPlotStyle& style,
-                 const Picture& picture, bool& outOfMemory) {
+// where the spheres meet. Bonds are taken far to near by the depth of their atoms.
+void bondPass(const TMolecule& molecule, const MPlotStyle& style, Picture& picture) {
     const size_t nAtoms = molecule.Atoms.size();
+    const size_t nBonds = molecule.Bonds.size();
+    picture.depth.resize(nBonds);
+    for (size_t j = 0; j < nBonds; ++j) {
+        const TBond& bond = molecule.Bonds[j];
+        picture.depth[j] = validBond(bond, nAtoms)
+                               ? (picture.position[static_cast<size_t>(bond.Atom1)].y +
+                                  picture.position[static_cast<size_t>(bond.Atom2)].y) /
+                                     2
+                               : 0.0f;
+    }
+    farToNear(picture.depth, picture.bondOrder);
+    picture.bonds.clear();
+    picture.bonds.reserve(nBonds);
     for (const int32_t j : picture.bondOrder) {
         const TBond& bond = molecule.Bonds[static_cast<size_t>(j)];
         if (!validBond(bond, nAtoms))
@@ -176,8 +163,8 @@ TShape* bondPass(TShape* list, const TMolecule& molecule, const MPlotStyle& styl
         if (style.ShowAtoms != 0) {
             colorA = style.BondColor;
             colorB = style.BondColor;
-            rA = sphereRadius(A.Element, style);
-            rB = sphereRadius(B.Element, style);
+            rA = picture.radius[a];
+            rB = picture.radius[b];
         }
         const auto d = static_cast<float>(distance(PA, PB));
         // Two atoms at one place give no direction for the bond, and nothing to see.
@@ -188,13 +175,69 @@ TShape* bondPass(TShape* list, const TMolecule& molecule, const MPlotStyle& styl
         const TPoint U = scaled(PB - PA, 1.0f / d);
         const TPoint E0 = PA + scaled(U, rA / d);
         const TPoint E1 = PB - scaled(U, rB / d);
-        TShape* cylinder =
-            new (std::nothrow) TCylinder(list, E0, E1, colorA, colorB, style.BondWidth);
-        if (!cylinder)
-            return fail(list, outOfMemory);
-        list = cylinder;
+        picture.bonds.push_back(Bond{{E0, E1}, colorA, colorB});
     }
-    return list;
+}
+
+// The entries of the shapes, in the order of the list made one shape at a time (see Picture).
+void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture) {
+    const size_t nAtoms = molecule.Atoms.size();
+    const bool atoms = style.ShowAtoms != 0;
+    const bool labels = atoms && style.LabelAtoms != 0;
+    const size_t n = picture.bonds.size() + (atoms ? (labels ? 2 : 1) * nAtoms : 0);
+    picture.entries.resize(n);
+    picture.buffer.resize(n);
+    uint64_t* e = picture.entries.data();
+    for (size_t c = picture.bonds.size(); c-- > 0;) {
+        const Bond& bond = picture.bonds[c];
+        *e++ = entry(cylinderDepth(bond.end[0], bond.end[1]), static_cast<uint32_t>(c));
+    }
+    if (atoms) {
+        for (size_t i = nAtoms; i-- > 0;) {
+            if (hidden(molecule.Atoms[i], style))
+                continue;
+            const TPoint& P = picture.position[i];
+            const auto what = AtomShape | static_cast<uint32_t>(i) << 1;
+            if (labels)
+                *e++ = entry(labelPosition(P, picture.radius[i]).y, what | 1);
+            *e++ = entry(P.y, what);
+        }
+    }
+    picture.entries.resize(static_cast<size_t>(e - picture.entries.data()));
+}
+
+// The shapes in the order of the sorted entries, each linked after the one before.
+TShape* makeShapes(const TMolecule& molecule, const MPlotStyle& style, const Picture& picture,
+                   const uint64_t* sorted, size_t n, bool& outOfMemory) {
+    TShape* head = nullptr;
+    TShape** tail = &head;
+    for (size_t k = 0; k < n; ++k) {
+        const auto what = static_cast<uint32_t>(sorted[k]);
+        TShape* shape = nullptr;
+        if (what & AtomShape) {
+            const size_t i = (what & ~AtomShape) >> 1;
+            const TAtom& atom = molecule.Atoms[i];
+            const TPoint& P = picture.position[i];
+            const float r = picture.radius[i];
+            if (what & 1)
+                shape = new (std::nothrow) TLabel(nullptr, labelPosition(P, r), labelText(atom));
+            else
+                shape = new (std::nothrow) TSphere(nullptr, P, r, atom.Element);
+        } else {
+            const Bond& bond = picture.bonds[what];
+            shape = new (std::nothrow) TCylinder(nullptr, bond.end[0], bond.end[1], bond.color1,
+                                                 bond.color2, style.BondWidth);
+        }
+        if (!shape) {
+            if (head)
+                head->delete_list();
+            outOfMemory = true;
+            return nullptr;
+        }
+        *tail = shape;
+        tail = &shape->next;
+    }
+    return head;
 }
 
 } // namespace
@@ -208,26 +251,27 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
     bool failed = false;
     bool& noMemory = outOfMemory ? *outOfMemory : failed;
     noMemory = false;
-    Picture picture;
-    if (!prepare(molecule, rotation, style.ShowBonds != 0, picture)) {
+    static Picture picture; // the paint thread's alone, like the shape lists
+    const uint64_t* sorted = nullptr;
+    try {
+        if (pictureMemoryFails)
+            throw std::bad_alloc();
+        rotateAtoms(molecule, rotation, picture);
+        const size_t nAtoms = molecule.Atoms.size();
+        picture.radius.resize(nAtoms);
+        for (size_t i = 0; i < nAtoms; ++i)
+            picture.radius[i] = sphereRadius(molecule.Atoms[i].Element, style);
+        picture.bonds.clear();
+        if (style.ShowBonds != 0)
+            bondPass(molecule, style, picture);
+        enter(molecule, style, picture);
+        if (picture.entries.size() > UINT32_MAX / 2)
+            throw std::bad_alloc(); // more shapes than an entry can number
+        sorted = SortDrawingEntries(picture.entries.data(), picture.buffer.data(),
+                                    picture.entries.size());
+    } catch (const std::bad_alloc&) {
         noMemory = true;
         return nullptr;
     }
-    TShape* list = nullptr;
-    if (style.ShowAtoms != 0) {
-        list = atomPass(list, molecule, style, picture, noMemory);
-        if (!list)
-            return nullptr;
-    }
-    if (style.ShowBonds != 0) {
-        list = bondPass(list, molecule, style, picture, noMemory);
-        if (!list)
-            return nullptr;
-    }
-    if (!list)
-        return nullptr;
-    TShape* sorted = sort_list(list);
-    if (!sorted)
-        return fail(list, noMemory);
-    return sorted;
+    return makeShapes(molecule, style, picture, sorted, picture.entries.size(), noMemory);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #include "platform/gdi.h"
 #include "scene/windata.h"
@@ -22,38 +23,145 @@ namespace {
 
 const COLORREF OutlineColor = RGB(0, 0, 255);
 
-// A picture point's position on the current surface: mapped through the frame, then shifted
-// by the corner of the covered rectangle.
-void screenPosition(const TPoint& p, int& X, int& Y) {
-    int16_t wx = 0;
-    int16_t wy = 0;
-    CurrentWindow::Frame.UCS2WCS(p.x, p.z, wx, wy);
-    X = wx - CurrentWindow::rc.left;
-    Y = wy - CurrentWindow::rc.top;
-}
+// The pane's frame with the parts of its mapping that do not depend on the point worked out
+// once, for a whole list: the same operations in the same order as MFrame::UCS2WCSExact.
+class Mapping {
+public:
+    Mapping() {
+        const MFrame& f = CurrentWindow::Frame;
+        cx = (static_cast<double>(f.UCS.left) + f.UCS.right) / 2.0;
+        cy = (static_cast<double>(f.UCS.top) + f.UCS.bottom) / 2.0;
+        mx = static_cast<int16_t>(f.WCS.left + f.WCS.right) / 2.0;
+        my = static_cast<int16_t>(f.WCS.top + f.WCS.bottom) / 2.0;
+        scale = f.Scale;
+        rc = CurrentWindow::rc;
+    }
 
-// Whether the sphere lies wholly outside the covered rectangle, judged before
-// its pixel centre and radius are cut to 16 bits: cut, the centre of a sphere
-// far outside moves towards the rectangle and its edge could come into view.
-bool outsideCovered(const TPoint& centre, float radius) {
+    void exact(float x, float y, double& X, double& Y) const {
+        X = floorOf((x - cx) * scale) + mx;
+        Y = my - floorOf((y - cy) * scale);
+    }
+
+    // A picture point's position on the current surface: mapped through the frame as
+    // MFrame::UCS2WCS does, then shifted by the corner of the covered rectangle.
+    void screen(const TPoint& p, int& X, int& Y) const {
+        double x = 0.0;
+        double y = 0.0;
+        exact(p.x, p.z, x, y);
+        X = truncate16(x) - rc.left;
+        Y = truncate16(y) - rc.top;
+    }
+
+    // A length in user units as whole pixels, truncated toward zero and kept within 16 bits.
+    int pixels(float length) const {
+        const double v = static_cast<double>(length) * scale;
+        if (std::isnan(v))
+            return 0;
+        if (v <= -32768.0)
+            return -32768;
+        if (v >= 32767.0)
+            return 32767;
+        return static_cast<int>(v);
+    }
+
+    double scale; // pixels per user unit
+    RECT rc;      // the covered rectangle
+
+    // Truncates toward zero into the 16-bit range, saturating at its ends; not a number gives
+    // the lowest value.
+    static int truncate16(double v) {
+        if (std::isnan(v) || v <= -32768.0)
+            return -32768;
+        if (v >= 32767.0)
+            return 32767;
+        return static_cast<int16_t>(v);
+    }
+
+private:
+    // std::floor without a call: exact for every double (a floor of -0 as +0, which the sums
+    // above cannot tell apart).
+    static double floorOf(double v) {
+        if (!(std::fabs(v) < 4503599627370496.0)) // 2^52: whole already, infinite or NaN
+            return v;
+        const double t = static_cast<double>(static_cast<int64_t>(v));
+        return t > v ? t - 1.0 : t;
+    }
+
+    double cx;
+    double cy;
+    double mx;
+    double my;
+};
+
+void drawSphere(const TSphere& s, const Mapping& m) {
+    const int R = m.pixels(s.radius);
+    if (R == 0)
+        return;
+    // Whether the sphere lies wholly outside the covered rectangle, judged before its pixel
+    // centre and radius are cut to 16 bits: cut, the centre of a sphere far outside moves
+    // towards the rectangle and its edge could come into view.
     double x = 0.0;
     double y = 0.0;
-    CurrentWindow::Frame.UCS2WCSExact(centre.x, centre.z, x, y);
-    const double r = std::fabs(static_cast<double>(radius) * CurrentWindow::Frame.Scale);
-    const RECT& rc = CurrentWindow::rc;
-    return x + r <= rc.left || x - r >= rc.right || y + r <= rc.top || y - r >= rc.bottom;
+    m.exact(s.center.x, s.center.z, x, y);
+    const double r = std::fabs(static_cast<double>(s.radius) * m.scale);
+    const RECT& rc = m.rc;
+    if (x + r <= rc.left || x - r >= rc.right || y + r <= rc.top || y - r >= rc.bottom)
+        return;
+    const int X = Mapping::truncate16(x) - rc.left;
+    const int Y = Mapping::truncate16(y) - rc.top;
+    EllipseSolid(CurrentWindow::DC, X - R, Y - R, X + R, Y + R, 1, OutlineColor,
+                 PALETTEINDEX(static_cast<WORD>(s.color)));
 }
 
-// A length in user units as whole pixels, truncated toward zero and kept within 16 bits.
-int pixels(float length) {
-    const double v = static_cast<double>(length) * CurrentWindow::Frame.Scale;
-    if (std::isnan(v))
-        return 0;
-    if (v <= -32768.0)
-        return -32768;
-    if (v >= 32767.0)
-        return 32767;
-    return static_cast<int>(v);
+// The text of the label; the background mode and alignment are the caller's.
+void drawLabelText(const TLabel& l, const Mapping& m) {
+    if (!l.text)
+        return;
+    int X = 0;
+    int Y = 0;
+    m.screen(l.position, X, Y);
+    TextOut(CurrentWindow::DC, X + 2, Y - 2, l.text, static_cast<int>(std::strlen(l.text)));
+}
+
+void setLabelMode() {
+    SetBkMode(CurrentWindow::DC, TRANSPARENT);
+    SetTextAlign(CurrentWindow::DC, TA_LEFT | TA_BOTTOM);
+}
+
+void drawCylinder(const TCylinder& c, const Mapping& m) {
+    HDC dc = CurrentWindow::DC;
+    const int W = m.pixels(c.width);
+    int X1 = 0;
+    int Y1 = 0;
+    int X2 = 0;
+    int Y2 = 0;
+    m.screen(c.end[0], X1, Y1);
+    m.screen(c.end[1], X2, Y2);
+    MoveTo(dc, X1, Y1);
+    const COLORREF first = PALETTEINDEX(static_cast<WORD>(c.color1));
+    if (c.color1 == c.color2) {
+        LineToSolid(dc, X2, Y2, W, first);
+    } else {
+        // Integer division truncates toward zero: ends at -3 and -8 meet at -5.
+        LineToSolid(dc, (X1 + X2) / 2, (Y1 + Y2) / 2, W, first);
+        LineToSolid(dc, X2, Y2, W, PALETTEINDEX(static_cast<WORD>(c.color2)));
+    }
+}
+
+// The class of a shape when it is exactly one of this file's, without a virtual call; any
+// other (a class derived from them, or type information duplicated across libraries) takes
+// the virtual calls.
+enum class Kind { Other, Sphere, Label, Cylinder };
+
+Kind kindOf(const TShape& s) {
+    const std::type_info* t = &typeid(s);
+    if (t == &typeid(TCylinder))
+        return Kind::Cylinder;
+    if (t == &typeid(TSphere))
+        return Kind::Sphere;
+    if (t == &typeid(TLabel))
+        return Kind::Label;
+    return Kind::Other;
 }
 
 #ifndef KELVANE_PLAIN_SHAPES
@@ -182,11 +290,28 @@ void TShape::operator delete(void* p, std::size_t size) noexcept {
 #endif
 
 void TShape::delete_list() {
-    // Iterative: a list holds one shape per atom, label and bond.
+    // Iterative: a list holds one shape per atom, label and bond. The classes of this file are
+    // destroyed without a virtual call (their destructors do nothing).
     TShape* shape = this;
     while (shape) {
         TShape* following = shape->next;
-        delete shape;
+        switch (kindOf(*shape)) {
+        case Kind::Cylinder:
+            static_cast<TCylinder*>(shape)->TCylinder::~TCylinder();
+            TShape::operator delete(shape, sizeof(TCylinder));
+            break;
+        case Kind::Sphere:
+            static_cast<TSphere*>(shape)->TSphere::~TSphere();
+            TShape::operator delete(shape, sizeof(TSphere));
+            break;
+        case Kind::Label:
+            static_cast<TLabel*>(shape)->TLabel::~TLabel();
+            TShape::operator delete(shape, sizeof(TLabel));
+            break;
+        case Kind::Other:
+            delete shape;
+            break;
+        }
         shape = following;
     }
 }
@@ -201,55 +326,43 @@ void TShape::draw_list() const {
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
     } batch(CurrentWindow::DC);
-    // List order is not quite memory order: fetch the following shape while this one draws.
+    const Mapping mapping;
+    bool labelMode = false; // set on the surface by an earlier label of this list
     for (const TShape* shape = this; shape;) {
         const TShape* following = shape->next;
         if (following)
             __builtin_prefetch(following);
-        shape->draw();
+        switch (kindOf(*shape)) {
+        case Kind::Cylinder:
+            drawCylinder(*static_cast<const TCylinder*>(shape), mapping);
+            break;
+        case Kind::Sphere:
+            drawSphere(*static_cast<const TSphere*>(shape), mapping);
+            break;
+        case Kind::Label:
+            if (!labelMode)
+                setLabelMode();
+            labelMode = true;
+            drawLabelText(*static_cast<const TLabel*>(shape), mapping);
+            break;
+        case Kind::Other:
+            shape->draw(); // may change the surface's text settings
+            labelMode = false;
+            break;
+        }
         shape = following;
     }
 }
 
 void TSphere::draw() const {
-    const int R = pixels(radius);
-    if (R == 0 || outsideCovered(center, radius))
-        return;
-    int X = 0;
-    int Y = 0;
-    screenPosition(center, X, Y);
-    EllipseSolid(CurrentWindow::DC, X - R, Y - R, X + R, Y + R, 1, OutlineColor,
-                 PALETTEINDEX(static_cast<WORD>(color)));
+    drawSphere(*this, Mapping());
 }
 
 void TLabel::draw() const {
-    HDC dc = CurrentWindow::DC;
-    int X = 0;
-    int Y = 0;
-    screenPosition(position, X, Y);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextAlign(dc, TA_LEFT | TA_BOTTOM);
-    if (!text)
-        return;
-    TextOut(dc, X + 2, Y - 2, text, static_cast<int>(std::strlen(text)));
+    setLabelMode();
+    drawLabelText(*this, Mapping());
 }
 
 void TCylinder::draw() const {
-    HDC dc = CurrentWindow::DC;
-    const int W = pixels(width);
-    int X1 = 0;
-    int Y1 = 0;
-    int X2 = 0;
-    int Y2 = 0;
-    screenPosition(end[0], X1, Y1);
-    screenPosition(end[1], X2, Y2);
-    MoveTo(dc, X1, Y1);
-    const COLORREF first = PALETTEINDEX(static_cast<WORD>(color1));
-    if (color1 == color2) {
-        LineToSolid(dc, X2, Y2, W, first);
-    } else {
-        // Integer division truncates toward zero: ends at -3 and -8 meet at -5.
-        LineToSolid(dc, (X1 + X2) / 2, (Y1 + Y2) / 2, W, first);
-        LineToSolid(dc, X2, Y2, W, PALETTEINDEX(static_cast<WORD>(color2)));
-    }
+    drawCylinder(*this, Mapping());
 }
