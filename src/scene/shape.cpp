@@ -7,6 +7,10 @@
 #include <new>
 #include <typeinfo>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/gdi.h"
 #include "scene/windata.h"
 
@@ -84,7 +88,14 @@ private:
         if (!(std::fabs(v) < 4503599627370496.0)) // 2^52: whole already, infinite or NaN
             return v;
         const double t = static_cast<double>(static_cast<int64_t>(v));
+#ifdef __SSE2__
+        // Without a branch, which half the points would mispredict.
+        const __m128d T = _mm_set_sd(t);
+        const __m128d one = _mm_and_pd(_mm_cmpgt_sd(T, _mm_set_sd(v)), _mm_set_sd(1.0));
+        return _mm_cvtsd_f64(_mm_sub_sd(T, one));
+#else
         return t > v ? t - 1.0 : t;
+#endif
     }
 
     double cx;
