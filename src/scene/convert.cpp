@@ -145,6 +145,8 @@ struct Picture {
     std::vector<size_t> pieceStart; // where each piece of the entries begins, and the end
     std::vector<Counts> counts;     // of each digit in each piece of the entries
     std::vector<uint32_t> unused;   // in each piece
+    TShapeRoom room;                // of the shapes
+    std::vector<std::array<TShape*, 2>> made; // the first and last shape of each piece
 };
 
 constexpr uint32_t AtomShape = 0x80000000u;
@@ -312,14 +314,35 @@ void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
     unused = none;
 }
 
-// The shapes in the order of the sorted entries, each linked after the one before.
-TShape* makeShapes(const TMolecule& molecule, const MPlotStyle& style, const Picture& picture,
-                   const uint64_t* sorted, size_t n, bool& outOfMemory) {
+// The shape of a sorted entry, made in the room given.
+TShape* makeShape(const TMolecule& molecule, const MPlotStyle& style, const Picture& picture,
+                  uint64_t e, void* room) {
+    const auto what = static_cast<uint32_t>(e);
+    if (what & AtomShape) {
+        const size_t i = (what & ~AtomShape) >> 1;
+        const TAtom& atom = molecule.Atoms[i];
+        const TPoint& P = picture.position[i];
+        const float r = picture.radius[i];
+        if (what & 1)
+            return ::new (room) TLabel(nullptr, labelPosition(P, r), labelText(atom));
+        return ::new (room) TSphere(nullptr, P, r, atom.Element);
+    }
+    const Bond& bond = picture.bonds[what];
+    return ::new (room) TCylinder(nullptr, bond.end[0], bond.end[1], bond.color1, bond.color2,
+                                  style.BondWidth);
+}
+
+// The shapes of sorted entries begin .. end - 1 in their rooms, each linked after the one
+// before: the first and the last of them, or null for none.
+std::array<TShape*, 2> makeShapes(const TMolecule& molecule, const MPlotStyle& style,
+                                  const Picture& picture, const uint64_t* sorted,
+                                  const TShapeRoom& room, size_t begin, size_t end) {
     TShape* head = nullptr;
+    TShape* last = nullptr;
     TShape** tail = &head;
     constexpr size_t Ahead = 16; // atoms are taken in no order of memory: fetched this far ahead
-    for (size_t k = 0; k < n; ++k) {
-        if (k + Ahead < n) {
+    for (size_t k = begin; k < end; ++k) {
+        if (k + Ahead < end) {
             const auto later = static_cast<uint32_t>(sorted[k + Ahead]);
             if (later & AtomShape) {
                 const size_t i = (later & ~AtomShape) >> 1;
@@ -328,32 +351,11 @@ TShape* makeShapes(const TMolecule& molecule, const MPlotStyle& style, const Pic
                 __builtin_prefetch(&picture.radius[i]);
             }
         }
-        const auto what = static_cast<uint32_t>(sorted[k]);
-        TShape* shape = nullptr;
-        if (what & AtomShape) {
-            const size_t i = (what & ~AtomShape) >> 1;
-            const TAtom& atom = molecule.Atoms[i];
-            const TPoint& P = picture.position[i];
-            const float r = picture.radius[i];
-            if (what & 1)
-                shape = new (std::nothrow) TLabel(nullptr, labelPosition(P, r), labelText(atom));
-            else
-                shape = new (std::nothrow) TSphere(nullptr, P, r, atom.Element);
-        } else {
-            const Bond& bond = picture.bonds[what];
-            shape = new (std::nothrow) TCylinder(nullptr, bond.end[0], bond.end[1], bond.color1,
-                                                 bond.color2, style.BondWidth);
-        }
-        if (!shape) {
-            if (head)
-                head->delete_list();
-            outOfMemory = true;
-            return nullptr;
-        }
-        *tail = shape;
-        tail = &shape->next;
+        last = makeShape(molecule, style, picture, sorted[k], room.at(k));
+        *tail = last;
+        tail = &last->next;
     }
-    return head;
+    return {head, last};
 }
 
 // Sorts the entries of the picture (stable, by key) and returns where they are, the Unused
@@ -525,13 +527,37 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
                   picture.counts[c], picture.unused[c]);
         });
         addSort(steps, picture, &sorted);
+        // The shapes, made in rooms reserved at once.
+        const size_t makePieces = piecesFor(n, 4096, parallel);
+        picture.made.resize(makePieces);
+        bool room = false;
+        steps.add(1, [&](size_t) {
+            shapes = n;
+            for (const uint32_t u : picture.unused)
+                shapes -= u;
+            room = picture.room.reserve(shapes);
+        });
+        steps.add(makePieces, [&](size_t c) {
+            picture.made[c] = {nullptr, nullptr};
+            if (room)
+                picture.made[c] =
+                    makeShapes(molecule, style, picture, sorted, picture.room,
+                               pieceBegin(shapes, c, makePieces), pieceBegin(shapes, c + 1, makePieces));
+        });
         steps.run(parallel);
-        shapes = n;
-        for (const uint32_t u : picture.unused)
-            shapes -= u;
+        if (!room)
+            throw std::bad_alloc();
     } catch (const std::bad_alloc&) {
         noMemory = true;
         return nullptr;
     }
-    return makeShapes(molecule, style, picture, sorted, shapes, noMemory);
+    TShape* head = nullptr;
+    TShape* last = nullptr;
+    for (const auto& piece : picture.made) {
+        if (!piece[0])
+            continue;
+        (last ? last->next : head) = piece[0];
+        last = piece[1];
+    }
+    return head;
 }

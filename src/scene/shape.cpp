@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <new>
 #include <typeinfo>
 
@@ -220,7 +221,69 @@ public:
             keep(block);
     }
 
+    // Rooms of TShapeRoom::Room bytes: n of them, those that the current block has room for
+    // first, then whole blocks, the last of them left current.
+    bool reserve(std::size_t n, char*& first, std::size_t& inFirst, std::vector<char*>& blocks,
+                 std::size_t& perBlock, std::size_t& start) noexcept {
+        constexpr std::size_t Room = TShapeRoom::Room;
+        perBlock = (BlockSize - HeaderSize) / Room;
+        start = HeaderSize;
+        inFirst = current ? std::min(n, (BlockSize - used) / Room) : 0;
+        const std::size_t more = n - inFirst;
+        const std::size_t needed = (more + perBlock - 1) / perBlock;
+        blocks.clear();
+        try {
+            blocks.reserve(needed);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (std::size_t b = 0; b < needed; ++b) {
+            Block* block = takeBlock();
+            if (!block) {
+                for (char* taken : blocks)
+                    keep(reinterpret_cast<Block*>(taken));
+                blocks.clear();
+                return false;
+            }
+            blocks.push_back(reinterpret_cast<char*>(block));
+        }
+        first = current ? reinterpret_cast<char*>(current) + used : nullptr;
+        if (inFirst > 0) {
+            current->live += inFirst;
+            used += inFirst * Room;
+        }
+        std::size_t left = more;
+        for (char* raw : blocks) {
+            Block* block = reinterpret_cast<Block*>(raw);
+            const std::size_t here = std::min(left, perBlock);
+            block->live = here;
+            left -= here;
+            if (current && current->live == 0)
+                keep(current);
+            current = block;
+            used = HeaderSize + here * Room;
+        }
+        return true;
+    }
+
 private:
+    // An empty block, from those kept or new; null when memory ran out.
+    Block* takeBlock() noexcept {
+        Block* block = freeBlocks;
+        if (block) {
+            freeBlocks = block->nextFree;
+            --kept;
+        } else {
+            void* raw = ::operator new (BlockSize, std::align_val_t{BlockSize}, std::nothrow);
+            if (!raw)
+                return nullptr;
+            block = new (raw) Block{0, nullptr};
+        }
+        block->live = 0;
+        block->nextFree = nullptr;
+        return block;
+    }
+
     bool nextBlock() noexcept {
         Block* block = freeBlocks;
         if (block) {
@@ -296,6 +359,46 @@ void TShape::operator delete(void* p, std::size_t size) noexcept {
         pool.release(p);
     else
         ::operator delete(p);
+}
+
+#endif
+
+static_assert(sizeof(TSphere) <= TShapeRoom::Room && sizeof(TLabel) <= TShapeRoom::Room &&
+                  sizeof(TCylinder) <= TShapeRoom::Room,
+              "a shape fits its room");
+static_assert(TShapeRoom::Room % alignof(std::max_align_t) == 0, "rooms stay aligned");
+
+#ifdef KELVANE_PLAIN_SHAPES
+
+bool TShapeRoom::reserve(std::size_t n) noexcept {
+    // A heap allocation each, as operator new makes them.
+    first = nullptr;
+    inFirst = 0;
+    perBlock = 1;
+    start = 0;
+    blocks.clear();
+    try {
+        blocks.reserve(n);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        void* p = ::operator new(Room, std::nothrow);
+        if (!p) {
+            for (char* q : blocks)
+                ::operator delete(q);
+            blocks.clear();
+            return false;
+        }
+        blocks.push_back(static_cast<char*>(p));
+    }
+    return true;
+}
+
+#else
+
+bool TShapeRoom::reserve(std::size_t n) noexcept {
+    return pool.reserve(n, first, inFirst, blocks, perBlock, start);
 }
 
 #endif
