@@ -504,14 +504,14 @@ TEST(ShapeDrawTest, LatticePictureIsTheSameDrawnInBands) {
     gdiraster::setVectorShading(true);
 }
 
-// A lattice of 21 x 21 x 21 atoms 1.5 angstrom apart, carbon with every seventh atom an
+// A lattice of 29 x 29 x 29 atoms 1.5 angstrom apart, carbon with every seventh atom an
 // oxygen: spheres of two radii, so that the ends of bonds are pulled in unevenly, and enough
 // shapes for Molecule2Shape to share its work out to the band threads.
 TMolecule mixedLattice() {
     const ChemistryInfo info;
     (void)info;
     ChemistryInfo::BondFudge = 1.12f;
-    constexpr int Side = 21;
+    constexpr int Side = 29;
     TMolecule m;
     EXPECT_TRUE(m.allocate(Side * Side * Side));
     int n = 0;
@@ -531,7 +531,7 @@ TMolecule mixedLattice() {
 uint64_t moleculePicture(const TMolecule& m, const TMatrix& rotation, const MPlotStyle& style) {
     Surface s(200, 160, 1);
     MFrame frame;
-    frame.setUCS(-22, 22, 22, -22);
+    frame.setUCS(-30, 30, 30, -30);
     frame.setWCS(0, 0, 200, 160);
     frame.setScale();
     CurrentWindow::Frame = frame;
@@ -547,7 +547,7 @@ uint64_t moleculePicture(const TMolecule& m, const TMatrix& rotation, const MPlo
 TEST(ShapeDrawTest, MoleculePictureIsTheStoredOneInAnyNumberOfBands) {
     // Turned square to the pane many shapes lie at one depth: their order is kept as well.
     const TMolecule m = mixedLattice();
-    ASSERT_GT(m.nBonds, 20000);
+    ASSERT_GT(m.nBonds, 65536);
     TMatrix turned(0, 0.4f);
     turned *= TMatrix(2, 0.6f);
     MPlotStyle plain;
@@ -559,10 +559,10 @@ TEST(ShapeDrawTest, MoleculePictureIsTheStoredOneInAnyNumberOfBands) {
         TMatrix rotation;
         MPlotStyle style;
         uint64_t stored;
-    } cases[] = {{"square, labelled", TMatrix(1.0f), MPlotStyle(), 0xa0cc651cc2e1fd05u},
-                 {"turned, labelled", turned, MPlotStyle(), 0x813c9674ff89a274u},
-                 {"turned", turned, plain, 0x817767e51478c25cu},
-                 {"turned, bonds alone", turned, bare, 0x392d525211e8b225u}};
+    } cases[] = {{"square, labelled", TMatrix(1.0f), MPlotStyle(), 0x5be03e12e13befe4u},
+                 {"turned, labelled", turned, MPlotStyle(), 0x3d14ae8422bfc2c8u},
+                 {"turned", turned, plain, 0xbbc4b25f93ea1968u},
+                 {"turned, bonds alone", turned, bare, 0x23cc3481184bdd5bu}};
     gdiraster::setVectorShading(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

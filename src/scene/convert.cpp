@@ -150,6 +150,9 @@ struct Picture {
 };
 
 constexpr uint32_t AtomShape = 0x80000000u;
+
+// From this many entries on, the picture is made on the band threads.
+constexpr size_t ParallelShapes = 65536;
 constexpr uint64_t Unused = ~uint64_t{0}; // no depth has this key
 
 uint64_t entry(float depth, uint32_t what) {
@@ -445,8 +448,9 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
         const size_t n = nBonds + perAtom * nAtoms;
         if (n > UINT32_MAX / 2)
             throw std::bad_alloc(); // more shapes than an entry can number
-        // Waking the threads costs about what a few thousand shapes do.
-        const bool parallel = n >= 16384 && gdibands::bandCount() > 1;
+        // Waking the threads and keeping them in step costs about what some 30,000 shapes do
+        // on one thread (0.2 ms): an 11,000-atom picture is made faster on one.
+        const bool parallel = n >= ParallelShapes && gdibands::bandCount() > 1;
         const size_t atomPieces = piecesFor(nAtoms, 2048, parallel);
         const size_t bondPieces = piecesFor(nBonds, 4096, parallel);
         picture.position.resize(nAtoms);
