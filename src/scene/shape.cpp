@@ -13,6 +13,7 @@
 #endif
 
 #include "platform/gdi.h"
+#include "platform/gdi_bands.h"
 #include "scene/windata.h"
 
 // Under AddressSanitizer every shape is its own heap allocation, so misuse of a shape is caught.
@@ -104,61 +105,6 @@ private:
     double mx;
     double my;
 };
-
-void drawSphere(const TSphere& s, const Mapping& m) {
-    const int R = m.pixels(s.radius);
-    if (R == 0)
-        return;
-    // Whether the sphere lies wholly outside the covered rectangle, judged before its pixel
-    // centre and radius are cut to 16 bits: cut, the centre of a sphere far outside moves
-    // towards the rectangle and its edge could come into view.
-    double x = 0.0;
-    double y = 0.0;
-    m.exact(s.center.x, s.center.z, x, y);
-    const double r = std::fabs(static_cast<double>(s.radius) * m.scale);
-    const RECT& rc = m.rc;
-    if (x + r <= rc.left || x - r >= rc.right || y + r <= rc.top || y - r >= rc.bottom)
-        return;
-    const int X = Mapping::truncate16(x) - rc.left;
-    const int Y = Mapping::truncate16(y) - rc.top;
-    EllipseSolid(CurrentWindow::DC, X - R, Y - R, X + R, Y + R, 1, OutlineColor,
-                 PALETTEINDEX(static_cast<WORD>(s.color)));
-}
-
-// The text of the label; the background mode and alignment are the caller's.
-void drawLabelText(const TLabel& l, const Mapping& m) {
-    if (!l.text)
-        return;
-    int X = 0;
-    int Y = 0;
-    m.screen(l.position, X, Y);
-    TextOut(CurrentWindow::DC, X + 2, Y - 2, l.text, static_cast<int>(std::strlen(l.text)));
-}
-
-void setLabelMode() {
-    SetBkMode(CurrentWindow::DC, TRANSPARENT);
-    SetTextAlign(CurrentWindow::DC, TA_LEFT | TA_BOTTOM);
-}
-
-void drawCylinder(const TCylinder& c, const Mapping& m) {
-    HDC dc = CurrentWindow::DC;
-    const int W = m.pixels(c.width);
-    int X1 = 0;
-    int Y1 = 0;
-    int X2 = 0;
-    int Y2 = 0;
-    m.screen(c.end[0], X1, Y1);
-    m.screen(c.end[1], X2, Y2);
-    MoveTo(dc, X1, Y1);
-    const COLORREF first = PALETTEINDEX(static_cast<WORD>(c.color1));
-    if (c.color1 == c.color2) {
-        LineToSolid(dc, X2, Y2, W, first);
-    } else {
-        // Integer division truncates toward zero: ends at -3 and -8 meet at -5.
-        LineToSolid(dc, (X1 + X2) / 2, (Y1 + Y2) / 2, W, first);
-        LineToSolid(dc, X2, Y2, W, PALETTEINDEX(static_cast<WORD>(c.color2)));
-    }
-}
 
 // The class of a shape when it is exactly one of this file's, without a virtual call; any
 // other (a class derived from them, or type information duplicated across libraries) takes
@@ -325,6 +271,127 @@ ShapePool pool;
 
 #endif
 
+// What a shape of this file draws, worked out from the frame: the arguments of its drawing
+// calls, apart from the surface.
+struct Drawn {
+    Kind kind;      // Other: the shape draws itself
+    bool shown;     // false: a sphere outside or without pixels, a label without text
+    int16_t color1; // palette indices
+    int16_t color2;
+    int x1; // a sphere's box, a label's anchor, a cylinder's ends
+    int y1;
+    int x2;
+    int y2;
+    int width;        // a cylinder's
+    const char* text; // a label's, x2 characters long
+};
+
+Drawn workOutSphere(const TSphere& s, const Mapping& m) {
+    Drawn d{Kind::Sphere, false, s.color, s.color, 0, 0, 0, 0, 0, nullptr};
+    const int R = m.pixels(s.radius);
+    if (R == 0)
+        return d;
+    // Whether the sphere lies wholly outside the covered rectangle, judged before its pixel
+    // centre and radius are cut to 16 bits: cut, the centre of a sphere far outside moves
+    // towards the rectangle and its edge could come into view.
+    double x = 0.0;
+    double y = 0.0;
+    m.exact(s.center.x, s.center.z, x, y);
+    const double r = std::fabs(static_cast<double>(s.radius) * m.scale);
+    const RECT& rc = m.rc;
+    if (x + r <= rc.left || x - r >= rc.right || y + r <= rc.top || y - r >= rc.bottom)
+        return d;
+    const int X = Mapping::truncate16(x) - rc.left;
+    const int Y = Mapping::truncate16(y) - rc.top;
+    d.shown = true;
+    d.x1 = X - R;
+    d.y1 = Y - R;
+    d.x2 = X + R;
+    d.y2 = Y + R;
+    return d;
+}
+
+Drawn workOutLabel(const TLabel& l, const Mapping& m) {
+    Drawn d{Kind::Label, l.text != nullptr, 0, 0, 0, 0, 0, 0, 0, l.text};
+    if (d.shown) {
+        m.screen(l.position, d.x1, d.y1);
+        d.x2 = static_cast<int>(std::strlen(l.text));
+    }
+    return d;
+}
+
+Drawn workOutCylinder(const TCylinder& c, const Mapping& m) {
+    Drawn d{Kind::Cylinder, true, c.color1, c.color2, 0, 0, 0, 0, m.pixels(c.width), nullptr};
+    m.screen(c.end[0], d.x1, d.y1);
+    m.screen(c.end[1], d.x2, d.y2);
+    return d;
+}
+
+Drawn workOut(const TShape& s, const Mapping& m) {
+    switch (kindOf(s)) {
+    case Kind::Cylinder:
+        return workOutCylinder(static_cast<const TCylinder&>(s), m);
+    case Kind::Sphere:
+        return workOutSphere(static_cast<const TSphere&>(s), m);
+    case Kind::Label:
+        return workOutLabel(static_cast<const TLabel&>(s), m);
+    case Kind::Other:
+        break;
+    }
+    return Drawn{Kind::Other, true, 0, 0, 0, 0, 0, 0, 0, nullptr};
+}
+
+void setLabelMode() {
+    SetBkMode(CurrentWindow::DC, TRANSPARENT);
+    SetTextAlign(CurrentWindow::DC, TA_LEFT | TA_BOTTOM);
+}
+
+// Draws what was worked out for shape s. labelMode: the surface's text settings are a label's
+// already (set by an earlier label of the list).
+void put(const Drawn& d, const TShape& s, bool& labelMode) {
+    HDC dc = CurrentWindow::DC;
+    switch (d.kind) {
+    case Kind::Sphere:
+        if (d.shown)
+            EllipseSolid(dc, d.x1, d.y1, d.x2, d.y2, 1, OutlineColor,
+                         PALETTEINDEX(static_cast<WORD>(d.color1)));
+        break;
+    case Kind::Label: {
+        if (!labelMode)
+            setLabelMode();
+        labelMode = true;
+        if (d.shown)
+            TextOut(dc, d.x1 + 2, d.y1 - 2, d.text, d.x2);
+        break;
+    }
+    case Kind::Cylinder: {
+        MoveTo(dc, d.x1, d.y1);
+        const COLORREF first = PALETTEINDEX(static_cast<WORD>(d.color1));
+        if (d.color1 == d.color2) {
+            LineToSolid(dc, d.x2, d.y2, d.width, first);
+        } else {
+            // Integer division truncates toward zero: ends at -3 and -8 meet at -5.
+            LineToSolid(dc, (d.x1 + d.x2) / 2, (d.y1 + d.y2) / 2, d.width, first);
+            LineToSolid(dc, d.x2, d.y2, d.width, PALETTEINDEX(static_cast<WORD>(d.color2)));
+        }
+        break;
+    }
+    case Kind::Other:
+        s.draw(); // may change the surface's text settings
+        labelMode = false;
+        break;
+    }
+}
+
+// From this many shapes on, with more than one band, a list's drawing is worked out on the
+// band threads before it is drawn.
+constexpr std::size_t ParallelShapes = 20000;
+
+// The shapes of the list being drawn and what they draw; kept from paint to paint.
+std::vector<const TShape*> listed;
+std::vector<Drawn> worked;
+bool working = false; // a list is being drawn from them
+
 } // namespace
 
 #ifdef KELVANE_PLAIN_SHAPES
@@ -439,44 +506,63 @@ void TShape::draw_list() const {
         ~Batch() { EndDrawingBatch(dc); }
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
-    } batch(CurrentWindow::DC);
+    };
     const Mapping mapping;
-    bool labelMode = false; // set on the surface by an earlier label of this list
+    bool labelMode = false;
+    const int threads = gdibands::bandCount();
+    if (threads > 1 && !working) {
+        // What the shapes draw is worked out by all the threads, then drawn in list order.
+        struct Working {
+            Working() { working = true; }
+            ~Working() { working = false; }
+            Working(const Working&) = delete;
+            Working& operator=(const Working&) = delete;
+        } guard;
+        bool room = true;
+        try {
+            listed.clear();
+            for (const TShape* shape = this; shape; shape = shape->next)
+                listed.push_back(shape);
+            worked.resize(listed.size());
+        } catch (const std::bad_alloc&) {
+            room = false; // drawn one shape at a time below
+        }
+        if (room && listed.size() >= ParallelShapes) {
+            const std::size_t n = listed.size();
+            gdibands::run(threads, [&](int part) {
+                const auto p = static_cast<std::size_t>(part);
+                const auto parts = static_cast<std::size_t>(threads);
+                for (std::size_t i = n * p / parts; i < n * (p + 1) / parts; ++i)
+                    worked[i] = workOut(*listed[i], mapping);
+            });
+            const Batch batch(CurrentWindow::DC);
+            for (std::size_t i = 0; i < n; ++i)
+                put(worked[i], *listed[i], labelMode);
+            return;
+        }
+    }
+    const Batch batch(CurrentWindow::DC);
+    // List order is not quite memory order: fetch the following shape while this one draws.
     for (const TShape* shape = this; shape;) {
         const TShape* following = shape->next;
         if (following)
             __builtin_prefetch(following);
-        switch (kindOf(*shape)) {
-        case Kind::Cylinder:
-            drawCylinder(*static_cast<const TCylinder*>(shape), mapping);
-            break;
-        case Kind::Sphere:
-            drawSphere(*static_cast<const TSphere*>(shape), mapping);
-            break;
-        case Kind::Label:
-            if (!labelMode)
-                setLabelMode();
-            labelMode = true;
-            drawLabelText(*static_cast<const TLabel*>(shape), mapping);
-            break;
-        case Kind::Other:
-            shape->draw(); // may change the surface's text settings
-            labelMode = false;
-            break;
-        }
+        put(workOut(*shape, mapping), *shape, labelMode);
         shape = following;
     }
 }
 
 void TSphere::draw() const {
-    drawSphere(*this, Mapping());
+    bool labelMode = false;
+    put(workOutSphere(*this, Mapping()), *this, labelMode);
 }
 
 void TLabel::draw() const {
-    setLabelMode();
-    drawLabelText(*this, Mapping());
+    bool labelMode = false;
+    put(workOutLabel(*this, Mapping()), *this, labelMode);
 }
 
 void TCylinder::draw() const {
-    drawCylinder(*this, Mapping());
+    bool labelMode = false;
+    put(workOutCylinder(*this, Mapping()), *this, labelMode);
 }
