@@ -156,10 +156,17 @@ public:
         return p;
     }
 
-    void release(void* p) noexcept {
-        Block* block = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) &
-                                                ~std::uintptr_t{BlockSize - 1});
-        if (--block->live != 0)
+    static Block* blockOf(const void* p) noexcept {
+        return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) &
+                                        ~std::uintptr_t{BlockSize - 1});
+    }
+
+    void release(void* p) noexcept { releaseMany(blockOf(p), 1); }
+
+    // count shapes of the block at once.
+    void releaseMany(Block* block, std::size_t count) noexcept {
+        block->live -= count;
+        if (block->live != 0)
             return;
         if (block == current)
             used = HeaderSize;
@@ -472,29 +479,55 @@ bool TShapeRoom::reserve(std::size_t n) noexcept {
 
 void TShape::delete_list() {
     // Iterative: a list holds one shape per atom, label and bond. The classes of this file are
-    // destroyed without a virtual call (their destructors do nothing).
+    // destroyed without a virtual call (their destructors do nothing), and give their pool
+    // room back a block at a time: the shapes of a list made at once lie in a row.
+#ifndef KELVANE_PLAIN_SHAPES
+    Block* block = nullptr;
+    std::size_t inBlock = 0;
+    auto giveBack = [&] {
+        if (inBlock > 0)
+            pool.releaseMany(block, inBlock);
+        inBlock = 0;
+    };
+#endif
     TShape* shape = this;
     while (shape) {
         TShape* following = shape->next;
-        switch (kindOf(*shape)) {
+        const Kind kind = kindOf(*shape);
+        switch (kind) {
         case Kind::Cylinder:
             static_cast<TCylinder*>(shape)->TCylinder::~TCylinder();
-            TShape::operator delete(shape, sizeof(TCylinder));
             break;
         case Kind::Sphere:
             static_cast<TSphere*>(shape)->TSphere::~TSphere();
-            TShape::operator delete(shape, sizeof(TSphere));
             break;
         case Kind::Label:
             static_cast<TLabel*>(shape)->TLabel::~TLabel();
-            TShape::operator delete(shape, sizeof(TLabel));
             break;
         case Kind::Other:
+#ifndef KELVANE_PLAIN_SHAPES
+            giveBack();
+#endif
             delete shape;
             break;
         }
+        if (kind != Kind::Other) {
+#ifdef KELVANE_PLAIN_SHAPES
+            TShape::operator delete(shape, TShapeRoom::Room);
+#else
+            Block* of = ShapePool::blockOf(shape);
+            if (of != block) {
+                giveBack();
+                block = of;
+            }
+            ++inBlock;
+#endif
+        }
         shape = following;
     }
+#ifndef KELVANE_PLAIN_SHAPES
+    giveBack();
+#endif
 }
 
 void TShape::draw_list() const {
