@@ -40,7 +40,7 @@ constexpr int kToolHeight = 4 * ToolWidth;
 constexpr double kStepPi = 3.1415;
 
 // Wildcard patterns of File Open by input type.
-const char* const kFilePatterns[3] = {"*.xyz", "*.en*", "*.out"};
+const char* const kFilePatterns[InputTypeCount] = {"*.xyz", "*.en*", "*.out"};
 
 // Text lines and spacer lines of the About box: a text line is one blank,
 // the text and blanks up to 49 characters.
@@ -309,7 +309,7 @@ void MWindow::SetAngles() {
 
 void MWindow::CMFileOpen(TMessage&) {
     const int type = FileParams.Type;
-    FileName = (type >= 0 && type < 3) ? kFilePatterns[type] : "*";
+    FileName = IsInputType(type) ? kFilePatterns[type] : "*";
     if (RunDialog(this, new TFileDialog(this, SD_FILEOPEN, FileName)) != IDOK)
         return;
     OpenMolecule(type);

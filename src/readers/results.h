@@ -15,6 +15,11 @@ constexpr int ReadCountDiffers = 5; // PDB coordinate records differ from the "M
 constexpr int InputXYZ = 0;
 constexpr int InputPDB = 1;
 constexpr int InputGaussianOutput = 2;
+constexpr int InputTypeCount = 3;
+
+constexpr bool IsInputType(int type) {
+    return type >= 0 && type < InputTypeCount;
+}
 
 // Atom counts (and so mode counts) are 16-bit.
 constexpr int MaxAtoms = 32767;

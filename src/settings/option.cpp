@@ -18,7 +18,7 @@
 #include "settings/util.h"
 
 const char* const PlotFlagKeys[4] = {"ShowAtoms", "ShowHydrogens", "ShowBonds", "LabelAtoms"};
-const char* const FileTypeNames[3] = {"XYZ", "PDB", "GaussianOutput"};
+const char* const FileTypeNames[InputTypeCount] = {"XYZ", "PDB", "GaussianOutput"};
 
 std::int16_t RadiusChanged[104] = {};
 
@@ -203,7 +203,7 @@ int MVibroStyle::getFile() {
 int FileParameters::getFile() {
     const ProfileSession file(kSettingsFile);
     const std::string type = readText("FILE", "Type", FileTypeNames[0]);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < InputTypeCount; ++i)
         if (type == FileTypeNames[i])
             Type = static_cast<std::int16_t>(i);
 
@@ -219,7 +219,7 @@ int FileParameters::getFile() {
 
 int FileParameters::putFile() {
     ProfileSession file(kSettingsFile);
-    SaveStr("FILE", "Type", FileTypeNames[Type >= 0 && Type < 3 ? Type : 0]);
+    SaveStr("FILE", "Type", FileTypeNames[IsInputType(Type) ? Type : InputXYZ]);
 
     std::error_code error;
     const std::string directory = std::filesystem::current_path(error).string();
@@ -467,13 +467,13 @@ void MInputOptionDialog::SetupWindow() {
     TDialog::SetupWindow();
     for (const char* name : FileTypeNames)
         TypeList->AddString(name);
-    if (Params.Type >= 0 && Params.Type < 3)
+    if (IsInputType(Params.Type))
         TypeList->SetSelIndex(Params.Type);
 }
 
 BOOL MInputOptionDialog::CanClose() {
     const int selected = TypeList->GetSelIndex();
-    if (selected >= 0 && selected < 3)
+    if (IsInputType(selected))
         Params.Type = static_cast<std::int16_t>(selected);
     return TRUE;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "readers/results.h"
 
 // Settings records kept by the main window and stored in kelvane.ini.
 // Real values are held in memory as floats and stored as whole hundredths.
@@ -89,7 +90,7 @@ public:
 };
 
 extern const char* const PlotFlagKeys[4];  // "ShowAtoms", ..., "LabelAtoms"
-extern const char* const FileTypeNames[3]; // "XYZ", "PDB", "GaussianOutput"
+extern const char* const FileTypeNames[InputTypeCount]; // "XYZ", "PDB", "GaussianOutput"
 
 // Elements whose radii the user set (from the settings file or the chemistry
 // dialog); their radii are written by the next save.
