@@ -74,8 +74,15 @@ TShape* sort_list(TShape* head) {
     if (!head)
         return nullptr;
     size_t n = 0;
-    for (const TShape* s = head; s; s = s->next)
-        ++n;
+    bool inOrder = true; // a list Molecule2Shape made is in order already
+    uint32_t before = 0;
+    for (const TShape* s = head; s; s = s->next, ++n) {
+        const uint32_t key = DrawingKey(s->depth());
+        inOrder = inOrder && key >= before;
+        before = key;
+    }
+    if (inOrder)
+        return head;
     if (n > UINT32_MAX)
         return nullptr; // more than an entry can number; the list is untouched
     // Left uninitialised: every entry is written before it is read.
@@ -85,14 +92,10 @@ TShape* sort_list(TShape* head) {
     if (!shapes || !entries || !buffer)
         return nullptr; // the list is untouched
     size_t i = 0;
-    bool inOrder = true; // a list Molecule2Shape made is in order already
     for (TShape* s = head; s; s = s->next, ++i) {
         shapes[i] = s;
         entries[i] = static_cast<uint64_t>(DrawingKey(s->depth())) << IndexBits | i;
-        inOrder = inOrder && (i == 0 || keyOf(entries[i - 1]) <= keyOf(entries[i]));
     }
-    if (inOrder)
-        return head;
     uint64_t* sorted = nullptr;
     try {
         sorted = radixSort(entries.get(), buffer.get(), n);
