@@ -1,7 +1,8 @@
 // One picture of a large molecule: Molecule2Shape (with its sort), drawing every shape into a
 // 1000 x 800 memory surface, and destroying the list, as a pane's paint does. The phases are
-// also timed one by one. Phases that draw run in as many bands as the machine's cores give
-// and in one band (counter "bands").
+// also timed one by one. Phases that draw, and Molecule2Shape, which shares its work out to the
+// same threads, run on as many threads as the machine's cores give and on one (counter
+// "bands").
 
 #include <algorithm>
 #include <memory>
@@ -158,23 +159,12 @@ void BM_Sort(benchmark::State& state, Kind kind) {
     list->delete_list();
 }
 
-// sort_list alone, on the order a paint hands it: Molecule2Shape visits atoms and then bonds
-// far to near and puts each new shape at the head, so the list is the bonds near to far
-// followed by the atoms and labels near to far.
+// sort_list alone, on the list a paint hands it: Molecule2Shape's, already far to near.
 void BM_SortAsPainted(benchmark::State& state, Kind kind) {
     Scene& s = scene(kind);
     TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
-    std::vector<TShape*> bonds;
-    std::vector<TShape*> atoms;
-    for (TShape* p = list; p; p = p->next)
-        (dynamic_cast<TCylinder*>(p) ? bonds : atoms).push_back(p);
-    std::vector<TShape*> shapes(bonds.rbegin(), bonds.rend());
-    shapes.insert(shapes.end(), atoms.rbegin(), atoms.rend());
     for (auto _ : state) {
-        state.PauseTiming();
-        link(shapes);
-        state.ResumeTiming();
-        list = sort_list(shapes.front());
+        list = sort_list(list);
         benchmark::DoNotOptimize(list);
     }
     list->delete_list();
@@ -324,12 +314,13 @@ void registerAll() {
                   {"DrawLabels", BM_DrawOnly<TLabel>},
                   {"DrawBonds", BM_DrawOnly<TCylinder>},
                   {"Delete", BM_Delete}};
-    // The drawing phases also in one band, on the calling thread alone.
+    // The drawing phases and Molecule2Shape also in one band, on the calling thread alone.
     const int cores = gdibands::bandCount();
     for (const auto& phase : phases)
         for (const auto& m : Molecules) {
             const bool draws = std::string(phase.name).rfind("Picture", 0) == 0 ||
-                               std::string(phase.name).rfind("Draw", 0) == 0;
+                               std::string(phase.name).rfind("Draw", 0) == 0 ||
+                               std::string(phase.name) == "Convert";
             std::vector<int> counts{cores};
             if (draws && cores > 1)
                 counts.push_back(1);

@@ -14,9 +14,13 @@
 #include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
 #include "platform/testhooks.h"
+#include "model/chemistr.h"
+#include "model/molecule.h"
+#include "scene/convert.h"
 #include "scene/drawarr.h"
 #include "scene/shape.h"
 #include "scene/windata.h"
+#include "settings/option.h"
 
 namespace {
 
@@ -120,6 +124,40 @@ TEST(ShapeTest, Depths) {
     const float big = std::numeric_limits<float>::max();
     const TCylinder far(nullptr, TPoint(0, big, 0), TPoint(0, big, 0), 1, 1, 0.1f);
     EXPECT_EQ(far.depth(), big);
+}
+
+TEST(ShapeListTest, ShapesMadeInReservedRoomsLiveAmongShapesMadeByNew) {
+    // Rooms of several blocks reserved between shapes made one at a time, some lists destroyed
+    // before others, as paints and tests interleave them; every shape keeps its fields.
+    std::vector<TShape*> lists;
+    for (const size_t n : {size_t{1}, size_t{3000}, size_t{0}, size_t{70000}, size_t{5}}) {
+        TShape* single = new TSphere(nullptr, TPoint(1, 2, 3), 0.5f, 6);
+        TShapeRoom room;
+        ASSERT_TRUE(room.reserve(n));
+        TShape* head = nullptr;
+        for (size_t k = n; k-- > 0;) {
+            void* at = room.at(k);
+            const auto f = static_cast<float>(k);
+            if (k % 3 == 0)
+                head = ::new (at) TCylinder(head, TPoint(f, f, 0), TPoint(0, f, f), 1, 8, 0.1f);
+            else if (k % 3 == 1)
+                head = ::new (at) TLabel(head, TPoint(f, f, f), "C");
+            else
+                head = ::new (at) TSphere(head, TPoint(f, f, f), f, 7);
+        }
+        size_t k = 0;
+        for (const TShape* s = head; s; s = s->next, ++k)
+            EXPECT_EQ(s->depth(), static_cast<float>(k));
+        EXPECT_EQ(k, n);
+        single->next = head;
+        lists.push_back(single);
+        if (n == 3000) {
+            lists.back()->delete_list();
+            lists.pop_back();
+        }
+    }
+    for (TShape* list : lists)
+        list->delete_list();
 }
 
 TEST(ShapeListTest, DeleteListDestroysEveryShapeOfALongList) {
@@ -460,6 +498,79 @@ TEST(ShapeDrawTest, LatticePictureIsTheSameDrawnInBands) {
             if (!vector) {
                 EXPECT_EQ(checksum(drawLattice(false)), 0x3c59f4229ccea847u);
             }
+        }
+    }
+    gdibands::setBandCount(0);
+    gdiraster::setVectorShading(true);
+}
+
+// A lattice of 29 x 29 x 29 atoms 1.5 angstrom apart, carbon with every seventh atom an
+// oxygen: spheres of two radii, so that the ends of bonds are pulled in unevenly, and enough
+// shapes for Molecule2Shape to share its work out to the band threads.
+TMolecule mixedLattice() {
+    const ChemistryInfo info;
+    (void)info;
+    ChemistryInfo::BondFudge = 1.12f;
+    constexpr int Side = 29;
+    TMolecule m;
+    EXPECT_TRUE(m.allocate(Side * Side * Side));
+    int n = 0;
+    for (int i = 0; i < Side; ++i)
+        for (int j = 0; j < Side; ++j)
+            for (int k = 0; k < Side; ++k, ++n) {
+                TAtom& a = m.Atoms[static_cast<size_t>(n)];
+                a.x = (i - Side / 2) * 1.5f;
+                a.y = (j - Side / 2) * 1.5f;
+                a.z = (k - Side / 2) * 1.5f;
+                a.Element = n % 7 == 0 ? 8 : 6;
+            }
+    m.GenerateBonds();
+    return m;
+}
+
+uint64_t moleculePicture(const TMolecule& m, const TMatrix& rotation, const MPlotStyle& style) {
+    Surface s(200, 160, 1);
+    MFrame frame;
+    frame.setUCS(-30, 30, 30, -30);
+    frame.setWCS(0, 0, 200, 160);
+    frame.setScale();
+    CurrentWindow::Frame = frame;
+    TShape* list = Molecule2Shape(m, style, rotation);
+    EXPECT_NE(list, nullptr);
+    if (list) {
+        list->draw_list();
+        list->delete_list();
+    }
+    return checksum(s.image());
+}
+
+TEST(ShapeDrawTest, MoleculePictureIsTheStoredOneInAnyNumberOfBands) {
+    // Turned square to the pane many shapes lie at one depth: their order is kept as well.
+    const TMolecule m = mixedLattice();
+    ASSERT_GT(m.nBonds, 65536);
+    TMatrix turned(0, 0.4f);
+    turned *= TMatrix(2, 0.6f);
+    MPlotStyle plain;
+    plain.LabelAtoms = 0;
+    MPlotStyle bare = plain;
+    bare.ShowAtoms = 0;
+    const struct {
+        const char* what;
+        TMatrix rotation;
+        MPlotStyle style;
+        uint64_t stored;
+    } cases[] = {{"square, labelled", TMatrix(1.0f), MPlotStyle(), 0x5be03e12e13befe4u},
+                 {"turned, labelled", turned, MPlotStyle(), 0x3d14ae8422bfc2c8u},
+                 {"turned", turned, plain, 0xbbc4b25f93ea1968u},
+                 {"turned, bonds alone", turned, bare, 0x23cc3481184bdd5bu}};
+    gdiraster::setVectorShading(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int bands : {1, 3, 16}) {
+            SCOPED_TRACE(bands);
+            gdibands::setBandCount(bands);
+            EXPECT_EQ(moleculePicture(m, c.rotation, c.style), c.stored)
+                << std::hex << moleculePicture(m, c.rotation, c.style);
         }
     }
     gdibands::setBandCount(0);

@@ -1,15 +1,20 @@
 #include "scene/convert.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <new>
-#include <numeric>
 #include <vector>
 
 #include "model/chemistr.h"
+#include "platform/gdi_bands.h"
 #include "scene/drawarr.h"
 
 namespace {
@@ -18,51 +23,65 @@ constexpr int16_t Hydrogen = 1;
 
 bool pictureMemoryFails = false; // SetPictureMemoryFails
 
-// The molecule in picture coordinates, with the order in which the passes visit atoms and
-// bonds.
-//
-// The passes may visit atoms and bonds in any order: the list is sorted by depth afterwards,
-// and only shapes of equal depth could end up differently, which sort_list leaves open anyway.
-// Visiting them roughly far to near makes consecutive shapes of the sorted list lie next to
-// each other in memory, so that sorting, drawing and destroying a large list walk its memory
-// nearly in order instead of at random.
-struct Picture {
-    std::vector<TPoint> position; // each atom rotated once
-    std::vector<int32_t> atomOrder;
-    std::vector<int32_t> bondOrder;
+// Work in steps on the threads that draw the picture's bands. A step is cut into pieces that
+// any thread takes as it comes free; a thread goes on to the next step once every piece of
+// this one is done, so a step may read all that the steps before it wrote. What the steps
+// write must not depend on which thread does which piece: the result is the same on one
+// thread, and the same whether the threads run together or one after another.
+class Steps {
+public:
+    void add(size_t pieces, std::function<void(size_t)> piece) {
+        steps.emplace_back();
+        steps.back().pieces = pieces;
+        steps.back().piece = std::move(piece);
+    }
+
+    // On the calling thread alone unless parallel.
+    void run(bool parallel) {
+        const int threads = parallel ? gdibands::bandCount() : 1;
+        if (threads <= 1) {
+            for (Step& s : steps)
+                for (size_t c = 0; c < s.pieces; ++c)
+                    s.piece(c);
+            return;
+        }
+        gdibands::run(threads, [this](int) {
+            for (Step& s : steps) {
+                for (size_t c; (c = s.next.fetch_add(1, std::memory_order_relaxed)) < s.pieces;) {
+                    s.piece(c);
+                    s.done.fetch_add(1, std::memory_order_release);
+                }
+                while (s.done.load(std::memory_order_acquire) < s.pieces) {
+#if defined(__x86_64__) || defined(__i386__)
+                    __builtin_ia32_pause();
+#endif
+                }
+            }
+        });
+    }
+
+private:
+    struct Step {
+        size_t pieces = 0;
+        std::function<void(size_t)> piece;
+        std::atomic<size_t> next{0};
+        std::atomic<size_t> done{0};
+    };
+    std::deque<Step> steps; // not moved: the counters are atomic
 };
 
-// Indices 0 .. depth.size() - 1 by depth buckets, far to near; depths that are not finite
-// numbers go first or last, and any order is right.
-void farToNear(const std::vector<float>& depth, std::vector<int32_t>& order) {
-    const size_t n = depth.size();
-    order.resize(n);
-    float lo = std::numeric_limits<float>::infinity();
-    float hi = -lo;
-    for (float d : depth) {
-        if (std::isfinite(d)) {
-            lo = std::min(lo, d);
-            hi = std::max(hi, d);
-        }
-    }
-    if (!(hi > lo)) {
-        std::iota(order.begin(), order.end(), 0);
-        return;
-    }
-    const size_t buckets = n;
-    const double perUnit = static_cast<double>(buckets - 1) / (static_cast<double>(hi) - lo);
-    auto bucketOf = [&](float d) -> size_t {
-        const double t = (static_cast<double>(hi) - d) * perUnit;
-        if (!(t > 0)) // not a number, or the far end and beyond
-            return 0;
-        return t >= static_cast<double>(buckets - 1) ? buckets - 1 : static_cast<size_t>(t);
-    };
-    std::vector<uint32_t> start(buckets + 1, 0);
-    for (float d : depth)
-        ++start[bucketOf(d) + 1];
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    for (size_t i = 0; i < n; ++i)
-        order[start[bucketOf(depth[i])]++] = static_cast<int32_t>(i);
+// Pieces of about grain items each for n items, at most four for each thread; one when the
+// steps run on one thread.
+size_t piecesFor(size_t n, size_t grain, bool parallel) {
+    if (!parallel)
+        return 1;
+    const auto most = static_cast<size_t>(4 * gdibands::bandCount());
+    return std::clamp<size_t>(n / grain, 1, most);
+}
+
+// The part of 0 .. n - 1 that piece c of p holds.
+size_t pieceBegin(size_t n, size_t c, size_t p) {
+    return n * c / p;
 }
 
 // p * s, as TPoint's operator* rounds it, where the compiler can see it: a bond takes three.
@@ -76,47 +95,6 @@ bool validBond(const TBond& bond, size_t nAtoms) {
            static_cast<size_t>(bond.Atom2) < nAtoms;
 }
 
-// False when memory ran out.
-bool prepare(const TMolecule& molecule, const TMatrix& rotation, bool bonds, Picture& picture) {
-    try {
-        if (pictureMemoryFails)
-            throw std::bad_alloc();
-        const size_t nAtoms = molecule.Atoms.size();
-        picture.position.resize(nAtoms);
-        std::vector<float> depth(nAtoms);
-        for (size_t i = 0; i < nAtoms; ++i) {
-            TPoint p = molecule.Atoms[i];
-            p.rotate(rotation);
-            picture.position[i] = p;
-            depth[i] = p.y;
-        }
-        farToNear(depth, picture.atomOrder);
-        if (bonds) {
-            depth.resize(molecule.Bonds.size());
-            for (size_t j = 0; j < molecule.Bonds.size(); ++j) {
-                const TBond& bond = molecule.Bonds[j];
-                depth[j] = validBond(bond, nAtoms)
-                               ? (picture.position[static_cast<size_t>(bond.Atom1)].y +
-                                  picture.position[static_cast<size_t>(bond.Atom2)].y) /
-                                     2
-                               : 0.0f;
-            }
-            farToNear(depth, picture.bondOrder);
-        }
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-// Destroys what was built so far after a failed allocation.
-TShape* fail(TShape* list, bool& outOfMemory) {
-    if (list)
-        list->delete_list();
-    outOfMemory = true;
-    return nullptr;
-}
-
 bool hidden(const TAtom& atom, const MPlotStyle& style) {
     return style.ShowHydrogens == 0 && atom.Element == Hydrogen;
 }
@@ -125,76 +103,326 @@ float sphereRadius(int16_t element, const MPlotStyle& style) {
     return ChemistryInfo::VanDerWaalsRadiusOf(element) * style.SphereFactor;
 }
 
-// A sphere per shown atom and, when asked, a label at the upper right of its outline.
-TShape* atomPass(TShape* list, const TMolecule& molecule, const MPlotStyle& style,
-                 const Picture& picture, bool& outOfMemory) {
-    for (const int32_t i : picture.atomOrder) {
-        const TAtom& atom = molecule.Atoms[static_cast<size_t>(i)];
-        if (hidden(atom, style))
-            continue;
-        const TPoint& P = picture.position[static_cast<size_t>(i)];
-        const float r = sphereRadius(atom.Element, style);
-        TShape* sphere = new (std::nothrow) TSphere(list, P, r, atom.Element);
-        if (!sphere)
-            return fail(list, outOfMemory);
-        list = sphere;
-        if (style.LabelAtoms != 0) {
-            const double k = (1.0 * r) * std::sqrt(0.5);
-            const TPoint position = P + scaled(TPoint(1.0f, 0.0f, 1.0f), k);
-            const char* text =
-                atom.Label[0] != '\0' ? atom.Label : ChemistryInfo::SymbolOf(atom.Element);
-            TShape* label = new (std::nothrow) TLabel(list, position, text);
-            if (!label)
-                return fail(list, outOfMemory);
-            list = label;
-        }
-    }
-    return list;
+// A cylinder before it is made: its ends and colours.
+struct Bond {
+    TPoint end[2];
+    int16_t color1;
+    int16_t color2;
+    bool drawn; // false where no cylinder is made
+};
+
+// Radix sort of the entries: 11 bits of the key a pass, least significant first.
+constexpr int DigitBits = 11;
+constexpr size_t Digits = size_t{1} << DigitBits;
+constexpr int Passes = 3;
+using Counts = std::array<uint32_t, Digits>;
+
+uint32_t digitOf(uint64_t entry, int pass) {
+    return static_cast<uint32_t>(entry >> (32 + pass * DigitBits)) & (Digits - 1);
 }
 
-// A cylinder per bond whose atoms are shown, its ends pulled in by the sphere radii; left out
-// where the spheres meet.
-TShape* bondPass(TShape* list, const TMolecule& molecule, const MPlotStyle& style,
-                 const Picture& picture, bool& outOfMemory) {
-    const size_t nAtoms = molecule.Atoms.size();
-    for (const int32_t j : picture.bondOrder) {
-        const TBond& bond = molecule.Bonds[static_cast<size_t>(j)];
-        if (!validBond(bond, nAtoms))
-            continue;
-        const auto a = static_cast<size_t>(bond.Atom1);
-        const auto b = static_cast<size_t>(bond.Atom2);
-        const TAtom& A = molecule.Atoms[a];
-        const TAtom& B = molecule.Atoms[b];
-        if (hidden(A, style) || hidden(B, style))
-            continue;
-        const TPoint& PA = picture.position[a];
-        const TPoint& PB = picture.position[b];
-        int16_t colorA = A.Element;
-        int16_t colorB = B.Element;
-        float rA = 0.0f;
-        float rB = 0.0f;
-        if (style.ShowAtoms != 0) {
-            colorA = style.BondColor;
-            colorB = style.BondColor;
-            rA = sphereRadius(A.Element, style);
-            rB = sphereRadius(B.Element, style);
-        }
-        const auto d = static_cast<float>(distance(PA, PB));
-        // Two atoms at one place give no direction for the bond, and nothing to see.
-        if (d == 0.0f)
-            continue;
-        if (rA + rB > d)
-            continue;
-        const TPoint U = scaled(PB - PA, 1.0f / d);
-        const TPoint E0 = PA + scaled(U, rA / d);
-        const TPoint E1 = PB - scaled(U, rB / d);
-        TShape* cylinder =
-            new (std::nothrow) TCylinder(list, E0, E1, colorA, colorB, style.BondWidth);
-        if (!cylinder)
-            return fail(list, outOfMemory);
-        list = cylinder;
+// The picture before its shapes are made. Kept from paint to paint, so that a paint writes into
+// memory already had.
+//
+// Each shape has an entry: a DrawingKey of its depth over what it is (AtomShape and the atom
+// index doubled, plus one for the label, or the index in bonds). The entries are set down in the
+// order of the list that making the shapes one at a time, each at the head, would leave: the
+// cylinders from the one taken last, then for each atom from the last its label and its sphere.
+// The stable sort of the keys then orders shapes of equal depth as sorting that list would. A
+// place whose shape is not made (a hidden atom, a bond without a cylinder) holds Unused, which
+// sorts after every key.
+struct Picture {
+    std::vector<TPoint> position; // each atom rotated once
+    std::vector<float> radius;    // of each atom's sphere
+    std::vector<float> depth;     // of each bond's atoms
+    std::vector<uint32_t> bucket; // of each bond, in the order bonds are taken
+    std::vector<std::array<float, 2>> depthRange; // the finite depths of each piece of bonds
+    std::vector<int32_t> bondOrder;
+    std::vector<uint32_t> bucketStart;
+    std::vector<Bond> bonds; // bonds[k] is the cylinder of bond bondOrder[k]
+    std::vector<uint64_t> entries;
+    std::vector<uint64_t> buffer;
+    std::vector<size_t> pieceStart; // where each piece of the entries begins, and the end
+    std::vector<Counts> counts;     // of each digit in each piece of the entries
+    std::vector<uint32_t> unused;   // in each piece
+    TShapeRoom room;                // of the shapes
+    std::vector<std::array<TShape*, 2>> made; // the first and last shape of each piece
+};
+
+constexpr uint32_t AtomShape = 0x80000000u;
+
+// From this many entries on, the picture is made on the band threads.
+constexpr size_t ParallelShapes = 65536;
+constexpr uint64_t Unused = ~uint64_t{0}; // no depth has this key
+
+uint64_t entry(float depth, uint32_t what) {
+    return static_cast<uint64_t>(DrawingKey(depth)) << 32 | what;
+}
+
+// The depth of a cylinder, as TCylinder::depth has it.
+float cylinderDepth(const TPoint& e0, const TPoint& e1) {
+    return static_cast<float>((static_cast<double>(e0.y) + e1.y) / 2.0);
+}
+
+// The anchor of an atom's label: the upper right of its outline.
+TPoint labelPosition(const TPoint& P, float r) {
+    const double k = (1.0 * r) * std::sqrt(0.5);
+    return P + scaled(TPoint(1.0f, 0.0f, 1.0f), k);
+}
+
+const char* labelText(const TAtom& atom) {
+    return atom.Label[0] != '\0' ? atom.Label : ChemistryInfo::SymbolOf(atom.Element);
+}
+
+// The order in which bonds are taken: far to near by depth buckets, as many buckets as bonds
+// spread evenly over the finite depths, in index order within a bucket; depths that are not
+// finite numbers go first or last, and with all depths alike the order is that of the bonds.
+// Of cylinders of equal depth the one taken last is drawn first.
+class DepthBuckets {
+public:
+    DepthBuckets(float lo, float hi, size_t buckets)
+        : spread(hi > lo), hi(hi), last(static_cast<double>(buckets) - 1.0),
+          perUnit(spread ? last / (static_cast<double>(hi) - lo) : 0.0) {}
+
+    uint32_t of(float d) const {
+        if (!spread)
+            return 0;
+        const double t = (static_cast<double>(hi) - d) * perUnit;
+        if (!(t > 0)) // not a number, or the far end and beyond
+            return 0;
+        return static_cast<uint32_t>(t >= last ? last : t);
     }
-    return list;
+
+private:
+    bool spread;
+    float hi;
+    double last;
+    double perUnit;
+};
+
+// bondOrder from the buckets of the bonds: a stable counting sort.
+void takingOrder(Picture& picture) {
+    const size_t n = picture.bucket.size();
+    std::vector<uint32_t>& start = picture.bucketStart;
+    std::fill(start.begin(), start.end(), 0u);
+    for (const uint32_t b : picture.bucket)
+        ++start[b + 1];
+    for (size_t b = 1; b <= n; ++b)
+        start[b] += start[b - 1];
+    for (size_t j = 0; j < n; ++j)
+        picture.bondOrder[start[picture.bucket[j]]++] = static_cast<int32_t>(j);
+}
+
+// The cylinder of a bond whose atoms are shown, its ends pulled in by the sphere radii; none
+// where the spheres meet.
+Bond cylinderOf(const TBond& bond, const TMolecule& molecule, const MPlotStyle& style,
+                const Picture& picture) {
+    Bond none{};
+    none.drawn = false;
+    if (!validBond(bond, molecule.Atoms.size()))
+        return none;
+    const auto a = static_cast<size_t>(bond.Atom1);
+    const auto b = static_cast<size_t>(bond.Atom2);
+    const TAtom& A = molecule.Atoms[a];
+    const TAtom& B = molecule.Atoms[b];
+    if (hidden(A, style) || hidden(B, style))
+        return none;
+    const TPoint& PA = picture.position[a];
+    const TPoint& PB = picture.position[b];
+    int16_t colorA = A.Element;
+    int16_t colorB = B.Element;
+    float rA = 0.0f;
+    float rB = 0.0f;
+    if (style.ShowAtoms != 0) {
+        colorA = style.BondColor;
+        colorB = style.BondColor;
+        rA = picture.radius[a];
+        rB = picture.radius[b];
+    }
+    const auto d = static_cast<float>(distance(PA, PB));
+    // Two atoms at one place give no direction for the bond, and nothing to see.
+    if (d == 0.0f)
+        return none;
+    if (rA + rB > d)
+        return none;
+    const TPoint U = scaled(PB - PA, 1.0f / d);
+    const TPoint E0 = PA + scaled(U, rA / d);
+    const TPoint E1 = PB - scaled(U, rB / d);
+    return Bond{{E0, E1}, colorA, colorB, true};
+}
+
+// Cylinders bonds[begin .. end - 1].
+void cylinders(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
+               size_t begin, size_t end) {
+    const size_t nAtoms = molecule.Atoms.size();
+    // The order is no order of memory: bonds are fetched well ahead, their atoms nearer.
+    constexpr size_t BondsAhead = 32;
+    constexpr size_t AtomsAhead = 12;
+    const int32_t* order = picture.bondOrder.data();
+    for (size_t k = begin; k < end; ++k) {
+        if (k + BondsAhead < end)
+            __builtin_prefetch(&molecule.Bonds[static_cast<size_t>(order[k + BondsAhead])]);
+        if (k + AtomsAhead < end) {
+            const TBond& later = molecule.Bonds[static_cast<size_t>(order[k + AtomsAhead])];
+            if (validBond(later, nAtoms)) {
+                __builtin_prefetch(&molecule.Atoms[static_cast<size_t>(later.Atom1)]);
+                __builtin_prefetch(&molecule.Atoms[static_cast<size_t>(later.Atom2)]);
+                __builtin_prefetch(&picture.position[static_cast<size_t>(later.Atom1)]);
+                __builtin_prefetch(&picture.position[static_cast<size_t>(later.Atom2)]);
+            }
+        }
+        picture.bonds[k] =
+            cylinderOf(molecule.Bonds[static_cast<size_t>(order[k])], molecule, style, picture);
+    }
+}
+
+// The entries at places begin .. end - 1 (see Picture), which hold whole atoms, counting
+// their digits for the first pass of the sort.
+void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture, size_t begin,
+           size_t end, Counts& counts, uint32_t& unused) {
+    const size_t nBonds = picture.bonds.size();
+    const bool labels = style.LabelAtoms != 0;
+    const size_t nAtoms = molecule.Atoms.size();
+    // Counted here and stored at the end: the counts of the pieces share cache lines.
+    Counts local;
+    local.fill(0);
+    uint32_t none = 0;
+    uint64_t* e = picture.entries.data() + begin;
+    auto put = [&](uint64_t value) {
+        *e++ = value;
+        ++local[digitOf(value, 0)];
+        none += value == Unused;
+    };
+    for (size_t place = begin; place < std::min(end, nBonds); ++place) {
+        const size_t c = nBonds - 1 - place;
+        const Bond& bond = picture.bonds[c];
+        put(bond.drawn ? entry(cylinderDepth(bond.end[0], bond.end[1]), static_cast<uint32_t>(c))
+                       : Unused);
+    }
+    if (end > nBonds) {
+        const size_t perAtom = labels ? 2 : 1;
+        const size_t first = (std::max(begin, nBonds) - nBonds) / perAtom;
+        const size_t last = (end - nBonds) / perAtom;
+        for (size_t t = first; t < last; ++t) {
+            const size_t i = nAtoms - 1 - t;
+            const bool shown = !hidden(molecule.Atoms[i], style);
+            const TPoint& P = picture.position[i];
+            const auto what = AtomShape | static_cast<uint32_t>(i) << 1;
+            if (labels)
+                put(shown ? entry(labelPosition(P, picture.radius[i]).y, what | 1) : Unused);
+            put(shown ? entry(P.y, what) : Unused);
+        }
+    }
+    counts = local;
+    unused = none;
+}
+
+// The shape of a sorted entry, made in the room given.
+TShape* makeShape(const TMolecule& molecule, const MPlotStyle& style, const Picture& picture,
+                  uint64_t e, void* room) {
+    const auto what = static_cast<uint32_t>(e);
+    if (what & AtomShape) {
+        const size_t i = (what & ~AtomShape) >> 1;
+        const TAtom& atom = molecule.Atoms[i];
+        const TPoint& P = picture.position[i];
+        const float r = picture.radius[i];
+        if (what & 1)
+            return ::new (room) TLabel(nullptr, labelPosition(P, r), labelText(atom));
+        return ::new (room) TSphere(nullptr, P, r, atom.Element);
+    }
+    const Bond& bond = picture.bonds[what];
+    return ::new (room) TCylinder(nullptr, bond.end[0], bond.end[1], bond.color1, bond.color2,
+                                  style.BondWidth);
+}
+
+// The shapes of sorted entries begin .. end - 1 in their rooms, each linked after the one
+// before: the first and the last of them, or null for none.
+std::array<TShape*, 2> makeShapes(const TMolecule& molecule, const MPlotStyle& style,
+                                  const Picture& picture, const uint64_t* sorted,
+                                  const TShapeRoom& room, size_t begin, size_t end) {
+    TShape* head = nullptr;
+    TShape* last = nullptr;
+    TShape** tail = &head;
+    constexpr size_t Ahead = 16; // atoms are taken in no order of memory: fetched this far ahead
+    for (size_t k = begin; k < end; ++k) {
+        if (k + Ahead < end) {
+            const auto later = static_cast<uint32_t>(sorted[k + Ahead]);
+            if (later & AtomShape) {
+                const size_t i = (later & ~AtomShape) >> 1;
+                __builtin_prefetch(&molecule.Atoms[i]);
+                __builtin_prefetch(&picture.position[i]);
+                __builtin_prefetch(&picture.radius[i]);
+            }
+        }
+        last = makeShape(molecule, style, picture, sorted[k], room.at(k));
+        *tail = last;
+        tail = &last->next;
+    }
+    return {head, last};
+}
+
+// Sorts the entries of the picture (stable, by key) and returns where they are, the Unused
+// ones last: the steps that do it, added to steps; *sorted is set when they have run.
+void addSort(Steps& steps, Picture& picture, const uint64_t** sorted) {
+    const size_t pieces = picture.counts.size();
+    struct Pass {
+        uint64_t* from;
+        uint64_t* to;
+        bool skipped;
+    };
+    // Shared by the steps; set by the one-piece steps before the steps that read them.
+    auto passes = std::make_shared<std::array<Pass, Passes>>();
+    auto in = std::make_shared<uint64_t*>(picture.entries.data());
+    const size_t n = picture.entries.size();
+    for (int pass = 0; pass < Passes; ++pass) {
+        if (pass > 0) {
+            steps.add(pieces, [&picture, in, pass](size_t c) {
+                Counts counts;
+                counts.fill(0);
+                const uint64_t* from = *in;
+                for (size_t i = picture.pieceStart[c]; i < picture.pieceStart[c + 1]; ++i)
+                    ++counts[digitOf(from[i], pass)];
+                picture.counts[c] = counts;
+            });
+        }
+        // Where each piece puts the entries of each digit: digit by digit, piece by piece.
+        steps.add(1, [&picture, passes, in, pass, n, pieces](size_t) {
+            Pass& p = (*passes)[static_cast<size_t>(pass)];
+            p.from = *in;
+            p.to = *in == picture.entries.data() ? picture.buffer.data() : picture.entries.data();
+            p.skipped = false;
+            Counts at;
+            at.fill(0);
+            for (size_t c = 0; c < pieces; ++c)
+                for (size_t d = 0; d < Digits; ++d)
+                    at[d] += picture.counts[c][d];
+            uint32_t offset = 0;
+            for (size_t d = 0; d < Digits; ++d) {
+                if (at[d] == n)
+                    p.skipped = true; // one digit for all: nothing moves
+                const uint32_t here = at[d];
+                at[d] = offset;
+                offset += here;
+            }
+            for (size_t c = 0; c < pieces; ++c)
+                for (size_t d = 0; d < Digits; ++d) {
+                    const uint32_t here = picture.counts[c][d];
+                    picture.counts[c][d] = at[d];
+                    at[d] += here;
+                }
+            if (!p.skipped)
+                *in = p.to;
+        });
+        steps.add(pieces, [&picture, passes, pass](size_t c) {
+            const Pass& p = (*passes)[static_cast<size_t>(pass)];
+            if (p.skipped)
+                return;
+            Counts at = picture.counts[c];
+            for (size_t i = picture.pieceStart[c]; i < picture.pieceStart[c + 1]; ++i)
+                p.to[at[digitOf(p.from[i], pass)]++] = p.from[i];
+        });
+    }
+    steps.add(1, [in, sorted](size_t) { *sorted = *in; });
 }
 
 } // namespace
@@ -208,26 +436,132 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
     bool failed = false;
     bool& noMemory = outOfMemory ? *outOfMemory : failed;
     noMemory = false;
-    Picture picture;
-    if (!prepare(molecule, rotation, style.ShowBonds != 0, picture)) {
+    static Picture picture; // the paint thread's alone, like the shape lists
+    const uint64_t* sorted = nullptr;
+    size_t shapes = 0;
+    try {
+        if (pictureMemoryFails)
+            throw std::bad_alloc();
+        const size_t nAtoms = molecule.Atoms.size();
+        const size_t nBonds = style.ShowBonds != 0 ? molecule.Bonds.size() : 0;
+        const size_t perAtom = style.ShowAtoms == 0 ? 0 : style.LabelAtoms != 0 ? 2 : 1;
+        const size_t n = nBonds + perAtom * nAtoms;
+        if (n > UINT32_MAX / 2)
+            throw std::bad_alloc(); // more shapes than an entry can number
+        // Waking the threads and keeping them in step costs about what some 30,000 shapes do
+        // on one thread (0.2 ms): an 11,000-atom picture is made faster on one.
+        const bool parallel = n >= ParallelShapes && gdibands::bandCount() > 1;
+        const size_t atomPieces = piecesFor(nAtoms, 2048, parallel);
+        const size_t bondPieces = piecesFor(nBonds, 4096, parallel);
+        picture.position.resize(nAtoms);
+        picture.radius.resize(nAtoms);
+        picture.depth.resize(nBonds);
+        picture.bucket.resize(nBonds);
+        picture.depthRange.resize(bondPieces);
+        picture.bondOrder.resize(nBonds);
+        picture.bucketStart.resize(nBonds + 1);
+        picture.bonds.resize(nBonds);
+        picture.entries.resize(n);
+        picture.buffer.resize(n);
+        // The pieces of the entries: the cylinders', then the atoms' in whole atoms.
+        const size_t bondEntryPieces = nBonds > 0 ? piecesFor(nBonds, 8192, parallel) : 0;
+        const size_t atomEntryPieces = perAtom > 0 ? piecesFor(nAtoms, 4096, parallel) : 0;
+        picture.pieceStart.clear();
+        for (size_t c = 0; c < bondEntryPieces; ++c)
+            picture.pieceStart.push_back(pieceBegin(nBonds, c, bondEntryPieces));
+        for (size_t c = 0; c < atomEntryPieces; ++c)
+            picture.pieceStart.push_back(nBonds +
+                                         perAtom * pieceBegin(nAtoms, c, atomEntryPieces));
+        picture.pieceStart.push_back(n);
+        const size_t entryPieces = picture.pieceStart.size() - 1;
+        picture.counts.resize(entryPieces);
+        picture.unused.resize(entryPieces);
+
+        Steps steps;
+        steps.add(atomPieces, [&](size_t c) {
+            for (size_t i = pieceBegin(nAtoms, c, atomPieces);
+                 i < pieceBegin(nAtoms, c + 1, atomPieces); ++i) {
+                TPoint p = molecule.Atoms[i];
+                p.rotate(rotation);
+                picture.position[i] = p;
+                picture.radius[i] = sphereRadius(molecule.Atoms[i].Element, style);
+            }
+        });
+        if (nBonds > 0) {
+            steps.add(bondPieces, [&](size_t c) {
+                float lo = std::numeric_limits<float>::infinity();
+                float hi = -lo;
+                for (size_t j = pieceBegin(nBonds, c, bondPieces);
+                     j < pieceBegin(nBonds, c + 1, bondPieces); ++j) {
+                    const TBond& bond = molecule.Bonds[j];
+                    const float d =
+                        validBond(bond, nAtoms)
+                            ? (picture.position[static_cast<size_t>(bond.Atom1)].y +
+                               picture.position[static_cast<size_t>(bond.Atom2)].y) /
+                                  2
+                            : 0.0f;
+                    picture.depth[j] = d;
+                    if (std::isfinite(d)) {
+                        lo = std::min(lo, d);
+                        hi = std::max(hi, d);
+                    }
+                }
+                picture.depthRange[c] = {lo, hi};
+            });
+            steps.add(bondPieces, [&](size_t c) {
+                float lo = std::numeric_limits<float>::infinity();
+                float hi = -lo;
+                for (const auto& range : picture.depthRange) {
+                    lo = std::min(lo, range[0]);
+                    hi = std::max(hi, range[1]);
+                }
+                const DepthBuckets buckets(lo, hi, nBonds);
+                for (size_t j = pieceBegin(nBonds, c, bondPieces);
+                     j < pieceBegin(nBonds, c + 1, bondPieces); ++j)
+                    picture.bucket[j] = buckets.of(picture.depth[j]);
+            });
+            steps.add(1, [&](size_t) { takingOrder(picture); });
+            steps.add(bondPieces, [&](size_t c) {
+                cylinders(molecule, style, picture, pieceBegin(nBonds, c, bondPieces),
+                          pieceBegin(nBonds, c + 1, bondPieces));
+            });
+        }
+        steps.add(entryPieces, [&](size_t c) {
+            enter(molecule, style, picture, picture.pieceStart[c], picture.pieceStart[c + 1],
+                  picture.counts[c], picture.unused[c]);
+        });
+        addSort(steps, picture, &sorted);
+        // The shapes, made in rooms reserved at once.
+        const size_t makePieces = piecesFor(n, 4096, parallel);
+        picture.made.resize(makePieces);
+        bool room = false;
+        steps.add(1, [&](size_t) {
+            shapes = n;
+            for (const uint32_t u : picture.unused)
+                shapes -= u;
+            room = picture.room.reserve(shapes);
+        });
+        steps.add(makePieces, [&](size_t c) {
+            picture.made[c] = {nullptr, nullptr};
+            if (room)
+                picture.made[c] =
+                    makeShapes(molecule, style, picture, sorted, picture.room,
+                               pieceBegin(shapes, c, makePieces), pieceBegin(shapes, c + 1, makePieces));
+        });
+        steps.run(parallel);
+        if (!room)
+            throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
         noMemory = true;
         return nullptr;
     }
-    TShape* list = nullptr;
-    if (style.ShowAtoms != 0) {
-        list = atomPass(list, molecule, style, picture, noMemory);
-        if (!list)
-            return nullptr;
+    TShape* head = nullptr;
+    TShape* last = nullptr;
+    for (const auto& piece : picture.made) {
+        if (!piece[0])
+            continue;
+        (last ? last->next : head) = piece[0];
+        last = piece[1];
     }
-    if (style.ShowBonds != 0) {
-        list = bondPass(list, molecule, style, picture, noMemory);
-        if (!list)
-            return nullptr;
-    }
-    if (!list)
-        return nullptr;
-    TShape* sorted = sort_list(list);
-    if (!sorted)
-        return fail(list, noMemory);
-    return sorted;
+    return head;
 }

@@ -11,17 +11,6 @@
 
 namespace {
 
-// A key whose ascending order is the drawing order: depths far to near, not-a-number first.
-uint32_t drawingKey(float depth) {
-    if (std::isnan(depth))
-        return 0;
-    uint32_t bits = 0;
-    std::memcpy(&bits, &depth, sizeof bits);
-    // Ascending order of the float values, then reversed.
-    const uint32_t ascending = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
-    return ~ascending;
-}
-
 // An entry is a shape's key in the high half and its place in the list in the low half: eight
 // bytes move per entry and pass, half of a key and pointer.
 constexpr int IndexBits = 32;
@@ -34,6 +23,8 @@ uint32_t keyOf(uint64_t entry) {
 // entries, moving them between entries and buffer; a pass whose digit is the same for every key
 // is skipped. Returns the array that holds the result.
 uint64_t* radixSort(uint64_t* entries, uint64_t* buffer, size_t n) {
+    if (n == 0)
+        return entries;
     constexpr int Bits = 11;
     constexpr size_t Buckets = size_t{1} << Bits;
     std::vector<std::array<uint32_t, Buckets>> counts(3);
@@ -65,12 +56,33 @@ uint64_t* radixSort(uint64_t* entries, uint64_t* buffer, size_t n) {
 
 } // namespace
 
+uint32_t DrawingKey(float depth) {
+    if (std::isnan(depth))
+        return 0;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &depth, sizeof bits);
+    // Ascending order of the float values, then reversed.
+    const uint32_t ascending = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    return ~ascending;
+}
+
+uint64_t* SortDrawingEntries(uint64_t* entries, uint64_t* buffer, size_t n) {
+    return radixSort(entries, buffer, n);
+}
+
 TShape* sort_list(TShape* head) {
     if (!head)
         return nullptr;
     size_t n = 0;
-    for (const TShape* s = head; s; s = s->next)
-        ++n;
+    bool inOrder = true; // a list Molecule2Shape made is in order already
+    uint32_t before = 0;
+    for (const TShape* s = head; s; s = s->next, ++n) {
+        const uint32_t key = DrawingKey(s->depth());
+        inOrder = inOrder && key >= before;
+        before = key;
+    }
+    if (inOrder)
+        return head;
     if (n > UINT32_MAX)
         return nullptr; // more than an entry can number; the list is untouched
     // Left uninitialised: every entry is written before it is read.
@@ -82,7 +94,7 @@ TShape* sort_list(TShape* head) {
     size_t i = 0;
     for (TShape* s = head; s; s = s->next, ++i) {
         shapes[i] = s;
-        entries[i] = static_cast<uint64_t>(drawingKey(s->depth())) << IndexBits | i;
+        entries[i] = static_cast<uint64_t>(DrawingKey(s->depth())) << IndexBits | i;
     }
     uint64_t* sorted = nullptr;
     try {

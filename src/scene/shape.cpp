@@ -4,9 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <new>
+#include <typeinfo>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/gdi.h"
+#include "platform/gdi_bands.h"
 #include "scene/windata.h"
 
 // Under AddressSanitizer every shape is its own heap allocation, so misuse of a shape is caught.
@@ -22,38 +29,97 @@ namespace {
 
 const COLORREF OutlineColor = RGB(0, 0, 255);
 
-// A picture point's position on the current surface: mapped through the frame, then shifted
-// by the corner of the covered rectangle.
-void screenPosition(const TPoint& p, int& X, int& Y) {
-    int16_t wx = 0;
-    int16_t wy = 0;
-    CurrentWindow::Frame.UCS2WCS(p.x, p.z, wx, wy);
-    X = wx - CurrentWindow::rc.left;
-    Y = wy - CurrentWindow::rc.top;
-}
+// The pane's frame with the parts of its mapping that do not depend on the point worked out
+// once, for a whole list: the same operations in the same order as MFrame::UCS2WCSExact.
+class Mapping {
+public:
+    Mapping() {
+        const MFrame& f = CurrentWindow::Frame;
+        cx = (static_cast<double>(f.UCS.left) + f.UCS.right) / 2.0;
+        cy = (static_cast<double>(f.UCS.top) + f.UCS.bottom) / 2.0;
+        mx = static_cast<int16_t>(f.WCS.left + f.WCS.right) / 2.0;
+        my = static_cast<int16_t>(f.WCS.top + f.WCS.bottom) / 2.0;
+        scale = f.Scale;
+        rc = CurrentWindow::rc;
+    }
 
-// Whether the sphere lies wholly outside the covered rectangle, judged before
-// its pixel centre and radius are cut to 16 bits: cut, the centre of a sphere
-// far outside moves towards the rectangle and its edge could come into view.
-bool outsideCovered(const TPoint& centre, float radius) {
-    double x = 0.0;
-    double y = 0.0;
-    CurrentWindow::Frame.UCS2WCSExact(centre.x, centre.z, x, y);
-    const double r = std::fabs(static_cast<double>(radius) * CurrentWindow::Frame.Scale);
-    const RECT& rc = CurrentWindow::rc;
-    return x + r <= rc.left || x - r >= rc.right || y + r <= rc.top || y - r >= rc.bottom;
-}
+    void exact(float x, float y, double& X, double& Y) const {
+        X = floorOf((x - cx) * scale) + mx;
+        Y = my - floorOf((y - cy) * scale);
+    }
 
-// A length in user units as whole pixels, truncated toward zero and kept within 16 bits.
-int pixels(float length) {
-    const double v = static_cast<double>(length) * CurrentWindow::Frame.Scale;
-    if (std::isnan(v))
-        return 0;
-    if (v <= -32768.0)
-        return -32768;
-    if (v >= 32767.0)
-        return 32767;
-    return static_cast<int>(v);
+    // A picture point's position on the current surface: mapped through the frame as
+    // MFrame::UCS2WCS does, then shifted by the corner of the covered rectangle.
+    void screen(const TPoint& p, int& X, int& Y) const {
+        double x = 0.0;
+        double y = 0.0;
+        exact(p.x, p.z, x, y);
+        X = truncate16(x) - rc.left;
+        Y = truncate16(y) - rc.top;
+    }
+
+    // A length in user units as whole pixels, truncated toward zero and kept within 16 bits.
+    int pixels(float length) const {
+        const double v = static_cast<double>(length) * scale;
+        if (std::isnan(v))
+            return 0;
+        if (v <= -32768.0)
+            return -32768;
+        if (v >= 32767.0)
+            return 32767;
+        return static_cast<int>(v);
+    }
+
+    double scale; // pixels per user unit
+    RECT rc;      // the covered rectangle
+
+    // Truncates toward zero into the 16-bit range, saturating at its ends; not a number gives
+    // the lowest value.
+    static int truncate16(double v) {
+        if (std::isnan(v) || v <= -32768.0)
+            return -32768;
+        if (v >= 32767.0)
+            return 32767;
+        return static_cast<int16_t>(v);
+    }
+
+private:
+    // std::floor without a call: exact for every double (a floor of -0 as +0, which the sums
+    // above cannot tell apart).
+    static double floorOf(double v) {
+        if (!(std::fabs(v) < 4503599627370496.0)) // 2^52: whole already, infinite or NaN
+            return v;
+        const double t = static_cast<double>(static_cast<int64_t>(v));
+#ifdef __SSE2__
+        // Without a branch, which half the points would mispredict.
+        const __m128d T = _mm_set_sd(t);
+        const __m128d one = _mm_and_pd(_mm_cmpgt_sd(T, _mm_set_sd(v)), _mm_set_sd(1.0));
+        return _mm_cvtsd_f64(_mm_sub_sd(T, one));
+#else
+        return t > v ? t - 1.0 : t;
+#endif
+    }
+
+    double cx;
+    double cy;
+    double mx;
+    double my;
+};
+
+// The class of a shape when it is exactly one of this file's, without a virtual call; any
+// other (a class derived from them, or type information duplicated across libraries) takes
+// the virtual calls.
+enum class Kind { Other, Sphere, Label, Cylinder };
+
+Kind kindOf(const TShape& s) {
+    const std::type_info* t = &typeid(s);
+    if (t == &typeid(TCylinder))
+        return Kind::Cylinder;
+    if (t == &typeid(TSphere))
+        return Kind::Sphere;
+    if (t == &typeid(TLabel))
+        return Kind::Label;
+    return Kind::Other;
 }
 
 #ifndef KELVANE_PLAIN_SHAPES
@@ -90,10 +156,17 @@ public:
         return p;
     }
 
-    void release(void* p) noexcept {
-        Block* block = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) &
-                                                ~std::uintptr_t{BlockSize - 1});
-        if (--block->live != 0)
+    static Block* blockOf(const void* p) noexcept {
+        return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) &
+                                        ~std::uintptr_t{BlockSize - 1});
+    }
+
+    void release(void* p) noexcept { releaseMany(blockOf(p), 1); }
+
+    // count shapes of the block at once.
+    void releaseMany(Block* block, std::size_t count) noexcept {
+        block->live -= count;
+        if (block->live != 0)
             return;
         if (block == current)
             used = HeaderSize;
@@ -101,7 +174,69 @@ public:
             keep(block);
     }
 
+    // Rooms of TShapeRoom::Room bytes: n of them, those that the current block has room for
+    // first, then whole blocks, the last of them left current.
+    bool reserve(std::size_t n, char*& first, std::size_t& inFirst, std::vector<char*>& blocks,
+                 std::size_t& perBlock, std::size_t& start) noexcept {
+        constexpr std::size_t Room = TShapeRoom::Room;
+        perBlock = (BlockSize - HeaderSize) / Room;
+        start = HeaderSize;
+        inFirst = current ? std::min(n, (BlockSize - used) / Room) : 0;
+        const std::size_t more = n - inFirst;
+        const std::size_t needed = (more + perBlock - 1) / perBlock;
+        blocks.clear();
+        try {
+            blocks.reserve(needed);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (std::size_t b = 0; b < needed; ++b) {
+            Block* block = takeBlock();
+            if (!block) {
+                for (char* taken : blocks)
+                    keep(reinterpret_cast<Block*>(taken));
+                blocks.clear();
+                return false;
+            }
+            blocks.push_back(reinterpret_cast<char*>(block));
+        }
+        first = current ? reinterpret_cast<char*>(current) + used : nullptr;
+        if (inFirst > 0) {
+            current->live += inFirst;
+            used += inFirst * Room;
+        }
+        std::size_t left = more;
+        for (char* raw : blocks) {
+            Block* block = reinterpret_cast<Block*>(raw);
+            const std::size_t here = std::min(left, perBlock);
+            block->live = here;
+            left -= here;
+            if (current && current->live == 0)
+                keep(current);
+            current = block;
+            used = HeaderSize + here * Room;
+        }
+        return true;
+    }
+
 private:
+    // An empty block, from those kept or new; null when memory ran out.
+    Block* takeBlock() noexcept {
+        Block* block = freeBlocks;
+        if (block) {
+            freeBlocks = block->nextFree;
+            --kept;
+        } else {
+            void* raw = ::operator new (BlockSize, std::align_val_t{BlockSize}, std::nothrow);
+            if (!raw)
+                return nullptr;
+            block = new (raw) Block{0, nullptr};
+        }
+        block->live = 0;
+        block->nextFree = nullptr;
+        return block;
+    }
+
     bool nextBlock() noexcept {
         Block* block = freeBlocks;
         if (block) {
@@ -143,6 +278,127 @@ ShapePool pool;
 
 #endif
 
+// What a shape of this file draws, worked out from the frame: the arguments of its drawing
+// calls, apart from the surface.
+struct Drawn {
+    Kind kind;      // Other: the shape draws itself
+    bool shown;     // false: a sphere outside or without pixels, a label without text
+    int16_t color1; // palette indices
+    int16_t color2;
+    int x1; // a sphere's box, a label's anchor, a cylinder's ends
+    int y1;
+    int x2;
+    int y2;
+    int width;        // a cylinder's
+    const char* text; // a label's, x2 characters long
+};
+
+Drawn workOutSphere(const TSphere& s, const Mapping& m) {
+    Drawn d{Kind::Sphere, false, s.color, s.color, 0, 0, 0, 0, 0, nullptr};
+    const int R = m.pixels(s.radius);
+    if (R == 0)
+        return d;
+    // Whether the sphere lies wholly outside the covered rectangle, judged before its pixel
+    // centre and radius are cut to 16 bits: cut, the centre of a sphere far outside moves
+    // towards the rectangle and its edge could come into view.
+    double x = 0.0;
+    double y = 0.0;
+    m.exact(s.center.x, s.center.z, x, y);
+    const double r = std::fabs(static_cast<double>(s.radius) * m.scale);
+    const RECT& rc = m.rc;
+    if (x + r <= rc.left || x - r >= rc.right || y + r <= rc.top || y - r >= rc.bottom)
+        return d;
+    const int X = Mapping::truncate16(x) - rc.left;
+    const int Y = Mapping::truncate16(y) - rc.top;
+    d.shown = true;
+    d.x1 = X - R;
+    d.y1 = Y - R;
+    d.x2 = X + R;
+    d.y2 = Y + R;
+    return d;
+}
+
+Drawn workOutLabel(const TLabel& l, const Mapping& m) {
+    Drawn d{Kind::Label, l.text != nullptr, 0, 0, 0, 0, 0, 0, 0, l.text};
+    if (d.shown) {
+        m.screen(l.position, d.x1, d.y1);
+        d.x2 = static_cast<int>(std::strlen(l.text));
+    }
+    return d;
+}
+
+Drawn workOutCylinder(const TCylinder& c, const Mapping& m) {
+    Drawn d{Kind::Cylinder, true, c.color1, c.color2, 0, 0, 0, 0, m.pixels(c.width), nullptr};
+    m.screen(c.end[0], d.x1, d.y1);
+    m.screen(c.end[1], d.x2, d.y2);
+    return d;
+}
+
+Drawn workOut(const TShape& s, const Mapping& m) {
+    switch (kindOf(s)) {
+    case Kind::Cylinder:
+        return workOutCylinder(static_cast<const TCylinder&>(s), m);
+    case Kind::Sphere:
+        return workOutSphere(static_cast<const TSphere&>(s), m);
+    case Kind::Label:
+        return workOutLabel(static_cast<const TLabel&>(s), m);
+    case Kind::Other:
+        break;
+    }
+    return Drawn{Kind::Other, true, 0, 0, 0, 0, 0, 0, 0, nullptr};
+}
+
+void setLabelMode() {
+    SetBkMode(CurrentWindow::DC, TRANSPARENT);
+    SetTextAlign(CurrentWindow::DC, TA_LEFT | TA_BOTTOM);
+}
+
+// Draws what was worked out for shape s. labelMode: the surface's text settings are a label's
+// already (set by an earlier label of the list).
+void put(const Drawn& d, const TShape& s, bool& labelMode) {
+    HDC dc = CurrentWindow::DC;
+    switch (d.kind) {
+    case Kind::Sphere:
+        if (d.shown)
+            EllipseSolid(dc, d.x1, d.y1, d.x2, d.y2, 1, OutlineColor,
+                         PALETTEINDEX(static_cast<WORD>(d.color1)));
+        break;
+    case Kind::Label: {
+        if (!labelMode)
+            setLabelMode();
+        labelMode = true;
+        if (d.shown)
+            TextOut(dc, d.x1 + 2, d.y1 - 2, d.text, d.x2);
+        break;
+    }
+    case Kind::Cylinder: {
+        MoveTo(dc, d.x1, d.y1);
+        const COLORREF first = PALETTEINDEX(static_cast<WORD>(d.color1));
+        if (d.color1 == d.color2) {
+            LineToSolid(dc, d.x2, d.y2, d.width, first);
+        } else {
+            // Integer division truncates toward zero: ends at -3 and -8 meet at -5.
+            LineToSolid(dc, (d.x1 + d.x2) / 2, (d.y1 + d.y2) / 2, d.width, first);
+            LineToSolid(dc, d.x2, d.y2, d.width, PALETTEINDEX(static_cast<WORD>(d.color2)));
+        }
+        break;
+    }
+    case Kind::Other:
+        s.draw(); // may change the surface's text settings
+        labelMode = false;
+        break;
+    }
+}
+
+// From this many shapes on, with more than one band, a list's drawing is worked out on the
+// band threads before it is drawn.
+constexpr std::size_t ParallelShapes = 20000;
+
+// The shapes of the list being drawn and what they draw; kept from paint to paint.
+std::vector<const TShape*> listed;
+std::vector<Drawn> worked;
+bool working = false; // a list is being drawn from them
+
 } // namespace
 
 #ifdef KELVANE_PLAIN_SHAPES
@@ -181,14 +437,97 @@ void TShape::operator delete(void* p, std::size_t size) noexcept {
 
 #endif
 
+static_assert(sizeof(TSphere) <= TShapeRoom::Room && sizeof(TLabel) <= TShapeRoom::Room &&
+                  sizeof(TCylinder) <= TShapeRoom::Room,
+              "a shape fits its room");
+static_assert(TShapeRoom::Room % alignof(std::max_align_t) == 0, "rooms stay aligned");
+
+#ifdef KELVANE_PLAIN_SHAPES
+
+bool TShapeRoom::reserve(std::size_t n) noexcept {
+    // A heap allocation each, as operator new makes them.
+    first = nullptr;
+    inFirst = 0;
+    perBlock = 1;
+    start = 0;
+    blocks.clear();
+    try {
+        blocks.reserve(n);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        void* p = ::operator new(Room, std::nothrow);
+        if (!p) {
+            for (char* q : blocks)
+                ::operator delete(q);
+            blocks.clear();
+            return false;
+        }
+        blocks.push_back(static_cast<char*>(p));
+    }
+    return true;
+}
+
+#else
+
+bool TShapeRoom::reserve(std::size_t n) noexcept {
+    return pool.reserve(n, first, inFirst, blocks, perBlock, start);
+}
+
+#endif
+
 void TShape::delete_list() {
-    // Iterative: a list holds one shape per atom, label and bond.
+    // Iterative: a list holds one shape per atom, label and bond. The classes of this file are
+    // destroyed without a virtual call (their destructors do nothing), and give their pool
+    // room back a block at a time: the shapes of a list made at once lie in a row.
+#ifndef KELVANE_PLAIN_SHAPES
+    Block* block = nullptr;
+    std::size_t inBlock = 0;
+    auto giveBack = [&] {
+        if (inBlock > 0)
+            pool.releaseMany(block, inBlock);
+        inBlock = 0;
+    };
+#endif
     TShape* shape = this;
     while (shape) {
         TShape* following = shape->next;
-        delete shape;
+        const Kind kind = kindOf(*shape);
+        switch (kind) {
+        case Kind::Cylinder:
+            static_cast<TCylinder*>(shape)->TCylinder::~TCylinder();
+            break;
+        case Kind::Sphere:
+            static_cast<TSphere*>(shape)->TSphere::~TSphere();
+            break;
+        case Kind::Label:
+            static_cast<TLabel*>(shape)->TLabel::~TLabel();
+            break;
+        case Kind::Other:
+#ifndef KELVANE_PLAIN_SHAPES
+            giveBack();
+#endif
+            delete shape;
+            break;
+        }
+        if (kind != Kind::Other) {
+#ifdef KELVANE_PLAIN_SHAPES
+            TShape::operator delete(shape, TShapeRoom::Room);
+#else
+            Block* of = ShapePool::blockOf(shape);
+            if (of != block) {
+                giveBack();
+                block = of;
+            }
+            ++inBlock;
+#endif
+        }
         shape = following;
     }
+#ifndef KELVANE_PLAIN_SHAPES
+    giveBack();
+#endif
 }
 
 void TShape::draw_list() const {
@@ -200,56 +539,63 @@ void TShape::draw_list() const {
         ~Batch() { EndDrawingBatch(dc); }
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
-    } batch(CurrentWindow::DC);
+    };
+    const Mapping mapping;
+    bool labelMode = false;
+    const int threads = gdibands::bandCount();
+    if (threads > 1 && !working) {
+        // What the shapes draw is worked out by all the threads, then drawn in list order.
+        struct Working {
+            Working() { working = true; }
+            ~Working() { working = false; }
+            Working(const Working&) = delete;
+            Working& operator=(const Working&) = delete;
+        } guard;
+        bool room = true;
+        try {
+            listed.clear();
+            for (const TShape* shape = this; shape; shape = shape->next)
+                listed.push_back(shape);
+            worked.resize(listed.size());
+        } catch (const std::bad_alloc&) {
+            room = false; // drawn one shape at a time below
+        }
+        if (room && listed.size() >= ParallelShapes) {
+            const std::size_t n = listed.size();
+            gdibands::run(threads, [&](int part) {
+                const auto p = static_cast<std::size_t>(part);
+                const auto parts = static_cast<std::size_t>(threads);
+                for (std::size_t i = n * p / parts; i < n * (p + 1) / parts; ++i)
+                    worked[i] = workOut(*listed[i], mapping);
+            });
+            const Batch batch(CurrentWindow::DC);
+            for (std::size_t i = 0; i < n; ++i)
+                put(worked[i], *listed[i], labelMode);
+            return;
+        }
+    }
+    const Batch batch(CurrentWindow::DC);
     // List order is not quite memory order: fetch the following shape while this one draws.
     for (const TShape* shape = this; shape;) {
         const TShape* following = shape->next;
         if (following)
             __builtin_prefetch(following);
-        shape->draw();
+        put(workOut(*shape, mapping), *shape, labelMode);
         shape = following;
     }
 }
 
 void TSphere::draw() const {
-    const int R = pixels(radius);
-    if (R == 0 || outsideCovered(center, radius))
-        return;
-    int X = 0;
-    int Y = 0;
-    screenPosition(center, X, Y);
-    EllipseSolid(CurrentWindow::DC, X - R, Y - R, X + R, Y + R, 1, OutlineColor,
-                 PALETTEINDEX(static_cast<WORD>(color)));
+    bool labelMode = false;
+    put(workOutSphere(*this, Mapping()), *this, labelMode);
 }
 
 void TLabel::draw() const {
-    HDC dc = CurrentWindow::DC;
-    int X = 0;
-    int Y = 0;
-    screenPosition(position, X, Y);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextAlign(dc, TA_LEFT | TA_BOTTOM);
-    if (!text)
-        return;
-    TextOut(dc, X + 2, Y - 2, text, static_cast<int>(std::strlen(text)));
+    bool labelMode = false;
+    put(workOutLabel(*this, Mapping()), *this, labelMode);
 }
 
 void TCylinder::draw() const {
-    HDC dc = CurrentWindow::DC;
-    const int W = pixels(width);
-    int X1 = 0;
-    int Y1 = 0;
-    int X2 = 0;
-    int Y2 = 0;
-    screenPosition(end[0], X1, Y1);
-    screenPosition(end[1], X2, Y2);
-    MoveTo(dc, X1, Y1);
-    const COLORREF first = PALETTEINDEX(static_cast<WORD>(color1));
-    if (color1 == color2) {
-        LineToSolid(dc, X2, Y2, W, first);
-    } else {
-        // Integer division truncates toward zero: ends at -3 and -8 meet at -5.
-        LineToSolid(dc, (X1 + X2) / 2, (Y1 + Y2) / 2, W, first);
-        LineToSolid(dc, X2, Y2, W, PALETTEINDEX(static_cast<WORD>(color2)));
-    }
+    bool labelMode = false;
+    put(workOutCylinder(*this, Mapping()), *this, labelMode);
 }

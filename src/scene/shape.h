@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "model/geometry.h"
 
@@ -77,4 +78,30 @@ public:
     float depth() const override {
         return static_cast<float>((static_cast<double>(end[0].y) + end[1].y) / 2.0);
     }
+};
+
+// Room for n shapes made at once, by several threads if need be: at(k) is where the k-th is
+// made, by placement new of a TSphere, TLabel or TCylinder; each is then owned as if made by
+// new, and destroyed by delete_list (or delete). Every room reserved must be filled. The
+// reserving itself is single-threaded, like the lists.
+class TShapeRoom {
+public:
+    // False, with nothing reserved, when memory ran out.
+    bool reserve(std::size_t n) noexcept;
+    void* at(std::size_t k) const {
+        if (k < inFirst)
+            return first + k * Room;
+        k -= inFirst;
+        return blocks[k / perBlock] + start + k % perBlock * Room;
+    }
+
+    // The room of one shape, in bytes.
+    static constexpr std::size_t Room = 48;
+
+private:
+    char* first = nullptr;     // rooms 0 .. inFirst - 1, in the block then in use
+    std::size_t inFirst = 0;
+    std::vector<char*> blocks; // the rooms after, perBlock to a block from start
+    std::size_t perBlock = 1;
+    std::size_t start = 0;
 };
