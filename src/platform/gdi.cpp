@@ -155,7 +155,18 @@ public:
         if (size_ == capacity_) {
             grow();
         }
-        RasterOp* to = ops_.get() + size_;
+        put(size_, op, rows);
+        ++size_;
+    }
+    // Room for n drawings; throws std::bad_alloc as push_back.
+    void reserve(size_t n) {
+        while (capacity_ < n) {
+            grow();
+        }
+    }
+    // Writes drawing i, below the capacity, before it is taken in by grown().
+    void put(size_t i, const RasterOp& op, Rows rows) {
+        RasterOp* to = ops_.get() + i;
 #if defined(__SSE2__)
         if (streamed_) {
             const auto* from = reinterpret_cast<const __m128i*>(&op);
@@ -165,17 +176,18 @@ public:
             long long both;
             static_assert(sizeof both == sizeof rows, "rows in one store");
             std::memcpy(&both, &rows, sizeof both);
-            _mm_stream_si64(reinterpret_cast<long long*>(rows_.get() + size_), both);
+            _mm_stream_si64(reinterpret_cast<long long*>(rows_.get() + i), both);
         } else {
             *to = op;
-            rows_[size_] = rows;
+            rows_[i] = rows;
         }
 #else
         *to = op;
-        rows_[size_] = rows;
+        rows_[i] = rows;
 #endif
-        ++size_;
     }
+    // Takes in the drawings put up to n.
+    void grown(size_t n) { size_ = n; }
     // Makes what push_back wrote visible to the threads that draw next.
     static void publish() {
 #if defined(__SSE2__)
@@ -1589,6 +1601,248 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
                                               static_cast<long long>(t.top),
                                               static_cast<long long>(t.bottom)))});
     return TRUE;
+}
+
+namespace {
+
+// From this many drawings on, a run that a batch of several bands holds is
+// recorded by the band threads.
+constexpr size_t ParallelRun = 8192;
+
+// The call that d stands for.
+void drawOne(GdiSurface* dc, const SolidDrawing& d) {
+    switch (d.kind) {
+    case SolidDrawing::Ellipse:
+        ellipseIn(dc, d.x0, d.y0, d.x1, d.y1, 1, ColorRefToRgb(d.pen), ColorRefToRgb(d.color));
+        break;
+    case SolidDrawing::Line:
+        dc->position = {d.x0, d.y0};
+        lineIn(dc, d.x1, d.y1, std::max(d.width, 1), ColorRefToRgb(d.color));
+        break;
+    case SolidDrawing::Text:
+        TextOut(dc, d.x0, d.y0, d.text, d.width);
+        break;
+    case SolidDrawing::Nothing:
+        break;
+    }
+}
+
+// What d's call holds on the batch's clip rectangle: made false when it holds
+// nothing; false when the call would not hold it. A text needs its mask (null:
+// it draws nothing) and a transparent background.
+bool heldOp(const GdiSurface* dc, const gdiraster::Target& clip, const SolidDrawing& d,
+            const TextMask* mask, RasterOp& op, Rows& rows, bool& made) {
+    const long long ox = dc->origin.x(), oy = dc->origin.y();
+    made = false;
+    switch (d.kind) {
+    case SolidDrawing::Ellipse: {
+        long long l = d.x0 + ox, r = d.x1 + ox, tp = d.y0 + oy, b = d.y1 + oy;
+        if (l > r) {
+            std::swap(l, r);
+        }
+        if (tp > b) {
+            std::swap(tp, b);
+        }
+        if (r - l < 1 || b - tp < 1) {
+            return true;
+        }
+        if (!(fits32(l) && fits32(r) && fits32(tp) && fits32(b))) {
+            return false;
+        }
+        op = makeOp(RasterOp::Kind::Ellipse, ColorRefToRgb(d.pen));
+        op.ellipse = {ColorRefToRgb(d.color),   static_cast<int32_t>(l),
+                      static_cast<int32_t>(tp), static_cast<int32_t>(r),
+                      static_cast<int32_t>(b),  1};
+        rows = rowsOf(clip, tp - 2, b + 1);
+        break;
+    }
+    case SolidDrawing::Line: {
+        const long long x0 = d.x0 + ox, y0 = d.y0 + oy, x1 = d.x1 + ox, y1 = d.y1 + oy;
+        if (!(fits32(x0) && fits32(y0) && fits32(x1) && fits32(y1))) {
+            return false;
+        }
+        const int width = std::max(d.width, 1);
+        op = makeOp(RasterOp::Kind::Line, ColorRefToRgb(d.color));
+        op.line = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                   static_cast<int32_t>(y1), width};
+        rows = rowsOf(clip, std::min(y0, y1) - 1 - (width + 1) / 2,
+                      std::max(y0, y1) + 2 + width / 2);
+        break;
+    }
+    case SolidDrawing::Text: {
+        if (mask == nullptr || mask->bits == nullptr) {
+            return true;
+        }
+        const TextMask& m = *mask;
+        int left = coord(static_cast<long long>(d.x0) + ox);
+        const UINT horizontal = dc->align & TA_CENTER;
+        if (horizontal == TA_CENTER) {
+            left -= m.advance / 2;
+        } else if (horizontal == TA_RIGHT) {
+            left -= m.advance;
+        }
+        int baseline = coord(static_cast<long long>(d.y0) + oy);
+        const UINT vertical = dc->align & TA_BASELINE;
+        if (vertical == TA_BASELINE) {
+            // y is the baseline
+        } else if (vertical == TA_BOTTOM) {
+            baseline -= m.descent;
+        } else {
+            baseline += m.ascent;
+        }
+        op = makeOp(RasterOp::Kind::Mask, ColorRefToRgb(dc->textColor));
+        op.mask = {&m, left + m.offset.x(), baseline + m.offset.y()};
+        rows = Rows{std::clamp(op.mask.y, clip.top, clip.bottom),
+                    static_cast<int>(std::clamp(static_cast<long long>(op.mask.y) + m.height,
+                                                static_cast<long long>(clip.top),
+                                                static_cast<long long>(clip.bottom)))};
+        break;
+    }
+    case SolidDrawing::Nothing:
+        return true;
+    }
+    made = rows.top < rows.bottom;
+    return true;
+}
+
+// Kept from run to run: the texts' masks and each thread's row counts.
+std::vector<const TextMask*> runMasks;
+std::array<std::vector<int>, DrawBatch::MaxBands> runStarts;
+
+// Records the n drawings into the surface's batch, which holds drawings in
+// several bands, as their calls would: false when it recorded none (they are
+// then drawn one at a time).
+bool recordRun(GdiSurface* dc, const SolidDrawing* d, size_t n) {
+    DrawBatch& batch = *dc->batch;
+    const gdiraster::Target clip = batch.clip;
+    bool texts = false;
+    for (size_t i = 0; i < n && !texts; ++i) {
+        texts = d[i].kind == SolidDrawing::Text;
+    }
+    const int parts = std::clamp(gdibands::bandCount(), 1, DrawBatch::MaxBands);
+    try {
+        runMasks.assign(texts ? n : 0, nullptr);
+        for (int p = 0; p < parts; ++p) {
+            runStarts[static_cast<size_t>(p)].assign(batch.starts.size(), 0);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (texts) {
+        // The mask cache is this thread's: looked up here, in order.
+        if (dc->bkMode == OPAQUE) {
+            return false;
+        }
+        const bool shown = clip.left < clip.right && clip.top < clip.bottom &&
+                           qobject_cast<QGuiApplication*>(qApp) != nullptr;
+        for (size_t i = 0; i < n && shown; ++i) {
+            if (d[i].kind != SolidDrawing::Text || d[i].text == nullptr) {
+                continue;
+            }
+            const char* text = d[i].text;
+            const int count = d[i].width;
+            int length = 0;
+            while ((count < 0 || length < count) && text[length] != '\0') {
+                ++length;
+            }
+            if (length > 0) {
+                runMasks[i] = &textMask(text, static_cast<size_t>(length));
+            }
+        }
+        if (!batch.set) {
+            return false; // the cache was emptied: masks looked up before are gone
+        }
+    }
+    const TextMask* const* masks = texts ? runMasks.data() : nullptr;
+    auto partOf = [&](int p, size_t& from, size_t& to) {
+        from = n * static_cast<size_t>(p) / static_cast<size_t>(parts);
+        to = n * (static_cast<size_t>(p) + 1) / static_cast<size_t>(parts);
+    };
+    // How many drawings each part holds.
+    std::array<size_t, DrawBatch::MaxBands + 1> first{};
+    std::atomic<bool> refused{false};
+    gdibands::run(parts, [&](int p) {
+        size_t from = 0, to = 0;
+        partOf(p, from, to);
+        size_t held = 0;
+        RasterOp op;
+        Rows rows{0, 0};
+        bool made = false;
+        for (size_t i = from; i < to; ++i) {
+            if (!heldOp(dc, clip, d[i], masks ? masks[i] : nullptr, op, rows, made)) {
+                refused.store(true, std::memory_order_relaxed);
+                return;
+            }
+            held += static_cast<size_t>(made);
+        }
+        first[static_cast<size_t>(p) + 1] = held;
+    });
+    if (refused.load()) {
+        return false;
+    }
+    const size_t base = batch.ops.size();
+    first[0] = base;
+    for (int p = 0; p < parts; ++p) {
+        first[static_cast<size_t>(p) + 1] += first[static_cast<size_t>(p)];
+    }
+    const size_t end = first[static_cast<size_t>(parts)];
+    try {
+        batch.ops.reserve(end);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    gdibands::run(parts, [&](int p) {
+        size_t from = 0, to = 0;
+        partOf(p, from, to);
+        size_t at = first[static_cast<size_t>(p)];
+        int* starts = runStarts[static_cast<size_t>(p)].data();
+        RasterOp op;
+        Rows rows{0, 0};
+        bool made = false;
+        for (size_t i = from; i < to; ++i) {
+            heldOp(dc, clip, d[i], masks ? masks[i] : nullptr, op, rows, made);
+            if (made) {
+                batch.ops.put(at++, op, rows);
+                ++starts[rows.top - clip.top];
+                --starts[rows.bottom - clip.top];
+            }
+        }
+        OpList::publish();
+    });
+    batch.ops.grown(end);
+    for (int p = 0; p < parts; ++p) {
+        const std::vector<int>& starts = runStarts[static_cast<size_t>(p)];
+        for (size_t row = 0; row < starts.size(); ++row) {
+            batch.starts[row] += starts[row];
+        }
+    }
+    for (size_t i = n; i-- > 0;) {
+        if (d[i].kind == SolidDrawing::Line) {
+            dc->position = {d[i].x1, d[i].y1};
+            break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void DrawSolidRun(HDC dc, const SolidDrawing* drawings, size_t count) {
+    if (!live(dc) || drawings == nullptr) {
+        return;
+    }
+    bool tried = false; // once: recordRun refuses what it cannot record
+    for (size_t i = 0; i < count; ++i) {
+        const DrawBatch* batch = dc->batch;
+        if (!tried && batch != nullptr && batch->set && !batch->probing && batch->count > 1 &&
+            count - i >= ParallelRun) {
+            tried = true;
+            if (recordRun(dc, drawings + i, count - i)) {
+                return;
+            }
+        }
+        drawOne(dc, drawings[i]);
+    }
 }
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {

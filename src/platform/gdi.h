@@ -28,6 +28,8 @@
 
 #include "platform/types.h"
 
+#include <cstddef>
+
 struct GdiSurface;
 struct GdiIcon;
 
@@ -117,6 +119,27 @@ BOOL LineTo(HDC dc, int x, int y);
 // LineTo drawn as with a solid pen of width in color selected, leaving the
 // surface's own pen as it is.
 BOOL LineToSolid(HDC dc, int x, int y, int width, COLORREF color);
+
+// A drawing of DrawSolidRun, in surface coordinates.
+struct SolidDrawing {
+    enum Kind : unsigned char {
+        Nothing,
+        Ellipse, // EllipseSolid(x0, y0, x1, y1, 1, pen, color)
+        Line,    // MoveTo(x0, y0), then LineToSolid(x1, y1, width, color)
+        Text     // TextOut(x0, y0, text, width)
+    };
+    Kind kind;
+    COLORREF color;
+    COLORREF pen;
+    int x0, y0, x1, y1;
+    int width;
+    const char* text;
+};
+
+// Makes the drawings' calls in order, with their effects (the current
+// position is the end of the last line); while a batch holds drawings, a long
+// run is recorded by several threads at once.
+void DrawSolidRun(HDC dc, const SolidDrawing* drawings, size_t count);
 
 // Each returns the previous value (0 for a null surface).
 int SetBkMode(HDC dc, int mode);

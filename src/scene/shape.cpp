@@ -390,6 +390,54 @@ void put(const Drawn& d, const TShape& s, bool& labelMode) {
     }
 }
 
+// The calls of put for a shape of this file (not Other), as two drawings of a run.
+void toSolid(const Drawn& d, SolidDrawing* out) {
+    out[0] = SolidDrawing{SolidDrawing::Nothing, 0, 0, 0, 0, 0, 0, 0, nullptr};
+    out[1] = out[0];
+    switch (d.kind) {
+    case Kind::Sphere:
+        if (d.shown)
+            out[0] = SolidDrawing{SolidDrawing::Ellipse,
+                                  PALETTEINDEX(static_cast<WORD>(d.color1)),
+                                  OutlineColor,
+                                  d.x1,
+                                  d.y1,
+                                  d.x2,
+                                  d.y2,
+                                  1,
+                                  nullptr};
+        break;
+    case Kind::Label:
+        if (d.shown)
+            out[0] = SolidDrawing{
+                SolidDrawing::Text, 0, 0, d.x1 + 2, d.y1 - 2, 0, 0, d.x2, d.text};
+        break;
+    case Kind::Cylinder: {
+        const COLORREF first = PALETTEINDEX(static_cast<WORD>(d.color1));
+        if (d.color1 == d.color2) {
+            out[0] = SolidDrawing{
+                SolidDrawing::Line, first, 0, d.x1, d.y1, d.x2, d.y2, d.width, nullptr};
+        } else {
+            const int mx = (d.x1 + d.x2) / 2;
+            const int my = (d.y1 + d.y2) / 2;
+            out[0] = SolidDrawing{SolidDrawing::Line, first, 0, d.x1, d.y1, mx, my, d.width, nullptr};
+            out[1] = SolidDrawing{SolidDrawing::Line,
+                                  PALETTEINDEX(static_cast<WORD>(d.color2)),
+                                  0,
+                                  mx,
+                                  my,
+                                  d.x2,
+                                  d.y2,
+                                  d.width,
+                                  nullptr};
+        }
+        break;
+    }
+    case Kind::Other:
+        break;
+    }
+}
+
 // From this many shapes on, with more than one band, a list's drawing is worked out on the
 // band threads before it is drawn.
 constexpr std::size_t ParallelShapes = 20000;
@@ -397,6 +445,7 @@ constexpr std::size_t ParallelShapes = 20000;
 // The shapes of the list being drawn and what they draw; kept from paint to paint.
 std::vector<const TShape*> listed;
 std::vector<Drawn> worked;
+std::vector<SolidDrawing> solid; // two a shape
 bool working = false; // a list is being drawn from them
 
 } // namespace
@@ -557,6 +606,7 @@ void TShape::draw_list() const {
             for (const TShape* shape = this; shape; shape = shape->next)
                 listed.push_back(shape);
             worked.resize(listed.size());
+            solid.resize(2 * listed.size());
         } catch (const std::bad_alloc&) {
             room = false; // drawn one shape at a time below
         }
@@ -565,12 +615,30 @@ void TShape::draw_list() const {
             gdibands::run(threads, [&](int part) {
                 const auto p = static_cast<std::size_t>(part);
                 const auto parts = static_cast<std::size_t>(threads);
-                for (std::size_t i = n * p / parts; i < n * (p + 1) / parts; ++i)
+                for (std::size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
                     worked[i] = workOut(*listed[i], mapping);
+                    toSolid(worked[i], &solid[2 * i]);
+                }
             });
+            // Runs of this file's shapes are handed over whole; other shapes draw themselves.
             const Batch batch(CurrentWindow::DC);
-            for (std::size_t i = 0; i < n; ++i)
-                put(worked[i], *listed[i], labelMode);
+            for (std::size_t i = 0; i < n;) {
+                if (worked[i].kind == Kind::Other) {
+                    put(worked[i], *listed[i], labelMode);
+                    ++i;
+                    continue;
+                }
+                std::size_t j = i;
+                bool labels = false;
+                for (; j < n && worked[j].kind != Kind::Other; ++j)
+                    labels |= worked[j].kind == Kind::Label;
+                // Text settings do not change what ellipses and lines draw.
+                if (labels && !labelMode)
+                    setLabelMode();
+                labelMode = labelMode || labels;
+                DrawSolidRun(CurrentWindow::DC, &solid[2 * i], 2 * (j - i));
+                i = j;
+            }
             return;
         }
     }
