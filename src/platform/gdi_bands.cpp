@@ -40,6 +40,9 @@ inline void pause() {
 // about as long as a band of a large picture.
 constexpr auto SpinDone = std::chrono::milliseconds(2);
 
+// How long a worker looks for the next picture before it sleeps.
+constexpr auto SpinStart = std::chrono::microseconds(200);
+
 // Worker threads started on first use and kept for the run; each waits for the next picture,
 // draws its band and reports back. The caller hands out a picture by bumping generation_.
 class Workers {
@@ -89,7 +92,18 @@ private:
 
     void loop(int index, unsigned long seen) {
         for (;;) {
-            {
+            // A picture's passes follow each other closely: look for the next one a moment
+            // before sleeping, which costs a wake-up of every worker.
+            const auto spinUntil = std::chrono::steady_clock::now() + SpinStart;
+            unsigned long now = seen;
+            for (int k = 0; (now = generation_.load(std::memory_order_acquire)) == seen; ++k) {
+                if ((k & 63) == 63 && std::chrono::steady_clock::now() >= spinUntil)
+                    break;
+                pause();
+            }
+            if (now != seen) {
+                seen = now;
+            } else {
                 std::unique_lock<std::mutex> lock(mutex_);
                 start_.wait(lock, [&] {
                     return stop_ || generation_.load(std::memory_order_acquire) != seen;
