@@ -42,6 +42,7 @@ constexpr auto SpinDone = std::chrono::milliseconds(2);
 
 // How long a worker looks for the next picture before it sleeps.
 constexpr auto SpinStart = std::chrono::microseconds(200);
+constexpr int SpinBands = 4; // fewer bands than this: no spinning
 
 // Worker threads started on first use and kept for the run; each waits for the next picture,
 // draws its band and reports back. The caller hands out a picture by bumping generation_.
@@ -91,13 +92,16 @@ private:
     }
 
     void loop(int index, unsigned long seen) {
+        int last = 0; // bands of the last picture
         for (;;) {
             // A picture's passes follow each other closely: look for the next one a moment
             // before sleeping, which costs a wake-up of every worker.
+            // With few cores a spinning worker takes one from the caller's other work.
             const auto spinUntil = std::chrono::steady_clock::now() + SpinStart;
+            const bool spin = last >= SpinBands;
             unsigned long now = seen;
             for (int k = 0; (now = generation_.load(std::memory_order_acquire)) == seen; ++k) {
-                if ((k & 63) == 63 && std::chrono::steady_clock::now() >= spinUntil)
+                if (!spin || ((k & 63) == 63 && std::chrono::steady_clock::now() >= spinUntil))
                     break;
                 pause();
             }
@@ -112,7 +116,8 @@ private:
                     return;
                 seen = generation_.load(std::memory_order_acquire);
             }
-            if (index < count_)
+            last = count_; // read before reporting: the caller writes it again after
+            if (index < last)
                 (*job_)(index);
             if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
                 std::lock_guard<std::mutex> lock(mutex_);

@@ -151,8 +151,11 @@ struct Picture {
 
 constexpr uint32_t AtomShape = 0x80000000u;
 
-// From this many entries on, the picture is made on the band threads.
-constexpr size_t ParallelShapes = 65536;
+// From this many entries on, the picture is made on the band threads; with few of them,
+// from the larger number.
+constexpr size_t ParallelShapes = 16384;
+constexpr size_t ParallelShapesFewBands = 65536;
+constexpr int FewBands = 3;
 constexpr uint64_t Unused = ~uint64_t{0}; // no depth has this key
 
 uint64_t entry(float depth, uint32_t what) {
@@ -448,9 +451,11 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
         const size_t n = nBonds + perAtom * nAtoms;
         if (n > UINT32_MAX / 2)
             throw std::bad_alloc(); // more shapes than an entry can number
-        // Waking the threads and keeping them in step costs about what some 30,000 shapes do
-        // on one thread (0.2 ms): an 11,000-atom picture is made faster on one.
-        const bool parallel = n >= ParallelShapes && gdibands::bandCount() > 1;
+        // Keeping the threads in step costs about what some 10,000 shapes do on one thread;
+        // with two or three threads an 11,000-atom picture is made faster on one.
+        const int bands = gdibands::bandCount();
+        const bool parallel =
+            bands > 1 && n >= (bands > FewBands ? ParallelShapes : ParallelShapesFewBands);
         const size_t atomPieces = piecesFor(nAtoms, 2048, parallel);
         const size_t bondPieces = piecesFor(nBonds, 4096, parallel);
         picture.position.resize(nAtoms);

@@ -441,6 +441,9 @@ void toSolid(const Drawn& d, SolidDrawing* out) {
 // From this many shapes on, with more than one band, a list's drawing is worked out on the
 // band threads before it is drawn.
 constexpr std::size_t ParallelShapes = 20000;
+// From this many bands on, the drawings are handed to the surface in runs: with fewer, the
+// extra pass over them costs more than the recording it spreads.
+constexpr int BulkBands = 4;
 
 // The shapes of the list being drawn and what they draw; kept from paint to paint.
 std::vector<const TShape*> listed;
@@ -606,7 +609,8 @@ void TShape::draw_list() const {
             for (const TShape* shape = this; shape; shape = shape->next)
                 listed.push_back(shape);
             worked.resize(listed.size());
-            solid.resize(2 * listed.size());
+            if (threads >= BulkBands)
+                solid.resize(2 * listed.size());
         } catch (const std::bad_alloc&) {
             room = false; // drawn one shape at a time below
         }
@@ -617,11 +621,17 @@ void TShape::draw_list() const {
                 const auto parts = static_cast<std::size_t>(threads);
                 for (std::size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
                     worked[i] = workOut(*listed[i], mapping);
-                    toSolid(worked[i], &solid[2 * i]);
+                    if (threads >= BulkBands)
+                        toSolid(worked[i], &solid[2 * i]);
                 }
             });
-            // Runs of this file's shapes are handed over whole; other shapes draw themselves.
             const Batch batch(CurrentWindow::DC);
+            if (threads < BulkBands) {
+                for (std::size_t i = 0; i < n; ++i)
+                    put(worked[i], *listed[i], labelMode);
+                return;
+            }
+            // Runs of this file's shapes are handed over whole; other shapes draw themselves.
             for (std::size_t i = 0; i < n;) {
                 if (worked[i].kind == Kind::Other) {
                     put(worked[i], *listed[i], labelMode);
