@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/gdi_bands.h"
@@ -484,6 +485,97 @@ TEST(Bands, CrowdedDrawingsHeldOnAClippedImageSurfaceGiveThePixelsOfDrawingAtOnc
         SCOPED_TRACE(bands);
         gdibands::setBandCount(bands);
         EXPECT_EQ(draw(true), reference);
+    }
+    gdibands::setBandCount(0);
+}
+
+// Drawings of a run: discs, ellipses, lines of all widths (from the end of the one before or
+// not), texts and gaps, some cut by the edges or wholly outside.
+std::vector<SolidDrawing> solidRun(size_t n, bool farLine) {
+    std::mt19937 random(11);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    std::vector<SolidDrawing> run;
+    for (size_t i = 0; i < n; ++i) {
+        const int x = pick(-30, 180), y = pick(-30, 150);
+        const COLORREF a = PALETTEINDEX(pick(0, 20)), b = PALETTEINDEX(pick(0, 20));
+        SolidDrawing d{SolidDrawing::Nothing, a, b, x, y, 0, 0, 0, nullptr};
+        switch (pick(0, 9)) {
+        case 0: case 1: case 2: {
+            const int r = pick(0, 12);
+            d = {SolidDrawing::Ellipse, a, b, x - r, y - r, x + r + pick(-1, 1), y + r, 1, nullptr};
+            break;
+        }
+        case 3: case 4: case 5: case 6:
+            d = {SolidDrawing::Line, a, 0, x, y, x + pick(-30, 30), y + pick(-30, 30), pick(-1, 8),
+                 nullptr};
+            break;
+        case 7: case 8:
+            d = {SolidDrawing::Text, 0, 0, x, y, 0, 0, pick(-1, 3), pick(0, 1) ? "C12" : "Hg"};
+            break;
+        default:
+            break;
+        }
+        run.push_back(d);
+    }
+    if (farLine) // beyond the int range once the origin is added
+        run[n / 2] = {SolidDrawing::Line, PALETTEINDEX(3), 0, INT_MAX - 40, 20, INT_MAX, 26, 3,
+                      nullptr};
+    return run;
+}
+
+TEST(Bands, ARunOfSolidDrawingsDrawsWhatItsCallsDraw) {
+    // Long enough to be recorded on the band threads; the calls one by one as reference, on a
+    // surface with an origin and a clip rectangle, leaving the same current position.
+    QImage white(190, 160, QImage::Format_RGB32);
+    white.fill(kWhite);
+    for (const bool opaque : {false, true}) {
+        for (const bool farLine : {false, true}) {
+            SCOPED_TRACE(std::string(opaque ? "opaque" : "transparent") +
+                         (farLine ? ", a line far outside" : ""));
+            const std::vector<SolidDrawing> run = solidRun(20000, farLine);
+            auto draw = [&](bool whole, bool held, POINT& at) {
+                QImage image = white;
+                HDC dc = CreateImageSurface(&image, QPoint(7, -5), QRect(9, 6, 170, 140));
+                SetBkMode(dc, opaque ? OPAQUE : TRANSPARENT);
+                SetTextAlign(dc, TA_LEFT | TA_BOTTOM);
+                SetTextColor(dc, PALETTEINDEX(2));
+                if (held)
+                    BeginDrawingBatch(dc);
+                MoveTo(dc, 5, 5);
+                if (whole) {
+                    DrawSolidRun(dc, run.data(), run.size());
+                } else {
+                    for (const SolidDrawing& d : run) {
+                        if (d.kind == SolidDrawing::Ellipse) {
+                            EllipseSolid(dc, d.x0, d.y0, d.x1, d.y1, 1, d.pen, d.color);
+                        } else if (d.kind == SolidDrawing::Line) {
+                            MoveTo(dc, d.x0, d.y0);
+                            LineToSolid(dc, d.x1, d.y1, d.width, d.color);
+                        } else if (d.kind == SolidDrawing::Text) {
+                            TextOut(dc, d.x0, d.y0, d.text, d.width);
+                        }
+                    }
+                }
+                if (held)
+                    EndDrawingBatch(dc);
+                GetCurrentPositionEx(dc, &at);
+                ReleaseImageSurface(dc);
+                return image;
+            };
+            POINT expected{0, 0};
+            const QImage reference = draw(false, false, expected);
+            ASSERT_GT(countChanged(reference, kWhite, [](int, int) { return true; }), 15000);
+            for (int bands : {1, 2, 16}) {
+                SCOPED_TRACE(bands);
+                gdibands::setBandCount(bands);
+                for (const bool held : {false, true}) {
+                    POINT at{0, 0};
+                    EXPECT_EQ(draw(true, held, at), reference) << (held ? "held" : "at once");
+                    EXPECT_EQ(at.x, expected.x);
+                    EXPECT_EQ(at.y, expected.y);
+                }
+            }
+        }
     }
     gdibands::setBandCount(0);
 }
