@@ -238,21 +238,12 @@ private:
     }
 
     bool nextBlock() noexcept {
-        Block* block = freeBlocks;
-        if (block) {
-            freeBlocks = block->nextFree;
-            --kept;
-        } else {
-            void* raw = ::operator new (BlockSize, std::align_val_t{BlockSize}, std::nothrow);
-            if (!raw)
-                return false;
-            block = new (raw) Block{0, nullptr};
-        }
+        Block* block = takeBlock();
+        if (!block)
+            return false;
         // A full block stays in use until its last shape is gone.
         if (current && current->live == 0)
             keep(current);
-        block->live = 0;
-        block->nextFree = nullptr;
         current = block;
         used = HeaderSize;
         return true;
