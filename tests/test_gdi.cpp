@@ -394,7 +394,10 @@ void drawCrowd(HDC dc) {
         const int x = pick(-20, 170), y = pick(-20, 140);
         const COLORREF pen = PALETTEINDEX(pick(0, 12)), brush = PALETTEINDEX(pick(1, 20));
         switch (pick(0, 9)) {
-        case 0: case 1: case 2: case 3: {
+        case 0:
+        case 1:
+        case 2:
+        case 3: {
             const int r = pick(1, 30);
             EllipseSolid(dc, x - r, y - r, x + r + pick(0, 1), y + r + pick(0, 1), pick(1, 5), pen,
                          brush);
@@ -403,7 +406,9 @@ void drawCrowd(HDC dc) {
         case 4:
             EllipseSolid(dc, x, y, x + pick(1, 40), y + pick(1, 40), pick(1, 4), pen, brush);
             break;
-        case 5: case 6: case 7:
+        case 5:
+        case 6:
+        case 7:
             MoveTo(dc, x, y);
             LineToSolid(dc, x + pick(-40, 40), y + pick(-40, 40), pick(0, 14), pen);
             break;
@@ -500,16 +505,22 @@ std::vector<SolidDrawing> solidRun(size_t n, bool farLine) {
         const COLORREF a = PALETTEINDEX(pick(0, 20)), b = PALETTEINDEX(pick(0, 20));
         SolidDrawing d{SolidDrawing::Nothing, a, b, x, y, 0, 0, 0, nullptr};
         switch (pick(0, 9)) {
-        case 0: case 1: case 2: {
+        case 0:
+        case 1:
+        case 2: {
             const int r = pick(0, 12);
             d = {SolidDrawing::Ellipse, a, b, x - r, y - r, x + r + pick(-1, 1), y + r, 1, nullptr};
             break;
         }
-        case 3: case 4: case 5: case 6:
-            d = {SolidDrawing::Line, a, 0, x, y, x + pick(-30, 30), y + pick(-30, 30), pick(-1, 8),
-                 nullptr};
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+            d = {SolidDrawing::Line, a,           0,      x, y, x + pick(-30, 30),
+                 y + pick(-30, 30),  pick(-1, 8), nullptr};
             break;
-        case 7: case 8:
+        case 7:
+        case 8:
             d = {SolidDrawing::Text, 0, 0, x, y, 0, 0, pick(-1, 3), pick(0, 1) ? "C12" : "Hg"};
             break;
         default:
@@ -518,8 +529,8 @@ std::vector<SolidDrawing> solidRun(size_t n, bool farLine) {
         run.push_back(d);
     }
     if (farLine) // beyond the int range once the origin is added
-        run[n / 2] = {SolidDrawing::Line, PALETTEINDEX(3), 0, INT_MAX - 40, 20, INT_MAX, 26, 3,
-                      nullptr};
+        run[n / 2] = {
+            SolidDrawing::Line, PALETTEINDEX(3), 0, INT_MAX - 40, 20, INT_MAX, 26, 3, nullptr};
     return run;
 }
 

@@ -9,13 +9,13 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "model/chemistr.h"
+#include "model/molecule.h"
 #include "platform/gdi.h"
 #include "platform/gdi_bands.h"
 #include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
 #include "platform/testhooks.h"
-#include "model/chemistr.h"
-#include "model/molecule.h"
 #include "scene/convert.h"
 #include "scene/drawarr.h"
 #include "scene/shape.h"

@@ -187,7 +187,9 @@ public:
 #endif
     }
     // Takes in the drawings put up to n.
-    void grown(size_t n) { size_ = n; }
+    void grown(size_t n) {
+        size_ = n;
+    }
     // Makes what push_back wrote visible to the threads that draw next.
     static void publish() {
 #if defined(__SSE2__)
@@ -229,9 +231,9 @@ struct DrawBatch {
     // Drawings that start on each row, less those that end before it: summed
     // from the top, the drawings that reach each row.
     std::vector<int> starts;
-    int top = 0, bottom = 0;              // the rows the bands were set for
-    bool set = false;                     // bands set for the drawings held
-    gdiraster::Target clip;               // the clip rectangle they were set for
+    int top = 0, bottom = 0; // the rows the bands were set for
+    bool set = false;        // bands set for the drawings held
+    gdiraster::Target clip;  // the clip rectangle they were set for
     // On one core holding pays only where drawings hide others: the first
     // drawings are held while the area they cover at full coverage (solid)
     // is summed; when it stays below half the picture's, they are drawn and
@@ -1407,8 +1409,8 @@ BOOL lineIn(GdiSurface* dc, int x, int y, int width, QRgb color) {
         const long long x0 = from.x + ox, y0 = from.y + oy, x1 = x + ox, y1 = y + oy;
         if (fits32(x0) && fits32(y0) && fits32(x1) && fits32(y1)) {
             RasterOp op = makeOp(RasterOp::Kind::Line, color);
-            op.line = {static_cast<int32_t>(x0), static_cast<int32_t>(y0),
-                       static_cast<int32_t>(x1), static_cast<int32_t>(y1), width};
+            op.line = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                       static_cast<int32_t>(y1), width};
             const long long top = std::min(y0, y1) - 1 - (width + 1) / 2;
             const long long bottom = std::max(y0, y1) + 2 + width / 2;
             if (hold(dc, *clip, op, rowsOf(*clip, top, bottom))) {
@@ -1650,9 +1652,8 @@ bool heldOp(const GdiSurface* dc, const gdiraster::Target& clip, const SolidDraw
             return false;
         }
         op = makeOp(RasterOp::Kind::Ellipse, ColorRefToRgb(d.pen));
-        op.ellipse = {ColorRefToRgb(d.color),   static_cast<int32_t>(l),
-                      static_cast<int32_t>(tp), static_cast<int32_t>(r),
-                      static_cast<int32_t>(b),  1};
+        op.ellipse = {ColorRefToRgb(d.color),  static_cast<int32_t>(l), static_cast<int32_t>(tp),
+                      static_cast<int32_t>(r), static_cast<int32_t>(b), 1};
         rows = rowsOf(clip, tp - 2, b + 1);
         break;
     }
@@ -1665,8 +1666,8 @@ bool heldOp(const GdiSurface* dc, const gdiraster::Target& clip, const SolidDraw
         op = makeOp(RasterOp::Kind::Line, ColorRefToRgb(d.color));
         op.line = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
                    static_cast<int32_t>(y1), width};
-        rows = rowsOf(clip, std::min(y0, y1) - 1 - (width + 1) / 2,
-                      std::max(y0, y1) + 2 + width / 2);
+        rows =
+            rowsOf(clip, std::min(y0, y1) - 1 - (width + 1) / 2, std::max(y0, y1) + 2 + width / 2);
         break;
     }
     case SolidDrawing::Text: {

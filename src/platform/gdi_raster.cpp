@@ -1225,8 +1225,8 @@ void Cover::reset(const Target& t) {
     const int tail = (right_ - left_) & 63;
     if (tail != 0) {
         for (size_t row = 0; row < rows; ++row) {
-            bits_[row * static_cast<size_t>(words_) + static_cast<size_t>(words_ - 1)] =
-                ~0ULL << tail;
+            bits_[row * static_cast<size_t>(words_) + static_cast<size_t>(words_ - 1)] = ~0ULL
+                                                                                         << tail;
         }
     }
 }
@@ -1445,8 +1445,7 @@ void Cover::addEllipse(double cx, double cy, double a, double b) {
     }
 }
 
-bool Cover::lineHidden(double x0, double y0, double x1, double y1, double width,
-                       Open& open) const {
+bool Cover::lineHidden(double x0, double y0, double x1, double y1, double width, Open& open) const {
     if (!(width > 0.0) || !std::isfinite(x0 + y0 + x1 + y1 + width)) {
         return true; // line() draws nothing
     }
@@ -1455,8 +1454,7 @@ bool Cover::lineHidden(double x0, double y0, double x1, double y1, double width,
     const double outer = width / 2.0 + 0.5 + kSlack;
     const Slab touched(c, -outer, c.length + outer, outer);
     int first, last;
-    if (!rowRange(std::min(y0, y1) - outer, std::max(y0, y1) + outer, top_, bottom_, first,
-                  last)) {
+    if (!rowRange(std::min(y0, y1) - outer, std::max(y0, y1) + outer, top_, bottom_, first, last)) {
         return true;
     }
     int a, b;

@@ -132,20 +132,20 @@ uint32_t digitOf(uint64_t entry, int pass) {
 // place whose shape is not made (a hidden atom, a bond without a cylinder) holds Unused, which
 // sorts after every key.
 struct Picture {
-    std::vector<TPoint> position; // each atom rotated once
-    std::vector<float> radius;    // of each atom's sphere
-    std::vector<float> depth;     // of each bond's atoms
-    std::vector<uint32_t> bucket; // of each bond, in the order bonds are taken
+    std::vector<TPoint> position;                 // each atom rotated once
+    std::vector<float> radius;                    // of each atom's sphere
+    std::vector<float> depth;                     // of each bond's atoms
+    std::vector<uint32_t> bucket;                 // of each bond, in the order bonds are taken
     std::vector<std::array<float, 2>> depthRange; // the finite depths of each piece of bonds
     std::vector<int32_t> bondOrder;
     std::vector<uint32_t> bucketStart;
     std::vector<Bond> bonds; // bonds[k] is the cylinder of bond bondOrder[k]
     std::vector<uint64_t> entries;
     std::vector<uint64_t> buffer;
-    std::vector<size_t> pieceStart; // where each piece of the entries begins, and the end
-    std::vector<Counts> counts;     // of each digit in each piece of the entries
-    std::vector<uint32_t> unused;   // in each piece
-    TShapeRoom room;                // of the shapes
+    std::vector<size_t> pieceStart;           // where each piece of the entries begins, and the end
+    std::vector<Counts> counts;               // of each digit in each piece of the entries
+    std::vector<uint32_t> unused;             // in each piece
+    TShapeRoom room;                          // of the shapes
     std::vector<std::array<TShape*, 2>> made; // the first and last shape of each piece
 };
 
@@ -255,8 +255,8 @@ Bond cylinderOf(const TBond& bond, const TMolecule& molecule, const MPlotStyle& 
 }
 
 // Cylinders bonds[begin .. end - 1].
-void cylinders(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
-               size_t begin, size_t end) {
+void cylinders(const TMolecule& molecule, const MPlotStyle& style, Picture& picture, size_t begin,
+               size_t end) {
     const size_t nAtoms = molecule.Atoms.size();
     // The order is no order of memory: bonds are fetched well ahead, their atoms nearer.
     constexpr size_t BondsAhead = 32;
@@ -334,8 +334,8 @@ TShape* makeShape(const TMolecule& molecule, const MPlotStyle& style, const Pict
         return ::new (room) TSphere(nullptr, P, r, atom.Element);
     }
     const Bond& bond = picture.bonds[what];
-    return ::new (room) TCylinder(nullptr, bond.end[0], bond.end[1], bond.color1, bond.color2,
-                                  style.BondWidth);
+    return ::new (room)
+        TCylinder(nullptr, bond.end[0], bond.end[1], bond.color1, bond.color2, style.BondWidth);
 }
 
 // The shapes of sorted entries begin .. end - 1 in their rooms, each linked after the one
@@ -475,8 +475,7 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
         for (size_t c = 0; c < bondEntryPieces; ++c)
             picture.pieceStart.push_back(pieceBegin(nBonds, c, bondEntryPieces));
         for (size_t c = 0; c < atomEntryPieces; ++c)
-            picture.pieceStart.push_back(nBonds +
-                                         perAtom * pieceBegin(nAtoms, c, atomEntryPieces));
+            picture.pieceStart.push_back(nBonds + perAtom * pieceBegin(nAtoms, c, atomEntryPieces));
         picture.pieceStart.push_back(n);
         const size_t entryPieces = picture.pieceStart.size() - 1;
         picture.counts.resize(entryPieces);
@@ -499,12 +498,11 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
                 for (size_t j = pieceBegin(nBonds, c, bondPieces);
                      j < pieceBegin(nBonds, c + 1, bondPieces); ++j) {
                     const TBond& bond = molecule.Bonds[j];
-                    const float d =
-                        validBond(bond, nAtoms)
-                            ? (picture.position[static_cast<size_t>(bond.Atom1)].y +
-                               picture.position[static_cast<size_t>(bond.Atom2)].y) /
-                                  2
-                            : 0.0f;
+                    const float d = validBond(bond, nAtoms)
+                                        ? (picture.position[static_cast<size_t>(bond.Atom1)].y +
+                                           picture.position[static_cast<size_t>(bond.Atom2)].y) /
+                                              2
+                                        : 0.0f;
                     picture.depth[j] = d;
                     if (std::isfinite(d)) {
                         lo = std::min(lo, d);
@@ -549,9 +547,9 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
         steps.add(makePieces, [&](size_t c) {
             picture.made[c] = {nullptr, nullptr};
             if (room)
-                picture.made[c] =
-                    makeShapes(molecule, style, picture, sorted, picture.room,
-                               pieceBegin(shapes, c, makePieces), pieceBegin(shapes, c + 1, makePieces));
+                picture.made[c] = makeShapes(molecule, style, picture, sorted, picture.room,
+                                             pieceBegin(shapes, c, makePieces),
+                                             pieceBegin(shapes, c + 1, makePieces));
         });
         steps.run(parallel);
         if (!room)

@@ -1,10 +1,10 @@
 #include "scene/shape.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <new>
 #include <typeinfo>
 
@@ -400,8 +400,7 @@ void toSolid(const Drawn& d, SolidDrawing* out) {
         break;
     case Kind::Label:
         if (d.shown)
-            out[0] = SolidDrawing{
-                SolidDrawing::Text, 0, 0, d.x1 + 2, d.y1 - 2, 0, 0, d.x2, d.text};
+            out[0] = SolidDrawing{SolidDrawing::Text, 0, 0, d.x1 + 2, d.y1 - 2, 0, 0, d.x2, d.text};
         break;
     case Kind::Cylinder: {
         const COLORREF first = PALETTEINDEX(static_cast<WORD>(d.color1));
@@ -411,7 +410,8 @@ void toSolid(const Drawn& d, SolidDrawing* out) {
         } else {
             const int mx = (d.x1 + d.x2) / 2;
             const int my = (d.y1 + d.y2) / 2;
-            out[0] = SolidDrawing{SolidDrawing::Line, first, 0, d.x1, d.y1, mx, my, d.width, nullptr};
+            out[0] =
+                SolidDrawing{SolidDrawing::Line, first, 0, d.x1, d.y1, mx, my, d.width, nullptr};
             out[1] = SolidDrawing{SolidDrawing::Line,
                                   PALETTEINDEX(static_cast<WORD>(d.color2)),
                                   0,
@@ -440,7 +440,7 @@ constexpr int BulkBands = 4;
 std::vector<const TShape*> listed;
 std::vector<Drawn> worked;
 std::vector<SolidDrawing> solid; // two a shape
-bool working = false; // a list is being drawn from them
+bool working = false;            // a list is being drawn from them
 
 } // namespace
 

@@ -99,7 +99,7 @@ public:
     static constexpr std::size_t Room = 48;
 
 private:
-    char* first = nullptr;     // rooms 0 .. inFirst - 1, in the block then in use
+    char* first = nullptr; // rooms 0 .. inFirst - 1, in the block then in use
     std::size_t inFirst = 0;
     std::vector<char*> blocks; // the rooms after, perBlock to a block from start
     std::size_t perBlock = 1;

@@ -89,7 +89,7 @@ public:
     int putFile();
 };
 
-extern const char* const PlotFlagKeys[4];  // "ShowAtoms", ..., "LabelAtoms"
+extern const char* const PlotFlagKeys[4];               // "ShowAtoms", ..., "LabelAtoms"
 extern const char* const FileTypeNames[InputTypeCount]; // "XYZ", "PDB", "GaussianOutput"
 
 // Elements whose radii the user set (from the settings file or the chemistry
