@@ -1318,11 +1318,96 @@ void EndDrawingBatch(HDC dc) {
 
 namespace {
 
-// Ellipse with an outline of penWidth pixels (0: none) in pen and a fill of
-// brush, on a live surface.
-// Whether v fits an int32_t.
-bool fits32(long long v) {
-    return v >= INT32_MIN && v <= INT32_MAX;
+// An ellipse's bounding box in image pixels, its sides in order.
+struct Box {
+    long long left, top, right, bottom;
+
+    bool empty() const { return right - left < 1 || bottom - top < 1; }
+    bool fits() const {
+        return fitsInt32(left) && fitsInt32(top) && fitsInt32(right) && fitsInt32(bottom);
+    }
+};
+
+Box imageBox(const GdiSurface* dc, long long left, long long top, long long right,
+             long long bottom) {
+    const long long ox = dc->origin.x(), oy = dc->origin.y();
+    return {std::min(left, right) + ox, std::min(top, bottom) + oy, std::max(left, right) + ox,
+            std::max(top, bottom) + oy};
+}
+
+// A drawing to hold, with the rows top..bottom - 1 it may reach before clipping.
+struct Placed {
+    RasterOp op;
+    long long top, bottom;
+};
+
+// The ellipse in e, which fits int32: pixel centres from top - 1.5 to
+// bottom + 0.5, as the rasteriser reaches.
+Placed ellipseOp(const Box& e, int penWidth, QRgb pen, QRgb brush) {
+    RasterOp op = makeOp(RasterOp::Kind::Ellipse, pen);
+    op.ellipse = {brush,
+                  static_cast<int32_t>(e.left),
+                  static_cast<int32_t>(e.top),
+                  static_cast<int32_t>(e.right),
+                  static_cast<int32_t>(e.bottom),
+                  penWidth};
+    return {op, e.top - 2, e.bottom + 1};
+}
+
+bool lineFits(long long x0, long long y0, long long x1, long long y1) {
+    return fitsInt32(x0) && fitsInt32(y0) && fitsInt32(x1) && fitsInt32(y1);
+}
+
+// The line in image pixels, which fits int32: pixel centres within width / 2 + 1
+// of the ends' rows.
+Placed lineOp(long long x0, long long y0, long long x1, long long y1, int width, QRgb color) {
+    RasterOp op = makeOp(RasterOp::Kind::Line, color);
+    op.line = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+               static_cast<int32_t>(y1), width};
+    return {op, std::min(y0, y1) - 1 - (width + 1) / 2, std::max(y0, y1) + 2 + width / 2};
+}
+
+// The characters of text that TextOut draws: up to count (all if negative),
+// ending at a NUL.
+int textLength(const char* text, int count) {
+    int length = 0;
+    while ((count < 0 || length < count) && text[length] != '\0') {
+        ++length;
+    }
+    return length;
+}
+
+// Where text of mask m starts at (x, y) in surface coordinates, aligned as the
+// surface's text alignment says: the left end and the baseline in image pixels.
+QPoint textStart(const GdiSurface* dc, int x, int y, const TextMask& m) {
+    int left = coord(static_cast<long long>(x) + dc->origin.x());
+    const UINT horizontal = dc->align & TA_CENTER;
+    if (horizontal == TA_CENTER) {
+        left -= m.advance / 2;
+    } else if (horizontal == TA_RIGHT) {
+        left -= m.advance;
+    }
+    int baseline = coord(static_cast<long long>(y) + dc->origin.y());
+    const UINT vertical = dc->align & TA_BASELINE;
+    if (vertical == TA_BASELINE) {
+        // y is the baseline
+    } else if (vertical == TA_BOTTOM) {
+        baseline -= m.descent;
+    } else {
+        baseline += m.ascent;
+    }
+    return {left, baseline};
+}
+
+// The ink of mask m for text starting at start, and the rows of t it reaches.
+RasterOp maskOp(const TextMask& m, QPoint start, QRgb color) {
+    RasterOp op = makeOp(RasterOp::Kind::Mask, color);
+    op.mask = {&m, start.x() + m.offset.x(), start.y() + m.offset.y()};
+    return op;
+}
+
+Rows maskRows(const gdiraster::Target& t, const RasterOp& op) {
+    return rowsOf(t, op.mask.y, static_cast<long long>(op.mask.y) + op.mask.text->height);
 }
 
 // The clip rectangle of a batch that holds drawings, or null: while it holds
@@ -1332,70 +1417,38 @@ const gdiraster::Target* holdingClip(const GdiSurface* dc) {
     return batch != nullptr && batch->set ? &batch->clip : nullptr;
 }
 
+// Ellipse with an outline of penWidth pixels (0: none) in pen and a fill of
+// brush, on a live surface.
 BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int penWidth, QRgb pen,
                QRgb brush) {
-    if (const gdiraster::Target* clip = holdingClip(dc)) {
-        long long l = left + static_cast<long long>(dc->origin.x());
-        long long r = right + static_cast<long long>(dc->origin.x());
-        long long tp = top + static_cast<long long>(dc->origin.y());
-        long long b = bottom + static_cast<long long>(dc->origin.y());
-        if (l > r) {
-            std::swap(l, r);
-        }
-        if (tp > b) {
-            std::swap(tp, b);
-        }
-        if (r - l < 1 || b - tp < 1) {
+    const Box e = imageBox(dc, left, top, right, bottom);
+    if (e.empty()) {
+        return TRUE;
+    }
+    const bool fits = e.fits();
+    const gdiraster::Target* clip = holdingClip(dc);
+    if (fits && clip != nullptr) {
+        const Placed p = ellipseOp(e, penWidth, pen, brush);
+        if (hold(dc, *clip, p.op, rowsOf(*clip, p.top, p.bottom))) {
             return TRUE;
-        }
-        if (fits32(l) && fits32(r) && fits32(tp) && fits32(b)) {
-            RasterOp op = makeOp(RasterOp::Kind::Ellipse, pen);
-            op.ellipse = {brush,
-                          static_cast<int32_t>(l),
-                          static_cast<int32_t>(tp),
-                          static_cast<int32_t>(r),
-                          static_cast<int32_t>(b),
-                          penWidth};
-            if (hold(dc, *clip, op, rowsOf(*clip, tp - 2, b + 1))) {
-                return TRUE;
-            }
         }
     }
     gdiraster::Target t;
     if (!rasterTarget(dc, t)) {
         return TRUE;
     }
-    double l = static_cast<double>(left) + dc->origin.x();
-    double r = static_cast<double>(right) + dc->origin.x();
-    double tp = static_cast<double>(top) + dc->origin.y();
-    double b = static_cast<double>(bottom) + dc->origin.y();
-    if (l > r) {
-        std::swap(l, r);
-    }
-    if (tp > b) {
-        std::swap(tp, b);
-    }
-    if (r - l < 1.0 || b - tp < 1.0) {
-        return TRUE;
-    }
     if (dc->batch != nullptr) {
-        if (fitsInt32(l) && fitsInt32(r) && fitsInt32(tp) && fitsInt32(b)) {
-            RasterOp op = makeOp(RasterOp::Kind::Ellipse, pen);
-            op.ellipse = {brush,
-                          static_cast<int32_t>(l),
-                          static_cast<int32_t>(tp),
-                          static_cast<int32_t>(r),
-                          static_cast<int32_t>(b),
-                          penWidth};
-            // Pixel centres from tp - 1.5 to b + 0.5, as the rasteriser reaches.
-            if (hold(dc, t, op, rowsOf(t, op.ellipse.top - 2LL, op.ellipse.bottom + 1LL))) {
+        if (fits) {
+            const Placed p = ellipseOp(e, penWidth, pen, brush);
+            if (hold(dc, t, p.op, rowsOf(t, p.top, p.bottom))) {
                 return TRUE;
             }
         } else {
             settle(dc); // far outside the image: drawn at once, in order
         }
     }
-    drawEllipse(t, l, tp, r, b, penWidth, pen, brush);
+    drawEllipse(t, static_cast<double>(e.left), static_cast<double>(e.top),
+                static_cast<double>(e.right), static_cast<double>(e.bottom), penWidth, pen, brush);
     return TRUE;
 }
 
@@ -1404,43 +1457,32 @@ BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int pen
 BOOL lineIn(GdiSurface* dc, int x, int y, int width, QRgb color) {
     const POINT from = dc->position;
     dc->position = {x, y};
-    if (const gdiraster::Target* clip = holdingClip(dc)) {
-        const long long ox = dc->origin.x(), oy = dc->origin.y();
-        const long long x0 = from.x + ox, y0 = from.y + oy, x1 = x + ox, y1 = y + oy;
-        if (fits32(x0) && fits32(y0) && fits32(x1) && fits32(y1)) {
-            RasterOp op = makeOp(RasterOp::Kind::Line, color);
-            op.line = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
-                       static_cast<int32_t>(y1), width};
-            const long long top = std::min(y0, y1) - 1 - (width + 1) / 2;
-            const long long bottom = std::max(y0, y1) + 2 + width / 2;
-            if (hold(dc, *clip, op, rowsOf(*clip, top, bottom))) {
-                return TRUE;
-            }
+    const long long ox = dc->origin.x(), oy = dc->origin.y();
+    const long long x0 = from.x + ox, y0 = from.y + oy, x1 = x + ox, y1 = y + oy;
+    const bool fits = lineFits(x0, y0, x1, y1);
+    const gdiraster::Target* clip = holdingClip(dc);
+    if (fits && clip != nullptr) {
+        const Placed p = lineOp(x0, y0, x1, y1, width, color);
+        if (hold(dc, *clip, p.op, rowsOf(*clip, p.top, p.bottom))) {
+            return TRUE;
         }
     }
     gdiraster::Target t;
     if (!rasterTarget(dc, t)) {
         return TRUE;
     }
-    const double ox = dc->origin.x();
-    const double oy = dc->origin.y();
-    const double x0 = from.x + ox, y0 = from.y + oy, x1 = x + ox, y1 = y + oy;
     if (dc->batch != nullptr) {
-        if (fitsInt32(x0) && fitsInt32(y0) && fitsInt32(x1) && fitsInt32(y1)) {
-            RasterOp op = makeOp(RasterOp::Kind::Line, color);
-            op.line = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
-                       static_cast<int32_t>(y1), width};
-            // Pixel centres within width / 2 + 1 of the ends' rows.
-            const long long top = std::min(op.line.y0, op.line.y1) - 1LL - (width + 1) / 2;
-            const long long bottom = std::max(op.line.y0, op.line.y1) + 2LL + width / 2;
-            if (hold(dc, t, op, rowsOf(t, top, bottom))) {
+        if (fits) {
+            const Placed p = lineOp(x0, y0, x1, y1, width, color);
+            if (hold(dc, t, p.op, rowsOf(t, p.top, p.bottom))) {
                 return TRUE;
             }
         } else {
             settle(dc); // far outside the image: drawn at once, in order
         }
     }
-    gdiraster::line(t, x0, y0, x1, y1, width, color);
+    gdiraster::line(t, static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1),
+                    static_cast<double>(y1), width, color);
     return TRUE;
 }
 
@@ -1543,10 +1585,7 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     if (!live(dc) || text == nullptr) {
         return FALSE;
     }
-    int length = 0;
-    while ((count < 0 || length < count) && text[length] != '\0') {
-        ++length;
-    }
+    const int length = textLength(text, count);
     // While a batch holds drawings, its clip rectangle is the surface's.
     const gdiraster::Target* held = holdingClip(dc);
     const QRect clip = held != nullptr ? QRect(QPoint(held->left, held->top),
@@ -1557,22 +1596,8 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
         return TRUE;
     }
     const TextMask& m = textMask(text, static_cast<size_t>(length));
-    int left = coord(static_cast<long long>(x) + dc->origin.x());
-    const UINT horizontal = dc->align & TA_CENTER;
-    if (horizontal == TA_CENTER) {
-        left -= m.advance / 2;
-    } else if (horizontal == TA_RIGHT) {
-        left -= m.advance;
-    }
-    int baseline = coord(static_cast<long long>(y) + dc->origin.y());
-    const UINT vertical = dc->align & TA_BASELINE;
-    if (vertical == TA_BASELINE) {
-        // y is the baseline
-    } else if (vertical == TA_BOTTOM) {
-        baseline -= m.descent;
-    } else {
-        baseline += m.ascent;
-    }
+    const QPoint start = textStart(dc, x, y, m);
+    const int left = start.x(), baseline = start.y();
     gdiraster::Target t;
     if (held != nullptr) {
         t = *held; // its pixels are fetched again if a drawing is not held
@@ -1596,12 +1621,8 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     if (m.bits == nullptr) {
         return TRUE; // no ink
     }
-    RasterOp op = makeOp(RasterOp::Kind::Mask, ColorRefToRgb(dc->textColor));
-    op.mask = {&m, left + m.offset.x(), baseline + m.offset.y()};
-    draw(op, Rows{std::clamp(op.mask.y, t.top, t.bottom),
-                  static_cast<int>(std::clamp(static_cast<long long>(op.mask.y) + m.height,
-                                              static_cast<long long>(t.top),
-                                              static_cast<long long>(t.bottom)))});
+    const RasterOp op = maskOp(m, start, ColorRefToRgb(dc->textColor));
+    draw(op, maskRows(t, op));
     return TRUE;
 }
 
@@ -1638,65 +1659,34 @@ bool heldOp(const GdiSurface* dc, const gdiraster::Target& clip, const SolidDraw
     made = false;
     switch (d.kind) {
     case SolidDrawing::Ellipse: {
-        long long l = d.x0 + ox, r = d.x1 + ox, tp = d.y0 + oy, b = d.y1 + oy;
-        if (l > r) {
-            std::swap(l, r);
-        }
-        if (tp > b) {
-            std::swap(tp, b);
-        }
-        if (r - l < 1 || b - tp < 1) {
+        const Box e = imageBox(dc, d.x0, d.y0, d.x1, d.y1);
+        if (e.empty()) {
             return true;
         }
-        if (!(fits32(l) && fits32(r) && fits32(tp) && fits32(b))) {
+        if (!e.fits()) {
             return false;
         }
-        op = makeOp(RasterOp::Kind::Ellipse, ColorRefToRgb(d.pen));
-        op.ellipse = {ColorRefToRgb(d.color),  static_cast<int32_t>(l), static_cast<int32_t>(tp),
-                      static_cast<int32_t>(r), static_cast<int32_t>(b), 1};
-        rows = rowsOf(clip, tp - 2, b + 1);
+        const Placed p = ellipseOp(e, 1, ColorRefToRgb(d.pen), ColorRefToRgb(d.color));
+        op = p.op;
+        rows = rowsOf(clip, p.top, p.bottom);
         break;
     }
     case SolidDrawing::Line: {
         const long long x0 = d.x0 + ox, y0 = d.y0 + oy, x1 = d.x1 + ox, y1 = d.y1 + oy;
-        if (!(fits32(x0) && fits32(y0) && fits32(x1) && fits32(y1))) {
+        if (!lineFits(x0, y0, x1, y1)) {
             return false;
         }
-        const int width = std::max(d.width, 1);
-        op = makeOp(RasterOp::Kind::Line, ColorRefToRgb(d.color));
-        op.line = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
-                   static_cast<int32_t>(y1), width};
-        rows =
-            rowsOf(clip, std::min(y0, y1) - 1 - (width + 1) / 2, std::max(y0, y1) + 2 + width / 2);
+        const Placed p = lineOp(x0, y0, x1, y1, std::max(d.width, 1), ColorRefToRgb(d.color));
+        op = p.op;
+        rows = rowsOf(clip, p.top, p.bottom);
         break;
     }
     case SolidDrawing::Text: {
         if (mask == nullptr || mask->bits == nullptr) {
             return true;
         }
-        const TextMask& m = *mask;
-        int left = coord(static_cast<long long>(d.x0) + ox);
-        const UINT horizontal = dc->align & TA_CENTER;
-        if (horizontal == TA_CENTER) {
-            left -= m.advance / 2;
-        } else if (horizontal == TA_RIGHT) {
-            left -= m.advance;
-        }
-        int baseline = coord(static_cast<long long>(d.y0) + oy);
-        const UINT vertical = dc->align & TA_BASELINE;
-        if (vertical == TA_BASELINE) {
-            // y is the baseline
-        } else if (vertical == TA_BOTTOM) {
-            baseline -= m.descent;
-        } else {
-            baseline += m.ascent;
-        }
-        op = makeOp(RasterOp::Kind::Mask, ColorRefToRgb(dc->textColor));
-        op.mask = {&m, left + m.offset.x(), baseline + m.offset.y()};
-        rows = Rows{std::clamp(op.mask.y, clip.top, clip.bottom),
-                    static_cast<int>(std::clamp(static_cast<long long>(op.mask.y) + m.height,
-                                                static_cast<long long>(clip.top),
-                                                static_cast<long long>(clip.bottom)))};
+        op = maskOp(*mask, textStart(dc, d.x0, d.y0, *mask), ColorRefToRgb(dc->textColor));
+        rows = maskRows(clip, op);
         break;
     }
     case SolidDrawing::Nothing:
@@ -1741,11 +1731,7 @@ bool recordRun(GdiSurface* dc, const SolidDrawing* d, size_t n) {
                 continue;
             }
             const char* text = d[i].text;
-            const int count = d[i].width;
-            int length = 0;
-            while ((count < 0 || length < count) && text[length] != '\0') {
-                ++length;
-            }
+            const int length = textLength(text, d[i].width);
             if (length > 0) {
                 runMasks[i] = &textMask(text, static_cast<size_t>(length));
             }
