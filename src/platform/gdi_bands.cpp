@@ -42,7 +42,6 @@ constexpr auto SpinDone = std::chrono::milliseconds(2);
 
 // How long a worker looks for the next picture before it sleeps.
 constexpr auto SpinStart = std::chrono::microseconds(200);
-constexpr int SpinBands = 4; // fewer bands than this: no spinning
 
 // Worker threads started on first use and kept for the run; each waits for the next picture,
 // draws its band and reports back. The caller hands out a picture by bumping generation_.
@@ -98,7 +97,7 @@ private:
             // before sleeping, which costs a wake-up of every worker.
             // With few cores a spinning worker takes one from the caller's other work.
             const auto spinUntil = std::chrono::steady_clock::now() + SpinStart;
-            const bool spin = last >= SpinBands;
+            const bool spin = last >= SpinningBands;
             unsigned long now = seen;
             for (int k = 0; (now = generation_.load(std::memory_order_acquire)) == seen; ++k) {
                 if (!spin || ((k & 63) == 63 && std::chrono::steady_clock::now() >= spinUntil))

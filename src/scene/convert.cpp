@@ -151,11 +151,10 @@ struct Picture {
 
 constexpr uint32_t AtomShape = 0x80000000u;
 
-// From this many entries on, the picture is made on the band threads; with few of them,
-// from the larger number.
+// From this many entries on, the picture is made on the band threads; with bands that sleep
+// between passes, from the larger number.
 constexpr size_t ParallelShapes = 16384;
 constexpr size_t ParallelShapesFewBands = 65536;
-constexpr int FewBands = 3;
 constexpr uint64_t Unused = ~uint64_t{0}; // no depth has this key
 
 uint64_t entry(float depth, uint32_t what) {
@@ -455,7 +454,8 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
         // with two or three threads an 11,000-atom picture is made faster on one.
         const int bands = gdibands::bandCount();
         const bool parallel =
-            bands > 1 && n >= (bands > FewBands ? ParallelShapes : ParallelShapesFewBands);
+            bands > 1 &&
+            n >= (bands >= gdibands::SpinningBands ? ParallelShapes : ParallelShapesFewBands);
         const size_t atomPieces = piecesFor(nAtoms, 2048, parallel);
         const size_t bondPieces = piecesFor(nBonds, 4096, parallel);
         picture.position.resize(nAtoms);

@@ -432,9 +432,6 @@ void toSolid(const Drawn& d, SolidDrawing* out) {
 // From this many shapes on, with more than one band, a list's drawing is worked out on the
 // band threads before it is drawn.
 constexpr std::size_t ParallelShapes = 20000;
-// From this many bands on, the drawings are handed to the surface in runs: with fewer, the
-// extra pass over them costs more than the recording it spreads.
-constexpr int BulkBands = 4;
 
 // The shapes of the list being drawn and what they draw; kept from paint to paint.
 std::vector<const TShape*> listed;
@@ -586,6 +583,9 @@ void TShape::draw_list() const {
     const Mapping mapping;
     bool labelMode = false;
     const int threads = gdibands::bandCount();
+    // Drawings handed to the surface in runs: with bands that sleep between passes, the extra
+    // pass over them costs more than the recording it spreads.
+    const bool runs = threads >= gdibands::SpinningBands;
     if (threads > 1 && !working) {
         // What the shapes draw is worked out by all the threads, then drawn in list order.
         struct Working {
@@ -600,7 +600,7 @@ void TShape::draw_list() const {
             for (const TShape* shape = this; shape; shape = shape->next)
                 listed.push_back(shape);
             worked.resize(listed.size());
-            if (threads >= BulkBands)
+            if (runs)
                 solid.resize(2 * listed.size());
         } catch (const std::bad_alloc&) {
             room = false; // drawn one shape at a time below
@@ -612,12 +612,12 @@ void TShape::draw_list() const {
                 const auto parts = static_cast<std::size_t>(threads);
                 for (std::size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
                     worked[i] = workOut(*listed[i], mapping);
-                    if (threads >= BulkBands)
+                    if (runs)
                         toSolid(worked[i], &solid[2 * i]);
                 }
             });
             const Batch batch(CurrentWindow::DC);
-            if (threads < BulkBands) {
+            if (!runs) {
                 for (std::size_t i = 0; i < n; ++i)
                     put(worked[i], *listed[i], labelMode);
                 return;
