@@ -591,6 +591,50 @@ TEST(Bands, ARunOfSolidDrawingsDrawsWhatItsCallsDraw) {
     gdibands::setBandCount(0);
 }
 
+TEST(Bands, ARunWhoseTextsAreNewDrawsWhatItsCallsDraw) {
+    // Texts drawn for the first time in a run recorded on the band threads: their masks are
+    // made during the run, among texts drawn before. Then the calls one by one as reference.
+    QImage white(190, 160, QImage::Format_RGB32);
+    white.fill(kWhite);
+    std::vector<SolidDrawing> run = solidRun(20000, false);
+    std::vector<std::string> fresh;
+    for (int i = 0; i < 40; ++i)
+        fresh.push_back("Nw" + std::to_string(i));
+    for (size_t i = 0, k = 0; i < run.size(); ++i)
+        if (run[i].kind == SolidDrawing::Text && i % 3 == 0)
+            run[i].text = fresh[k++ % fresh.size()].c_str();
+    auto draw = [&](bool held) {
+        QImage image = white;
+        HDC dc = CreateImageSurface(&image, QPoint(7, -5), QRect(9, 6, 170, 140));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, PALETTEINDEX(5));
+        if (held) {
+            BeginDrawingBatch(dc);
+            DrawSolidRun(dc, run.data(), run.size());
+            EndDrawingBatch(dc);
+        } else {
+            for (const SolidDrawing& d : run) {
+                if (d.kind == SolidDrawing::Ellipse) {
+                    EllipseSolid(dc, d.x0, d.y0, d.x1, d.y1, 1, d.pen, d.color);
+                } else if (d.kind == SolidDrawing::Line) {
+                    MoveTo(dc, d.x0, d.y0);
+                    LineToSolid(dc, d.x1, d.y1, d.width, d.color);
+                } else if (d.kind == SolidDrawing::Text) {
+                    TextOut(dc, d.x0, d.y0, d.text, d.width);
+                }
+            }
+        }
+        ReleaseImageSurface(dc);
+        return image;
+    };
+    gdibands::setBandCount(16);
+    const QImage ran = draw(true);
+    gdibands::setBandCount(1);
+    const QImage reference = draw(false);
+    gdibands::setBandCount(0);
+    EXPECT_EQ(ran, reference);
+}
+
 TEST(Bands, OnOneCoreAPassThatHidesLittleIsDrawnAtOnceAfterItsFirstDrawings) {
     // One-pixel lines cover nothing solidly: the first drawings held are drawn, the rest at
     // once, with the pixels of drawing every call at once and nothing left out.

@@ -1034,6 +1034,14 @@ const TextMask& textMask(const char* chars, size_t length) {
     return made;
 }
 
+// The mask of the text when the cache holds it, else null; changes nothing,
+// so threads may look up at once while none makes a mask.
+const TextMask* cachedTextMask(const char* chars, size_t length) {
+    const std::unordered_map<std::string, TextMask>& cache = registry().textMasks;
+    const auto found = cache.find(std::string(chars, length));
+    return found == cache.end() ? nullptr : &found->second;
+}
+
 } // namespace
 
 QRgb PaletteColor(int index) {
@@ -1706,66 +1714,93 @@ std::array<std::vector<int>, DrawBatch::MaxBands> runStarts;
 bool recordRun(GdiSurface* dc, const SolidDrawing* d, size_t n) {
     DrawBatch& batch = *dc->batch;
     const gdiraster::Target clip = batch.clip;
-    bool texts = false;
-    for (size_t i = 0; i < n && !texts; ++i) {
-        texts = d[i].kind == SolidDrawing::Text;
-    }
     const int parts = std::clamp(gdibands::bandCount(), 1, DrawBatch::MaxBands);
     try {
-        runMasks.assign(texts ? n : 0, nullptr);
+        // Each text's entry is written before it is read; the others are not read.
+        if (runMasks.size() < n) {
+            runMasks.resize(n);
+        }
         for (int p = 0; p < parts; ++p) {
             runStarts[static_cast<size_t>(p)].assign(batch.starts.size(), 0);
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (texts) {
-        // The mask cache is this thread's: looked up here, in order.
-        if (dc->bkMode == OPAQUE) {
-            return false;
-        }
-        const bool shown = clip.left < clip.right && clip.top < clip.bottom &&
-                           qobject_cast<QGuiApplication*>(qApp) != nullptr;
-        for (size_t i = 0; i < n && shown; ++i) {
-            if (d[i].kind != SolidDrawing::Text || d[i].text == nullptr) {
+    // Texts are held only on a transparent background.
+    const bool opaque = dc->bkMode == OPAQUE;
+    const bool shown = clip.left < clip.right && clip.top < clip.bottom &&
+                       qobject_cast<QGuiApplication*>(qApp) != nullptr;
+    const TextMask** masks = runMasks.data();
+    auto partOf = [&](int p, size_t& from, size_t& to) {
+        from = n * static_cast<size_t>(p) / static_cast<size_t>(parts);
+        to = n * (static_cast<size_t>(p) + 1) / static_cast<size_t>(parts);
+    };
+    // How many drawings each part holds. Each part finds its texts' masks in
+    // the cache, which no thread changes meanwhile; texts not there yet are
+    // made after, on this thread, and the parts count again.
+    std::array<size_t, DrawBatch::MaxBands + 1> first{};
+    std::atomic<bool> refused{false};
+    std::atomic<bool> missing{false};
+    auto countParts = [&](bool look) {
+        gdibands::run(parts, [&](int p) {
+            size_t from = 0, to = 0;
+            partOf(p, from, to);
+            size_t held = 0;
+            RasterOp op;
+            Rows rows{0, 0};
+            bool made = false;
+            const char* lastText = nullptr; // labels mostly repeat the text before
+            int lastLength = 0;
+            const TextMask* lastMask = nullptr;
+            for (size_t i = from; i < to; ++i) {
+                if (look && d[i].kind == SolidDrawing::Text) {
+                    if (opaque) {
+                        refused.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                    masks[i] = nullptr;
+                    const char* text = d[i].text;
+                    const int length = shown && text != nullptr ? textLength(text, d[i].width) : 0;
+                    if (length > 0) {
+                        if (lastMask == nullptr || length != lastLength ||
+                            std::memcmp(text, lastText, static_cast<size_t>(length)) != 0) {
+                            lastMask = cachedTextMask(text, static_cast<size_t>(length));
+                            lastText = text;
+                            lastLength = length;
+                        }
+                        masks[i] = lastMask;
+                        if (lastMask == nullptr) {
+                            missing.store(true, std::memory_order_relaxed);
+                        }
+                    }
+                }
+                if (!heldOp(dc, clip, d[i], masks[i], op, rows, made)) {
+                    refused.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                held += static_cast<size_t>(made);
+            }
+            first[static_cast<size_t>(p) + 1] = held;
+        });
+    };
+    countParts(true);
+    if (refused.load()) {
+        return false;
+    }
+    if (missing.load()) {
+        for (size_t i = 0; i < n; ++i) {
+            if (d[i].kind != SolidDrawing::Text || d[i].text == nullptr || masks[i] != nullptr) {
                 continue;
             }
-            const char* text = d[i].text;
-            const int length = textLength(text, d[i].width);
+            const int length = shown ? textLength(d[i].text, d[i].width) : 0;
             if (length > 0) {
-                runMasks[i] = &textMask(text, static_cast<size_t>(length));
+                masks[i] = &textMask(d[i].text, static_cast<size_t>(length));
             }
         }
         if (!batch.set) {
             return false; // the cache was emptied: masks looked up before are gone
         }
-    }
-    const TextMask* const* masks = texts ? runMasks.data() : nullptr;
-    auto partOf = [&](int p, size_t& from, size_t& to) {
-        from = n * static_cast<size_t>(p) / static_cast<size_t>(parts);
-        to = n * (static_cast<size_t>(p) + 1) / static_cast<size_t>(parts);
-    };
-    // How many drawings each part holds.
-    std::array<size_t, DrawBatch::MaxBands + 1> first{};
-    std::atomic<bool> refused{false};
-    gdibands::run(parts, [&](int p) {
-        size_t from = 0, to = 0;
-        partOf(p, from, to);
-        size_t held = 0;
-        RasterOp op;
-        Rows rows{0, 0};
-        bool made = false;
-        for (size_t i = from; i < to; ++i) {
-            if (!heldOp(dc, clip, d[i], masks ? masks[i] : nullptr, op, rows, made)) {
-                refused.store(true, std::memory_order_relaxed);
-                return;
-            }
-            held += static_cast<size_t>(made);
-        }
-        first[static_cast<size_t>(p) + 1] = held;
-    });
-    if (refused.load()) {
-        return false;
+        countParts(false);
     }
     const size_t base = batch.ops.size();
     first[0] = base;
