@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -228,6 +229,7 @@ struct DrawBatch {
     OpList ops;
     int count = 0;                        // bands of this batch
     std::array<int, MaxBands + 1> edge{}; // band k: rows edge[k] .. edge[k + 1] - 1
+    std::array<double, MaxBands> took{};  // seconds band k took to draw, 0 if not timed
     // Drawings that start on each row, less those that end before it: summed
     // from the top, the drawings that reach each row.
     std::vector<int> starts;
@@ -468,21 +470,50 @@ void setBands(DrawBatch& batch, int top, int bottom) {
     const int count = std::max(1, std::min({gdibands::bandCount(), rows / 8, DrawBatch::MaxBands}));
     const bool same = batch.top == top && batch.bottom == bottom && batch.count == count &&
                       static_cast<int>(batch.starts.size()) == rows + 1;
-    long long total = 0;
+    // What each row cost in the last picture: the drawings reaching it, each
+    // band's weighed by the time that band took per drawing row (drawings
+    // differ in cost, and cores in speed).
+    std::array<double, DrawBatch::MaxBands> perRow{};
+    double total = 0.0;
     if (same) {
+        std::array<double, DrawBatch::MaxBands> reached{};
         long long reaching = 0;
-        for (int row = 0; row < rows; ++row) {
+        for (int row = 0, band = 0; row < rows; ++row) {
+            while (top + row >= batch.edge[static_cast<size_t>(band) + 1]) {
+                ++band;
+            }
             reaching += batch.starts[static_cast<size_t>(row)];
-            total += reaching;
+            reached[static_cast<size_t>(band)] += static_cast<double>(reaching);
+        }
+        double timed = 0.0, timedReached = 0.0;
+        for (int band = 0; band < count; ++band) {
+            if (batch.took[static_cast<size_t>(band)] > 0.0) {
+                timed += batch.took[static_cast<size_t>(band)];
+                timedReached += reached[static_cast<size_t>(band)];
+            }
+        }
+        const double usual = timed > 0.0 && timedReached > 0.0 ? timed / timedReached : 1.0;
+        for (int band = 0; band < count; ++band) {
+            const double t = batch.took[static_cast<size_t>(band)];
+            const double r = reached[static_cast<size_t>(band)];
+            // A band's own rate, kept within a factor 4 of the usual one.
+            const double rate = t > 0.0 && r > 0.0 ? std::clamp(t / r, usual / 4.0, usual * 4.0)
+                                                   : usual;
+            perRow[static_cast<size_t>(band)] = rate;
+            total += rate * r;
         }
     }
-    batch.edge[0] = top;
-    if (total > 0) {
-        long long seen = 0, reaching = 0;
+    if (total > 0.0) {
+        std::array<int, DrawBatch::MaxBands + 1> was = batch.edge;
+        double seen = 0.0;
+        long long reaching = 0;
         int band = 1;
-        for (int row = 0; row < rows && band < count; ++row) {
+        for (int row = 0, old = 0; row < rows && band < count; ++row) {
+            while (top + row >= was[static_cast<size_t>(old) + 1]) {
+                ++old;
+            }
             reaching += batch.starts[static_cast<size_t>(row)];
-            seen += reaching;
+            seen += static_cast<double>(reaching) * perRow[static_cast<size_t>(old)];
             while (band < count && seen * count >= total * band) {
                 batch.edge[static_cast<size_t>(band++)] = top + row + 1;
             }
@@ -654,12 +685,15 @@ void drawBands(const gdiraster::Target& t, DrawBatch& batch) {
     OpList::publish();
     const OpList& ops = batch.ops;
     gdibands::run(batch.count, [&](int k) {
+        double& took = batch.took[static_cast<size_t>(k)];
+        took = 0.0;
         gdiraster::Target part = t;
         part.top = std::max(batch.edge[static_cast<size_t>(k)], t.top);
         part.bottom = std::min(batch.edge[static_cast<size_t>(k) + 1], t.bottom);
         if (part.top >= part.bottom) {
             return;
         }
+        const auto began = std::chrono::steady_clock::now();
         const Rows* rows = ops.rows();
         const size_t n = ops.size();
         DrawBatch::Band& band = batch.bands[static_cast<size_t>(k)];
@@ -705,6 +739,7 @@ void drawBands(const gdiraster::Target& t, DrawBatch& batch) {
                 replay(rows, ops[picked[i].index]);
             }
         }
+        took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     });
 }
 
