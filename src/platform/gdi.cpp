@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -186,6 +187,21 @@ public:
         *to = op;
         rows_[i] = rows;
 #endif
+    }
+    // Marks place i, below the capacity, as holding no drawing: it reaches no
+    // rows, so no band picks it.
+    void putNone(size_t i) {
+        const Rows none{INT_MAX, INT_MIN};
+#if defined(__SSE2__)
+        if (streamed_) {
+            long long both;
+            static_assert(sizeof both == sizeof none, "rows in one store");
+            std::memcpy(&both, &none, sizeof both);
+            _mm_stream_si64(reinterpret_cast<long long*>(rows_.get() + i), both);
+            return;
+        }
+#endif
+        rows_[i] = none;
     }
     // Takes in the drawings put up to n.
     void grown(size_t n) {
@@ -1756,7 +1772,7 @@ bool recordRun(GdiSurface* dc, const SolidDrawing* d, size_t n) {
             runMasks.resize(n);
         }
         for (int p = 0; p < parts; ++p) {
-            runStarts[static_cast<size_t>(p)].assign(batch.starts.size(), 0);
+            runStarts[static_cast<size_t>(p)].resize(batch.starts.size());
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -1766,21 +1782,26 @@ bool recordRun(GdiSurface* dc, const SolidDrawing* d, size_t n) {
     const bool shown = clip.left < clip.right && clip.top < clip.bottom &&
                        qobject_cast<QGuiApplication*>(qApp) != nullptr;
     const TextMask** masks = runMasks.data();
-    auto partOf = [&](int p, size_t& from, size_t& to) {
-        from = n * static_cast<size_t>(p) / static_cast<size_t>(parts);
-        to = n * (static_cast<size_t>(p) + 1) / static_cast<size_t>(parts);
-    };
-    // How many drawings each part holds. Each part finds its texts' masks in
-    // the cache, which no thread changes meanwhile; texts not there yet are
-    // made after, on this thread, and the parts count again.
-    std::array<size_t, DrawBatch::MaxBands + 1> first{};
+    // Drawing i of the run goes to place base + i, whether it holds one or not
+    // (a place without one reaches no rows), so that each part writes its own
+    // places at once. Each part finds its texts' masks in the cache, which no
+    // thread changes meanwhile; texts not there yet are made after, on this
+    // thread, and the parts write again.
+    const size_t base = batch.ops.size();
+    try {
+        batch.ops.reserve(base + n);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     std::atomic<bool> refused{false};
     std::atomic<bool> missing{false};
-    auto countParts = [&](bool look) {
+    auto record = [&](bool look) {
         gdibands::run(parts, [&](int p) {
-            size_t from = 0, to = 0;
-            partOf(p, from, to);
-            size_t held = 0;
+            const size_t from = n * static_cast<size_t>(p) / static_cast<size_t>(parts);
+            const size_t to = n * (static_cast<size_t>(p) + 1) / static_cast<size_t>(parts);
+            std::vector<int>& counts = runStarts[static_cast<size_t>(p)];
+            std::fill(counts.begin(), counts.end(), 0);
+            int* starts = counts.data();
             RasterOp op;
             Rows rows{0, 0};
             bool made = false;
@@ -1791,7 +1812,7 @@ bool recordRun(GdiSurface* dc, const SolidDrawing* d, size_t n) {
                 if (look && d[i].kind == SolidDrawing::Text) {
                     if (opaque) {
                         refused.store(true, std::memory_order_relaxed);
-                        return;
+                        break;
                     }
                     masks[i] = nullptr;
                     const char* text = d[i].text;
@@ -1811,14 +1832,20 @@ bool recordRun(GdiSurface* dc, const SolidDrawing* d, size_t n) {
                 }
                 if (!heldOp(dc, clip, d[i], masks[i], op, rows, made)) {
                     refused.store(true, std::memory_order_relaxed);
-                    return;
+                    break;
                 }
-                held += static_cast<size_t>(made);
+                if (made) {
+                    batch.ops.put(base + i, op, rows);
+                    ++starts[rows.top - clip.top];
+                    --starts[rows.bottom - clip.top];
+                } else {
+                    batch.ops.putNone(base + i);
+                }
             }
-            first[static_cast<size_t>(p) + 1] = held;
+            OpList::publish();
         });
     };
-    countParts(true);
+    record(true);
     if (refused.load()) {
         return false;
     }
@@ -1835,38 +1862,9 @@ bool recordRun(GdiSurface* dc, const SolidDrawing* d, size_t n) {
         if (!batch.set) {
             return false; // the cache was emptied: masks looked up before are gone
         }
-        countParts(false);
+        record(false);
     }
-    const size_t base = batch.ops.size();
-    first[0] = base;
-    for (int p = 0; p < parts; ++p) {
-        first[static_cast<size_t>(p) + 1] += first[static_cast<size_t>(p)];
-    }
-    const size_t end = first[static_cast<size_t>(parts)];
-    try {
-        batch.ops.reserve(end);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    gdibands::run(parts, [&](int p) {
-        size_t from = 0, to = 0;
-        partOf(p, from, to);
-        size_t at = first[static_cast<size_t>(p)];
-        int* starts = runStarts[static_cast<size_t>(p)].data();
-        RasterOp op;
-        Rows rows{0, 0};
-        bool made = false;
-        for (size_t i = from; i < to; ++i) {
-            heldOp(dc, clip, d[i], masks ? masks[i] : nullptr, op, rows, made);
-            if (made) {
-                batch.ops.put(at++, op, rows);
-                ++starts[rows.top - clip.top];
-                --starts[rows.bottom - clip.top];
-            }
-        }
-        OpList::publish();
-    });
-    batch.ops.grown(end);
+    batch.ops.grown(base + n);
     for (int p = 0; p < parts; ++p) {
         const std::vector<int>& starts = runStarts[static_cast<size_t>(p)];
         for (size_t row = 0; row < starts.size(); ++row) {
