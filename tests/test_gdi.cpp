@@ -774,6 +774,32 @@ TEST(BitBlt, CopiesPixelsAndWhitensRectangles) {
     EXPECT_FALSE(BitBlt(nullptr, 0, 0, 5, 5, source.dc(), 0, 0, SRCCOPY));
 }
 
+TEST(BitBlt, LargeAreasGiveThePixelsOfOneBandInAnyNumber) {
+    // Areas large enough to be shared out to the band threads: whitened, blackened, inverted
+    // and copied from another surface with an offset, part of them outside either surface.
+    auto paint = [](int bands) {
+        gdibands::setBandCount(bands);
+        Canvas source(700, 600), target(900, 700);
+        QImage* from = SurfaceImage(source.dc());
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 700; ++x)
+                from->setPixel(x, y, qRgb(x % 251, y % 241, (x * y) % 239));
+        BitBlt(target.dc(), -20, 30, 880, 650, nullptr, 0, 0, BLACKNESS);
+        BitBlt(target.dc(), 100, -10, 820, 400, nullptr, 0, 0, WHITENESS);
+        BitBlt(target.dc(), 50, 50, 600, 640, source.dc(), 30, -20, SRCCOPY);
+        BitBlt(target.dc(), 0, 100, 900, 500, nullptr, 0, 0, DSTINVERT);
+        gdibands::setBandCount(0);
+        return target.image();
+    };
+    const QImage one = paint(1);
+    EXPECT_EQ(one.pixel(200, 200), qRgb(255 - 180, 255 - 130, 255 - 180 * 130 % 239));
+    EXPECT_EQ(one.pixel(60, 60), qRgb(0, 0, 0));
+    for (int bands : {4, 16}) {
+        SCOPED_TRACE(bands);
+        EXPECT_EQ(paint(bands), one);
+    }
+}
+
 TEST(BitBlt, OverlappingCopyWithinOneSurface) {
     Canvas canvas(20, 20);
     QImage* image = SurfaceImage(canvas.dc());

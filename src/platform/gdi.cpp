@@ -513,8 +513,8 @@ void setBands(DrawBatch& batch, int top, int bottom) {
             const double t = batch.took[static_cast<size_t>(band)];
             const double r = reached[static_cast<size_t>(band)];
             // A band's own rate, kept within a factor 4 of the usual one.
-            const double rate = t > 0.0 && r > 0.0 ? std::clamp(t / r, usual / 4.0, usual * 4.0)
-                                                   : usual;
+            const double rate =
+                t > 0.0 && r > 0.0 ? std::clamp(t / r, usual / 4.0, usual * 4.0) : usual;
             perRow[static_cast<size_t>(band)] = rate;
             total += rate * r;
         }
@@ -1900,6 +1900,27 @@ void DrawSolidRun(HDC dc, const SolidDrawing* drawings, size_t count) {
     }
 }
 
+namespace {
+
+// Calls rows(top, bottom) for rows top .. bottom - 1 that together make up r's: for a large
+// area on the band threads, a part each.
+template <class Part> void eachRows(const QRect& r, const Part& rows) {
+    constexpr long long SharedArea = 1LL << 18; // pixels
+    const int bands = gdibands::bandCount();
+    const int height = r.height();
+    if (bands < gdibands::SpinningBands || 1LL * r.width() * height < SharedArea) {
+        rows(r.top(), r.top() + height);
+        return;
+    }
+    const int parts = std::min(bands, height);
+    gdibands::run(parts, [&](int p) {
+        rows(r.top() + static_cast<int>(1LL * height * p / parts),
+             r.top() + static_cast<int>(1LL * height * (p + 1) / parts));
+    });
+}
+
+} // namespace
+
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {
     if (!live(dst)) {
         return FALSE;
@@ -1919,15 +1940,19 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
             return TRUE;
         }
         QImage& image = *dst->image;
-        for (int row = target.top(); row <= target.bottom(); ++row) {
-            uint32_t* first = reinterpret_cast<uint32_t*>(image.scanLine(row)) + target.left();
-            uint32_t* last = first + target.width();
-            if (rop == DSTINVERT) {
-                std::transform(first, last, first, [](uint32_t p) { return p ^ 0x00FFFFFFu; });
-            } else {
-                std::fill(first, last, rop == WHITENESS ? 0xFFFFFFFFu : 0xFF000000u);
+        uchar* bits = image.bits(); // detached once, before the rows are shared out
+        const qsizetype stride = image.bytesPerLine();
+        eachRows(target, [&](int top, int bottom) {
+            for (int row = top; row < bottom; ++row) {
+                uint32_t* first = reinterpret_cast<uint32_t*>(bits + row * stride) + target.left();
+                uint32_t* last = first + target.width();
+                if (rop == DSTINVERT) {
+                    std::transform(first, last, first, [](uint32_t p) { return p ^ 0x00FFFFFFu; });
+                } else {
+                    std::fill(first, last, rop == WHITENESS ? 0xFFFFFFFFu : 0xFF000000u);
+                }
             }
-        }
+        });
         return TRUE;
     }
     if (rop != SRCCOPY || !live(src)) {
@@ -1944,8 +1969,20 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
     const QImage& from = *src->image;
     const bool same = dst->image == src->image;
     const size_t bytes = static_cast<size_t>(target.width()) * 4;
+    if (!same) {
+        uchar* toBits = to.bits(); // detached once, before the rows are shared out
+        const uchar* fromBits = from.constBits();
+        const qsizetype toStride = to.bytesPerLine(), fromStride = from.bytesPerLine();
+        eachRows(target, [&](int top, int bottom) {
+            for (int row = top; row < bottom; ++row) {
+                std::memcpy(toBits + row * toStride + target.left() * 4,
+                            fromBits + (row + dy) * fromStride + (target.left() + dx) * 4, bytes);
+            }
+        });
+        return TRUE;
+    }
     // Copying within one image upward-first or downward-first keeps overlaps intact.
-    const bool up = !same || dy >= 0;
+    const bool up = dy >= 0;
     for (int i = 0; i < target.height(); ++i) {
         const int row = up ? target.top() + i : target.bottom() - i;
         auto* d = reinterpret_cast<uint32_t*>(to.scanLine(row)) + target.left();
