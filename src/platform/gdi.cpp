@@ -694,6 +694,48 @@ size_t leaveOutRepeats(const OpList& ops, Picked* picked, size_t first, size_t e
 
 std::atomic<long long> leftOut{0}; // for HeldDrawingsLeftOut
 
+// Adds to picked the drawings of rows[0 .. n - 1] that reach rows top .. bottom - 1, in order.
+// Few of them reach a band: a block at a time, four drawings at once where the processor
+// compares four numbers at once, else without a branch a drawing.
+void pick(const Rows* rows, size_t n, int top, int bottom, std::vector<Picked>& picked) {
+    constexpr size_t Block = 256;
+    Picked found[Block];
+    for (size_t start = 0; start < n; start += Block) {
+        const size_t stop = std::min(n, start + Block);
+        size_t count = 0;
+        size_t i = start;
+#if defined(__SSE2__)
+        static_assert(sizeof(Rows) == 8, "two rows a half vector");
+        const __m128i below = _mm_set1_epi32(bottom), above = _mm_set1_epi32(top);
+        for (; i + 4 <= stop; i += 4) {
+            // Lanes top, bottom, top, bottom of two drawings each.
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + i + 2));
+            const int lowA = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(a, below)));
+            const int highA = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(a, above)));
+            const int lowB = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(b, below)));
+            const int highB = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(b, above)));
+            const int reach = (lowA & (highA >> 1) & 5) | ((lowB & (highB >> 1) & 5) << 4);
+            if (reach == 0) {
+                continue;
+            }
+            for (int k = 0; k < 4; ++k) {
+                if (reach & (1 << (2 * k))) {
+                    found[count++] = {static_cast<uint32_t>(i + static_cast<size_t>(k)),
+                                      {top, bottom}};
+                }
+            }
+        }
+#endif
+        for (; i < stop; ++i) {
+            found[count] = {static_cast<uint32_t>(i), {top, bottom}};
+            count += static_cast<size_t>(rows[i].top < bottom) &
+                     static_cast<size_t>(rows[i].bottom > top);
+        }
+        picked.insert(picked.end(), found, found + count);
+    }
+}
+
 // Draws the held drawings, one band of rows a thread, each band taking the
 // drawings that reach it in the order held. A drawing's pixels do not depend
 // on the rows it is clipped to, so the picture is the one drawn at once.
@@ -716,19 +758,7 @@ void drawBands(const gdiraster::Target& t, DrawBatch& batch) {
         std::vector<Picked>& picked = band.picked;
         try {
             picked.clear();
-            // A block at a time without a branch a drawing: few of them reach a band.
-            constexpr size_t Block = 256;
-            Picked found[Block];
-            for (size_t start = 0; start < n; start += Block) {
-                const size_t stop = std::min(n, start + Block);
-                size_t count = 0;
-                for (size_t i = start; i < stop; ++i) {
-                    found[count] = {static_cast<uint32_t>(i), {part.top, part.bottom}};
-                    count += static_cast<size_t>(rows[i].top < part.bottom) &
-                             static_cast<size_t>(rows[i].bottom > part.top);
-                }
-                picked.insert(picked.end(), found, found + count);
-            }
+            pick(rows, n, part.top, part.bottom, picked);
             band.cover.reset(part);
         } catch (const std::bad_alloc&) {
             // Every drawing, as held.
