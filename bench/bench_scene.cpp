@@ -327,7 +327,7 @@ void registerAll() {
             for (int bands : counts) {
                 const std::string name = std::string(phase.name) + "/" + m.name +
                                          (draws ? "/bands:" + std::to_string(bands) : "");
-                benchmark::RegisterBenchmark(
+                benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(
                     name.c_str(),
                     [run = phase.run, kind = m.kind, bands](benchmark::State& state) {
                         gdibands::setBandCount(bands);
@@ -338,6 +338,10 @@ void registerAll() {
                     ->Unit(benchmark::kMillisecond)
                     ->Repetitions(7)
                     ->ReportAggregatesOnly(true);
+                // Each destruction needs a list made outside the timing: a number of them
+                // that does not grow as destroying gets faster.
+                if (std::string(phase.name) == "Delete")
+                    b->Iterations(200);
             }
         }
 }
