@@ -603,9 +603,18 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
                     picture.bucket[j] = buckets.of(picture.depth[j]);
                 order.count(picture, c);
             });
-            steps.add(1, [&](size_t) { order.place(); });
-            steps.add(bondPieces, [&](size_t c) { order.setDown(picture, c); });
-            steps.add(order.lowPieces(), [&](size_t c) { order.sortLow(picture, c); });
+            if (bondPieces == 1 && order.lowPieces() == 1) {
+                // Few bonds: one step, without the threads waiting for each other.
+                steps.add(1, [&](size_t) {
+                    order.place();
+                    order.setDown(picture, 0);
+                    order.sortLow(picture, 0);
+                });
+            } else {
+                steps.add(1, [&](size_t) { order.place(); });
+                steps.add(bondPieces, [&](size_t c) { order.setDown(picture, c); });
+                steps.add(order.lowPieces(), [&](size_t c) { order.sortLow(picture, c); });
+            }
             steps.add(bondPieces, [&](size_t c) {
                 cylinders(molecule, style, picture, pieceBegin(nBonds, c, bondPieces),
                           pieceBegin(nBonds, c + 1, bondPieces));
