@@ -395,7 +395,7 @@ TEST_F(ConvertTest, ManyBondsAreTakenAndDrawnInTheOrderOfTheirDepthBuckets) {
     // A lattice: square to the pane many bonds lie at one depth, turned few do; enough bonds
     // for the work to be shared out to the band threads.
     TMolecule m;
-    constexpr int Side = 22;
+    constexpr int Side = 24;
     ASSERT_TRUE(m.allocate(Side * Side * Side));
     for (int i = 0, k = 0; i < Side; ++i)
         for (int j = 0; j < Side; ++j)
@@ -407,7 +407,7 @@ TEST_F(ConvertTest, ManyBondsAreTakenAndDrawnInTheOrderOfTheirDepthBuckets) {
                 a.Element = 6;
             }
     m.GenerateBonds();
-    ASSERT_GT(m.nBonds, 20000);
+    ASSERT_GT(m.nBonds, 32768);
     MPlotStyle bare;
     bare.ShowAtoms = 0;
     TMatrix turned(0, 0.4f);

@@ -155,6 +155,9 @@ constexpr uint32_t AtomShape = 0x80000000u;
 constexpr size_t ParallelShapes = 16384;
 constexpr size_t ParallelShapesFewBands = 65536;
 constexpr uint64_t Unused = ~uint64_t{0}; // no depth has this key
+// From this many bonds on, the order they are taken in is sorted in pieces on the band
+// threads; below, the threads waiting for each other cost more than it saves.
+constexpr size_t SharedOrder = 32768;
 
 uint64_t entry(float depth, uint32_t what) {
     return static_cast<uint64_t>(DrawingKey(depth)) << 32 | what;
@@ -603,12 +606,14 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
                     picture.bucket[j] = buckets.of(picture.depth[j]);
                 order.count(picture, c);
             });
-            if (bondPieces == 1 && order.lowPieces() == 1) {
+            if (nBonds < SharedOrder) {
                 // Few bonds: one step, without the threads waiting for each other.
                 steps.add(1, [&](size_t) {
                     order.place();
-                    order.setDown(picture, 0);
-                    order.sortLow(picture, 0);
+                    for (size_t c = 0; c < bondPieces; ++c)
+                        order.setDown(picture, c);
+                    for (size_t c = 0; c < order.lowPieces(); ++c)
+                        order.sortLow(picture, c);
                 });
             } else {
                 steps.add(1, [&](size_t) { order.place(); });
