@@ -8,7 +8,9 @@
 
 #include "model/chemistr.h"
 #include "model/molecule.h"
+#include "platform/gdi_bands.h"
 #include "scene/convert.h"
+#include "scene/drawarr.h"
 #include "settings/option.h"
 
 namespace {
@@ -336,6 +338,101 @@ TEST_F(ConvertTest, AnyCoordinatesGiveAPicture) {
             EXPECT_GE(p.depths[j - 1], p.depths[j]);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+bool samePoint(const TPoint& a, const TPoint& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// The bonds of m as cylinders (atoms not shown, so the ends are the atoms), in the order of
+// the rule: bonds taken far to near by as many depth buckets as bonds, in index order within a
+// bucket; the list the cylinders would make put at its head one at a time, from the first
+// taken, then sorted stably far to near.
+std::vector<int> bondsInListOrder(const TMolecule& m, const TMatrix& rotation) {
+    const size_t n = m.Bonds.size();
+    std::vector<TPoint> at(m.Atoms.size());
+    for (size_t i = 0; i < at.size(); ++i) {
+        at[i] = m.Atoms[i];
+        at[i].rotate(rotation);
+    }
+    std::vector<float> depth(n);
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (size_t j = 0; j < n; ++j) {
+        const TBond& b = m.Bonds[j];
+        depth[j] = (at[static_cast<size_t>(b.Atom1)].y + at[static_cast<size_t>(b.Atom2)].y) / 2;
+        lo = std::min(lo, depth[j]);
+        hi = std::max(hi, depth[j]);
+    }
+    const double last = static_cast<double>(n) - 1.0;
+    const double perUnit = hi > lo ? last / (static_cast<double>(hi) - lo) : 0.0;
+    std::vector<uint32_t> bucket(n, 0);
+    for (size_t j = 0; j < n && hi > lo; ++j) {
+        const double t = (static_cast<double>(hi) - depth[j]) * perUnit;
+        bucket[j] = t > 0 ? static_cast<uint32_t>(t >= last ? last : t) : 0;
+    }
+    std::vector<int> order(n);
+    for (size_t j = 0; j < n; ++j)
+        order[j] = static_cast<int>(j);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return bucket[size_t(a)] < bucket[size_t(b)]; });
+    std::reverse(order.begin(), order.end());
+    auto key = [&](int j) {
+        const TBond& b = m.Bonds[static_cast<size_t>(j)];
+        const double y = (static_cast<double>(at[static_cast<size_t>(b.Atom1)].y) +
+                          at[static_cast<size_t>(b.Atom2)].y) /
+                         2.0;
+        return DrawingKey(static_cast<float>(y));
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+    return order;
+}
+
+TEST_F(ConvertTest, ManyBondsAreTakenAndDrawnInTheOrderOfTheirDepthBuckets) {
+    // A lattice: square to the pane many bonds lie at one depth, turned few do; enough bonds
+    // for the work to be shared out to the band threads.
+    TMolecule m;
+    constexpr int Side = 24;
+    ASSERT_TRUE(m.allocate(Side * Side * Side));
+    for (int i = 0, k = 0; i < Side; ++i)
+        for (int j = 0; j < Side; ++j)
+            for (int l = 0; l < Side; ++l, ++k) {
+                TAtom& a = m.Atoms[static_cast<size_t>(k)];
+                a.x = i * 1.5f;
+                a.y = j * 1.5f + (l % 3) * 0.01f;
+                a.z = l * 1.5f;
+                a.Element = 6;
+            }
+    m.GenerateBonds();
+    ASSERT_GT(m.nBonds, 32768);
+    MPlotStyle bare;
+    bare.ShowAtoms = 0;
+    TMatrix turned(0, 0.4f);
+    turned *= TMatrix(2, 0.6f);
+    for (const TMatrix& rotation : {TMatrix(1.0f), turned}) {
+        const std::vector<int> expected = bondsInListOrder(m, rotation);
+        for (int bands : {1, 16}) {
+            SCOPED_TRACE(bands);
+            gdibands::setBandCount(bands);
+            const Picture p = take(Molecule2Shape(m, bare, rotation));
+            ASSERT_EQ(p.cylinders.size(), expected.size());
+            size_t wrong = 0;
+            for (size_t k = 0; k < expected.size(); ++k) {
+                const TBond& b = m.Bonds[static_cast<size_t>(expected[k])];
+                TPoint a1 = m.Atoms[static_cast<size_t>(b.Atom1)];
+                TPoint a2 = m.Atoms[static_cast<size_t>(b.Atom2)];
+                a1.rotate(rotation);
+                a2.rotate(rotation);
+                wrong +=
+                    !samePoint(p.cylinders[k].end[0], a1) || !samePoint(p.cylinders[k].end[1], a2);
+            }
+            EXPECT_EQ(wrong, 0u);
+        }
+    }
+    gdibands::setBandCount(0);
 }
 
 } // namespace
