@@ -566,5 +566,8 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
         (last ? last->next : head) = piece[0];
         last = piece[1];
     }
+    // The list is rooms 0 .. shapes - 1 in order.
+    if (head)
+        picture.room.noteList(shapes);
     return head;
 }
