@@ -636,6 +636,7 @@ bool notedListHolds(int threads) {
 
 // Destroys the shapes of the noted list, its links checked, and gives their rooms back.
 void destroyNoted() {
+    // Compiled to nothing while the destructors do nothing.
     noted.each(0, noted.n, [](std::size_t, TShape* s) { destroyOwn(s); });
 #ifdef KELVANE_PLAIN_SHAPES
     noted.each(0, noted.n,
@@ -779,13 +780,19 @@ void TShape::draw_list() const {
             done = workOutAll();
         }
         if (done) {
+            // Only the shapes of other classes are read again, to draw themselves.
             auto shapeAt = [&](std::size_t i) -> const TShape& {
                 return fromRooms ? *noted.at(i) : *listed[i];
             };
             const Batch batch(CurrentWindow::DC);
             if (!runs) {
-                for (std::size_t i = 0; i < n; ++i)
-                    put(worked[i], shapeAt(i), labelMode);
+                if (fromRooms)
+                    noted.each(0, n, [&](std::size_t i, const TShape* shape) {
+                        put(worked[i], *shape, labelMode);
+                    });
+                else
+                    for (std::size_t i = 0; i < n; ++i)
+                        put(worked[i], *listed[i], labelMode);
                 return;
             }
             // Runs of this file's shapes are handed over whole; other shapes draw themselves.
