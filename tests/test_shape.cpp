@@ -643,6 +643,7 @@ TEST(ShapeDrawTest, PictureListChangedAfterItWasMadeDrawsAndDiesByItsLinks) {
     gdiraster::setVectorShading(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        gdibands::setBandCount(16);
         TShape* made = Molecule2Shape(m, style, rotation);
         ASSERT_NE(made, nullptr);
         const Changed changed = c.change(shapesOf(made));
@@ -656,6 +657,7 @@ TEST(ShapeDrawTest, PictureListChangedAfterItWasMadeDrawsAndDiesByItsLinks) {
             list->delete_list();
     }
     // A list made before another: drawn and destroyed after the other was made.
+    gdibands::setBandCount(16);
     TShape* before = Molecule2Shape(m, style, rotation);
     TShape* after = Molecule2Shape(m, style, rotation);
     ASSERT_NE(before, nullptr);
