@@ -528,20 +528,28 @@ TMolecule mixedLattice() {
     return m;
 }
 
-uint64_t moleculePicture(const TMolecule& m, const TMatrix& rotation, const MPlotStyle& style) {
+// The picture of list on a surface showing the lattice whole, in bands bands.
+uint64_t latticeDrawing(const TShape* list, int bands) {
     Surface s(200, 160, 1);
     MFrame frame;
     frame.setUCS(-30, 30, 30, -30);
     frame.setWCS(0, 0, 200, 160);
     frame.setScale();
     CurrentWindow::Frame = frame;
+    gdibands::setBandCount(bands);
+    if (list)
+        list->draw_list();
+    return checksum(s.image());
+}
+
+uint64_t moleculePicture(const TMolecule& m, const TMatrix& rotation, const MPlotStyle& style) {
+    const int bands = gdibands::bandCount();
     TShape* list = Molecule2Shape(m, style, rotation);
     EXPECT_NE(list, nullptr);
-    if (list) {
-        list->draw_list();
+    const uint64_t drawn = latticeDrawing(list, bands);
+    if (list)
         list->delete_list();
-    }
-    return checksum(s.image());
+    return drawn;
 }
 
 TEST(ShapeDrawTest, MoleculePictureIsTheStoredOneInAnyNumberOfBands) {
@@ -573,6 +581,91 @@ TEST(ShapeDrawTest, MoleculePictureIsTheStoredOneInAnyNumberOfBands) {
                 << std::hex << moleculePicture(m, c.rotation, c.style);
         }
     }
+    gdibands::setBandCount(0);
+    gdiraster::setVectorShading(true);
+}
+
+TEST(ShapeDrawTest, PictureListChangedAfterItWasMadeDrawsAndDiesByItsLinks) {
+    // Molecule2Shape's list, changed before it is drawn: drawn in bands it is the picture its
+    // links give on one thread, and every shape is destroyed once (the sanitizers' build
+    // tells a leak or a double free).
+    const TMolecule m = mixedLattice();
+    const MPlotStyle style;
+    const TMatrix rotation(1.0f);
+    struct Changed {
+        TShape* list;
+        std::vector<TShape*> more; // other lists to destroy after it
+    };
+    auto shapesOf = [](TShape* list) {
+        std::vector<TShape*> all;
+        for (; list; list = list->next)
+            all.push_back(list);
+        return all;
+    };
+    const struct {
+        const char* what;
+        Changed (*change)(std::vector<TShape*>);
+    } cases[] = {
+        {"as made",
+         [](std::vector<TShape*> s) {
+             return Changed{s[0], {}};
+         }},
+        {"two swapped",
+         [](std::vector<TShape*> s) {
+             std::swap(s[100], s[s.size() - 100]);
+             for (size_t i = 0; i + 1 < s.size(); ++i)
+                 s[i]->next = s[i + 1];
+             s.back()->next = nullptr;
+             return Changed{s[0], {}};
+         }},
+        {"cut short",
+         [](std::vector<TShape*> s) {
+             s[s.size() / 2 - 1]->next = nullptr;
+             return Changed{s[0], {s[s.size() / 2]}};
+         }},
+        {"one appended",
+         [](std::vector<TShape*> s) {
+             s.back()->next = new TSphere(nullptr, TPoint(0, -50, 0), 3.0f, 4);
+             return Changed{s[0], {}};
+         }},
+        {"one deleted",
+         [](std::vector<TShape*> s) {
+             s[s.size() / 3 - 1]->next = s[s.size() / 3 + 1];
+             delete s[s.size() / 3];
+             return Changed{s[0], {}};
+         }},
+        {"first deleted",
+         [](std::vector<TShape*> s) {
+             delete s[0];
+             return Changed{s[1], {}};
+         }},
+    };
+    gdiraster::setVectorShading(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gdibands::setBandCount(16);
+        TShape* made = Molecule2Shape(m, style, rotation);
+        ASSERT_NE(made, nullptr);
+        const Changed changed = c.change(shapesOf(made));
+        const uint64_t alone = latticeDrawing(changed.list, 1);
+        for (int bands : {3, 16}) {
+            SCOPED_TRACE(bands);
+            EXPECT_EQ(latticeDrawing(changed.list, bands), alone);
+        }
+        changed.list->delete_list();
+        for (TShape* list : changed.more)
+            list->delete_list();
+    }
+    // A list made before another: drawn and destroyed after the other was made.
+    gdibands::setBandCount(16);
+    TShape* before = Molecule2Shape(m, style, rotation);
+    TShape* after = Molecule2Shape(m, style, rotation);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(latticeDrawing(before, 16), 0x5be03e12e13befe4u);
+    before->delete_list();
+    EXPECT_EQ(latticeDrawing(after, 16), 0x5be03e12e13befe4u);
+    after->delete_list();
     gdibands::setBandCount(0);
     gdiraster::setVectorShading(true);
 }

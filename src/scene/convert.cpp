@@ -662,5 +662,9 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
         (last ? last->next : head) = piece[0];
         last = piece[1];
     }
+    // The list is rooms 0 .. shapes - 1 in order: noted for the band threads to draw and
+    // destroy without walking it.
+    if (head && gdibands::bandCount() > 1)
+        picture.room.noteList(shapes);
     return head;
 }

@@ -1,6 +1,7 @@
 #include "scene/shape.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -439,7 +440,82 @@ std::vector<Drawn> worked;
 std::vector<SolidDrawing> solid; // two a shape
 bool working = false;            // a list is being drawn from them
 
+// The rooms of the list last noted by TShapeRoom::noteList, laid out as the room was. While
+// held, every shape in them is alive.
+struct NotedList {
+    bool held = false;
+    std::size_t n = 0; // rooms 0 .. n - 1
+    char* first = nullptr;
+    std::size_t inFirst = 0;
+    std::vector<char*> blocks;
+    std::size_t perBlock = 1;
+    std::size_t start = 0;
+
+    static constexpr std::size_t Room = TShapeRoom::Room;
+
+    TShape* at(std::size_t k) const {
+        if (k < inFirst)
+            return reinterpret_cast<TShape*>(first + k * Room);
+        k -= inFirst;
+        return reinterpret_cast<TShape*>(blocks[k / perBlock] + start + k % perBlock * Room);
+    }
+
+    // Whether s is the first shape of the noted list, the list long enough to share out.
+    bool heads(const TShape* s) const {
+        return held && n >= ParallelShapes && static_cast<const void*>(s) == at(0);
+    }
+
+    // Calls f(k, at(k)) for k = lo .. hi - 1, in order, without a division a shape.
+    template <class F> void each(std::size_t lo, std::size_t hi, F&& f) const {
+        std::size_t k = lo;
+        for (; k < hi && k < inFirst; ++k)
+            f(k, reinterpret_cast<TShape*>(first + k * Room));
+        while (k < hi) {
+            const std::size_t j = k - inFirst;
+            const std::size_t in = j % perBlock;
+            char* p = blocks[j / perBlock] + start + in * Room;
+            const std::size_t end = std::min(hi, k + (perBlock - in));
+            for (; k < end; ++k, p += Room)
+                f(k, reinterpret_cast<TShape*>(p));
+        }
+    }
+
+    // Whether every link of rooms lo .. hi - 1 leads to the following room (the last room's to
+    // nothing) and every shape there is one of this file's classes; f(k, at(k)) is called for
+    // each on the way.
+    template <class F> bool linked(std::size_t lo, std::size_t hi, F&& f) const {
+        const TShape* before = nullptr;
+        bool ok = true;
+        each(lo, hi, [&](std::size_t k, const TShape* s) {
+            ok &= before == nullptr || before->next == s;
+            ok &= kindOf(*s) != Kind::Other;
+            before = s;
+            f(k, s);
+        });
+        return ok && (before == nullptr || before->next == (hi < n ? at(hi) : nullptr));
+    }
+};
+
+NotedList noted;
+
 } // namespace
+
+void TShapeRoom::noteList(std::size_t n) const noexcept {
+    noted.held = false;
+    if (n == 0)
+        return;
+    try {
+        noted.blocks = blocks;
+    } catch (const std::bad_alloc&) {
+        return; // no note: the list is walked
+    }
+    noted.n = n;
+    noted.first = first;
+    noted.inFirst = std::min(inFirst, n);
+    noted.perBlock = perBlock;
+    noted.start = start;
+    noted.held = true;
+}
 
 #ifdef KELVANE_PLAIN_SHAPES
 
@@ -450,6 +526,7 @@ void* TShape::operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return ::operator new(size, std::nothrow);
 }
 void TShape::operator delete(void* p, std::size_t) noexcept {
+    noted.held = false;
     ::operator delete(p);
 }
 
@@ -469,6 +546,7 @@ void* TShape::operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void TShape::operator delete(void* p, std::size_t size) noexcept {
     if (!p)
         return;
+    noted.held = false;
     if (size <= MaxPooled)
         pool.release(p);
     else
@@ -517,10 +595,82 @@ bool TShapeRoom::reserve(std::size_t n) noexcept {
 
 #endif
 
+namespace {
+
+// Destroys s without giving its room back when it is of one of this file's classes, without a
+// virtual call (their destructors do nothing); false, with s untouched, for any other.
+bool destroyOwn(TShape* s) {
+    switch (kindOf(*s)) {
+    case Kind::Cylinder:
+        static_cast<TCylinder*>(s)->TCylinder::~TCylinder();
+        return true;
+    case Kind::Sphere:
+        static_cast<TSphere*>(s)->TSphere::~TSphere();
+        return true;
+    case Kind::Label:
+        static_cast<TLabel*>(s)->TLabel::~TLabel();
+        return true;
+    case Kind::Other:
+        break;
+    }
+    return false;
+}
+
+// Whether the noted list is still the one its rooms hold in order, checked on threads
+// threads; false when the check could not be made.
+bool notedListHolds(int threads) {
+    std::atomic<bool> holds{true};
+    try {
+        gdibands::run(threads, [&](int part) {
+            const auto p = static_cast<std::size_t>(part);
+            const auto parts = static_cast<std::size_t>(threads);
+            if (!noted.linked(noted.n * p / parts, noted.n * (p + 1) / parts,
+                              [](std::size_t, const TShape*) {}))
+                holds.store(false, std::memory_order_relaxed);
+        });
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return holds.load(std::memory_order_relaxed);
+}
+
+// Destroys the shapes of the noted list, its links checked, and gives their rooms back.
+void destroyNoted() {
+    // Compiled to nothing while the destructors do nothing.
+    noted.each(0, noted.n, [](std::size_t, TShape* s) { destroyOwn(s); });
+#ifdef KELVANE_PLAIN_SHAPES
+    noted.each(0, noted.n,
+               [](std::size_t, TShape* s) { TShape::operator delete(s, TShapeRoom::Room); });
+#else
+    std::size_t left = noted.n;
+    if (noted.inFirst > 0) {
+        pool.releaseMany(ShapePool::blockOf(noted.first), noted.inFirst);
+        left -= noted.inFirst;
+    }
+    for (char* block : noted.blocks) {
+        if (left == 0)
+            break;
+        const std::size_t here = std::min(left, noted.perBlock);
+        pool.releaseMany(ShapePool::blockOf(block), here);
+        left -= here;
+    }
+#endif
+}
+
+} // namespace
+
 void TShape::delete_list() {
-    // Iterative: a list holds one shape per atom, label and bond. The classes of this file are
-    // destroyed without a virtual call (their destructors do nothing), and give their pool
-    // room back a block at a time: the shapes of a list made at once lie in a row.
+    // The noted list, its links checked on all the threads, is destroyed room by room.
+    const bool fromRooms = noted.heads(this);
+    noted.held = false; // shapes die from here on
+    const int threads = gdibands::bandCount();
+    if (fromRooms && threads > 1 && notedListHolds(threads)) {
+        destroyNoted();
+        return;
+    }
+    // Iterative: a list holds one shape per atom, label and bond. The classes of this file
+    // give their pool room back a block at a time: the shapes of a list made at once lie in a
+    // row.
 #ifndef KELVANE_PLAIN_SHAPES
     Block* block = nullptr;
     std::size_t inBlock = 0;
@@ -533,25 +683,7 @@ void TShape::delete_list() {
     TShape* shape = this;
     while (shape) {
         TShape* following = shape->next;
-        const Kind kind = kindOf(*shape);
-        switch (kind) {
-        case Kind::Cylinder:
-            static_cast<TCylinder*>(shape)->TCylinder::~TCylinder();
-            break;
-        case Kind::Sphere:
-            static_cast<TSphere*>(shape)->TSphere::~TSphere();
-            break;
-        case Kind::Label:
-            static_cast<TLabel*>(shape)->TLabel::~TLabel();
-            break;
-        case Kind::Other:
-#ifndef KELVANE_PLAIN_SHAPES
-            giveBack();
-#endif
-            delete shape;
-            break;
-        }
-        if (kind != Kind::Other) {
+        if (destroyOwn(shape)) {
 #ifdef KELVANE_PLAIN_SHAPES
             TShape::operator delete(shape, TShapeRoom::Room);
 #else
@@ -562,6 +694,11 @@ void TShape::delete_list() {
             }
             ++inBlock;
 #endif
+        } else {
+#ifndef KELVANE_PLAIN_SHAPES
+            giveBack();
+#endif
+            delete shape;
         }
         shape = following;
     }
@@ -594,38 +731,74 @@ void TShape::draw_list() const {
             Working(const Working&) = delete;
             Working& operator=(const Working&) = delete;
         } guard;
-        bool room = true;
-        try {
-            listed.clear();
-            for (const TShape* shape = this; shape; shape = shape->next)
-                listed.push_back(shape);
-            worked.resize(listed.size());
-            if (runs)
-                solid.resize(2 * listed.size());
-        } catch (const std::bad_alloc&) {
-            room = false; // drawn one shape at a time below
-        }
-        if (room && listed.size() >= ParallelShapes) {
-            const std::size_t n = listed.size();
+        // The noted list is taken from its rooms, each thread checking the links of its part;
+        // any other list, or the noted one relinked, is walked first.
+        bool fromRooms = noted.heads(this);
+        bool relinked = false;
+        std::size_t n = 0;
+        auto workOutAll = [&] {
+            try {
+                if (!fromRooms) {
+                    listed.clear();
+                    for (const TShape* shape = this; shape; shape = shape->next)
+                        listed.push_back(shape);
+                }
+                n = fromRooms ? noted.n : listed.size();
+                worked.resize(n);
+                if (runs)
+                    solid.resize(2 * n);
+            } catch (const std::bad_alloc&) {
+                return false; // drawn one shape at a time below
+            }
+            if (n < ParallelShapes)
+                return false;
+            std::atomic<bool> linked{true};
             gdibands::run(threads, [&](int part) {
                 const auto p = static_cast<std::size_t>(part);
                 const auto parts = static_cast<std::size_t>(threads);
-                for (std::size_t i = n * p / parts; i < n * (p + 1) / parts; ++i) {
-                    worked[i] = workOut(*listed[i], mapping);
+                const std::size_t lo = n * p / parts;
+                const std::size_t hi = n * (p + 1) / parts;
+                auto one = [&](std::size_t i, const TShape* shape) {
+                    worked[i] = workOut(*shape, mapping);
                     if (runs)
                         toSolid(worked[i], &solid[2 * i]);
+                };
+                if (!fromRooms) {
+                    for (std::size_t i = lo; i < hi; ++i)
+                        one(i, listed[i]);
+                } else if (!noted.linked(lo, hi, one)) {
+                    linked.store(false, std::memory_order_relaxed);
                 }
             });
+            relinked = !linked.load(std::memory_order_relaxed);
+            return !relinked;
+        };
+        bool done = workOutAll();
+        if (relinked) {
+            noted.held = false; // not the list its rooms hold
+            fromRooms = false;
+            done = workOutAll();
+        }
+        if (done) {
+            // Only the shapes of other classes are read again, to draw themselves.
+            auto shapeAt = [&](std::size_t i) -> const TShape& {
+                return fromRooms ? *noted.at(i) : *listed[i];
+            };
             const Batch batch(CurrentWindow::DC);
             if (!runs) {
-                for (std::size_t i = 0; i < n; ++i)
-                    put(worked[i], *listed[i], labelMode);
+                if (fromRooms)
+                    noted.each(0, n, [&](std::size_t i, const TShape* shape) {
+                        put(worked[i], *shape, labelMode);
+                    });
+                else
+                    for (std::size_t i = 0; i < n; ++i)
+                        put(worked[i], *listed[i], labelMode);
                 return;
             }
             // Runs of this file's shapes are handed over whole; other shapes draw themselves.
             for (std::size_t i = 0; i < n;) {
                 if (worked[i].kind == Kind::Other) {
-                    put(worked[i], *listed[i], labelMode);
+                    put(worked[i], shapeAt(i), labelMode);
                     ++i;
                     continue;
                 }

@@ -95,6 +95,12 @@ public:
         return blocks[k / perBlock] + start + k % perBlock * Room;
     }
 
+    // Notes that rooms 0 .. n - 1 hold a list made in them, at(k) linked to at(k + 1), so that
+    // draw_list and delete_list of at(0) can take its shapes from the rooms rather than follow
+    // the links (they still check every link, in parallel). A note replaces the one before and
+    // is dropped as soon as any shape is destroyed.
+    void noteList(std::size_t n) const noexcept;
+
     // The room of one shape, in bytes.
     static constexpr std::size_t Room = 48;
 
