@@ -138,7 +138,8 @@ struct Picture {
     std::vector<uint32_t> bucket;                 // of each bond, in the order bonds are taken
     std::vector<std::array<float, 2>> depthRange; // the finite depths of each piece of bonds
     std::vector<int32_t> bondOrder;
-    std::vector<Bond> bonds; // bonds[k] is the cylinder of bond bondOrder[k]
+    std::vector<uint32_t> bucketStart; // of the one-round sort
+    std::vector<Bond> bonds;           // bonds[k] is the cylinder of bond bondOrder[k]
     std::vector<uint64_t> entries;
     std::vector<uint64_t> buffer;
     std::vector<size_t> pieceStart;           // where each piece of the entries begins, and the end
@@ -204,8 +205,21 @@ private:
     double perUnit;
 };
 
-// bondOrder from the buckets of the bonds: a stable counting sort in two rounds, so that both
-// run in pieces. The bonds are first set down by the high bits of their bucket (each piece of
+// bondOrder from the buckets of the bonds: a stable counting sort.
+void takingOrder(Picture& picture) {
+    const size_t n = picture.bucket.size();
+    std::vector<uint32_t>& start = picture.bucketStart;
+    std::fill(start.begin(), start.end(), 0u);
+    for (const uint32_t b : picture.bucket)
+        ++start[b + 1];
+    for (size_t b = 1; b <= n; ++b)
+        start[b] += start[b - 1];
+    for (size_t j = 0; j < n; ++j)
+        picture.bondOrder[start[picture.bucket[j]]++] = static_cast<int32_t>(j);
+}
+
+// The same order for many bonds: a stable counting sort in two rounds, so that both run in
+// pieces. The bonds are first set down by the high bits of their bucket (each piece of
 // bonds counts them, then sets its own down), then each range of equal high bits is sorted by
 // the low bits.
 class TakingOrder {
@@ -546,7 +560,9 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
         picture.bucket.resize(nBonds);
         picture.depthRange.resize(bondPieces);
         picture.bondOrder.resize(nBonds);
-        order.size(nBonds, bondPieces, piecesFor(nBonds, 8192, parallel));
+        const bool sharedOrder = parallel && nBonds >= SharedOrder;
+        picture.bucketStart.resize(sharedOrder ? 0 : nBonds + 1);
+        order.size(sharedOrder ? nBonds : 0, bondPieces, piecesFor(nBonds, 8192, parallel));
         picture.bonds.resize(nBonds);
         picture.entries.resize(n);
         picture.buffer.resize(n);
@@ -604,17 +620,11 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
                 for (size_t j = pieceBegin(nBonds, c, bondPieces);
                      j < pieceBegin(nBonds, c + 1, bondPieces); ++j)
                     picture.bucket[j] = buckets.of(picture.depth[j]);
-                order.count(picture, c);
+                if (sharedOrder)
+                    order.count(picture, c);
             });
-            if (nBonds < SharedOrder) {
-                // Few bonds: one step, without the threads waiting for each other.
-                steps.add(1, [&](size_t) {
-                    order.place();
-                    for (size_t c = 0; c < bondPieces; ++c)
-                        order.setDown(picture, c);
-                    for (size_t c = 0; c < order.lowPieces(); ++c)
-                        order.sortLow(picture, c);
-                });
+            if (!sharedOrder) {
+                steps.add(1, [&](size_t) { takingOrder(picture); });
             } else {
                 steps.add(1, [&](size_t) { order.place(); });
                 steps.add(bondPieces, [&](size_t c) { order.setDown(picture, c); });
