@@ -268,6 +268,22 @@ void BM_CrowdedPaint(benchmark::State& state, Crowd crowd) {
     DeleteDC(dc);
 }
 
+// Registers run under name, in the given number of bands (counter "bands"), reported in
+// milliseconds as aggregates of 7 repetitions.
+template <class Run>
+benchmark::internal::Benchmark* registerInBands(const std::string& name, int bands, Run run) {
+    return benchmark::RegisterBenchmark(name.c_str(),
+                                        [run, bands](benchmark::State& state) {
+                                            gdibands::setBandCount(bands);
+                                            run(state);
+                                            state.counters["bands"] = gdibands::bandCount();
+                                            gdibands::setBandCount(0);
+                                        })
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(7)
+        ->ReportAggregatesOnly(true);
+}
+
 void registerCrowded() {
     const struct {
         const char* name;
@@ -282,17 +298,9 @@ void registerCrowded() {
         counts.push_back(1);
     for (const auto& c : crowds)
         for (int bands : counts)
-            benchmark::RegisterBenchmark(
-                (std::string(c.name) + "/bands:" + std::to_string(bands)).c_str(),
-                [crowd = c.crowd, bands](benchmark::State& state) {
-                    gdibands::setBandCount(bands);
-                    BM_CrowdedPaint(state, crowd);
-                    state.counters["bands"] = gdibands::bandCount();
-                    gdibands::setBandCount(0);
-                })
-                ->Unit(benchmark::kMillisecond)
-                ->Repetitions(7)
-                ->ReportAggregatesOnly(true);
+            registerInBands(
+                std::string(c.name) + "/bands:" + std::to_string(bands), bands,
+                [crowd = c.crowd](benchmark::State& state) { BM_CrowdedPaint(state, crowd); });
 }
 
 const struct {
@@ -327,17 +335,10 @@ void registerAll() {
             for (int bands : counts) {
                 const std::string name = std::string(phase.name) + "/" + m.name +
                                          (draws ? "/bands:" + std::to_string(bands) : "");
-                benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(
-                    name.c_str(),
-                    [run = phase.run, kind = m.kind, bands](benchmark::State& state) {
-                        gdibands::setBandCount(bands);
+                benchmark::internal::Benchmark* b = registerInBands(
+                    name, bands, [run = phase.run, kind = m.kind](benchmark::State& state) {
                         run(state, kind);
-                        state.counters["bands"] = gdibands::bandCount();
-                        gdibands::setBandCount(0);
-                    })
-                    ->Unit(benchmark::kMillisecond)
-                    ->Repetitions(7)
-                    ->ReportAggregatesOnly(true);
+                    });
                 // Each destruction needs a list made outside the timing: a number of them
                 // that does not grow as destroying gets faster.
                 if (std::string(phase.name) == "Delete")

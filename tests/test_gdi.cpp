@@ -534,6 +534,20 @@ std::vector<SolidDrawing> solidRun(size_t n, bool farLine) {
     return run;
 }
 
+// The calls that the drawings of a run stand for, one at a time.
+void drawOneByOne(HDC dc, const std::vector<SolidDrawing>& run) {
+    for (const SolidDrawing& d : run) {
+        if (d.kind == SolidDrawing::Ellipse) {
+            EllipseSolid(dc, d.x0, d.y0, d.x1, d.y1, 1, d.pen, d.color);
+        } else if (d.kind == SolidDrawing::Line) {
+            MoveTo(dc, d.x0, d.y0);
+            LineToSolid(dc, d.x1, d.y1, d.width, d.color);
+        } else if (d.kind == SolidDrawing::Text) {
+            TextOut(dc, d.x0, d.y0, d.text, d.width);
+        }
+    }
+}
+
 TEST(Bands, ARunOfSolidDrawingsDrawsWhatItsCallsDraw) {
     // Long enough to be recorded on the band threads; the calls one by one as reference, on a
     // surface with an origin and a clip rectangle, leaving the same current position.
@@ -556,16 +570,7 @@ TEST(Bands, ARunOfSolidDrawingsDrawsWhatItsCallsDraw) {
                 if (whole) {
                     DrawSolidRun(dc, run.data(), run.size());
                 } else {
-                    for (const SolidDrawing& d : run) {
-                        if (d.kind == SolidDrawing::Ellipse) {
-                            EllipseSolid(dc, d.x0, d.y0, d.x1, d.y1, 1, d.pen, d.color);
-                        } else if (d.kind == SolidDrawing::Line) {
-                            MoveTo(dc, d.x0, d.y0);
-                            LineToSolid(dc, d.x1, d.y1, d.width, d.color);
-                        } else if (d.kind == SolidDrawing::Text) {
-                            TextOut(dc, d.x0, d.y0, d.text, d.width);
-                        }
-                    }
+                    drawOneByOne(dc, run);
                 }
                 if (held)
                     EndDrawingBatch(dc);
@@ -613,16 +618,7 @@ TEST(Bands, ARunWhoseTextsAreNewDrawsWhatItsCallsDraw) {
             DrawSolidRun(dc, run.data(), run.size());
             EndDrawingBatch(dc);
         } else {
-            for (const SolidDrawing& d : run) {
-                if (d.kind == SolidDrawing::Ellipse) {
-                    EllipseSolid(dc, d.x0, d.y0, d.x1, d.y1, 1, d.pen, d.color);
-                } else if (d.kind == SolidDrawing::Line) {
-                    MoveTo(dc, d.x0, d.y0);
-                    LineToSolid(dc, d.x1, d.y1, d.width, d.color);
-                } else if (d.kind == SolidDrawing::Text) {
-                    TextOut(dc, d.x0, d.y0, d.text, d.width);
-                }
-            }
+            drawOneByOne(dc, run);
         }
         ReleaseImageSurface(dc);
         return image;

@@ -445,20 +445,9 @@ bool working = false;            // a list is being drawn from them
 struct NotedList {
     bool held = false;
     std::size_t n = 0; // rooms 0 .. n - 1
-    char* first = nullptr;
-    std::size_t inFirst = 0;
-    std::vector<char*> blocks;
-    std::size_t perBlock = 1;
-    std::size_t start = 0;
+    TShapeRoom rooms;
 
-    static constexpr std::size_t Room = TShapeRoom::Room;
-
-    TShape* at(std::size_t k) const {
-        if (k < inFirst)
-            return reinterpret_cast<TShape*>(first + k * Room);
-        k -= inFirst;
-        return reinterpret_cast<TShape*>(blocks[k / perBlock] + start + k % perBlock * Room);
-    }
+    TShape* at(std::size_t k) const { return static_cast<TShape*>(rooms.at(k)); }
 
     // Whether s is the first shape of the noted list, the list long enough to share out.
     bool heads(const TShape* s) const {
@@ -467,17 +456,10 @@ struct NotedList {
 
     // Calls f(k, at(k)) for k = lo .. hi - 1, in order, without a division a shape.
     template <class F> void each(std::size_t lo, std::size_t hi, F&& f) const {
-        std::size_t k = lo;
-        for (; k < hi && k < inFirst; ++k)
-            f(k, reinterpret_cast<TShape*>(first + k * Room));
-        while (k < hi) {
-            const std::size_t j = k - inFirst;
-            const std::size_t in = j % perBlock;
-            char* p = blocks[j / perBlock] + start + in * Room;
-            const std::size_t end = std::min(hi, k + (perBlock - in));
-            for (; k < end; ++k, p += Room)
-                f(k, reinterpret_cast<TShape*>(p));
-        }
+        rooms.eachRow(lo, hi, [&](std::size_t k, char* p, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i, p += TShapeRoom::Room)
+                f(k + i, reinterpret_cast<TShape*>(p));
+        });
     }
 
     // Whether every link of rooms lo .. hi - 1 leads to the following room (the last room's to
@@ -505,15 +487,11 @@ void TShapeRoom::noteList(std::size_t n) const noexcept {
     if (n == 0)
         return;
     try {
-        noted.blocks = blocks;
+        noted.rooms = *this;
     } catch (const std::bad_alloc&) {
         return; // no note: the list is walked
     }
     noted.n = n;
-    noted.first = first;
-    noted.inFirst = std::min(inFirst, n);
-    noted.perBlock = perBlock;
-    noted.start = start;
     noted.held = true;
 }
 
@@ -642,18 +620,9 @@ void destroyNoted() {
     noted.each(0, noted.n,
                [](std::size_t, TShape* s) { TShape::operator delete(s, TShapeRoom::Room); });
 #else
-    std::size_t left = noted.n;
-    if (noted.inFirst > 0) {
-        pool.releaseMany(ShapePool::blockOf(noted.first), noted.inFirst);
-        left -= noted.inFirst;
-    }
-    for (char* block : noted.blocks) {
-        if (left == 0)
-            break;
-        const std::size_t here = std::min(left, noted.perBlock);
-        pool.releaseMany(ShapePool::blockOf(block), here);
-        left -= here;
-    }
+    noted.rooms.eachRow(0, noted.n, [](std::size_t, char* p, std::size_t count) {
+        pool.releaseMany(ShapePool::blockOf(p), count);
+    });
 #endif
 }
 

@@ -95,6 +95,24 @@ public:
         return blocks[k / perBlock] + start + k % perBlock * Room;
     }
 
+    // Calls run(k, p, count) for rooms lo .. hi - 1, a row of them at a time: rooms k ..
+    // k + count - 1 lie at p, p + Room, ... in one block.
+    template <class Run> void eachRow(std::size_t lo, std::size_t hi, Run&& run) const {
+        std::size_t k = lo;
+        if (k < inFirst && k < hi) {
+            const std::size_t end = hi < inFirst ? hi : inFirst;
+            run(k, first + k * Room, end - k);
+            k = end;
+        }
+        while (k < hi) {
+            const std::size_t j = k - inFirst;
+            const std::size_t in = j % perBlock;
+            const std::size_t end = hi - k < perBlock - in ? hi : k + (perBlock - in);
+            run(k, blocks[j / perBlock] + start + in * Room, end - k);
+            k = end;
+        }
+    }
+
     // Notes that rooms 0 .. n - 1 hold a list made in them, at(k) linked to at(k + 1), so that
     // draw_list and delete_list of at(0) can take its shapes from the rooms rather than follow
     // the links (they still check every link, in parallel). A note replaces the one before and
