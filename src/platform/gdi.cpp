@@ -264,6 +264,16 @@ struct DrawBatch {
         gdiraster::Cover cover;
     };
     std::array<Band, MaxBands> bands;
+    // Drawings binnedFrom .. binnedTo - 1, a run recorded by several threads,
+    // are sorted into bands as they are recorded, so that no band scans them:
+    // bins[p][k] holds, in order, those of recording part p that reach band k.
+    // Parts take the run in order, so bins[0][k], bins[1][k], ... are in order.
+    size_t binnedFrom = 0, binnedTo = 0;
+    int binParts = 0;
+    struct alignas(64) Bins { // a part's own cache lines
+        std::array<std::vector<uint32_t>, MaxBands> of;
+    };
+    std::array<Bins, MaxBands> bins;
 };
 
 } // namespace
@@ -694,13 +704,14 @@ size_t leaveOutRepeats(const OpList& ops, Picked* picked, size_t first, size_t e
 
 std::atomic<long long> leftOut{0}; // for HeldDrawingsLeftOut
 
-// Adds to picked the drawings of rows[0 .. n - 1] that reach rows top .. bottom - 1, in order.
+// Adds to picked the drawings of rows[from .. n - 1] that reach rows top .. bottom - 1, in order.
 // Few of them reach a band: a block at a time, four drawings at once where the processor
 // compares four numbers at once, else without a branch a drawing.
-void pick(const Rows* rows, size_t n, int top, int bottom, std::vector<Picked>& picked) {
+void pick(const Rows* rows, size_t from, size_t n, int top, int bottom,
+          std::vector<Picked>& picked) {
     constexpr size_t Block = 256;
     Picked found[Block];
-    for (size_t start = 0; start < n; start += Block) {
+    for (size_t start = from; start < n; start += Block) {
         const size_t stop = std::min(n, start + Block);
         size_t count = 0;
         size_t i = start;
@@ -758,7 +769,22 @@ void drawBands(const gdiraster::Target& t, DrawBatch& batch) {
         std::vector<Picked>& picked = band.picked;
         try {
             picked.clear();
-            pick(rows, n, part.top, part.bottom, picked);
+            if (batch.binnedFrom < batch.binnedTo) {
+                pick(rows, 0, batch.binnedFrom, part.top, part.bottom, picked);
+                for (int p = 0; p < batch.binParts; ++p) {
+                    const std::vector<uint32_t>& bin =
+                        batch.bins[static_cast<size_t>(p)].of[static_cast<size_t>(k)];
+                    const size_t at = picked.size();
+                    picked.resize(at + bin.size());
+                    Picked* to = picked.data() + at;
+                    for (size_t i = 0; i < bin.size(); ++i) {
+                        to[i] = {bin[i], {part.top, part.bottom}};
+                    }
+                }
+                pick(rows, batch.binnedTo, n, part.top, part.bottom, picked);
+            } else {
+                pick(rows, 0, n, part.top, part.bottom, picked);
+            }
             band.cover.reset(part);
         } catch (const std::bad_alloc&) {
             // Every drawing, as held.
@@ -800,6 +826,7 @@ void settle(GdiSurface* dc) {
         drawBands(t, *batch);
     }
     batch->ops.clear();
+    batch->binnedFrom = batch->binnedTo = 0;
     batch->set = false; // the image may change before the next drawing
 }
 
@@ -1788,11 +1815,20 @@ bool heldOp(const GdiSurface* dc, const gdiraster::Target& clip, const SolidDraw
 // Kept from run to run: the texts' masks and each thread's row counts.
 std::vector<const TextMask*> runMasks;
 std::array<std::vector<int>, DrawBatch::MaxBands> runStarts;
+std::vector<unsigned char> runBandOf; // the band of each row of the clip rectangle
+
+// Where a run's drawings come from: an array, or pieces made as they are
+// recorded.
+struct RunSource {
+    const SolidDrawing* drawings = nullptr;
+    const SolidRunMaker* make = nullptr; // when drawings is null
+};
 
 // Records the n drawings into the surface's batch, which holds drawings in
 // several bands, as their calls would: false when it recorded none (they are
-// then drawn one at a time).
-bool recordRun(GdiSurface* dc, const SolidDrawing* d, size_t n) {
+// then drawn one at a time). made: false when make refused a piece.
+bool recordRun(GdiSurface* dc, RunSource source, size_t n, bool& made) {
+    made = true;
     DrawBatch& batch = *dc->batch;
     const gdiraster::Target clip = batch.clip;
     const int parts = std::clamp(gdibands::bandCount(), 1, DrawBatch::MaxBands);
@@ -1823,8 +1859,30 @@ bool recordRun(GdiSurface* dc, const SolidDrawing* d, size_t n) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+    // The first run of a batch is sorted into its bands as it is recorded.
+    const bool binning = batch.binnedFrom == batch.binnedTo && batch.count > 1;
+    const int bands = batch.count;
+    if (binning) {
+        try {
+            runBandOf.resize(static_cast<size_t>(clip.bottom - clip.top));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (int k = 0; k < bands; ++k) {
+            for (int row = std::max(batch.edge[static_cast<size_t>(k)], clip.top);
+                 row < std::min(batch.edge[static_cast<size_t>(k) + 1], clip.bottom); ++row) {
+                runBandOf[static_cast<size_t>(row - clip.top)] = static_cast<unsigned char>(k);
+            }
+        }
+    }
+    const unsigned char* bandOf = runBandOf.data();
     std::atomic<bool> refused{false};
+    std::atomic<bool> unmade{false};
     std::atomic<bool> missing{false};
+    std::atomic<bool> unbinned{false};
+    // Each part's last line, for the current position after the run.
+    std::array<size_t, DrawBatch::MaxBands> lastLine;
+    std::array<POINT, DrawBatch::MaxBands> lineEnd;
     auto record = [&](bool look) {
         gdibands::run(parts, [&](int p) {
             const size_t from = n * static_cast<size_t>(p) / static_cast<size_t>(parts);
@@ -1832,78 +1890,149 @@ bool recordRun(GdiSurface* dc, const SolidDrawing* d, size_t n) {
             std::vector<int>& counts = runStarts[static_cast<size_t>(p)];
             std::fill(counts.begin(), counts.end(), 0);
             int* starts = counts.data();
+            std::array<std::vector<uint32_t>, DrawBatch::MaxBands>& bins =
+                batch.bins[static_cast<size_t>(p)].of;
+            bool bin = binning;
+            for (int k = 0; bin && k < bands; ++k) {
+                bins[static_cast<size_t>(k)].clear();
+            }
+            size_t last = n; // written back at the end: the parts share lines
+            POINT end{0, 0};
             RasterOp op;
             Rows rows{0, 0};
-            bool made = false;
+            bool held = false;
             const char* lastText = nullptr; // labels mostly repeat the text before
             int lastLength = 0;
             const TextMask* lastMask = nullptr;
-            for (size_t i = from; i < to; ++i) {
-                if (look && d[i].kind == SolidDrawing::Text) {
-                    if (opaque) {
+            constexpr size_t Piece = 128;
+            SolidDrawing piece[Piece];
+            for (size_t c = from; c < to; c += Piece) {
+                const size_t e = std::min(to, c + Piece);
+                const SolidDrawing* d = source.drawings ? source.drawings + c : piece;
+                if (source.drawings == nullptr && !(*source.make)(c, e, piece)) {
+                    unmade.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                for (size_t i = c; i < e; ++i) {
+                    const SolidDrawing& di = d[i - c];
+                    if (look && di.kind == SolidDrawing::Text) {
+                        if (opaque) {
+                            refused.store(true, std::memory_order_relaxed);
+                            return;
+                        }
+                        masks[i] = nullptr;
+                        const char* text = di.text;
+                        const int length =
+                            shown && text != nullptr ? textLength(text, di.width) : 0;
+                        if (length > 0) {
+                            if (lastMask == nullptr || length != lastLength ||
+                                std::memcmp(text, lastText, static_cast<size_t>(length)) != 0) {
+                                lastMask = cachedTextMask(text, static_cast<size_t>(length));
+                                lastText = text;
+                                lastLength = length;
+                            }
+                            masks[i] = lastMask;
+                            if (lastMask == nullptr) {
+                                missing.store(true, std::memory_order_relaxed);
+                            }
+                        }
+                    }
+                    if (!heldOp(dc, clip, di, masks[i], op, rows, held)) {
                         refused.store(true, std::memory_order_relaxed);
-                        break;
+                        return;
                     }
-                    masks[i] = nullptr;
-                    const char* text = d[i].text;
-                    const int length = shown && text != nullptr ? textLength(text, d[i].width) : 0;
-                    if (length > 0) {
-                        if (lastMask == nullptr || length != lastLength ||
-                            std::memcmp(text, lastText, static_cast<size_t>(length)) != 0) {
-                            lastMask = cachedTextMask(text, static_cast<size_t>(length));
-                            lastText = text;
-                            lastLength = length;
-                        }
-                        masks[i] = lastMask;
-                        if (lastMask == nullptr) {
-                            missing.store(true, std::memory_order_relaxed);
-                        }
+                    if (di.kind == SolidDrawing::Line) {
+                        last = i;
+                        end = {di.x1, di.y1};
                     }
-                }
-                if (!heldOp(dc, clip, d[i], masks[i], op, rows, made)) {
-                    refused.store(true, std::memory_order_relaxed);
-                    break;
-                }
-                if (made) {
+                    if (!held) {
+                        batch.ops.putNone(base + i);
+                        continue;
+                    }
                     batch.ops.put(base + i, op, rows);
                     ++starts[rows.top - clip.top];
                     --starts[rows.bottom - clip.top];
-                } else {
-                    batch.ops.putNone(base + i);
+                    if (bin) {
+                        try {
+                            for (int k = bandOf[rows.top - clip.top];
+                                 k < bands && batch.edge[static_cast<size_t>(k)] < rows.bottom;
+                                 ++k) {
+                                bins[static_cast<size_t>(k)].push_back(
+                                    static_cast<uint32_t>(base + i));
+                            }
+                        } catch (const std::bad_alloc&) {
+                            bin = false; // the bands scan the run for theirs
+                            unbinned.store(true, std::memory_order_relaxed);
+                        }
+                    }
                 }
             }
+            lastLine[static_cast<size_t>(p)] = last;
+            lineEnd[static_cast<size_t>(p)] = end;
             OpList::publish();
         });
     };
     record(true);
+    if (unmade.load()) {
+        made = false;
+        return false;
+    }
     if (refused.load()) {
         return false;
     }
     if (missing.load()) {
-        for (size_t i = 0; i < n; ++i) {
-            if (d[i].kind != SolidDrawing::Text || d[i].text == nullptr || masks[i] != nullptr) {
-                continue;
+        // The texts whose masks are missing, made here, then every part again.
+        std::atomic<bool> unmadeAgain{false};
+        auto makeMasks = [&](const SolidDrawing* d, size_t c, size_t e) {
+            for (size_t i = c; i < e; ++i) {
+                const SolidDrawing& di = d[i - c];
+                if (di.kind != SolidDrawing::Text || di.text == nullptr || masks[i] != nullptr) {
+                    continue;
+                }
+                const int length = shown ? textLength(di.text, di.width) : 0;
+                if (length > 0) {
+                    masks[i] = &textMask(di.text, static_cast<size_t>(length));
+                }
             }
-            const int length = shown ? textLength(d[i].text, d[i].width) : 0;
-            if (length > 0) {
-                masks[i] = &textMask(d[i].text, static_cast<size_t>(length));
+        };
+        if (source.drawings != nullptr) {
+            makeMasks(source.drawings, 0, n);
+        } else {
+            constexpr size_t Piece = 128;
+            SolidDrawing piece[Piece];
+            for (size_t c = 0; c < n; c += Piece) {
+                const size_t e = std::min(n, c + Piece);
+                if (!(*source.make)(c, e, piece)) {
+                    made = false;
+                    return false;
+                }
+                makeMasks(piece, c, e);
             }
         }
         if (!batch.set) {
             return false; // the cache was emptied: masks looked up before are gone
         }
         record(false);
+        if (unmade.load()) {
+            made = false;
+            return false;
+        }
     }
     batch.ops.grown(base + n);
+    if (binning && !unbinned.load()) {
+        batch.binnedFrom = base;
+        batch.binnedTo = base + n;
+        batch.binParts = parts;
+    }
     for (int p = 0; p < parts; ++p) {
         const std::vector<int>& starts = runStarts[static_cast<size_t>(p)];
         for (size_t row = 0; row < starts.size(); ++row) {
             batch.starts[row] += starts[row];
         }
     }
-    for (size_t i = n; i-- > 0;) {
-        if (d[i].kind == SolidDrawing::Line) {
-            dc->position = {d[i].x1, d[i].y1};
+    for (int p = parts; p-- > 0;) {
+        if (lastLine[static_cast<size_t>(p)] < n) {
+            dc->position = lineEnd[static_cast<size_t>(p)];
             break;
         }
     }
@@ -1922,12 +2051,45 @@ void DrawSolidRun(HDC dc, const SolidDrawing* drawings, size_t count) {
         if (!tried && batch != nullptr && batch->set && !batch->probing && batch->count > 1 &&
             count - i >= ParallelRun) {
             tried = true;
-            if (recordRun(dc, drawings + i, count - i)) {
+            RunSource source;
+            source.drawings = drawings + i;
+            bool made = true;
+            if (recordRun(dc, source, count - i, made)) {
                 return;
             }
         }
         drawOne(dc, drawings[i]);
     }
+}
+
+bool DrawMadeRun(HDC dc, size_t count, const SolidRunMaker& make) {
+    if (!live(dc) || count < ParallelRun) {
+        return false;
+    }
+    DrawBatch* batch = dc->batch;
+    if (batch == nullptr || batch->probing) {
+        return false;
+    }
+    if (!batch->set) {
+        gdiraster::Target t;
+        if (!rasterTarget(dc, t) || t.top >= t.bottom || t.left >= t.right) {
+            return false;
+        }
+        try {
+            setBands(*batch, t.top, t.bottom);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        batch->clip = t;
+        batch->set = true;
+    }
+    if (batch->count <= 1) {
+        return false;
+    }
+    RunSource source;
+    source.make = &make;
+    bool made = true;
+    return recordRun(dc, source, count, made);
 }
 
 namespace {

@@ -29,6 +29,7 @@
 #include "platform/types.h"
 
 #include <cstddef>
+#include <functional>
 
 struct GdiSurface;
 struct GdiIcon;
@@ -140,6 +141,17 @@ struct SolidDrawing {
 // position is the end of the last line); while a batch holds drawings, a long
 // run is recorded by several threads at once.
 void DrawSolidRun(HDC dc, const SolidDrawing* drawings, size_t count);
+
+// Writes drawings from .. to - 1 of a run to out[0 .. to - from); false when
+// they cannot be made.
+using SolidRunMaker = std::function<bool(size_t from, size_t to, SolidDrawing* out)>;
+
+// Draws count drawings as DrawSolidRun draws them, made by make on several
+// threads at once while they are recorded: in pieces, in any order, some
+// maybe more than once. Only while a batch holds drawings in several bands;
+// false, with nothing drawn, when the surface draws otherwise, the run is
+// short, a drawing cannot be held, or make refused a piece.
+bool DrawMadeRun(HDC dc, size_t count, const SolidRunMaker& make);
 
 // Each returns the previous value (0 for a null surface).
 int SetBkMode(HDC dc, int mode);

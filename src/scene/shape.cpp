@@ -676,6 +676,49 @@ void TShape::delete_list() {
 #endif
 }
 
+namespace {
+
+// Draws the noted list as one run that the band threads make as they record it, each working
+// out the shapes of its pieces and checking their links on the way: false, with nothing drawn
+// and the surface's text settings as they were, when it cannot be drawn so; relinked then says
+// whether a link did not lead where the rooms do.
+bool drawNoted(const Mapping& mapping, bool& relinked) {
+    HDC dc = CurrentWindow::DC;
+    // Texts are recorded with a label's settings, which are kept only when the list holds a
+    // label: as drawing it shape by shape leaves them.
+    const int bkMode = SetBkMode(dc, TRANSPARENT);
+    const UINT align = SetTextAlign(dc, TA_LEFT | TA_BOTTOM);
+    std::atomic<bool> labels{false};
+    std::atomic<bool> broken{false};
+    const bool drawn =
+        DrawMadeRun(dc, 2 * noted.n, [&](std::size_t from, std::size_t to, SolidDrawing* out) {
+            bool label = false;
+            const bool holds =
+                noted.linked(from / 2, (to + 1) / 2, [&](std::size_t k, const TShape* shape) {
+                    const Drawn d = workOut(*shape, mapping);
+                    label |= d.kind == Kind::Label;
+                    SolidDrawing two[2];
+                    toSolid(d, two);
+                    // Drawings 2k and 2k + 1, those of them in from .. to - 1.
+                    for (std::size_t j = std::max(2 * k, from); j < std::min(2 * k + 2, to); ++j)
+                        out[j - from] = two[j - 2 * k];
+                });
+            if (label)
+                labels.store(true, std::memory_order_relaxed);
+            if (!holds)
+                broken.store(true, std::memory_order_relaxed);
+            return holds;
+        });
+    relinked = broken.load();
+    if (!drawn || !labels.load()) {
+        SetBkMode(dc, bkMode);
+        SetTextAlign(dc, align);
+    }
+    return drawn;
+}
+
+} // namespace
+
 void TShape::draw_list() const {
     // The surface draws the whole list in bands of rows at once, at the end (or as a shape's
     // drawing throws).
@@ -704,6 +747,16 @@ void TShape::draw_list() const {
         // any other list, or the noted one relinked, is walked first.
         bool fromRooms = noted.heads(this);
         bool relinked = false;
+        if (fromRooms && runs) {
+            const Batch batch(CurrentWindow::DC);
+            if (drawNoted(mapping, relinked))
+                return;
+        }
+        if (relinked) {
+            noted.held = false; // not the list its rooms hold
+            fromRooms = false;
+            relinked = false;
+        }
         std::size_t n = 0;
         auto workOutAll = [&] {
             try {
