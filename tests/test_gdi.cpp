@@ -631,6 +631,107 @@ TEST(Bands, ARunWhoseTextsAreNewDrawsWhatItsCallsDraw) {
     EXPECT_EQ(ran, reference);
 }
 
+TEST(Bands, RunsMadeOrGivenAmongSingleDrawingsDrawWhatTheirCallsDraw) {
+    // A batch holding, in turn: a run made on the band threads (the batch's first drawings),
+    // single calls, a run given whole, single calls and a second made run. Then the calls one
+    // by one as reference, with the same current position.
+    QImage white(760, 640, QImage::Format_RGB32);
+    white.fill(kWhite);
+    // Spread four times as far, so that later drawings do not hide all those before.
+    std::vector<SolidDrawing> run = solidRun(30000, false);
+    for (SolidDrawing& d : run) {
+        const int dx = 3 * d.x0, dy = 3 * d.y0;
+        d.x0 += dx;
+        d.y0 += dy;
+        if (d.kind != SolidDrawing::Text) {
+            d.x1 += dx;
+            d.y1 += dy;
+        }
+    }
+    auto maker = [&](size_t offset) {
+        return [&run, offset](size_t from, size_t to, SolidDrawing* out) {
+            std::copy(run.begin() + static_cast<long>(offset + from),
+                      run.begin() + static_cast<long>(offset + to), out);
+            return true;
+        };
+    };
+    auto singles = [&](HDC dc, size_t from, size_t to) {
+        drawOneByOne(dc, std::vector<SolidDrawing>(run.begin() + static_cast<long>(from),
+                                                   run.begin() + static_cast<long>(to)));
+    };
+    auto surface = [&](QImage& image) {
+        HDC dc = CreateImageSurface(&image, QPoint(7, -5), QRect(9, 6, 740, 610));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, PALETTEINDEX(2));
+        return dc;
+    };
+    QImage reference = white;
+    POINT expected{0, 0};
+    {
+        HDC dc = surface(reference);
+        drawOneByOne(dc, run);
+        GetCurrentPositionEx(dc, &expected);
+        ReleaseImageSurface(dc);
+    }
+    gdibands::setBandCount(16);
+    QImage image = white;
+    HDC dc = surface(image);
+    BeginDrawingBatch(dc);
+    EXPECT_TRUE(DrawMadeRun(dc, 9000, maker(0)));
+    singles(dc, 9000, 9100);
+    DrawSolidRun(dc, run.data() + 9100, 9900);
+    singles(dc, 19000, 19100);
+    EXPECT_TRUE(DrawMadeRun(dc, 10900, maker(19100)));
+    EndDrawingBatch(dc);
+    POINT at{0, 0};
+    GetCurrentPositionEx(dc, &at);
+    ReleaseImageSurface(dc);
+    EXPECT_EQ(image, reference);
+    EXPECT_EQ(at.x, expected.x);
+    EXPECT_EQ(at.y, expected.y);
+
+    // Refused, with nothing drawn: no batch, one band, a short run, a piece make refuses, a
+    // drawing that cannot be held.
+    const std::vector<SolidDrawing> far = solidRun(20000, true);
+    const struct {
+        const char* what;
+        int bands;
+        bool batch;
+        size_t count;
+        SolidRunMaker make;
+    } refused[] = {
+        {"no batch", 16, false, 20000, maker(0)},
+        {"one band", 1, true, 20000, maker(0)},
+        {"short", 16, true, 1000, maker(0)},
+        {"a piece refused", 16, true, 20000,
+         [&](size_t from, size_t to, SolidDrawing* out) {
+             std::copy(run.begin() + static_cast<long>(from), run.begin() + static_cast<long>(to),
+                       out);
+             return !(from <= 15000 && 15000 < to);
+         }},
+        {"far outside", 16, true, 20000,
+         [&](size_t from, size_t to, SolidDrawing* out) {
+             std::copy(far.begin() + static_cast<long>(from), far.begin() + static_cast<long>(to),
+                       out);
+             return true;
+         }},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        gdibands::setBandCount(c.bands);
+        QImage untouched = white;
+        HDC dc = surface(untouched);
+        if (c.batch)
+            BeginDrawingBatch(dc);
+        EXPECT_FALSE(DrawMadeRun(dc, c.count, c.make));
+        if (c.batch)
+            EndDrawingBatch(dc);
+        ReleaseImageSurface(dc);
+        EXPECT_EQ(untouched, white);
+    }
+    gdibands::setBandCount(0);
+}
+
 TEST(Bands, OnOneCoreAPassThatHidesLittleIsDrawnAtOnceAfterItsFirstDrawings) {
     // One-pixel lines cover nothing solidly: the first drawings held are drawn, the rest at
     // once, with the pixels of drawing every call at once and nothing left out.

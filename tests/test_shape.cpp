@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <QGuiApplication>
@@ -528,8 +530,12 @@ TMolecule mixedLattice() {
     return m;
 }
 
-// The picture of list on a surface showing the lattice whole, in bands bands.
-uint64_t latticeDrawing(const TShape* list, int bands) {
+// The surface's text settings: background mode and alignment.
+using TextSettings = std::pair<int, UINT>;
+
+// The picture of list on a surface showing the lattice whole, in bands bands; after, the
+// surface's text settings in settings when given.
+uint64_t latticeDrawing(const TShape* list, int bands, TextSettings* settings = nullptr) {
     Surface s(200, 160, 1);
     MFrame frame;
     frame.setUCS(-30, 30, 30, -30);
@@ -539,14 +545,17 @@ uint64_t latticeDrawing(const TShape* list, int bands) {
     gdibands::setBandCount(bands);
     if (list)
         list->draw_list();
+    if (settings)
+        *settings = {GetBkMode(s.dc), GetTextAlign(s.dc)};
     return checksum(s.image());
 }
 
-uint64_t moleculePicture(const TMolecule& m, const TMatrix& rotation, const MPlotStyle& style) {
+uint64_t moleculePicture(const TMolecule& m, const TMatrix& rotation, const MPlotStyle& style,
+                         TextSettings* settings = nullptr) {
     const int bands = gdibands::bandCount();
     TShape* list = Molecule2Shape(m, style, rotation);
     EXPECT_NE(list, nullptr);
-    const uint64_t drawn = latticeDrawing(list, bands);
+    const uint64_t drawn = latticeDrawing(list, bands, settings);
     if (list)
         list->delete_list();
     return drawn;
@@ -574,11 +583,18 @@ TEST(ShapeDrawTest, MoleculePictureIsTheStoredOneInAnyNumberOfBands) {
     gdiraster::setVectorShading(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // Labels leave the surface with their text settings; a list without them leaves the
+        // surface's own.
+        const TextSettings expected = c.style.LabelAtoms
+                                          ? TextSettings{TRANSPARENT, TA_LEFT | TA_BOTTOM}
+                                          : TextSettings{OPAQUE, TA_LEFT | TA_TOP};
         for (int bands : {1, 3, 16}) {
             SCOPED_TRACE(bands);
             gdibands::setBandCount(bands);
-            EXPECT_EQ(moleculePicture(m, c.rotation, c.style), c.stored)
+            TextSettings settings;
+            EXPECT_EQ(moleculePicture(m, c.rotation, c.style, &settings), c.stored)
                 << std::hex << moleculePicture(m, c.rotation, c.style);
+            EXPECT_EQ(settings, expected);
         }
     }
     gdibands::setBandCount(0);
@@ -643,18 +659,22 @@ TEST(ShapeDrawTest, PictureListChangedAfterItWasMadeDrawsAndDiesByItsLinks) {
     gdiraster::setVectorShading(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        gdibands::setBandCount(16);
-        TShape* made = Molecule2Shape(m, style, rotation);
-        ASSERT_NE(made, nullptr);
-        const Changed changed = c.change(shapesOf(made));
-        const uint64_t alone = latticeDrawing(changed.list, 1);
-        for (int bands : {3, 16}) {
-            SCOPED_TRACE(bands);
-            EXPECT_EQ(latticeDrawing(changed.list, bands), alone);
+        // Bands that sleep between passes and bands that do not find the change each their
+        // own way: each first, then the other.
+        for (const auto& bandsInTurn : {std::array<int, 2>{3, 16}, std::array<int, 2>{16, 3}}) {
+            gdibands::setBandCount(16);
+            TShape* made = Molecule2Shape(m, style, rotation);
+            ASSERT_NE(made, nullptr);
+            const Changed changed = c.change(shapesOf(made));
+            const uint64_t alone = latticeDrawing(changed.list, 1);
+            for (int bands : bandsInTurn) {
+                SCOPED_TRACE(bands);
+                EXPECT_EQ(latticeDrawing(changed.list, bands), alone);
+            }
+            changed.list->delete_list();
+            for (TShape* list : changed.more)
+                list->delete_list();
         }
-        changed.list->delete_list();
-        for (TShape* list : changed.more)
-            list->delete_list();
     }
     // A list made before another: drawn and destroyed after the other was made.
     gdibands::setBandCount(16);

@@ -1826,9 +1826,8 @@ struct RunSource {
 
 // Records the n drawings into the surface's batch, which holds drawings in
 // several bands, as their calls would: false when it recorded none (they are
-// then drawn one at a time). made: false when make refused a piece.
-bool recordRun(GdiSurface* dc, RunSource source, size_t n, bool& made) {
-    made = true;
+// then drawn one at a time).
+bool recordRun(GdiSurface* dc, RunSource source, size_t n) {
     DrawBatch& batch = *dc->batch;
     const gdiraster::Target clip = batch.clip;
     const int parts = std::clamp(gdibands::bandCount(), 1, DrawBatch::MaxBands);
@@ -1973,16 +1972,11 @@ bool recordRun(GdiSurface* dc, RunSource source, size_t n, bool& made) {
         });
     };
     record(true);
-    if (unmade.load()) {
-        made = false;
-        return false;
-    }
-    if (refused.load()) {
+    if (unmade.load() || refused.load()) {
         return false;
     }
     if (missing.load()) {
         // The texts whose masks are missing, made here, then every part again.
-        std::atomic<bool> unmadeAgain{false};
         auto makeMasks = [&](const SolidDrawing* d, size_t c, size_t e) {
             for (size_t i = c; i < e; ++i) {
                 const SolidDrawing& di = d[i - c];
@@ -2003,7 +1997,6 @@ bool recordRun(GdiSurface* dc, RunSource source, size_t n, bool& made) {
             for (size_t c = 0; c < n; c += Piece) {
                 const size_t e = std::min(n, c + Piece);
                 if (!(*source.make)(c, e, piece)) {
-                    made = false;
                     return false;
                 }
                 makeMasks(piece, c, e);
@@ -2014,7 +2007,6 @@ bool recordRun(GdiSurface* dc, RunSource source, size_t n, bool& made) {
         }
         record(false);
         if (unmade.load()) {
-            made = false;
             return false;
         }
     }
@@ -2053,8 +2045,7 @@ void DrawSolidRun(HDC dc, const SolidDrawing* drawings, size_t count) {
             tried = true;
             RunSource source;
             source.drawings = drawings + i;
-            bool made = true;
-            if (recordRun(dc, source, count - i, made)) {
+            if (recordRun(dc, source, count - i)) {
                 return;
             }
         }
@@ -2088,8 +2079,7 @@ bool DrawMadeRun(HDC dc, size_t count, const SolidRunMaker& make) {
     }
     RunSource source;
     source.make = &make;
-    bool made = true;
-    return recordRun(dc, source, count, made);
+    return recordRun(dc, source, count);
 }
 
 namespace {
