@@ -457,8 +457,12 @@ struct NotedList {
     // Calls f(k, at(k)) for k = lo .. hi - 1, in order, without a division a shape.
     template <class F> void each(std::size_t lo, std::size_t hi, F&& f) const {
         rooms.eachRow(lo, hi, [&](std::size_t k, char* p, std::size_t count) {
-            for (std::size_t i = 0; i < count; ++i, p += TShapeRoom::Room)
+            // Made by other threads just before: fetched well ahead.
+            constexpr std::size_t Ahead = 16 * TShapeRoom::Room;
+            for (std::size_t i = 0; i < count; ++i, p += TShapeRoom::Room) {
+                __builtin_prefetch(p + Ahead);
                 f(k + i, reinterpret_cast<TShape*>(p));
+            }
         });
     }
 
