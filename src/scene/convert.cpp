@@ -70,13 +70,15 @@ private:
     std::deque<Step> steps; // not moved: the counters are atomic
 };
 
-// Pieces of about grain items each for n items, at most four for each thread; one when the
-// steps run on one thread.
+// Pieces of about grain items each for n items, as many for each thread (so that no thread is
+// left with a last piece while the others wait) and at most four; one when the steps run on one
+// thread.
 size_t piecesFor(size_t n, size_t grain, bool parallel) {
     if (!parallel)
         return 1;
-    const auto most = static_cast<size_t>(4 * gdibands::bandCount());
-    return std::clamp<size_t>(n / grain, 1, most);
+    const auto threads = static_cast<size_t>(gdibands::bandCount());
+    const size_t rounds = (n / grain + threads - 1) / threads;
+    return threads * std::clamp<size_t>(rounds, 1, 4);
 }
 
 // The part of 0 .. n - 1 that piece c of p holds.
