@@ -140,7 +140,7 @@ struct Picture {
     std::vector<uint32_t> bucket;                 // of each bond, in the order bonds are taken
     std::vector<std::array<float, 2>> depthRange; // the finite depths of each piece of bonds
     std::vector<int32_t> bondOrder;
-    std::vector<uint32_t> bucketStart; // of the one-round sort
+    std::vector<uint32_t> bucketStart; // of the sort of the bonds' order
     std::vector<Bond> bonds;           // bonds[k] is the cylinder of bond bondOrder[k]
     std::vector<uint64_t> entries;
     std::vector<uint64_t> buffer;
@@ -158,10 +158,6 @@ constexpr uint32_t AtomShape = 0x80000000u;
 constexpr size_t ParallelShapes = 16384;
 constexpr size_t ParallelShapesFewBands = 65536;
 constexpr uint64_t Unused = ~uint64_t{0}; // no depth has this key
-// From this many bonds on, the order they are taken in is sorted in pieces on the band
-// threads; below, the threads waiting for each other cost more than it saves.
-constexpr size_t SharedOrder = 32768;
-
 uint64_t entry(float depth, uint32_t what) {
     return static_cast<uint64_t>(DrawingKey(depth)) << 32 | what;
 }
@@ -219,98 +215,6 @@ void takingOrder(Picture& picture) {
     for (size_t j = 0; j < n; ++j)
         picture.bondOrder[start[picture.bucket[j]]++] = static_cast<int32_t>(j);
 }
-
-// The same order for many bonds: a stable counting sort in two rounds, so that both run in
-// pieces. The bonds are first set down by the high bits of their bucket (each piece of
-// bonds counts them, then sets its own down), then each range of equal high bits is sorted by
-// the low bits.
-class TakingOrder {
-public:
-    // For bonds in pieces, the ranges of high digits sorted in about lows pieces.
-    void size(size_t bonds, size_t pieces, size_t lows) {
-        n = bonds;
-        lowBits = 0;
-        while (n > 0 && (n - 1) >> lowBits >= HighDigits)
-            ++lowBits;
-        highs = n > 0 ? ((n - 1) >> lowBits) + 1 : 0;
-        this->pieces = pieces;
-        this->lows = std::min(lows, std::max<size_t>(highs, 1));
-        counts.resize(pieces * highs);
-        highStart.resize(highs + 1);
-        set.resize(n);
-        low.resize(this->lows << lowBits);
-    }
-
-    size_t lowPieces() const { return lows; }
-
-    // The bonds of piece c of the bonds counted by their high bits.
-    void count(const Picture& picture, size_t c) {
-        uint32_t* at = counts.data() + c * highs;
-        std::fill(at, at + highs, 0u);
-        for (size_t j = pieceBegin(n, c, pieces); j < pieceBegin(n, c + 1, pieces); ++j)
-            ++at[picture.bucket[j] >> lowBits];
-    }
-
-    // Where each piece sets down the bonds of each high digit.
-    void place() {
-        uint32_t offset = 0;
-        for (size_t h = 0; h < highs; ++h) {
-            highStart[h] = offset;
-            for (size_t c = 0; c < pieces; ++c) {
-                uint32_t& here = counts[c * highs + h];
-                const uint32_t k = here;
-                here = offset;
-                offset += k;
-            }
-        }
-        highStart[highs] = offset;
-    }
-
-    void setDown(const Picture& picture, size_t c) {
-        uint32_t* at = counts.data() + c * highs;
-        for (size_t j = pieceBegin(n, c, pieces); j < pieceBegin(n, c + 1, pieces); ++j)
-            set[at[picture.bucket[j] >> lowBits]++] = static_cast<uint32_t>(j);
-    }
-
-    // The ranges of high digits of piece c, each sorted by the low bits into bondOrder.
-    void sortLow(Picture& picture, size_t c) {
-        const uint32_t mask = (uint32_t{1} << lowBits) - 1;
-        uint32_t* const counted = low.data() + (c << lowBits);
-        uint32_t* const countedEnd = counted + (size_t{1} << lowBits);
-        for (size_t h = pieceBegin(highs, c, lows); h < pieceBegin(highs, c + 1, lows); ++h) {
-            const uint32_t first = highStart[h], end = highStart[h + 1];
-            if (end - first <= 1) {
-                if (end > first)
-                    picture.bondOrder[first] = static_cast<int32_t>(set[first]);
-                continue;
-            }
-            std::fill(counted, countedEnd, 0u);
-            for (uint32_t i = first; i < end; ++i)
-                ++counted[picture.bucket[set[i]] & mask];
-            uint32_t offset = first;
-            for (uint32_t* k = counted; k != countedEnd; ++k) {
-                const uint32_t here = *k;
-                *k = offset;
-                offset += here;
-            }
-            for (uint32_t i = first; i < end; ++i)
-                picture.bondOrder[counted[picture.bucket[set[i]] & mask]++] =
-                    static_cast<int32_t>(set[i]);
-        }
-    }
-
-private:
-    static constexpr size_t HighDigits = 2048;
-    size_t n = 0;
-    int lowBits = 0;
-    size_t highs = 0;
-    size_t pieces = 1;
-    size_t lows = 1;
-    std::vector<uint32_t> counts;    // piece by piece, of each high digit
-    std::vector<uint32_t> low;       // for each piece of the second round, of each low digit
-    std::vector<uint32_t> highStart; // where each high digit's bonds begin, and the end
-    std::vector<uint32_t> set;       // the bonds by their high digit
-};
 
 // The cylinder of a bond whose atoms are shown, its ends pulled in by the sphere radii; none
 // where the spheres meet.
@@ -536,7 +440,6 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
     bool& noMemory = outOfMemory ? *outOfMemory : failed;
     noMemory = false;
     static Picture picture; // the paint thread's alone, like the shape lists
-    static TakingOrder order;
     const uint64_t* sorted = nullptr;
     size_t shapes = 0;
     try {
@@ -562,9 +465,7 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
         picture.bucket.resize(nBonds);
         picture.depthRange.resize(bondPieces);
         picture.bondOrder.resize(nBonds);
-        const bool sharedOrder = parallel && nBonds >= SharedOrder;
-        picture.bucketStart.resize(sharedOrder ? 0 : nBonds + 1);
-        order.size(sharedOrder ? nBonds : 0, bondPieces, piecesFor(nBonds, 8192, parallel));
+        picture.bucketStart.resize(nBonds + 1);
         picture.bonds.resize(nBonds);
         picture.entries.resize(n);
         picture.buffer.resize(n);
@@ -622,16 +523,10 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
                 for (size_t j = pieceBegin(nBonds, c, bondPieces);
                      j < pieceBegin(nBonds, c + 1, bondPieces); ++j)
                     picture.bucket[j] = buckets.of(picture.depth[j]);
-                if (sharedOrder)
-                    order.count(picture, c);
             });
-            if (!sharedOrder) {
-                steps.add(1, [&](size_t) { takingOrder(picture); });
-            } else {
-                steps.add(1, [&](size_t) { order.place(); });
-                steps.add(bondPieces, [&](size_t c) { order.setDown(picture, c); });
-                steps.add(order.lowPieces(), [&](size_t c) { order.sortLow(picture, c); });
-            }
+            // On one thread: sorted in pieces, the threads' writes share cache lines and cost
+            // more than the threads save.
+            steps.add(1, [&](size_t) { takingOrder(picture); });
             steps.add(bondPieces, [&](size_t c) {
                 cylinders(molecule, style, picture, pieceBegin(nBonds, c, bondPieces),
                           pieceBegin(nBonds, c + 1, bondPieces));
