@@ -1457,30 +1457,59 @@ struct Placed {
     long long top, bottom;
 };
 
-// The ellipse in e, which fits int32: pixel centres from top - 1.5 to
-// bottom + 0.5, as the rasteriser reaches.
+// The rows top..bottom - 1 that a drawing may reach before clipping.
+struct Reach {
+    long long top, bottom;
+};
+
+// The ellipse in e, which fits int32, written to op: pixel centres from
+// top - 1.5 to bottom + 0.5, as the rasteriser reaches. Written field by
+// field: a whole drawing read back at once right after is not forwarded from
+// its narrower stores.
+Reach setEllipse(RasterOp& op, const Box& e, int penWidth, QRgb pen, QRgb brush) {
+    op.kind = RasterOp::Kind::Ellipse;
+    op.color = pen;
+    op.ellipse.brush = brush;
+    op.ellipse.left = static_cast<int32_t>(e.left);
+    op.ellipse.top = static_cast<int32_t>(e.top);
+    op.ellipse.right = static_cast<int32_t>(e.right);
+    op.ellipse.bottom = static_cast<int32_t>(e.bottom);
+    op.ellipse.penWidth = penWidth;
+    return {e.top - 2, e.bottom + 1};
+}
+
 Placed ellipseOp(const Box& e, int penWidth, QRgb pen, QRgb brush) {
-    RasterOp op = makeOp(RasterOp::Kind::Ellipse, pen);
-    op.ellipse = {brush,
-                  static_cast<int32_t>(e.left),
-                  static_cast<int32_t>(e.top),
-                  static_cast<int32_t>(e.right),
-                  static_cast<int32_t>(e.bottom),
-                  penWidth};
-    return {op, e.top - 2, e.bottom + 1};
+    Placed p;
+    const Reach r = setEllipse(p.op, e, penWidth, pen, brush);
+    p.top = r.top;
+    p.bottom = r.bottom;
+    return p;
 }
 
 bool lineFits(long long x0, long long y0, long long x1, long long y1) {
     return fitsInt32(x0) && fitsInt32(y0) && fitsInt32(x1) && fitsInt32(y1);
 }
 
-// The line in image pixels, which fits int32: pixel centres within width / 2 + 1
-// of the ends' rows.
+// The line in image pixels, which fits int32, written to op as setEllipse
+// writes: pixel centres within width / 2 + 1 of the ends' rows.
+Reach setLine(RasterOp& op, long long x0, long long y0, long long x1, long long y1, int width,
+              QRgb color) {
+    op.kind = RasterOp::Kind::Line;
+    op.color = color;
+    op.line.x0 = static_cast<int32_t>(x0);
+    op.line.y0 = static_cast<int32_t>(y0);
+    op.line.x1 = static_cast<int32_t>(x1);
+    op.line.y1 = static_cast<int32_t>(y1);
+    op.line.width = width;
+    return {std::min(y0, y1) - 1 - (width + 1) / 2, std::max(y0, y1) + 2 + width / 2};
+}
+
 Placed lineOp(long long x0, long long y0, long long x1, long long y1, int width, QRgb color) {
-    RasterOp op = makeOp(RasterOp::Kind::Line, color);
-    op.line = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
-               static_cast<int32_t>(y1), width};
-    return {op, std::min(y0, y1) - 1 - (width + 1) / 2, std::max(y0, y1) + 2 + width / 2};
+    Placed p;
+    const Reach r = setLine(p.op, x0, y0, x1, y1, width, color);
+    p.top = r.top;
+    p.bottom = r.bottom;
+    return p;
 }
 
 // The characters of text that TextOut draws: up to count (all if negative),
@@ -1516,9 +1545,17 @@ QPoint textStart(const GdiSurface* dc, int x, int y, const TextMask& m) {
 }
 
 // The ink of mask m for text starting at start, and the rows of t it reaches.
+void setMask(RasterOp& op, const TextMask& m, QPoint start, QRgb color) {
+    op.kind = RasterOp::Kind::Mask;
+    op.color = color;
+    op.mask.text = &m;
+    op.mask.x = start.x() + m.offset.x();
+    op.mask.y = start.y() + m.offset.y();
+}
+
 RasterOp maskOp(const TextMask& m, QPoint start, QRgb color) {
-    RasterOp op = makeOp(RasterOp::Kind::Mask, color);
-    op.mask = {&m, start.x() + m.offset.x(), start.y() + m.offset.y()};
+    RasterOp op;
+    setMask(op, m, start, color);
     return op;
 }
 
@@ -1782,9 +1819,8 @@ bool heldOp(const GdiSurface* dc, const gdiraster::Target& clip, const SolidDraw
         if (!e.fits()) {
             return false;
         }
-        const Placed p = ellipseOp(e, 1, ColorRefToRgb(d.pen), ColorRefToRgb(d.color));
-        op = p.op;
-        rows = rowsOf(clip, p.top, p.bottom);
+        const Reach r = setEllipse(op, e, 1, ColorRefToRgb(d.pen), ColorRefToRgb(d.color));
+        rows = rowsOf(clip, r.top, r.bottom);
         break;
     }
     case SolidDrawing::Line: {
@@ -1792,16 +1828,15 @@ bool heldOp(const GdiSurface* dc, const gdiraster::Target& clip, const SolidDraw
         if (!lineFits(x0, y0, x1, y1)) {
             return false;
         }
-        const Placed p = lineOp(x0, y0, x1, y1, std::max(d.width, 1), ColorRefToRgb(d.color));
-        op = p.op;
-        rows = rowsOf(clip, p.top, p.bottom);
+        const Reach r = setLine(op, x0, y0, x1, y1, std::max(d.width, 1), ColorRefToRgb(d.color));
+        rows = rowsOf(clip, r.top, r.bottom);
         break;
     }
     case SolidDrawing::Text: {
         if (mask == nullptr || mask->bits == nullptr) {
             return true;
         }
-        op = maskOp(*mask, textStart(dc, d.x0, d.y0, *mask), ColorRefToRgb(dc->textColor));
+        setMask(op, *mask, textStart(dc, d.x0, d.y0, *mask), ColorRefToRgb(dc->textColor));
         rows = maskRows(clip, op);
         break;
     }
@@ -1884,6 +1919,8 @@ bool recordRun(GdiSurface* dc, RunSource source, size_t n) {
     std::array<POINT, DrawBatch::MaxBands> lineEnd;
     auto record = [&](bool look) {
         gdibands::run(parts, [&](int p) {
+            // This thread's own copy: the caller's frame shares lines with what it writes.
+            const gdiraster::Target here = clip;
             const size_t from = n * static_cast<size_t>(p) / static_cast<size_t>(parts);
             const size_t to = n * (static_cast<size_t>(p) + 1) / static_cast<size_t>(parts);
             std::vector<int>& counts = runStarts[static_cast<size_t>(p)];
@@ -1897,14 +1934,16 @@ bool recordRun(GdiSurface* dc, RunSource source, size_t n) {
             }
             size_t last = n; // written back at the end: the parts share lines
             POINT end{0, 0};
-            RasterOp op;
-            Rows rows{0, 0};
             bool held = false;
             const char* lastText = nullptr; // labels mostly repeat the text before
             int lastLength = 0;
             const TextMask* lastMask = nullptr;
+            // A piece's drawings are put in the list once all are worked out: read back at
+            // once right after being written field by field, they would wait on the stores.
             constexpr size_t Piece = 128;
             SolidDrawing piece[Piece];
+            RasterOp pieceOps[Piece];
+            Rows pieceRows[Piece];
             for (size_t c = from; c < to; c += Piece) {
                 const size_t e = std::min(to, c + Piece);
                 const SolidDrawing* d = source.drawings ? source.drawings + c : piece;
@@ -1936,7 +1975,9 @@ bool recordRun(GdiSurface* dc, RunSource source, size_t n) {
                             }
                         }
                     }
-                    if (!heldOp(dc, clip, di, masks[i], op, rows, held)) {
+                    RasterOp& op = pieceOps[i - c];
+                    Rows& rows = pieceRows[i - c];
+                    if (!heldOp(dc, here, di, masks[i], op, rows, held)) {
                         refused.store(true, std::memory_order_relaxed);
                         return;
                     }
@@ -1945,15 +1986,14 @@ bool recordRun(GdiSurface* dc, RunSource source, size_t n) {
                         end = {di.x1, di.y1};
                     }
                     if (!held) {
-                        batch.ops.putNone(base + i);
+                        rows = {INT_MAX, INT_MIN};
                         continue;
                     }
-                    batch.ops.put(base + i, op, rows);
-                    ++starts[rows.top - clip.top];
-                    --starts[rows.bottom - clip.top];
+                    ++starts[rows.top - here.top];
+                    --starts[rows.bottom - here.top];
                     if (bin) {
                         try {
-                            for (int k = bandOf[rows.top - clip.top];
+                            for (int k = bandOf[rows.top - here.top];
                                  k < bands && batch.edge[static_cast<size_t>(k)] < rows.bottom;
                                  ++k) {
                                 bins[static_cast<size_t>(k)].push_back(
@@ -1963,6 +2003,14 @@ bool recordRun(GdiSurface* dc, RunSource source, size_t n) {
                             bin = false; // the bands scan the run for theirs
                             unbinned.store(true, std::memory_order_relaxed);
                         }
+                    }
+                }
+                for (size_t i = c; i < e; ++i) {
+                    const Rows rows = pieceRows[i - c];
+                    if (rows.top < rows.bottom) {
+                        batch.ops.put(base + i, pieceOps[i - c], rows);
+                    } else {
+                        batch.ops.putNone(base + i);
                     }
                 }
             }

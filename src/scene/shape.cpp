@@ -382,52 +382,56 @@ void put(const Drawn& d, const TShape& s, bool& labelMode) {
     }
 }
 
+// Sets a drawing field by field: read back soon after, a drawing written whole from a
+// temporary would wait on its stores.
+void setSolid(SolidDrawing& o, SolidDrawing::Kind kind, COLORREF color, COLORREF pen, int x0,
+              int y0, int x1, int y1, int width, const char* text) {
+    o.kind = kind;
+    o.color = color;
+    o.pen = pen;
+    o.x0 = x0;
+    o.y0 = y0;
+    o.x1 = x1;
+    o.y1 = y1;
+    o.width = width;
+    o.text = text;
+}
+
 // The calls of put for a shape of this file (not Other), as two drawings of a run.
 void toSolid(const Drawn& d, SolidDrawing* out) {
-    out[0] = SolidDrawing{SolidDrawing::Nothing, 0, 0, 0, 0, 0, 0, 0, nullptr};
-    out[1] = out[0];
+    out[1].kind = SolidDrawing::Nothing;
     switch (d.kind) {
     case Kind::Sphere:
-        if (d.shown)
-            out[0] = SolidDrawing{SolidDrawing::Ellipse,
-                                  PALETTEINDEX(static_cast<WORD>(d.color1)),
-                                  OutlineColor,
-                                  d.x1,
-                                  d.y1,
-                                  d.x2,
-                                  d.y2,
-                                  1,
-                                  nullptr};
+        if (d.shown) {
+            setSolid(out[0], SolidDrawing::Ellipse, PALETTEINDEX(static_cast<WORD>(d.color1)),
+                     OutlineColor, d.x1, d.y1, d.x2, d.y2, 1, nullptr);
+            return;
+        }
         break;
     case Kind::Label:
-        if (d.shown)
-            out[0] = SolidDrawing{SolidDrawing::Text, 0, 0, d.x1 + 2, d.y1 - 2, 0, 0, d.x2, d.text};
+        if (d.shown) {
+            setSolid(out[0], SolidDrawing::Text, 0, 0, d.x1 + 2, d.y1 - 2, 0, 0, d.x2, d.text);
+            return;
+        }
         break;
     case Kind::Cylinder: {
         const COLORREF first = PALETTEINDEX(static_cast<WORD>(d.color1));
         if (d.color1 == d.color2) {
-            out[0] = SolidDrawing{
-                SolidDrawing::Line, first, 0, d.x1, d.y1, d.x2, d.y2, d.width, nullptr};
+            setSolid(out[0], SolidDrawing::Line, first, 0, d.x1, d.y1, d.x2, d.y2, d.width,
+                     nullptr);
         } else {
             const int mx = (d.x1 + d.x2) / 2;
             const int my = (d.y1 + d.y2) / 2;
-            out[0] =
-                SolidDrawing{SolidDrawing::Line, first, 0, d.x1, d.y1, mx, my, d.width, nullptr};
-            out[1] = SolidDrawing{SolidDrawing::Line,
-                                  PALETTEINDEX(static_cast<WORD>(d.color2)),
-                                  0,
-                                  mx,
-                                  my,
-                                  d.x2,
-                                  d.y2,
-                                  d.width,
-                                  nullptr};
+            setSolid(out[0], SolidDrawing::Line, first, 0, d.x1, d.y1, mx, my, d.width, nullptr);
+            setSolid(out[1], SolidDrawing::Line, PALETTEINDEX(static_cast<WORD>(d.color2)), 0, mx,
+                     my, d.x2, d.y2, d.width, nullptr);
         }
-        break;
+        return;
     }
     case Kind::Other:
         break;
     }
+    out[0].kind = SolidDrawing::Nothing;
 }
 
 // From this many shapes on, with more than one band, a list's drawing is worked out on the
@@ -701,9 +705,13 @@ bool drawNoted(const Mapping& mapping, bool& relinked) {
                 noted.linked(from / 2, (to + 1) / 2, [&](std::size_t k, const TShape* shape) {
                     const Drawn d = workOut(*shape, mapping);
                     label |= d.kind == Kind::Label;
+                    if (2 * k >= from && 2 * k + 2 <= to) {
+                        toSolid(d, out + (2 * k - from));
+                        return;
+                    }
+                    // Drawings 2k and 2k + 1, those of them in from .. to - 1.
                     SolidDrawing two[2];
                     toSolid(d, two);
-                    // Drawings 2k and 2k + 1, those of them in from .. to - 1.
                     for (std::size_t j = std::max(2 * k, from); j < std::min(2 * k + 2, to); ++j)
                         out[j - from] = two[j - 2 * k];
                 });
