@@ -143,7 +143,7 @@ struct SolidDrawing {
 void DrawSolidRun(HDC dc, const SolidDrawing* drawings, size_t count);
 
 // Writes drawings from .. to - 1 of a run to out[0 .. to - from); false when
-// they cannot be made.
+// they cannot be made. Called on several threads at once; must not throw.
 using SolidRunMaker = std::function<bool(size_t from, size_t to, SolidDrawing* out)>;
 
 // Draws count drawings as DrawSolidRun draws them, made by make on several
