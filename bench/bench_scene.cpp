@@ -140,6 +140,13 @@ void link(const std::vector<TShape*>& shapes) {
     shapes.back()->next = nullptr;
 }
 
+// Keeps the compiler from dropping the sort whose result list is. DoNotOptimize is given a
+// copy: on the list itself, GCC's sanitizer builds kept the list's value from before the loop
+// and lost a shape of the sorted list.
+void kept(TShape* list) {
+    benchmark::DoNotOptimize(list);
+}
+
 // sort_list alone, on the picture's shapes linked in a shuffled order.
 void BM_Sort(benchmark::State& state, Kind kind) {
     Scene& s = scene(kind);
@@ -154,7 +161,7 @@ void BM_Sort(benchmark::State& state, Kind kind) {
         link(shapes);
         state.ResumeTiming();
         list = sort_list(shapes.front());
-        benchmark::DoNotOptimize(list);
+        kept(list);
     }
     list->delete_list();
 }
@@ -165,7 +172,7 @@ void BM_SortAsPainted(benchmark::State& state, Kind kind) {
     TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
     for (auto _ : state) {
         list = sort_list(list);
-        benchmark::DoNotOptimize(list);
+        kept(list);
     }
     list->delete_list();
 }
