@@ -55,6 +55,9 @@ const std::string& FileOf(Kind kind) {
 }
 
 void BM_FirstPicture(benchmark::State& state, Kind kind) {
+    // The built-in radii, as the program sets them at start: without them no atom bonds.
+    const ChemistryInfo info;
+    (void)info;
     ChemistryInfo::BondFudge = 1.12f;
     const std::string& path = FileOf(kind);
     HDC pane = CreateCompatibleDC(nullptr);
@@ -76,6 +79,10 @@ void BM_FirstPicture(benchmark::State& state, Kind kind) {
         const float c = static_cast<float>(static_cast<double>(molecule.OutsideRadius()) * 1.2);
         frame.setUCS(-c, c, c, -c);
         molecule.GenerateBonds();
+        if (molecule.nBonds == 0) {
+            state.SkipWithError("no bonds were found");
+            break;
+        }
         TShape* list = Molecule2Shape(molecule, style, rotation);
         if (list) {
             Shape2Screen(pane, rc, frame, list);
