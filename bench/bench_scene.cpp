@@ -140,9 +140,8 @@ void link(const std::vector<TShape*>& shapes) {
     shapes.back()->next = nullptr;
 }
 
-// Keeps the compiler from dropping the sort whose result list is. DoNotOptimize is given a
-// copy: on the list itself, GCC's sanitizer builds kept the list's value from before the loop
-// and lost a shape of the sorted list.
+// Keeps the compiler from dropping the sort that returned list. DoNotOptimize gets a copy:
+// given the loop's own variable, GCC's sanitizer build kept its value from before the loop.
 void kept(TShape* list) {
     benchmark::DoNotOptimize(list);
 }
