@@ -13,7 +13,7 @@
 #include "platform/window.h"
 #include "scene/frame.h"
 #include "scene/shape.h"
-#include "settings/option.h"
+#include "settings/style.h"
 
 class MTools;
 
