@@ -8,7 +8,10 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QTest>
@@ -379,6 +382,88 @@ TEST_F(AppTest, FileOpenStartsWithThePatternOfTheInputType) {
         EXPECT_EQ(FileName, c.second); // a cancelled dialog leaves the pattern
         EXPECT_TRUE(boxes.calls.empty());
         EXPECT_EQ(MoleculeLoaded, 0);
+    }
+}
+
+// File Open through Qt's own dialog: its type list, the structure files of
+// the folder it lists at start whatever their extension, and the content
+// (not the input type) choosing the reader of the file chosen.
+TEST_F(AppTest, FileOpenListsEveryStructureFileAndTheContentPicksTheReader) {
+    const fs::path folder = fs::path(::testing::TempDir()) / "kelvane_app_open";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::pair<const char*, const char*> copies[] = {
+        {"water.xyz", "water.xyz"},    {"tripeptide.ent", "chain.pdb"},
+        {"tripeptide.ent", "old.ent"}, {"water-freq.out", "run.log"},
+        {"water-freq.out", "run.out"}, {"water.xyz", "notes.txt"},
+    };
+    for (const auto& [from, to] : copies)
+        fs::copy_file(kExamples + from, folder / to);
+    const fs::path start = fs::current_path();
+    fs::current_path(folder);
+    main->FileParams.Type = InputXYZ;
+
+    QStringList filters, listed;
+    QString selected, field;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        filters = dialog->nameFilters();
+        selected = dialog->selectedNameFilter();
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        if (!edit || !view) {
+            dialog->reject();
+            return;
+        }
+        field = edit->text();
+        // The folder is read on a thread: its listing is waited for.
+        auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
+        (void)QTest::qWaitFor([&] { return rows() >= 5; }, 5000);
+        QTest::qWait(100); // a file the list should not show would be there by now
+        for (int row = 0; row < rows(); ++row)
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        // The user types the name and presses Enter.
+        QTest::keyClicks(edit, QStringLiteral("old.ent"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    MessageBoxRecorder boxes;
+    Command(CM_FILEOPEN);
+    fs::current_path(start);
+    EXPECT_EQ(filters, QStringList({"All molecule files (*.xyz *.pdb *.ent *.en* *.out *.log)",
+                                    "XYZ (*.xyz)", "PDB (*.pdb *.ent *.en*)",
+                                    "GaussianOutput (*.out *.log)", "All files (*)"}));
+    EXPECT_EQ(selected, filters.value(0));
+    EXPECT_EQ(field, QString());
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"chain.pdb", "old.ent", "run.log", "run.out", "water.xyz"}));
+    EXPECT_TRUE(boxes.calls.empty());
+    EXPECT_EQ(FileName, (folder / "old.ent").string());
+    EXPECT_EQ(MoleculeLoaded, 1);
+    EXPECT_EQ(main->FileParams.Type, InputPDB);
+    EXPECT_GT(MainMolecule.nAtoms, 3);
+    const QImage pane = Pane(0);
+    EXPECT_LT(CountPixels(pane, IsWhite), pane.width() * pane.height());
+}
+
+// Content that shows no type (here a Gaussian table below a long job script)
+// is read as the input type: it opens as Gaussian output, and as XYZ it fails.
+TEST_F(AppTest, ContentOfNoKnownTypeIsReadAsTheInputType) {
+    std::string text;
+    for (int i = 0; i < 250; ++i)
+        text += "job script line\n";
+    const std::string table = ReadAll(kExamples + "water-freq.out");
+    text += table.substr(table.find("                   Standard orientation:"));
+    const std::string path = WriteFile("long-script.log", text);
+    const std::pair<int, size_t> cases[] = {{InputGaussianOutput, 0}, {InputXYZ, 1}};
+    for (const auto& [type, messages] : cases) {
+        main->FileParams.Type = static_cast<int16_t>(type);
+        MessageBoxRecorder boxes;
+        Open(path);
+        EXPECT_EQ(boxes.calls.size(), messages) << type;
+        EXPECT_EQ(MainMolecule.nAtoms, messages ? 0 : 3) << type;
+        EXPECT_EQ(main->FileParams.Type, type);
     }
 }
 
@@ -986,8 +1071,10 @@ TEST_F(AppTest, KeysPressedInAModalBoxOrDialogGoToItNotToTheMainWindow) {
     for (UINT command : commands) {
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         bool pressed = false;
-        auto press = [&pressed](QWidget* box) {
+        auto press = [&pressed, command](QWidget* box) {
             QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+            if (command == CM_FILEOPEN) // its name field starts empty
+                QTest::keyClicks(focus, QStringLiteral("no-such-name"));
             QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
             for (Qt::Key key : {Qt::Key_S, Qt::Key_N, Qt::Key_O, Qt::Key_C, Qt::Key_Insert})
                 QTest::keyClick(focus, key, Qt::ControlModifier);
@@ -1012,7 +1099,7 @@ TEST_F(AppTest, KeysPressedInAModalBoxOrDialogGoToItNotToTheMainWindow) {
         EXPECT_EQ(MainMolecule.Atoms[1].z, atom.z) << command;
         EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP)) << command;
         if (command == CM_FILEOPEN) { // Ctrl+C copies the name field's text
-            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("*.xyz"));
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("no-such-name"));
         }
     }
     // Behind no box, the keys act again.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/tools.h"
 #include "model/molecule.h"
@@ -39,8 +40,23 @@ constexpr int kToolHeight = 4 * ToolWidth;
 // The four-decimal pi of the rotation and stereo steps.
 constexpr double kStepPi = 3.1415;
 
-// Wildcard patterns of File Open by input type.
+// Wildcard patterns of File Open by input type: the buffer's text while the
+// dialog runs.
 const char* const kFilePatterns[InputTypeCount] = {"*.xyz", "*.en*", "*.out"};
+// The usual names of each input type, which the dialog's type list offers;
+// each holds the type's pattern above.
+const char* const kTypePatterns[InputTypeCount] = {"*.xyz", "*.pdb *.ent *.en*", "*.out *.log"};
+
+// The dialog's type list: every input type's names together (chosen at
+// start), then each type alone.
+std::vector<TFileDialog::FileType> MoleculeFileTypes() {
+    std::vector<TFileDialog::FileType> types(1, {"All molecule files", std::string()});
+    for (int type = 0; type < InputTypeCount; ++type) {
+        types.push_back({FileTypeNames[type], kTypePatterns[type]});
+        types.front().patterns += (type == 0 ? "" : " ") + types.back().patterns;
+    }
+    return types;
+}
 
 // Text lines and spacer lines of the About box: a text line is one blank,
 // the text and blanks up to 49 characters.
@@ -310,21 +326,24 @@ void MWindow::SetAngles() {
 void MWindow::CMFileOpen(TMessage&) {
     const int type = FileParams.Type;
     FileName = IsInputType(type) ? kFilePatterns[type] : "*";
-    if (RunDialog(this, new TFileDialog(this, SD_FILEOPEN, FileName)) != IDOK)
+    auto* dialog = new TFileDialog(this, SD_FILEOPEN, FileName);
+    dialog->FileTypes = MoleculeFileTypes();
+    if (RunDialog(this, dialog) != IDOK)
         return;
-    OpenMolecule(type);
+    // The content, not the type list or the input dialog, picks the reader.
+    OpenFile(std::string(FileName));
 }
 
 bool MWindow::OpenFile(const std::string& path) {
     const int type = InputTypeOfFile(path.c_str());
-    if (type >= 0)
+    if (IsInputType(type))
         FileParams.Type = static_cast<int16_t>(type);
     // As after the file dialog: an absolute path, and its folder becomes the
     // current directory.
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     FileName = error ? path : absolute.lexically_normal().string();
-    if (type >= 0)
+    if (std::filesystem::is_regular_file(FileName, error))
         std::filesystem::current_path(std::filesystem::path(FileName).parent_path(), error);
     return OpenMolecule(FileParams.Type);
 }

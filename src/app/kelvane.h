@@ -118,9 +118,10 @@ public:
     // with the file's name in the title; one message box and false when it
     // cannot be read (the title goes back to Title when the atoms are gone).
     bool OpenMolecule(int type);
-    // Opens a file named outside File Open (the command line, a drop) the
-    // same way, with the input type its content shows: that type becomes
-    // FileParams.Type, as if chosen in the input dialog.
+    // Opens a file (chosen in File Open, named on the command line, dropped)
+    // with the input type its content shows: that type becomes
+    // FileParams.Type, as if chosen in the input dialog. Content of no known
+    // type is read as FileParams.Type.
     bool OpenFile(const std::string& path);
     // How many times MainMolecule has been read (successfully or not): an
     // animation tells by it that the molecule was replaced during a press.
