@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QTest>
@@ -41,6 +43,7 @@
 #include "platform/help.h"
 #include "platform/icon.h"
 #include "platform/menu.h"
+#include "platform/menu_p.h"
 #include "platform/msgbox.h"
 #include "platform/resource.h"
 #include "platform/testhooks.h"
@@ -465,6 +468,73 @@ TEST_F(AppTest, ContentOfNoKnownTypeIsReadAsTheInputType) {
         EXPECT_EQ(MainMolecule.nAtoms, messages ? 0 : 3) << type;
         EXPECT_EQ(main->FileParams.Type, type);
     }
+}
+
+// What the File menu shows after its own items: the texts of its entries.
+QStringList FileMenuTexts(HMENU menu) {
+    QStringList texts;
+    if (QMenuBar* bar = MenuBarWidget(menu))
+        if (QMenu* file = bar->actions().value(0) ? bar->actions().value(0)->menu() : nullptr)
+            for (QAction* action : file->actions())
+                texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+std::string RecentPath() {
+    const char* home = std::getenv("XDG_STATE_HOME");
+    return std::string(home ? home : "") + "/kelvane/recent";
+}
+
+// The File menu lists the last eight files opened, newest first; Alt+digit
+// or the entry opens one again; the list lives in the state file, written at
+// each successful open, and kelvane.ini stays unwritten. A file gone since
+// leaves the list after the File Error box.
+TEST_F(AppTest, TheFileMenuListsTheLastEightFilesOpened) {
+    std::remove(RecentPath().c_str());
+    std::vector<std::string> files;
+    for (int i = 0; i < 9; ++i)
+        files.push_back(WriteFile("recent-" + std::to_string(i) + (i == 4 ? "&co.xyz" : ".xyz"),
+                                  ReadAll(kExamples + "water.xyz")));
+    {
+        MessageBoxRecorder failed;
+        Open(WriteFile("recent-bad.xyz", "not a count\n")); // not opened: not listed
+    }
+    for (const std::string& file : files)
+        Open(file);
+    auto expectList = [&](const std::vector<int>& order, const char* step) {
+        QStringList texts{"&Open", "-", "E&xit", "-"};
+        std::string text;
+        for (size_t i = 0; i < order.size(); ++i) {
+            std::string shown = files[static_cast<size_t>(order[i])];
+            for (size_t at = shown.find('&'); at != std::string::npos; at = shown.find('&', at + 2))
+                shown.insert(at, "&");
+            texts << QString::fromStdString("&" + std::to_string(i + 1) + " " + shown);
+            text += files[static_cast<size_t>(order[i])] + "\n";
+        }
+        EXPECT_EQ(FileMenuTexts(Menu()), texts) << step;
+        EXPECT_EQ(ReadAll(RecentPath()), text) << step;
+    };
+    expectList({8, 7, 6, 5, 4, 3, 2, 1}, "nine opened");
+    EXPECT_FALSE(fs::exists(IniPath()));
+
+    Key(Qt::Key_3, Qt::AltModifier); // the third entry moves to the top
+    EXPECT_EQ(FileName, files[6]);
+    expectList({6, 8, 7, 5, 4, 3, 2, 1}, "Alt+3");
+
+    // A new window reads the list back.
+    app.reset();
+    SetUp();
+    expectList({6, 8, 7, 5, 4, 3, 2, 1}, "a new window");
+
+    fs::remove(files[8]);
+    MessageBoxRecorder boxes;
+    MenuBarWidget(Menu())->actions().value(0)->menu()->actions().value(5)->trigger(); // "&2"
+    ProcessPendingMessages();
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].caption, "File Error");
+    EXPECT_EQ(boxes.calls[0].text, "File does not exist or it has a wrong format");
+    expectList({6, 7, 5, 4, 3, 2, 1}, "a file gone");
+    EXPECT_FALSE(fs::exists(IniPath()));
 }
 
 TEST_F(AppTest, AFailedOpenShowsOneMessageAndChangesNothingElse) {
@@ -1463,7 +1533,15 @@ TEST(Resources, MenuAndKeysHoldTheirTextsNumbersAndStatesInOrder) {
                                 {15, 0, 532},
                                 {14, 0, 531},
                                 {3, 0, 533},
-                                {VK_INSERT, FVIRTKEY | FCONTROL, 24321}};
+                                {VK_INSERT, FVIRTKEY | FCONTROL, 24321},
+                                {'1', FVIRTKEY | FALT, 24351},
+                                {'2', FVIRTKEY | FALT, 24352},
+                                {'3', FVIRTKEY | FALT, 24353},
+                                {'4', FVIRTKEY | FALT, 24354},
+                                {'5', FVIRTKEY | FALT, 24355},
+                                {'6', FVIRTKEY | FALT, 24356},
+                                {'7', FVIRTKEY | FALT, 24357},
+                                {'8', FVIRTKEY | FALT, 24358}};
     ASSERT_EQ(keys->entries.size(), std::size(expectedKeys));
     for (size_t i = 0; i < keys->entries.size(); ++i) {
         EXPECT_EQ(keys->entries[i].key, expectedKeys[i].key) << i;
