@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdio>
@@ -465,21 +466,27 @@ TEST_F(AppTest, TheTitleNamesTheFileShown) {
         {WriteFile("bad.xyz", "not a count\n\n"), "Kelvane"},    // the atoms are gone
         {kExamples + "tripeptide.ent", "Kelvane - tripeptide.ent"},
         {water, "Kelvane - kelvane_app_wasser-\xC3\xBC.xyz"},
+        // Shown as they are: a "[*]" is no mark of a modified document, and
+        // bytes that are not UTF-8 are kept.
+        {WriteFile("[*]-[*][*]-water.xyz", ReadAll(kExamples + "water.xyz")),
+         "Kelvane - kelvane_app_[*]-[*][*]-water.xyz"},
+        {WriteFile("\xFF\xFE.xyz", ReadAll(kExamples + "water.xyz")),
+         "Kelvane - kelvane_app_\xFF\xFE.xyz"},
     };
+    QWindow* shown = FrameWidget(Main())->windowHandle();
+    ASSERT_NE(shown, nullptr);
     for (const Step& step : steps) {
         MessageBoxRecorder boxes;
         main->OpenFile(step.path);
         ProcessPendingMessages();
         EXPECT_EQ(title(), step.title) << step.path;
+        EXPECT_EQ(shown->title(), QString::fromLocal8Bit(step.title)) << step.path;
     }
-    EXPECT_EQ(FrameWidget(Main())->windowTitle(),
-              QString::fromUtf8("Kelvane - kelvane_app_wasser-\xC3\xBC.xyz"));
+    EXPECT_EQ(MainMolecule.nAtoms, 3);
 }
 
 TEST_F(AppTest, AFileDroppedOnThePaneOpensWithTheTypeItsContentShows) {
-    auto drop = [&](const std::string& path) {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    auto dropData = [&](QMimeData& data) {
         QWidget* pane = ClientWidget(main->Plot[0]->HWindow);
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
@@ -488,6 +495,11 @@ TEST_F(AppTest, AFileDroppedOnThePaneOpensWithTheTypeItsContentShows) {
         QApplication::sendEvent(pane, &dropped);
         ProcessPendingMessages();
         return enter.isAccepted() && dropped.isAccepted();
+    };
+    auto drop = [&](const std::string& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        return dropData(data);
     };
     {
         MessageBoxRecorder boxes;
@@ -505,6 +517,19 @@ TEST_F(AppTest, AFileDroppedOnThePaneOpensWithTheTypeItsContentShows) {
         ASSERT_EQ(boxes.calls.size(), 1u);
         EXPECT_EQ(boxes.calls[0].text, "File does not exist or it has a wrong format");
     }
+    // A name that is not UTF-8 comes percent-encoded in the URL, and opens.
+    const std::string odd = WriteFile("\xFF\xFE.xyz", ReadAll(kExamples + "water.xyz"));
+    MainMolecule.release();
+    {
+        MessageBoxRecorder boxes;
+        QMimeData data;
+        data.setUrls(
+            {QUrl::fromEncoded("file://" + QByteArray::fromStdString(odd).toPercentEncoding("/"))});
+        EXPECT_TRUE(dropData(data));
+        EXPECT_TRUE(boxes.calls.empty());
+    }
+    EXPECT_EQ(FileName, odd);
+    EXPECT_EQ(MainMolecule.nAtoms, 3);
 }
 
 TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {

@@ -697,7 +697,8 @@ TEST_F(WindowTest, FilesDroppedOnAWindowOrItsChildrenComeAsWmDropFiles) {
     ProcessPendingMessages();
     const QList<QUrl> files = {QUrl::fromLocalFile("/tmp/one water.xyz"),
                                QUrl("https://example.org/remote.pdb"),
-                               QUrl::fromLocalFile("/tmp/two.pdb")};
+                               QUrl::fromLocalFile("/tmp/two.pdb"),
+                               QUrl::fromEncoded("file:///tmp/%FF%FE%25-w%C3%A4sser.xyz")};
 
     // Until the window asks for files, nothing is taken.
     EXPECT_FALSE(DragAndDrop(ClientWidget(child->HWindow), files));
@@ -708,7 +709,9 @@ TEST_F(WindowTest, FilesDroppedOnAWindowOrItsChildrenComeAsWmDropFiles) {
     EXPECT_TRUE(DragAndDrop(ClientWidget(Top->HWindow), {files[2]}));
     EXPECT_FALSE(DragAndDrop(ClientWidget(Top->HWindow), {files[1]})); // no local file
     ASSERT_EQ(drops.size(), 2u);
-    EXPECT_EQ(drops[0], (std::vector<std::string>{"/tmp/one water.xyz", "/tmp/two.pdb"}));
+    // A name's bytes come as they are, UTF-8 or not.
+    EXPECT_EQ(drops[0], (std::vector<std::string>{"/tmp/one water.xyz", "/tmp/two.pdb",
+                                                  "/tmp/\xFF\xFE%-w\xC3\xA4sser.xyz"}));
     EXPECT_EQ(drops[1], (std::vector<std::string>{"/tmp/two.pdb"}));
     EXPECT_EQ(Count(Events, "child", WM_DROPFILES), 0);
     // Once the response has returned, the drop is gone.

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPointer>
+#include <QString>
+#include <QVariant>
 #include <QWidget>
 
 #include "platform/menu_p.h"
@@ -184,11 +186,31 @@ HWND GetFocus() {
     return WindowFromWidget(QApplication::focusWidget());
 }
 
+namespace {
+// The caption's bytes as given, kept beside the shown text.
+constexpr char kTitleBytes[] = "kelvaneTitleBytes";
+} // namespace
+
+void SetFrameTitle(QWidget* frame, const char* text) {
+    const QByteArray bytes(text ? text : "");
+    frame->setProperty(kTitleBytes, bytes);
+    // Qt reads "[*]" as the place of the modified mark and "[*][*]" as a
+    // literal "[*]".
+    QString shown = QString::fromLocal8Bit(bytes);
+    shown.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    frame->setWindowTitle(shown);
+}
+
+QByteArray FrameTitle(const QWidget* frame) {
+    const QVariant bytes = frame->property(kTitleBytes);
+    return bytes.isValid() ? bytes.toByteArray() : frame->windowTitle().toLocal8Bit();
+}
+
 BOOL SetWindowText(HWND h, const char* text) {
     Element* e = Find(h);
     if (!e || !e->frame)
         return FALSE;
-    e->frame->setWindowTitle(QString::fromLocal8Bit(text ? text : ""));
+    SetFrameTitle(e->frame, text);
     return TRUE;
 }
 
@@ -199,7 +221,7 @@ int GetWindowText(HWND h, char* buffer, int size) {
     buffer[0] = '\0';
     if (!e || !e->frame)
         return 0;
-    QByteArray text = e->frame->windowTitle().toLocal8Bit();
+    const QByteArray text = FrameTitle(e->frame);
     int n = std::min(static_cast<int>(text.size()), size - 1);
     std::memcpy(buffer, text.constData(), static_cast<size_t>(n));
     buffer[n] = '\0';
