@@ -246,12 +246,45 @@ TEST_F(AppTest, StartsEmptyWithDefaultsAndTheMenuOfAnEmptyWindow) {
     EXPECT_EQ(CountPixels(empty, IsWhite), empty.width() * empty.height());
 }
 
-TEST_F(AppTest, TheMainWindowIsSizedAndLeftWhereTheWindowingSystemPutsIt) {
+// Run on several screens (tests/app.cmake): the client area is 800 x 600
+// where the window fits the screen's work area with room for a title bar,
+// else as large as fits in the same proportions.
+TEST_F(AppTest, TheMainWindowIsSizedToFitTheScreenAndLeftWhereTheWindowingSystemPutsIt) {
     EXPECT_FALSE(FrameWidget(Main())->testAttribute(Qt::WA_Moved));
-    RECT client{};
+    RECT client{}, frame{}, area{};
     GetClientRect(Main(), &client);
-    EXPECT_EQ(client.right, 800);
-    EXPECT_EQ(client.bottom, 600);
+    GetWindowRect(Main(), &frame);
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0));
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    const int roomWidth = area.right - area.left - 2 * GetSystemMetrics(SM_CXFRAME);
+    const int roomHeight =
+        area.bottom - area.top - GetSystemMetrics(SM_CYCAPTION) - 2 * GetSystemMetrics(SM_CYFRAME);
+    struct Screen {
+        int width, height; // the work area, in the units windows are placed in
+        bool fits;
+    };
+    const Screen screens[] = {
+        {1280, 720, true}, // 1280 x 720 pixels
+        {800, 800, false}, // the offscreen platform's own screen
+        {853, 480, false}, // 1280 x 720 pixels at a scale of 1.5
+        {640, 360, false}, // 1280 x 720 pixels at a scale of 2
+    };
+    const Screen* screen = nullptr;
+    for (const Screen& s : screens)
+        if (s.width == area.right - area.left && s.height == area.bottom - area.top)
+            screen = &s;
+    ASSERT_NE(screen, nullptr) << "work area " << area.right - area.left << " x "
+                               << area.bottom - area.top;
+    EXPECT_LE(width, roomWidth);
+    EXPECT_LE(height, roomHeight);
+    if (screen->fits) {
+        EXPECT_EQ(client.right, 800);
+        EXPECT_EQ(client.bottom, 600);
+        return;
+    }
+    EXPECT_NEAR(client.right * 3, client.bottom * 4, 4) << client.right << " x " << client.bottom;
+    EXPECT_TRUE(width >= roomWidth - 2 || height >= roomHeight - 2)
+        << width << " x " << height << " in " << roomWidth << " x " << roomHeight;
 }
 
 TEST_F(AppTest, ResizingLaysOutPaletteAndPanes) {

@@ -115,6 +115,29 @@ double LargestSphereRadius(const TMolecule& molecule, const MPlotStyle& style) {
     return largest;
 }
 
+struct StartSize {
+    int width;
+    int height;
+};
+
+// The start client size, made smaller in its proportions where the window
+// with its frame (extraWidth, extraHeight) and the window manager's title
+// bar and border would not fit on the screen's work area.
+StartSize FitStartSize(int extraWidth, int extraHeight) {
+    RECT area;
+    if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0))
+        return {kStartWidth, kStartHeight};
+    const int roomWidth = (area.right - area.left) - extraWidth - 2 * GetSystemMetrics(SM_CXFRAME);
+    const int roomHeight = (area.bottom - area.top) - extraHeight - GetSystemMetrics(SM_CYCAPTION) -
+                           2 * GetSystemMetrics(SM_CYFRAME);
+    const double scale = std::min({1.0, static_cast<double>(roomWidth) / kStartWidth,
+                                   static_cast<double>(roomHeight) / kStartHeight});
+    if (scale >= 1.0)
+        return {kStartWidth, kStartHeight};
+    return {std::max(0, static_cast<int>(kStartWidth * scale)),
+            std::max(0, static_cast<int>(kStartHeight * scale))};
+}
+
 float ScaleArea(float value, float factor) {
     return static_cast<float>(static_cast<double>(value) * static_cast<double>(factor));
 }
@@ -527,10 +550,13 @@ void MApp::InitInstance() {
     // set: the windowing system places the window.
     RECT frame, client;
     HWND h = MainWindow->HWindow;
-    if (GetWindowRect(h, &frame) && GetClientRect(h, &client))
-        SetWindowPos(h, nullptr, 0, 0, kStartWidth + (frame.right - frame.left) - client.right,
-                     kStartHeight + (frame.bottom - frame.top) - client.bottom,
+    if (GetWindowRect(h, &frame) && GetClientRect(h, &client)) {
+        const int extraWidth = (frame.right - frame.left) - client.right;
+        const int extraHeight = (frame.bottom - frame.top) - client.bottom;
+        const StartSize size = FitStartSize(extraWidth, extraHeight);
+        SetWindowPos(h, nullptr, 0, 0, size.width + extraWidth, size.height + extraHeight,
                      SWP_NOMOVE | SWP_NOZORDER);
+    }
     if (auto* main = dynamic_cast<MWindow*>(MainWindow))
         if (lpCmdLine && lpCmdLine[0] != '\0')
             main->OpenFile(lpCmdLine);

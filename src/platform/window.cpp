@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QString>
+#include <QStyle>
 #include <QVariant>
 #include <QWidget>
 
@@ -71,6 +73,30 @@ BOOL SetWindowPos(HWND h, HWND, int x, int y, int width, int height, UINT flags)
         InvalidateAll(*again, true);
     }
     return TRUE;
+}
+
+BOOL SystemParametersInfo(UINT action, UINT, void* param, UINT) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (action != SPI_GETWORKAREA || !param || !screen)
+        return FALSE;
+    const QRect area = screen->availableGeometry();
+    *static_cast<RECT*>(param) = RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+    return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+    const QStyle* style = QApplication::style();
+    if (!style)
+        return 0;
+    switch (index) {
+    case SM_CYCAPTION:
+        return style->pixelMetric(QStyle::PM_TitleBarHeight);
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+        return style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    default:
+        return 0;
+    }
 }
 
 BOOL GetClientRect(HWND h, RECT* rect) {
