@@ -124,6 +124,30 @@ QPointF InkCentre(
     return n ? QPointF(sx / n, sy / n) : QPointF(-1, -1);
 }
 
+// Whether the pane shows nothing but the empty pane's text: one line of grey
+// ink centred on white.
+::testing::AssertionResult ShowsOnlyTheEmptyPaneText(const QImage& pane) {
+    QRect ink;
+    int n = 0;
+    for (int y = 0; y < pane.height(); ++y)
+        for (int x = 0; x < pane.width(); ++x) {
+            const QRgb c = pane.pixel(x, y);
+            if (IsWhite(c))
+                continue;
+            if (std::abs(qRed(c) - qGreen(c)) > 8 || std::abs(qGreen(c) - qBlue(c)) > 8)
+                return ::testing::AssertionFailure() << "a colour at " << x << ", " << y;
+            ink |= QRect(x, y, 1, 1);
+            ++n;
+        }
+    const QPoint middle(pane.width() / 2, pane.height() / 2);
+    if (n < 300 || ink.width() < 280 || ink.height() > 16 || ink.bottom() < middle.y() - 1 ||
+        ink.top() > middle.y() || std::abs(ink.center().x() - middle.x()) > 3)
+        return ::testing::AssertionFailure()
+               << n << " ink pixels in " << ink.x() << ", " << ink.y() << ", " << ink.width()
+               << " x " << ink.height() << " of a pane " << pane.width() << " x " << pane.height();
+    return ::testing::AssertionSuccess();
+}
+
 TPoint Rotated(TPoint p, const TMatrix& m) {
     p.rotate(m);
     return p;
@@ -229,7 +253,7 @@ TEST_F(AppTest, StartsEmptyWithDefaultsAndTheMenuOfAnEmptyWindow) {
     EXPECT_EQ(GetMenuItemCount(Menu()), 6);
 
     // 800 x 600: the pane left of the palette, the palette 32 x 128 at the
-    // right edge; before a file is read the pane shows nothing but white.
+    // right edge; before a file is read the pane shows only what to do.
     RECT client{};
     GetClientRect(Main(), &client);
     EXPECT_EQ(client.right, 800);
@@ -242,8 +266,7 @@ TEST_F(AppTest, StartsEmptyWithDefaultsAndTheMenuOfAnEmptyWindow) {
     EXPECT_EQ(tools.left, 768);
     EXPECT_EQ(tools.right, 800);
     EXPECT_EQ(tools.bottom, 128);
-    const QImage empty = Pane(0);
-    EXPECT_EQ(CountPixels(empty, IsWhite), empty.width() * empty.height());
+    EXPECT_TRUE(ShowsOnlyTheEmptyPaneText(Pane(0)));
 }
 
 // Run on several screens (tests/app.cmake): the client area is 800 x 600
@@ -920,15 +943,37 @@ TEST_F(AppTest, SwitchingStereoShowsNoHalfDrawnPane) {
     }
 }
 
-TEST_F(AppTest, StereoWorksWithoutAMoleculeAndShowsNothing) {
+TEST_F(AppTest, StereoWorksWithoutAMoleculeAndShowsNoPicture) {
     Key(Qt::Key_S);
     ASSERT_EQ(main->Stereo, 1);
-    for (int i = 0; i < 2; ++i) {
-        const QImage pane = Pane(i);
-        EXPECT_EQ(CountPixels(pane, IsWhite), pane.width() * pane.height()) << i;
-    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(ShowsOnlyTheEmptyPaneText(Pane(i))) << i;
     Key(Qt::Key_S);
     EXPECT_EQ(main->Stereo, 0);
+    EXPECT_TRUE(ShowsOnlyTheEmptyPaneText(Pane(0)));
+}
+
+TEST_F(AppTest, AnEmptyPaneSaysWhatToDoUntilAMoleculeIsShownAndNeverInACopy) {
+    // Centred at any size; a copy is white.
+    ResizeClient(Main(), 500, 300);
+    EXPECT_TRUE(ShowsOnlyTheEmptyPaneText(Pane(0)));
+    Command(CM_EDITCOPY);
+    const QImage copy = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(copy.isNull());
+    EXPECT_EQ(CountPixels(copy, IsWhite), copy.width() * copy.height());
+    {
+        MessageBoxRecorder boxes;
+        Open(kExamples + "no-such-file.xyz");
+        EXPECT_EQ(boxes.calls.size(), 1u);
+    }
+    EXPECT_TRUE(ShowsOnlyTheEmptyPaneText(Pane(0)));
+    // Once a molecule is shown the text is gone, even where nothing is drawn.
+    main->PlotStyle.ShowAtoms = 0;
+    main->PlotStyle.ShowBonds = 0;
+    Open(kExamples + "water.xyz");
+    ASSERT_EQ(MoleculeLoaded, 1);
+    const QImage pane = Pane(0);
+    EXPECT_EQ(CountPixels(pane, IsWhite), pane.width() * pane.height());
 }
 
 TEST_F(AppTest, ModesReadAfterAStereoSwitchGetTheirButton) {

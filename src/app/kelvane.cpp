@@ -138,6 +138,20 @@ StartSize FitStartSize(int extraWidth, int extraHeight) {
             std::max(0, static_cast<int>(kStartHeight * scale))};
 }
 
+// Until a molecule is shown, the pane says what to do, centred on white.
+constexpr char kEmptyPaneText[] = "Open a structure file with File, Open, or drop one here.";
+
+void DrawEmptyPane(HDC dc, const RECT& rc, const intArea& pane) {
+    BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0, WHITENESS);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const UINT oldAlign = SetTextAlign(dc, TA_CENTER | TA_BASELINE);
+    const COLORREF oldColor = SetTextColor(dc, RGB(96, 96, 96));
+    TextOut(dc, (pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2, kEmptyPaneText, -1);
+    SetTextColor(dc, oldColor);
+    SetTextAlign(dc, oldAlign);
+    SetBkMode(dc, oldMode);
+}
+
 float ScaleArea(float value, float factor) {
     return static_cast<float>(static_cast<double>(value) * static_cast<double>(factor));
 }
@@ -167,8 +181,10 @@ void MPlot::Paint(HDC dc, PAINTSTRUCT& ps) {
 }
 
 void MPlot::UserPaint(HDC dc, const RECT& rc) {
-    if (!MoleculeLoaded)
+    if (!MoleculeLoaded) {
+        DrawEmptyPane(dc, rc, Frame.WCS);
         return;
+    }
     auto* main = dynamic_cast<MWindow*>(Parent);
     if (!main)
         return;
@@ -411,6 +427,15 @@ void MWindow::CMEditCopy(TMessage&) {
 
 void MWindow::CopyToClipboard(const RECT& r) {
     HBITMAP bitmap = DuplicateBitmap(HWindow, r);
+    if (!MoleculeLoaded) {
+        // The panes show no picture yet, only the empty pane's text: the copy
+        // is white.
+        HDC memory = CreateCompatibleDC(nullptr);
+        HBITMAP kept = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, r.right - r.left, r.bottom - r.top, nullptr, 0, 0, WHITENESS);
+        SelectObject(memory, kept);
+        DeleteDC(memory);
+    }
     bool handedOver = false;
     if (OpenClipboard(HWindow) && EmptyClipboard()) {
         SetClipboardData(CF_BITMAP, bitmap); // takes the bitmap over in any case
