@@ -19,7 +19,7 @@ foreach(screen "own;offscreen;1" "1280x720_scale_1.5;offscreen:configfile=${scre
   list(GET screen 1 platform)
   list(GET screen 2 scale)
   add_test(NAME test_app_screen_${name} COMMAND test_app
-    --gtest_filter=AppTest.TheMainWindowIsSized*:Resources.ThePaletteIcons*)
+    --gtest_filter=AppTest.TheMainWindowIsSized*:AppTest.ThePaletteIcons*)
   set_tests_properties(test_app_screen_${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=${platform};QT_SCALE_FACTOR=${scale};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config-test_app_screen;${app_runtime}"
     TIMEOUT 120)

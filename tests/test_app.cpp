@@ -310,6 +310,61 @@ TEST_F(AppTest, TheMainWindowIsSizedToFitTheScreenAndLeftWhereTheWindowingSystem
         << width << " x " << height << " in " << roomWidth << " x " << roomHeight;
 }
 
+// Run at device pixel ratios 1, 1.5 and 2 (tests/app.cmake): what the
+// palette's widget puts on the screen. Magnified, the buttons are drawn at
+// the screen's own resolution, not as their 32 x 32 bitmaps made larger; the
+// held button is shown inverted as sharply.
+TEST_F(AppTest, ThePaletteIconsAreDrawnAtTheScreensPixelRatio) {
+    StopPaletteTimer();
+    main->Tools->ButtonCount = 4;
+    InvalidateRect(main->Tools->HWindow, nullptr, FALSE);
+    ProcessPendingMessages();
+    QWidget* palette = ClientWidget(main->Tools->HWindow);
+    const qreal dpr = palette->devicePixelRatioF();
+    auto shown = [&] { return palette->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                   std::abs(qBlue(a) - qBlue(b)) <
+               40;
+    };
+    for (bool held : {false, true}) {
+        if (held)
+            Mouse(WM_LBUTTONDOWN, 16, 16);
+        const QImage screen = shown();
+        const QImage bitmap = Screen(main->Tools->HWindow);
+        ASSERT_EQ(screen.size(), (QSizeF(bitmap.size()) * dpr).toSize());
+        if (dpr == 1.0) {
+            EXPECT_EQ(screen, bitmap.convertToFormat(QImage::Format_RGB32));
+            continue;
+        }
+        const QImage magnified =
+            bitmap.scaled(screen.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        for (int i = 0; i < 4; ++i) {
+            const QRgb invert = held && i == 0 ? 0xFFFFFF : 0;
+            auto at = [&](double x, double y) {
+                return screen.pixel(static_cast<int>(x * dpr),
+                                    static_cast<int>((32 * i + y) * dpr));
+            };
+            EXPECT_TRUE(near(at(4, 28), 0x00FFFF ^ invert)) << i << " face";
+            EXPECT_TRUE(near(at(31, 16), 0x000080 ^ invert)) << i << " shadow";
+            EXPECT_TRUE(near(at(0.2, 10), 0xC0FFFF ^ invert)) << i << " light";
+            // The sign has the bitmap's shape, drawn with finer edges.
+            int sign = 0, signBefore = 0, changed = 0;
+            for (int y = static_cast<int>(32 * i * dpr); y < 32 * (i + 1) * dpr; ++y)
+                for (int x = 0; x < screen.width(); ++x) {
+                    sign += near(screen.pixel(x, y), 0xFF00FF ^ invert);
+                    signBefore += near(magnified.pixel(x, y), 0xFF00FF ^ invert);
+                    changed += screen.pixel(x, y) != magnified.pixel(x, y);
+                }
+            EXPECT_GT(signBefore, 0) << i;
+            EXPECT_NEAR(sign, signBefore, signBefore / 4) << i;
+            EXPECT_GT(changed, signBefore / 10) << i << ": the bitmap made larger";
+        }
+        if (held)
+            Mouse(WM_LBUTTONUP, 16, 16);
+    }
+}
+
 TEST_F(AppTest, ResizingLaysOutPaletteAndPanes) {
     struct Case {
         int stereo, width, height;

@@ -17,6 +17,7 @@
 #include <QResizeEvent>
 #include <QWidget>
 
+#include "platform/gdi_p.h"
 #include "platform/window_p.h"
 #include "platform/window_system_p.h"
 
@@ -47,6 +48,9 @@ protected:
         if (!e->image.rect().contains(event->rect()))
             painter.fillRect(event->rect(), QColor::fromRgb(e->background));
         painter.drawImage(event->rect().topLeft(), e->image, event->rect());
+        // Magnified, the icons are drawn from their shapes.
+        if (devicePixelRatioF() != 1.0)
+            DrawSharpIcons(painter, e->image, event->rect(), devicePixelRatioF());
     }
     void mousePressEvent(QMouseEvent* event) override { Mouse(event, true); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { Mouse(event, true); }
