@@ -3,6 +3,28 @@
 find_package(Qt6 REQUIRED COMPONENTS Test)
 kelvane_test(test_app SOURCES test_app.cpp LIBS kelvane_core Qt6::Test)
 
+# The tests run on a 1280 x 720 screen, where the first window has its full
+# size. The first window's size and the palette's pictures are also checked
+# on the offscreen platform's own screen and on 1280 x 720 at device pixel
+# ratios 1.5 and 2.
+set(screen_1280x720 ${CMAKE_CURRENT_BINARY_DIR}/screen-1280x720.json)
+file(WRITE ${screen_1280x720}
+  "{\"screens\": [{\"name\": \"wide\", \"x\": 0, \"y\": 0, \"width\": 1280, \"height\": 720}]}\n")
+set(app_runtime "XDG_RUNTIME_DIR=${CMAKE_CURRENT_BINARY_DIR}/runtime")
+set_tests_properties(test_app PROPERTIES ENVIRONMENT
+  "QT_QPA_PLATFORM=offscreen:configfile=${screen_1280x720};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config-test_app;${app_runtime}")
+foreach(screen "own;offscreen;1" "1280x720_scale_1.5;offscreen:configfile=${screen_1280x720};1.5"
+               "1280x720_scale_2;offscreen:configfile=${screen_1280x720};2")
+  list(GET screen 0 name)
+  list(GET screen 1 platform)
+  list(GET screen 2 scale)
+  add_test(NAME test_app_screen_${name} COMMAND test_app
+    --gtest_filter=AppTest.TheMainWindowIsSized*:AppTest.ThePaletteIcons*)
+  set_tests_properties(test_app_screen_${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};QT_SCALE_FACTOR=${scale};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config-test_app_screen;${app_runtime}"
+    TIMEOUT 120)
+endforeach()
+
 # The real program on a virtual X display (skipped without xvfb-run).
 kelvane_test(test_app_xvfb SOURCES test_app_xvfb.cpp LIBS Qt6::Gui GTest::gtest_main)
 target_compile_definitions(test_app_xvfb PRIVATE KELVANE_PROGRAM="$<TARGET_FILE:kelvane>")

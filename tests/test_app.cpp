@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdio>
@@ -129,6 +130,30 @@ QPointF InkCentre(
     return n ? QPointF(sx / n, sy / n) : QPointF(-1, -1);
 }
 
+// Whether the pane shows nothing but the empty pane's text: one line of grey
+// ink centred on white.
+::testing::AssertionResult ShowsOnlyTheEmptyPaneText(const QImage& pane) {
+    QRect ink;
+    int n = 0;
+    for (int y = 0; y < pane.height(); ++y)
+        for (int x = 0; x < pane.width(); ++x) {
+            const QRgb c = pane.pixel(x, y);
+            if (IsWhite(c))
+                continue;
+            if (std::abs(qRed(c) - qGreen(c)) > 8 || std::abs(qGreen(c) - qBlue(c)) > 8)
+                return ::testing::AssertionFailure() << "a colour at " << x << ", " << y;
+            ink |= QRect(x, y, 1, 1);
+            ++n;
+        }
+    const QPoint middle(pane.width() / 2, pane.height() / 2);
+    if (n < 300 || ink.width() < 280 || ink.height() > 16 || ink.bottom() < middle.y() - 1 ||
+        ink.top() > middle.y() || std::abs(ink.center().x() - middle.x()) > 3)
+        return ::testing::AssertionFailure()
+               << n << " ink pixels in " << ink.x() << ", " << ink.y() << ", " << ink.width()
+               << " x " << ink.height() << " of a pane " << pane.width() << " x " << pane.height();
+    return ::testing::AssertionSuccess();
+}
+
 TPoint Rotated(TPoint p, const TMatrix& m) {
     p.rotate(m);
     return p;
@@ -234,7 +259,7 @@ TEST_F(AppTest, StartsEmptyWithDefaultsAndTheMenuOfAnEmptyWindow) {
     EXPECT_EQ(GetMenuItemCount(Menu()), 6);
 
     // 800 x 600: the pane left of the palette, the palette 32 x 128 at the
-    // right edge; before a file is read the pane shows nothing but white.
+    // right edge; before a file is read the pane shows only what to do.
     RECT client{};
     GetClientRect(Main(), &client);
     EXPECT_EQ(client.right, 800);
@@ -247,16 +272,103 @@ TEST_F(AppTest, StartsEmptyWithDefaultsAndTheMenuOfAnEmptyWindow) {
     EXPECT_EQ(tools.left, 768);
     EXPECT_EQ(tools.right, 800);
     EXPECT_EQ(tools.bottom, 128);
-    const QImage empty = Pane(0);
-    EXPECT_EQ(CountPixels(empty, IsWhite), empty.width() * empty.height());
+    EXPECT_TRUE(ShowsOnlyTheEmptyPaneText(Pane(0)));
 }
 
-TEST_F(AppTest, TheMainWindowIsSizedAndLeftWhereTheWindowingSystemPutsIt) {
+// Run on several screens (tests/app.cmake): the client area is 800 x 600
+// where the window fits the screen's work area with room for a title bar,
+// else as large as fits in the same proportions.
+TEST_F(AppTest, TheMainWindowIsSizedToFitTheScreenAndLeftWhereTheWindowingSystemPutsIt) {
     EXPECT_FALSE(FrameWidget(Main())->testAttribute(Qt::WA_Moved));
-    RECT client{};
+    RECT client{}, frame{}, area{};
     GetClientRect(Main(), &client);
-    EXPECT_EQ(client.right, 800);
-    EXPECT_EQ(client.bottom, 600);
+    GetWindowRect(Main(), &frame);
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0));
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    const int roomWidth = area.right - area.left - 2 * GetSystemMetrics(SM_CXFRAME);
+    const int roomHeight =
+        area.bottom - area.top - GetSystemMetrics(SM_CYCAPTION) - 2 * GetSystemMetrics(SM_CYFRAME);
+    struct Screen {
+        int width, height; // the work area, in the units windows are placed in
+        bool fits;
+    };
+    const Screen screens[] = {
+        {1280, 720, true}, // 1280 x 720 pixels
+        {800, 800, false}, // the offscreen platform's own screen
+        {853, 480, false}, // 1280 x 720 pixels at a scale of 1.5
+        {640, 360, false}, // 1280 x 720 pixels at a scale of 2
+    };
+    const Screen* screen = nullptr;
+    for (const Screen& s : screens)
+        if (s.width == area.right - area.left && s.height == area.bottom - area.top)
+            screen = &s;
+    ASSERT_NE(screen, nullptr) << "work area " << area.right - area.left << " x "
+                               << area.bottom - area.top;
+    EXPECT_LE(width, roomWidth);
+    EXPECT_LE(height, roomHeight);
+    if (screen->fits) {
+        EXPECT_EQ(client.right, 800);
+        EXPECT_EQ(client.bottom, 600);
+        return;
+    }
+    EXPECT_NEAR(client.right * 3, client.bottom * 4, 4) << client.right << " x " << client.bottom;
+    EXPECT_TRUE(width >= roomWidth - 2 || height >= roomHeight - 2)
+        << width << " x " << height << " in " << roomWidth << " x " << roomHeight;
+}
+
+// Run at device pixel ratios 1, 1.5 and 2 (tests/app.cmake): what the
+// palette's widget puts on the screen. Magnified, the buttons are drawn at
+// the screen's own resolution, not as their 32 x 32 bitmaps made larger; the
+// held button is shown inverted as sharply.
+TEST_F(AppTest, ThePaletteIconsAreDrawnAtTheScreensPixelRatio) {
+    StopPaletteTimer();
+    main->Tools->ButtonCount = 4;
+    InvalidateRect(main->Tools->HWindow, nullptr, FALSE);
+    ProcessPendingMessages();
+    QWidget* palette = ClientWidget(main->Tools->HWindow);
+    const qreal dpr = palette->devicePixelRatioF();
+    auto shown = [&] { return palette->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                   std::abs(qBlue(a) - qBlue(b)) <
+               40;
+    };
+    for (bool held : {false, true}) {
+        if (held)
+            Mouse(WM_LBUTTONDOWN, 16, 16);
+        const QImage screen = shown();
+        const QImage bitmap = Screen(main->Tools->HWindow);
+        ASSERT_EQ(screen.size(), (QSizeF(bitmap.size()) * dpr).toSize());
+        if (dpr == 1.0) {
+            EXPECT_EQ(screen, bitmap.convertToFormat(QImage::Format_RGB32));
+            continue;
+        }
+        const QImage magnified =
+            bitmap.scaled(screen.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        for (int i = 0; i < 4; ++i) {
+            const QRgb invert = held && i == 0 ? 0xFFFFFF : 0;
+            auto at = [&](double x, double y) {
+                return screen.pixel(static_cast<int>(x * dpr),
+                                    static_cast<int>((32 * i + y) * dpr));
+            };
+            EXPECT_TRUE(near(at(4, 28), 0x00FFFF ^ invert)) << i << " face";
+            EXPECT_TRUE(near(at(31, 16), 0x000080 ^ invert)) << i << " shadow";
+            EXPECT_TRUE(near(at(0.2, 10), 0xC0FFFF ^ invert)) << i << " light";
+            // The sign has the bitmap's shape, drawn with finer edges.
+            int sign = 0, signBefore = 0, changed = 0;
+            for (int y = static_cast<int>(32 * i * dpr); y < 32 * (i + 1) * dpr; ++y)
+                for (int x = 0; x < screen.width(); ++x) {
+                    sign += near(screen.pixel(x, y), 0xFF00FF ^ invert);
+                    signBefore += near(magnified.pixel(x, y), 0xFF00FF ^ invert);
+                    changed += screen.pixel(x, y) != magnified.pixel(x, y);
+                }
+            EXPECT_GT(signBefore, 0) << i;
+            EXPECT_NEAR(sign, signBefore, signBefore / 4) << i;
+            EXPECT_GT(changed, signBefore / 10) << i << ": the bitmap made larger";
+        }
+        if (held)
+            Mouse(WM_LBUTTONUP, 16, 16);
+    }
 }
 
 TEST_F(AppTest, ResizingLaysOutPaletteAndPanes) {
@@ -620,21 +732,27 @@ TEST_F(AppTest, TheTitleNamesTheFileShown) {
         {WriteFile("bad.xyz", "not a count\n\n"), "Kelvane"},    // the atoms are gone
         {kExamples + "tripeptide.ent", "Kelvane - tripeptide.ent"},
         {water, "Kelvane - kelvane_app_wasser-\xC3\xBC.xyz"},
+        // Shown as they are: a "[*]" is no mark of a modified document, and
+        // bytes that are not UTF-8 are kept.
+        {WriteFile("[*]-[*][*]-water.xyz", ReadAll(kExamples + "water.xyz")),
+         "Kelvane - kelvane_app_[*]-[*][*]-water.xyz"},
+        {WriteFile("\xFF\xFE.xyz", ReadAll(kExamples + "water.xyz")),
+         "Kelvane - kelvane_app_\xFF\xFE.xyz"},
     };
+    QWindow* shown = FrameWidget(Main())->windowHandle();
+    ASSERT_NE(shown, nullptr);
     for (const Step& step : steps) {
         MessageBoxRecorder boxes;
         main->OpenFile(step.path);
         ProcessPendingMessages();
         EXPECT_EQ(title(), step.title) << step.path;
+        EXPECT_EQ(shown->title(), QString::fromLocal8Bit(step.title)) << step.path;
     }
-    EXPECT_EQ(FrameWidget(Main())->windowTitle(),
-              QString::fromUtf8("Kelvane - kelvane_app_wasser-\xC3\xBC.xyz"));
+    EXPECT_EQ(MainMolecule.nAtoms, 3);
 }
 
 TEST_F(AppTest, AFileDroppedOnThePaneOpensWithTheTypeItsContentShows) {
-    auto drop = [&](const std::string& path) {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    auto dropData = [&](QMimeData& data) {
         QWidget* pane = ClientWidget(main->Plot[0]->HWindow);
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
@@ -643,6 +761,11 @@ TEST_F(AppTest, AFileDroppedOnThePaneOpensWithTheTypeItsContentShows) {
         QApplication::sendEvent(pane, &dropped);
         ProcessPendingMessages();
         return enter.isAccepted() && dropped.isAccepted();
+    };
+    auto drop = [&](const std::string& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        return dropData(data);
     };
     {
         MessageBoxRecorder boxes;
@@ -660,6 +783,19 @@ TEST_F(AppTest, AFileDroppedOnThePaneOpensWithTheTypeItsContentShows) {
         ASSERT_EQ(boxes.calls.size(), 1u);
         EXPECT_EQ(boxes.calls[0].text, "File does not exist or it has a wrong format");
     }
+    // A name that is not UTF-8 comes percent-encoded in the URL, and opens.
+    const std::string odd = WriteFile("\xFF\xFE.xyz", ReadAll(kExamples + "water.xyz"));
+    MainMolecule.release();
+    {
+        MessageBoxRecorder boxes;
+        QMimeData data;
+        data.setUrls(
+            {QUrl::fromEncoded("file://" + QByteArray::fromStdString(odd).toPercentEncoding("/"))});
+        EXPECT_TRUE(dropData(data));
+        EXPECT_TRUE(boxes.calls.empty());
+    }
+    EXPECT_EQ(FileName, odd);
+    EXPECT_EQ(MainMolecule.nAtoms, 3);
 }
 
 TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {
@@ -1017,15 +1153,37 @@ TEST_F(AppTest, SwitchingStereoShowsNoHalfDrawnPane) {
     }
 }
 
-TEST_F(AppTest, StereoWorksWithoutAMoleculeAndShowsNothing) {
+TEST_F(AppTest, StereoWorksWithoutAMoleculeAndShowsNoPicture) {
     Key(Qt::Key_S);
     ASSERT_EQ(main->Stereo, 1);
-    for (int i = 0; i < 2; ++i) {
-        const QImage pane = Pane(i);
-        EXPECT_EQ(CountPixels(pane, IsWhite), pane.width() * pane.height()) << i;
-    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(ShowsOnlyTheEmptyPaneText(Pane(i))) << i;
     Key(Qt::Key_S);
     EXPECT_EQ(main->Stereo, 0);
+    EXPECT_TRUE(ShowsOnlyTheEmptyPaneText(Pane(0)));
+}
+
+TEST_F(AppTest, AnEmptyPaneSaysWhatToDoUntilAMoleculeIsShownAndNeverInACopy) {
+    // Centred at any size; a copy is white.
+    ResizeClient(Main(), 500, 300);
+    EXPECT_TRUE(ShowsOnlyTheEmptyPaneText(Pane(0)));
+    Command(CM_EDITCOPY);
+    const QImage copy = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(copy.isNull());
+    EXPECT_EQ(CountPixels(copy, IsWhite), copy.width() * copy.height());
+    {
+        MessageBoxRecorder boxes;
+        Open(kExamples + "no-such-file.xyz");
+        EXPECT_EQ(boxes.calls.size(), 1u);
+    }
+    EXPECT_TRUE(ShowsOnlyTheEmptyPaneText(Pane(0)));
+    // Once a molecule is shown the text is gone, even where nothing is drawn.
+    main->PlotStyle.ShowAtoms = 0;
+    main->PlotStyle.ShowBonds = 0;
+    Open(kExamples + "water.xyz");
+    ASSERT_EQ(MoleculeLoaded, 1);
+    const QImage pane = Pane(0);
+    EXPECT_EQ(CountPixels(pane, IsWhite), pane.width() * pane.height());
 }
 
 TEST_F(AppTest, ModesReadAfterAStereoSwitchGetTheirButton) {

@@ -8,12 +8,15 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -130,6 +133,148 @@ TEST(Program, UnderAWindowManagerItsTitleBarIsOnTheScreen) {
     EXPECT_GT(relativeY, 0) << "no title bar: is the manager running?\n" << text;
     EXPECT_GE(absoluteY - relativeY, 0) << text;
     EXPECT_GE(number("Absolute upper-left X:") - number("Relative upper-left X:"), 0) << text;
+}
+
+// Runs the program once for each command on a virtual X display of the size
+// given (under openbox when wm is set), each from the folder dir: the command
+// is what follows the program's path on its shell line, env what precedes
+// it. For each run: the list of windows and, with a window manager, what
+// xwininfo says of the window "Kelvane", and a picture of the screen
+// (dir/shot-N.png). Returns the log when the display could not be started.
+std::string RunOnDisplay(const std::string& dir, const std::string& screen, bool wm,
+                         const std::vector<std::pair<std::string, std::string>>& runs) {
+    std::ostringstream script;
+    if (wm)
+        script << "openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 1; ";
+    script << "cd '" << dir << "' || exit 1; ";
+    for (size_t i = 0; i < runs.size(); ++i) {
+        script << "env -u QT_QPA_PLATFORM XDG_CONFIG_HOME='" << dir << "/config' " << runs[i].first
+               << " '" << KELVANE_PROGRAM << "' " << runs[i].second << " & pid=$!; "
+               << "for i in $(seq 1 50); do "
+               << "  xwininfo -root -tree 2>/dev/null | grep -q '\"Kelvane' && break; sleep 0.2; "
+               << "done; sleep 1; "
+               << "xwininfo -root -tree > tree-" << i << ".txt; "
+               << "xwininfo -name Kelvane > info-" << i << ".txt 2>&1; "
+               << "import -window root shot-" << i << ".png; "
+               << "kill $pid; wait $pid; ";
+    }
+    if (wm)
+        script << "kill $wm; ";
+    script << "exit 0";
+    std::ofstream(dir + "/run.sh") << script.str() << "\n";
+    const std::string command = "xvfb-run -a -s '-screen 0 " + screen + "x24' sh '" + dir +
+                                "/run.sh' > '" + dir + "/log.txt' 2>&1";
+    return std::system(command.c_str()) == 0 ? std::string() : ReadAll(dir + "/log.txt") + "!";
+}
+
+// A fresh folder for a test's runs.
+std::string Folder(const std::string& name) {
+    const std::string dir = ::testing::TempDir() + name;
+    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/config'").c_str());
+    return dir;
+}
+
+// The name and geometry (width x height + x + y) of a window in the tree.
+struct TreeWindow {
+    std::string name;
+    int width = 0, height = 0, x = 0, y = 0;
+};
+
+std::vector<TreeWindow> KelvaneWindows(const std::string& tree) {
+    std::vector<TreeWindow> windows;
+    std::istringstream lines(tree);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t open = line.find(" \"Kelvane");
+        if (open == std::string::npos)
+            continue;
+        const size_t close = line.find("\": ", open + 2);
+        const size_t geometry = line.find(')', close);
+        if (close == std::string::npos || geometry == std::string::npos)
+            continue;
+        TreeWindow w;
+        w.name = line.substr(open + 2, close - open - 2);
+        if (std::sscanf(line.c_str() + geometry + 1, " %dx%d%d%d", &w.width, &w.height, &w.x,
+                        &w.y) == 4)
+            windows.push_back(w);
+    }
+    return windows;
+}
+
+// A file named after "--" is a file even when Qt knows the name as one of its
+// options, and a name that is not UTF-8 opens with its bytes as they are.
+TEST(Program, OpensTheFileItsCommandLineNamesByItsBytesAndAfterTheDoubleDash) {
+    for (const char* tool : {"xvfb-run", "xwininfo", "import"})
+        if (!Have(tool))
+            GTEST_SKIP() << tool << " is not installed; the program was not started";
+    const std::string dir = Folder("kelvane_xvfb_args");
+    const std::string water = ReadAll(std::string(KELVANE_SOURCE_DIR) + "/examples/water.xyz");
+    for (const char* name : {"-reverse", "\xFF\xFE.xyz"})
+        std::ofstream(dir + "/" + name) << water;
+    struct Case {
+        const char* words;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"-- -reverse", "Kelvane - -reverse"},
+        {"'\xFF\xFE.xyz'", "Kelvane - \xEF\xBF\xBD\xEF\xBF\xBD.xyz"}, // shown as U+FFFD
+    };
+    std::vector<std::pair<std::string, std::string>> runs;
+    for (const Case& c : cases)
+        runs.emplace_back("", c.words);
+    const std::string failed = RunOnDisplay(dir, "1024x768", false, runs);
+    ASSERT_EQ(failed, "");
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const std::string tree = ReadAll(dir + "/tree-" + std::to_string(i) + ".txt");
+        const std::vector<TreeWindow> windows = KelvaneWindows(tree);
+        ASSERT_EQ(windows.size(), 1u) << cases[i].words << "\n" << tree;
+        EXPECT_EQ(windows[0].name, cases[i].title) << tree;
+        EXPECT_EQ(tree.find("File Error"), std::string::npos) << tree;
+        // Left to right, as without the option: the palette at the right.
+        QImage screen(QString::fromStdString(dir + "/shot-" + std::to_string(i) + ".png"));
+        ASSERT_FALSE(screen.isNull());
+        const TreeWindow& w = windows[0];
+        EXPECT_EQ(screen.pixel(w.x + w.width - 15, w.y + w.height - 600 + 37) & 0xFFFFFF, 0x00FFFFu)
+            << cases[i].words;
+    }
+}
+
+// With the picture scaled, under a window manager, the first window with its
+// title bar lies on a 1280 x 720 screen, the palette with it.
+TEST(Program, ScaledUpItsFirstWindowLiesOnTheScreen) {
+    for (const char* tool : {"xvfb-run", "xwininfo", "import", "openbox"})
+        if (!Have(tool))
+            GTEST_SKIP() << tool << " is not installed; the program was not started";
+    const std::string dir = Folder("kelvane_xvfb_scaled");
+    const char* const scales[] = {"1.5", "2"};
+    std::vector<std::pair<std::string, std::string>> runs;
+    for (const char* scale : scales)
+        runs.emplace_back(std::string("QT_SCALE_FACTOR=") + scale, "");
+    const std::string failed = RunOnDisplay(dir, "1280x720", true, runs);
+    ASSERT_EQ(failed, "");
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const std::string text = ReadAll(dir + "/info-" + std::to_string(i) + ".txt");
+        auto number = [&text](const char* label) {
+            const size_t at = text.find(label);
+            return at == std::string::npos ? -100000
+                                           : std::atoi(text.c_str() + at + std::strlen(label));
+        };
+        const int x = number("Absolute upper-left X:"), y = number("Absolute upper-left Y:");
+        const int width = number("Width:"), height = number("Height:");
+        ASSERT_GT(width, 0) << scales[i] << "\n" << text;
+        EXPECT_GE(y - number("Relative upper-left Y:"), 0) << scales[i] << "\n" << text;
+        EXPECT_GE(x - number("Relative upper-left X:"), 0) << scales[i] << "\n" << text;
+        EXPECT_LE(x + width, 1280) << scales[i] << "\n" << text;
+        EXPECT_LE(y + height, 720) << scales[i] << "\n" << text;
+        // The palette's cyan buttons at the window's right edge are shown.
+        QImage screen(QString::fromStdString(dir + "/shot-" + std::to_string(i) + ".png"));
+        ASSERT_FALSE(screen.isNull());
+        int cyan = 0;
+        for (int py = y; py < std::min(y + height, 720); ++py)
+            for (int px = std::max(0, x + width - 80); px < x + width; ++px)
+                cyan += (screen.pixel(px, py) & 0xFFFFFF) == 0x00FFFFu;
+        EXPECT_GT(cyan, 1000) << scales[i];
+    }
 }
 
 } // namespace

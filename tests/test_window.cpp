@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <functional>
@@ -632,19 +633,39 @@ TEST_F(WindowTest, MouseMessagesCarryClientCoordinatesAndFollowTheCapture) {
 
 // ------------------------------------------------------ dropped files
 
-// Drags data onto the widget and drops it there, as the windowing system
-// does; whether the drop was taken.
+// Drags data onto the widget and drops it there as the windowing system
+// does: enter, move and drop go to the top-level window, which hands them to
+// the widget under the point; the source offers the actions given and the
+// keys held pick the one it proposes. The action the drop ended with, or
+// IgnoreAction when it was refused.
+Qt::DropAction DragAndDropAction(QWidget* widget, QMimeData& data, Qt::DropActions offered,
+                                 Qt::KeyboardModifiers keys) {
+    QWindow* window = widget->window()->windowHandle();
+    if (!window)
+        return Qt::IgnoreAction;
+    const QPoint at = widget->mapTo(widget->window(), QPoint(5, 5));
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, keys);
+    QApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, keys);
+    if (enter.isAccepted() && (offered & enter.dropAction())) {
+        move.setDropAction(enter.dropAction());
+        move.accept();
+    }
+    QApplication::sendEvent(window, &move);
+    if (!move.isAccepted() || move.dropAction() == Qt::IgnoreAction) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(window, &leave);
+        return Qt::IgnoreAction;
+    }
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, keys);
+    QApplication::sendEvent(window, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
 bool DragAndDrop(QWidget* widget, const QList<QUrl>& urls) {
     QMimeData data;
     data.setUrls(urls);
-    const QPoint at(5, 5);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &drop);
-    return drop.isAccepted();
+    return DragAndDropAction(widget, data, Qt::CopyAction, Qt::NoModifier) == Qt::CopyAction;
 }
 
 TEST_F(WindowTest, FilesDroppedOnAWindowOrItsChildrenComeAsWmDropFiles) {
@@ -676,7 +697,8 @@ TEST_F(WindowTest, FilesDroppedOnAWindowOrItsChildrenComeAsWmDropFiles) {
     ProcessPendingMessages();
     const QList<QUrl> files = {QUrl::fromLocalFile("/tmp/one water.xyz"),
                                QUrl("https://example.org/remote.pdb"),
-                               QUrl::fromLocalFile("/tmp/two.pdb")};
+                               QUrl::fromLocalFile("/tmp/two.pdb"),
+                               QUrl::fromEncoded("file:///tmp/%FF%FE%25-w%C3%A4sser.xyz")};
 
     // Until the window asks for files, nothing is taken.
     EXPECT_FALSE(DragAndDrop(ClientWidget(child->HWindow), files));
@@ -687,7 +709,9 @@ TEST_F(WindowTest, FilesDroppedOnAWindowOrItsChildrenComeAsWmDropFiles) {
     EXPECT_TRUE(DragAndDrop(ClientWidget(Top->HWindow), {files[2]}));
     EXPECT_FALSE(DragAndDrop(ClientWidget(Top->HWindow), {files[1]})); // no local file
     ASSERT_EQ(drops.size(), 2u);
-    EXPECT_EQ(drops[0], (std::vector<std::string>{"/tmp/one water.xyz", "/tmp/two.pdb"}));
+    // A name's bytes come as they are, UTF-8 or not.
+    EXPECT_EQ(drops[0], (std::vector<std::string>{"/tmp/one water.xyz", "/tmp/two.pdb",
+                                                  "/tmp/\xFF\xFE%-w\xC3\xA4sser.xyz"}));
     EXPECT_EQ(drops[1], (std::vector<std::string>{"/tmp/two.pdb"}));
     EXPECT_EQ(Count(Events, "child", WM_DROPFILES), 0);
     // Once the response has returned, the drop is gone.
@@ -697,6 +721,40 @@ TEST_F(WindowTest, FilesDroppedOnAWindowOrItsChildrenComeAsWmDropFiles) {
     DragAcceptFiles(Top->HWindow, FALSE);
     EXPECT_FALSE(DragAndDrop(ClientWidget(Top->HWindow), files));
     EXPECT_EQ(drops.size(), 2u);
+}
+
+TEST_F(WindowTest, ADropIsTakenAsACopyWhateverTheSourceProposes) {
+    MakeTop();
+    int drops = 0;
+    Top->After = [&](TMessage& msg) { drops += msg.Message == WM_DROPFILES; };
+    ASSERT_TRUE(Top->Create());
+    Top->Show(SW_SHOW);
+    ProcessPendingMessages();
+    DragAcceptFiles(Top->HWindow, TRUE);
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    struct Case {
+        Qt::DropActions offered;
+        Qt::KeyboardModifiers keys; // the source proposes Copy, Move or Link by them
+        Qt::DropAction result;
+    };
+    const Case cases[] = {
+        {all, Qt::NoModifier, Qt::CopyAction},
+        {all, Qt::ShiftModifier, Qt::CopyAction},
+        {all, Qt::ControlModifier | Qt::ShiftModifier, Qt::CopyAction},
+        {Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, Qt::CopyAction},
+        {Qt::MoveAction | Qt::LinkAction, Qt::NoModifier, Qt::IgnoreAction},
+        {Qt::MoveAction, Qt::ShiftModifier, Qt::IgnoreAction},
+    };
+    int expected = 0;
+    for (const Case& c : cases) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile("/tmp/water.xyz")});
+        EXPECT_EQ(DragAndDropAction(ClientWidget(Top->HWindow), data, c.offered, c.keys), c.result)
+            << c.offered << " " << c.keys;
+        expected += c.result == Qt::CopyAction;
+        ProcessPendingMessages();
+        EXPECT_EQ(drops, expected) << c.offered << " " << c.keys;
+    }
 }
 
 // --------------------------------------------- application and closing

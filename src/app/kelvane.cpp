@@ -162,6 +162,43 @@ double LargestSphereRadius(const TMolecule& molecule, const MPlotStyle& style) {
     return largest;
 }
 
+struct StartSize {
+    int width;
+    int height;
+};
+
+// The start client size, made smaller in its proportions where the window
+// with its frame (extraWidth, extraHeight) and the window manager's title
+// bar and border would not fit on the screen's work area.
+StartSize FitStartSize(int extraWidth, int extraHeight) {
+    RECT area;
+    if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0))
+        return {kStartWidth, kStartHeight};
+    const int roomWidth = (area.right - area.left) - extraWidth - 2 * GetSystemMetrics(SM_CXFRAME);
+    const int roomHeight = (area.bottom - area.top) - extraHeight - GetSystemMetrics(SM_CYCAPTION) -
+                           2 * GetSystemMetrics(SM_CYFRAME);
+    const double scale = std::min({1.0, static_cast<double>(roomWidth) / kStartWidth,
+                                   static_cast<double>(roomHeight) / kStartHeight});
+    if (scale >= 1.0)
+        return {kStartWidth, kStartHeight};
+    return {std::max(0, static_cast<int>(kStartWidth * scale)),
+            std::max(0, static_cast<int>(kStartHeight * scale))};
+}
+
+// Until a molecule is shown, the pane says what to do, centred on white.
+constexpr char kEmptyPaneText[] = "Open a structure file with File, Open, or drop one here.";
+
+void DrawEmptyPane(HDC dc, const RECT& rc, const intArea& pane) {
+    BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0, WHITENESS);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const UINT oldAlign = SetTextAlign(dc, TA_CENTER | TA_BASELINE);
+    const COLORREF oldColor = SetTextColor(dc, RGB(96, 96, 96));
+    TextOut(dc, (pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2, kEmptyPaneText, -1);
+    SetTextColor(dc, oldColor);
+    SetTextAlign(dc, oldAlign);
+    SetBkMode(dc, oldMode);
+}
+
 float ScaleArea(float value, float factor) {
     return static_cast<float>(static_cast<double>(value) * static_cast<double>(factor));
 }
@@ -191,8 +228,10 @@ void MPlot::Paint(HDC dc, PAINTSTRUCT& ps) {
 }
 
 void MPlot::UserPaint(HDC dc, const RECT& rc) {
-    if (!MoleculeLoaded)
+    if (!MoleculeLoaded) {
+        DrawEmptyPane(dc, rc, Frame.WCS);
         return;
+    }
     auto* main = dynamic_cast<MWindow*>(Parent);
     if (!main)
         return;
@@ -485,6 +524,15 @@ void MWindow::CMEditCopy(TMessage&) {
 
 void MWindow::CopyToClipboard(const RECT& r) {
     HBITMAP bitmap = DuplicateBitmap(HWindow, r);
+    if (!MoleculeLoaded) {
+        // The panes show no picture yet, only the empty pane's text: the copy
+        // is white.
+        HDC memory = CreateCompatibleDC(nullptr);
+        HBITMAP kept = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, r.right - r.left, r.bottom - r.top, nullptr, 0, 0, WHITENESS);
+        SelectObject(memory, kept);
+        DeleteDC(memory);
+    }
     bool handedOver = false;
     if (OpenClipboard(HWindow) && EmptyClipboard()) {
         SetClipboardData(CF_BITMAP, bitmap); // takes the bitmap over in any case
@@ -624,10 +672,13 @@ void MApp::InitInstance() {
     // set: the windowing system places the window.
     RECT frame, client;
     HWND h = MainWindow->HWindow;
-    if (GetWindowRect(h, &frame) && GetClientRect(h, &client))
-        SetWindowPos(h, nullptr, 0, 0, kStartWidth + (frame.right - frame.left) - client.right,
-                     kStartHeight + (frame.bottom - frame.top) - client.bottom,
+    if (GetWindowRect(h, &frame) && GetClientRect(h, &client)) {
+        const int extraWidth = (frame.right - frame.left) - client.right;
+        const int extraHeight = (frame.bottom - frame.top) - client.bottom;
+        const StartSize size = FitStartSize(extraWidth, extraHeight);
+        SetWindowPos(h, nullptr, 0, 0, size.width + extraWidth, size.height + extraHeight,
                      SWP_NOMOVE | SWP_NOZORDER);
+    }
     if (auto* main = dynamic_cast<MWindow*>(MainWindow))
         if (lpCmdLine && lpCmdLine[0] != '\0')
             main->OpenFile(lpCmdLine);

@@ -1,6 +1,7 @@
 // Files dropped on a window: the frame widget accepts them when the window
 // asked for files, and the window gets WM_DROPFILES with their paths.
 
+#include <QByteArray>
 #include <QMimeData>
 #include <QString>
 #include <QUrl>
@@ -27,13 +28,23 @@ Drops& TheDrops() {
     return drops;
 }
 
+// A local file's path with the bytes of its name as they are: the URL keeps
+// bytes that are not UTF-8 percent-encoded, which a decoded QString would
+// replace.
+std::string LocalPath(const QUrl& url) {
+    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!url.host().isEmpty())
+        path.prepend(("//" + url.host(QUrl::FullyEncoded)).toLatin1());
+    return path.toStdString();
+}
+
 std::vector<std::string> LocalFiles(const QMimeData* data) {
     std::vector<std::string> files;
     if (!data)
         return files;
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
-            files.push_back(url.toLocalFile().toLocal8Bit().toStdString());
+            files.push_back(LocalPath(url));
     return files;
 }
 

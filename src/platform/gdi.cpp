@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 #include <QString>
 
 #if defined(__SSE2__)
@@ -302,6 +304,7 @@ struct GdiSurface {
 struct GdiIcon {
     bool alive = false;
     QImage image;
+    std::shared_ptr<const IconArt> art; // null when the icon has only its bitmap
 };
 
 // A text drawn once as coverage, with its metrics: labels repeat the same
@@ -2275,12 +2278,112 @@ void DestroyIconHandle(HICON icon) {
     Registry& r = registry();
     icon->alive = false;
     icon->image = QImage();
+    icon->art.reset();
     --r.counts.icons;
     r.icons.release(icon);
 }
 
 QImage IconImage(HICON icon) {
     return icon != nullptr && icon->alive ? icon->image : QImage();
+}
+
+namespace {
+
+// Where icons with shapes were drawn on an image, with the pixels they left.
+struct IconMark {
+    QRect place;
+    QImage left;
+    std::shared_ptr<const IconArt> art;
+};
+
+std::unordered_map<const QImage*, std::vector<IconMark>>& iconMarks() {
+    static std::unordered_map<const QImage*, std::vector<IconMark>> marks;
+    return marks;
+}
+
+void noteIcon(const QImage* image, const QRect& place, const std::shared_ptr<const IconArt>& art) {
+    std::vector<IconMark>& marks = iconMarks()[image];
+    marks.erase(std::remove_if(marks.begin(), marks.end(),
+                               [&](const IconMark& m) { return m.place.intersects(place); }),
+                marks.end());
+    marks.push_back({place, image->copy(place), art});
+}
+
+QPainterPath artPath(const IconArtStroke& stroke) {
+    QPainterPath path;
+    const std::vector<float>& p = stroke.points;
+    if (p.size() < 2)
+        return path;
+    path.moveTo(p[0], p[1]);
+    if (stroke.curve) {
+        for (size_t i = 2; i + 5 < p.size(); i += 6)
+            path.cubicTo(p[i], p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5]);
+    } else {
+        for (size_t i = 2; i + 1 < p.size(); i += 2)
+            path.lineTo(p[i], p[i + 1]);
+    }
+    return path;
+}
+
+} // namespace
+
+void SetIconArt(HICON icon, const IconArt& art) {
+    if (icon != nullptr && icon->alive) {
+        icon->art = std::make_shared<const IconArt>(art);
+    }
+}
+
+QImage RenderIconArt(const IconArt& art, qreal dpr) {
+    const int side = static_cast<int>(std::ceil(32 * dpr));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        return image;
+    }
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(side / 32.0, side / 32.0);
+    for (const IconArtRect& r : art.rects) {
+        painter.fillRect(QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom)),
+                         QColor(GetRValue(r.color), GetGValue(r.color), GetBValue(r.color)));
+    }
+    for (const IconArtStroke& s : art.strokes) {
+        QPen pen(QColor(GetRValue(s.color), GetGValue(s.color), GetBValue(s.color)), s.width,
+                 Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.strokePath(artPath(s), pen);
+    }
+    painter.end();
+    image.setDevicePixelRatio(side / 32.0);
+    return image;
+}
+
+void DrawSharpIcons(QPainter& painter, const QImage& image, const QRect& area, qreal dpr) {
+    auto found = iconMarks().find(&image);
+    if (found == iconMarks().end()) {
+        return;
+    }
+    std::vector<IconMark>& marks = found->second;
+    for (auto it = marks.begin(); it != marks.end();) {
+        const QImage now = image.copy(it->place);
+        QImage inverted = it->left;
+        inverted.invertPixels();
+        const bool same = now == it->left;
+        if (!same && now != inverted) {
+            it = marks.erase(it); // drawn over since
+            continue;
+        }
+        if (it->place.intersects(area)) {
+            QImage sharp = RenderIconArt(*it->art, dpr);
+            if (!same) {
+                sharp.invertPixels(QImage::InvertRgb);
+            }
+            painter.save();
+            painter.setClipRect(area);
+            painter.drawImage(QRectF(it->place), sharp);
+            painter.restore();
+        }
+        ++it;
+    }
 }
 
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
@@ -2292,10 +2395,16 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
         return TRUE;
     }
     settle(dc);
-    QPainter painter(dc->image);
-    painter.setClipRect(clip);
-    painter.drawImage(QPoint(coord(static_cast<long long>(x) + dc->origin.x()),
-                             coord(static_cast<long long>(y) + dc->origin.y())),
-                      icon->image);
+    const QPoint at(coord(static_cast<long long>(x) + dc->origin.x()),
+                    coord(static_cast<long long>(y) + dc->origin.y()));
+    {
+        QPainter painter(dc->image);
+        painter.setClipRect(clip);
+        painter.drawImage(at, icon->image);
+    }
+    const QRect place(at, icon->image.size());
+    if (icon->art && clip.contains(place)) {
+        noteIcon(dc->image, place, icon->art);
+    }
     return TRUE;
 }

@@ -9,6 +9,9 @@
 #include <QRgb>
 
 #include "platform/gdi.h"
+#include "platform/resource.h"
+
+class QPainter;
 
 // A surface that draws into an existing 32-bit image (a window's backing
 // image, QImage::Format_RGB32; ARGB32 formats work too and are written
@@ -34,6 +37,14 @@ HBITMAP CreateBitmapFromImage(const QImage& image);
 HICON CreateIconFromImage(const QImage& image);
 void DestroyIconHandle(HICON icon);
 QImage IconImage(HICON icon);
+// Gives the icon its picture as shapes. DrawIcon then notes where it drew
+// the icon on an image, and DrawSharpIcons, painting that image on a screen
+// of device pixel ratio dpr, draws the noted icons from their shapes at that
+// ratio where the image still holds what DrawIcon left (or its inversion,
+// the highlight of a held button).
+void SetIconArt(HICON icon, const IconArt& art);
+QImage RenderIconArt(const IconArt& art, qreal dpr);
+void DrawSharpIcons(QPainter& painter, const QImage& image, const QRect& area, qreal dpr);
 
 // The colour behind a palette index: 0 black, 1 to 103 the element with that
 // number, every other index one "unknown" colour (UnknownPaletteColor, deep

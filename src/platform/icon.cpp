@@ -17,7 +17,10 @@ HICON LoadIcon(HINSTANCE, const char* name) {
     QImage image(xpm);
     if (image.isNull())
         return nullptr;
-    return CreateIconFromImage(image.convertToFormat(QImage::Format_ARGB32));
+    HICON icon = CreateIconFromImage(image.convertToFormat(QImage::Format_ARGB32));
+    if (const IconArt* art = FindIconArt(name))
+        SetIconArt(icon, *art);
+    return icon;
 }
 
 BOOL DestroyIcon(HICON icon) {

@@ -2,11 +2,11 @@
 // to WinMain with the file to open (if any) as the command line.
 
 #include <QApplication>
-#include <QStringList>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/window.h"
 
@@ -29,10 +29,15 @@ const char kUsage[] = "Usage: kelvane [FILE]\n"
 } // namespace
 
 int main(int argc, char** argv) {
-    // Answered before Qt starts, so that they work without a display.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0)
+    // Nothing after "--" is an option, for us or for Qt.
+    int end = argc;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--") == 0) {
+            end = i;
             break;
+        }
+    // Answered before Qt starts, so that they work without a display.
+    for (int i = 1; i < end; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -42,32 +47,31 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    QApplication app(argc, argv);
+    // Qt sees only the words before "--" and takes its own options
+    // (-display, -reverse, ...) out of them.
+    int qtCount = end;
+    std::vector<char*> qtWords(argv, argv + end);
+    qtWords.push_back(nullptr);
+    QApplication app(qtCount, qtWords.data());
     QApplication::setQuitOnLastWindowClosed(false);
-    // QApplication has taken its own options (-display, ...) out of the
-    // arguments; what is left is at most one file, after an optional "--".
-    QStringList words = QApplication::arguments();
-    words.removeFirst();
-    bool options = true;
-    std::string file;
-    int files = 0;
-    for (const QString& word : words) {
-        if (options && word == QLatin1String("--")) {
-            options = false;
-            continue;
-        }
-        if (options && word.startsWith(QLatin1Char('-')) && word != QLatin1String("-")) {
-            std::fprintf(stderr, "kelvane: unknown option '%s'\nTry 'kelvane --help'.\n",
-                         word.toLocal8Bit().constData());
+    // The file names are taken from the words as bytes: a name need not be
+    // UTF-8.
+    std::vector<std::string> files;
+    for (int i = 1; i < qtCount; ++i) {
+        const char* word = qtWords[static_cast<size_t>(i)];
+        if (word[0] == '-' && word[1] != '\0') {
+            std::fprintf(stderr, "kelvane: unknown option '%s'\nTry 'kelvane --help'.\n", word);
             return 2;
         }
-        file = word.toLocal8Bit().toStdString();
-        ++files;
+        files.emplace_back(word);
     }
-    if (files > 1) {
+    for (int i = end + 1; i < argc; ++i)
+        files.emplace_back(argv[i]);
+    if (files.size() > 1) {
         std::fputs("kelvane: one file at a time\nTry 'kelvane --help'.\n", stderr);
         return 2;
     }
+    std::string file = files.empty() ? std::string() : files.front();
     static InstanceHandle instance;
     return WinMain(&instance, nullptr, file.data(), SW_SHOWNORMAL);
 }

@@ -21,6 +21,7 @@ struct Registry {
     std::map<std::string, AcceleratorTable> accelerators;
     std::map<std::string, DialogTemplate> dialogs;
     std::map<std::string, const char* const*> icons;
+    std::map<std::string, IconArt> iconArt;
     std::map<std::string, std::string> help;
 };
 
@@ -54,6 +55,10 @@ void RegisterIcon(const char* name, const char* const* xpm) {
     Resources().icons[Key(name)] = xpm;
 }
 
+void RegisterIconArt(const char* name, IconArt art) {
+    Resources().iconArt[Key(name)] = std::move(art);
+}
+
 void RegisterHelpDocument(const char* name, std::string html) {
     Resources().help[Key(name)] = std::move(html);
 }
@@ -73,6 +78,10 @@ const DialogTemplate* FindDialogTemplate(const char* name) {
 const char* const* FindIconData(const char* name) {
     const char* const* const* found = Find(Resources().icons, name);
     return found ? *found : nullptr;
+}
+
+const IconArt* FindIconArt(const char* name) {
+    return Find(Resources().iconArt, name);
 }
 
 const std::string* FindHelpDocument(const char* name) {

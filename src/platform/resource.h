@@ -128,6 +128,31 @@ struct DialogTemplate {
     std::vector<DialogControlTemplate> controls; // in tab order
 };
 
+// ---------------------------------------------------------- icon art
+
+// An icon's picture as shapes on its 32 x 32 grid (x to the right, y down),
+// drawn at the screen's device pixel ratio where its bitmap would be
+// magnified: rectangles filled in order, then strokes with round ends and
+// joins. A stroke's points are a polyline, or with curve set a start point
+// followed by cubic Bezier segments of three points each (two control
+// points and the end).
+struct IconArtRect {
+    float left, top, right, bottom;
+    COLORREF color;
+};
+
+struct IconArtStroke {
+    float width;
+    COLORREF color;
+    bool curve;
+    std::vector<float> points; // x, y pairs
+};
+
+struct IconArt {
+    std::vector<IconArtRect> rects;
+    std::vector<IconArtStroke> strokes;
+};
+
 // ------------------------------------------------------------ registry
 
 void RegisterMenu(const char* name, MenuTemplate menu);
@@ -136,6 +161,8 @@ void RegisterDialog(const char* name, DialogTemplate dialog);
 // An icon as XPM data (32 x 32 for the program's icons). The data is not
 // copied: it must stay valid for the whole run (a static array).
 void RegisterIcon(const char* name, const char* const* xpm);
+// The same icon's picture as shapes; LoadIcon's icon carries it along.
+void RegisterIconArt(const char* name, IconArt art);
 // The help document: HTML text of the help file with the given name.
 void RegisterHelpDocument(const char* name, std::string html);
 
@@ -144,6 +171,7 @@ const MenuTemplate* FindMenuTemplate(const char* name);
 const AcceleratorTable* FindAcceleratorTable(const char* name);
 const DialogTemplate* FindDialogTemplate(const char* name);
 const char* const* FindIconData(const char* name);
+const IconArt* FindIconArt(const char* name);
 const std::string* FindHelpDocument(const char* name);
 
 // Registers the program's own resources; defined in resources/.

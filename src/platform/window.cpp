@@ -9,6 +9,10 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
+#include <QString>
+#include <QStyle>
+#include <QVariant>
 #include <QWidget>
 
 #include "platform/menu_p.h"
@@ -69,6 +73,30 @@ BOOL SetWindowPos(HWND h, HWND, int x, int y, int width, int height, UINT flags)
         InvalidateAll(*again, true);
     }
     return TRUE;
+}
+
+BOOL SystemParametersInfo(UINT action, UINT, void* param, UINT) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (action != SPI_GETWORKAREA || !param || !screen)
+        return FALSE;
+    const QRect area = screen->availableGeometry();
+    *static_cast<RECT*>(param) = RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+    return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+    const QStyle* style = QApplication::style();
+    if (!style)
+        return 0;
+    switch (index) {
+    case SM_CYCAPTION:
+        return style->pixelMetric(QStyle::PM_TitleBarHeight);
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+        return style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    default:
+        return 0;
+    }
 }
 
 BOOL GetClientRect(HWND h, RECT* rect) {
@@ -184,11 +212,31 @@ HWND GetFocus() {
     return WindowFromWidget(QApplication::focusWidget());
 }
 
+namespace {
+// The caption's bytes as given, kept beside the shown text.
+constexpr char kTitleBytes[] = "kelvaneTitleBytes";
+} // namespace
+
+void SetFrameTitle(QWidget* frame, const char* text) {
+    const QByteArray bytes(text ? text : "");
+    frame->setProperty(kTitleBytes, bytes);
+    // Qt reads "[*]" as the place of the modified mark and "[*][*]" as a
+    // literal "[*]".
+    QString shown = QString::fromLocal8Bit(bytes);
+    shown.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    frame->setWindowTitle(shown);
+}
+
+QByteArray FrameTitle(const QWidget* frame) {
+    const QVariant bytes = frame->property(kTitleBytes);
+    return bytes.isValid() ? bytes.toByteArray() : frame->windowTitle().toLocal8Bit();
+}
+
 BOOL SetWindowText(HWND h, const char* text) {
     Element* e = Find(h);
     if (!e || !e->frame)
         return FALSE;
-    e->frame->setWindowTitle(QString::fromLocal8Bit(text ? text : ""));
+    SetFrameTitle(e->frame, text);
     return TRUE;
 }
 
@@ -199,7 +247,7 @@ int GetWindowText(HWND h, char* buffer, int size) {
     buffer[0] = '\0';
     if (!e || !e->frame)
         return 0;
-    QByteArray text = e->frame->windowTitle().toLocal8Bit();
+    const QByteArray text = FrameTitle(e->frame);
     int n = std::min(static_cast<int>(text.size()), size - 1);
     std::memcpy(buffer, text.constData(), static_cast<size_t>(n));
     buffer[n] = '\0';

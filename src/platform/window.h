@@ -346,6 +346,16 @@ BOOL GetClientRect(HWND window, RECT* rect);
 // The window's rectangle (border included) in screen coordinates.
 BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL ClientToScreen(HWND window, POINT* point);
+// SPI_GETWORKAREA: the part of the main screen that windows may cover
+// (panels left out), in screen coordinates, into the RECT at param.
+constexpr UINT SPI_GETWORKAREA = 0x0030;
+BOOL SystemParametersInfo(UINT action, UINT uiParam, void* param, UINT winIni);
+// What a window manager's frame adds around a top-level window, estimated
+// before the window is shown: the title bar's height and the border's width.
+constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXFRAME = 32;
+constexpr int SM_CYFRAME = 33;
+int GetSystemMetrics(int index);
 // Marks the rectangle (nullptr: the whole client area) and the same area of
 // the child windows for painting; it is painted later, erased first to the
 // class background when erase is set.

@@ -61,7 +61,7 @@ void MakeTopLevelWidgets(Element& e, const TWindowAttr& attr, const WNDCLASS& wc
     e.client = NewClientArea(h, frame);
     RegisterWidget(e.frame, h);
     RegisterWidget(e.client, h);
-    frame->setWindowTitle(QString::fromLocal8Bit(title.c_str()));
+    SetFrameTitle(frame, title.c_str());
     if (wc.hIcon) {
         QImage icon = IconImage(wc.hIcon);
         if (!icon.isNull())

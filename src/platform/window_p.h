@@ -4,6 +4,8 @@
 // behind a handle, elements made from widgets of another kind (dialogs,
 // controls).
 
+#include <QByteArray>
+
 #include "platform/window.h"
 
 class QMimeData;
@@ -32,6 +34,12 @@ HWND AttachWindowElement(TWindowsObject* owner, QWidget* frame, QWidget* client)
 // The accelerator table translated for keys pressed in the top-level window
 // (set by TApplication for its main window).
 void SetWindowAccelerators(HWND window, HACCEL table);
+
+// Sets a frame's caption to text as it is: "[*]" shows literally, not as Qt's
+// mark of a modified document. FrameTitle gives the bytes back unchanged,
+// even those that are not UTF-8.
+void SetFrameTitle(QWidget* frame, const char* text);
+QByteArray FrameTitle(const QWidget* frame);
 
 // Whether what is dragged holds local files; hands them to the window as
 // WM_DROPFILES when it accepts files. Called by the window's frame widget.

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QDragEnterEvent>
+#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -16,6 +17,7 @@
 #include <QResizeEvent>
 #include <QWidget>
 
+#include "platform/gdi_p.h"
 #include "platform/window_p.h"
 #include "platform/window_system_p.h"
 
@@ -46,6 +48,9 @@ protected:
         if (!e->image.rect().contains(event->rect()))
             painter.fillRect(event->rect(), QColor::fromRgb(e->background));
         painter.drawImage(event->rect().topLeft(), e->image, event->rect());
+        // Magnified, the icons are drawn from their shapes.
+        if (devicePixelRatioF() != 1.0)
+            DrawSharpIcons(painter, e->image, event->rect(), devicePixelRatioF());
     }
     void mousePressEvent(QMouseEvent* event) override { Mouse(event, true); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { Mouse(event, true); }
@@ -144,14 +149,26 @@ protected:
         if (Find(handle))
             SendMessage(handle, WM_CLOSE, 0, 0);
     }
-    void dragEnterEvent(QDragEnterEvent* event) override {
-        if (DragHoldsFiles(event->mimeData()))
-            event->acceptProposedAction();
-    }
+    // Files are only read: a drop is taken as a copy, whatever the source
+    // proposes (a Move would let a file manager delete the file), and
+    // refused when the source offers no copy.
+    void dragEnterEvent(QDragEnterEvent* event) override { TakeAsCopy(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { TakeAsCopy(event); }
     void dropEvent(QDropEvent* event) override {
+        if (!TakeAsCopy(event))
+            return;
         WidgetEventScope scope;
-        if (Find(handle) && DropFiles(handle, event->mimeData()))
-            event->acceptProposedAction();
+        if (!Find(handle) || !DropFiles(handle, event->mimeData()))
+            event->ignore();
+    }
+    static bool TakeAsCopy(QDropEvent* event) {
+        if (!(event->possibleActions() & Qt::CopyAction) || !DragHoldsFiles(event->mimeData())) {
+            event->ignore();
+            return false;
+        }
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return true;
     }
 
 private:
