@@ -12,7 +12,7 @@ file(WRITE ${screen_1280x720}
   "{\"screens\": [{\"name\": \"wide\", \"x\": 0, \"y\": 0, \"width\": 1280, \"height\": 720}]}\n")
 set(app_runtime "XDG_RUNTIME_DIR=${CMAKE_CURRENT_BINARY_DIR}/runtime")
 set_tests_properties(test_app PROPERTIES ENVIRONMENT
-  "QT_QPA_PLATFORM=offscreen:configfile=${screen_1280x720};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config-test_app;${app_runtime}")
+  "QT_QPA_PLATFORM=offscreen:configfile=${screen_1280x720};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config-test_app;XDG_STATE_HOME=${CMAKE_CURRENT_BINARY_DIR}/state-test_app;${app_runtime}")
 foreach(screen "own;offscreen;1" "1280x720_scale_1.5;offscreen:configfile=${screen_1280x720};1.5"
                "1280x720_scale_2;offscreen:configfile=${screen_1280x720};2")
   list(GET screen 0 name)
@@ -21,7 +21,7 @@ foreach(screen "own;offscreen;1" "1280x720_scale_1.5;offscreen:configfile=${scre
   add_test(NAME test_app_screen_${name} COMMAND test_app
     --gtest_filter=AppTest.TheMainWindowIsSized*:AppTest.ThePaletteIcons*)
   set_tests_properties(test_app_screen_${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=${platform};QT_SCALE_FACTOR=${scale};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config-test_app_screen;${app_runtime}"
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};QT_SCALE_FACTOR=${scale};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config-test_app_screen;XDG_STATE_HOME=${CMAKE_CURRENT_BINARY_DIR}/state-test_app_screen;${app_runtime}"
     TIMEOUT 120)
 endforeach()
 
