@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "app/tools.h"
 #include "model/molecule.h"
@@ -339,20 +340,37 @@ void MWindow::WMDropFiles(TMessage& msg) {
     OpenFile(path);
 }
 
-bool MWindow::OpenMolecule(int type) {
-    const int result = ReadMolecule(type, MainMolecule, FileName.c_str());
-    ++MoleculeReads;
-    if (result != ReadSuccess) {
-        MessageBox(HWindow, "File does not exist or it has a wrong format", "File Error",
-                   MB_OK | MB_ICONEXCLAMATION);
-        // A file that was opened but not read has taken the old atoms with
-        // it: the panes must not keep showing them.
-        if (MoleculeLoaded && MainMolecule.nAtoms == 0) {
-            RepaintPlots();
-            SetWindowText(HWindow, Title.c_str());
-        }
+namespace {
+
+// Reads FileName into a molecule of its own; MainMolecule is replaced only when that succeeds
+// and gives atoms. Otherwise reason says why not.
+bool ReadIntoMainMolecule(int type, std::string& reason) {
+    TMolecule read;
+    ReadReport report;
+    if (ReadMolecule(type, read, FileName.c_str(), report) != ReadSuccess) {
+        reason = report.text();
         return false;
     }
+    if (read.nAtoms == 0) {
+        reason = "The file holds no atoms";
+        return false;
+    }
+    MainMolecule = std::move(read);
+    return true;
+}
+
+} // namespace
+
+bool MWindow::OpenMolecule(int type) {
+    std::string reason;
+    if (!ReadIntoMainMolecule(type, reason)) {
+        // The molecule, its view, the title, menus and modes stay as they were.
+        const std::string text =
+            "File does not exist or it has a wrong format\n" + FileName + "\n" + reason;
+        MessageBox(HWindow, text.c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    ++MoleculeReads;
     MoleculeLoaded = 1;
     // "Kelvane - water.xyz": the program, then the file shown.
     const std::string shown = std::filesystem::path(FileName).filename().string();
