@@ -151,8 +151,8 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
     if (!main)
         return;
     if (MainMolecule.nAtoms <= 0) {
-        // A read that failed after an earlier success left no atoms: the
-        // pane shows an empty picture, not the last one.
+        // File Open never shows a molecule without atoms; should there be
+        // none, the pane shows an empty picture, not the last one.
         BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0,
                WHITENESS);
         return;
