@@ -500,6 +500,11 @@ TEST_F(AppTest, FileOpenStartsWithThePatternOfTheInputType) {
     }
 }
 
+// The message of a failed File Open: the sentence, the file and the reason.
+std::string FileError(const std::string& path, const std::string& reason) {
+    return "File does not exist or it has a wrong format\n" + path + "\n" + reason;
+}
+
 // File Open through Qt's own dialog: its type list, the structure files of
 // the folder it lists at start whatever their extension, and the content
 // (not the input type) choosing the reader of the file chosen.
@@ -577,7 +582,7 @@ TEST_F(AppTest, ContentOfNoKnownTypeIsReadAsTheInputType) {
         MessageBoxRecorder boxes;
         Open(path);
         EXPECT_EQ(boxes.calls.size(), messages) << type;
-        EXPECT_EQ(MainMolecule.nAtoms, messages ? 0 : 3) << type;
+        EXPECT_EQ(MainMolecule.nAtoms, 3) << type; // the failed read keeps the first one
         EXPECT_EQ(main->FileParams.Type, type);
     }
 }
@@ -644,7 +649,7 @@ TEST_F(AppTest, TheFileMenuListsTheLastEightFilesOpened) {
     ProcessPendingMessages();
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].caption, "File Error");
-    EXPECT_EQ(boxes.calls[0].text, "File does not exist or it has a wrong format");
+    EXPECT_EQ(boxes.calls[0].text, FileError(files[8], "No such file or directory"));
     expectList({6, 7, 5, 4, 3, 2, 1}, "a file gone");
     EXPECT_FALSE(fs::exists(IniPath()));
 }
@@ -655,7 +660,8 @@ TEST_F(AppTest, AFailedOpenShowsOneMessageAndChangesNothingElse) {
         MessageBoxRecorder boxes;
         Open(kExamples + "no-such-file.xyz");
         ASSERT_EQ(boxes.calls.size(), 1u);
-        EXPECT_EQ(boxes.calls[0].text, "File does not exist or it has a wrong format");
+        EXPECT_EQ(boxes.calls[0].text,
+                  FileError(kExamples + "no-such-file.xyz", "No such file or directory"));
         EXPECT_EQ(boxes.calls[0].caption, "File Error");
         EXPECT_EQ(boxes.calls[0].style, MB_OK | MB_ICONEXCLAMATION);
         EXPECT_EQ(boxes.calls[0].owner, Main());
@@ -664,25 +670,76 @@ TEST_F(AppTest, AFailedOpenShowsOneMessageAndChangesNothingElse) {
     EXPECT_EQ(State(CM_ZOOMIN) & MF_GRAYED, MF_GRAYED);
     EXPECT_EQ(State(CM_EDITCOPY) & MF_GRAYED, MF_GRAYED);
     EXPECT_EQ(Screen(Main()), before);
+}
 
-    // After a success, a file of the wrong format leaves the view as it was,
-    // and the panes show no picture of atoms that are gone.
+// A file that is opened but cannot be read, or holds no atoms, leaves the
+// molecule shown, its view, the title, the menus and the palette as they were.
+TEST_F(AppTest, AFileThatCannotBeReadKeepsTheMoleculeShown) {
+    auto title = [&] {
+        char text[256] = {};
+        GetWindowText(Main(), text, sizeof text);
+        return std::string(text);
+    };
     Open(kExamples + "water.xyz");
     main->Tools->ButtonCount = 4;
+    Command(CM_ZOOMIN);
     const realArea area = main->Plot[0]->Frame.UCS;
-    const std::string bad = WriteFile("bad.xyz", "not a count\n\n");
-    {
-        MessageBoxRecorder boxes;
-        Open(bad);
-        ASSERT_EQ(boxes.calls.size(), 1u);
-        EXPECT_EQ(boxes.calls[0].caption, "File Error");
+    const QImage shown = Screen(Main());
+    ASSERT_LT(CountPixels(Pane(0), IsWhite), Pane(0).width() * Pane(0).height());
+    const std::string shownTitle = title();
+    const uint32_t reads = main->MoleculeReads;
+
+    // Water saved as UTF-16 without a byte-order mark: every other byte NUL.
+    std::string utf16;
+    for (char c : ReadAll(kExamples + "water.xyz")) {
+        utf16 += c;
+        utf16 += '\0';
     }
-    EXPECT_EQ(MoleculeLoaded, 1);
-    EXPECT_EQ(main->Tools->ButtonCount, 4);
-    EXPECT_EQ(main->Plot[0]->Frame.UCS.left, area.left);
-    EXPECT_EQ(State(CM_ZOOMIN) & MF_GRAYED, 0u);
-    const QImage pane = Pane(0);
-    EXPECT_EQ(CountPixels(pane, IsWhite), pane.width() * pane.height());
+    struct Case {
+        std::string path;
+        int16_t type;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {WriteFile("bad.xyz", "not a count\n\n"), InputXYZ,
+         "No atom count on the first line (line 1)"},
+        {WriteFile("empty.xyz", "0\nno atoms\n"), InputXYZ, "The file holds no atoms"},
+        {WriteFile("utf16.xyz", utf16), InputXYZ,
+         "The file is not text: it holds NUL bytes (line 1)"},
+        {WriteFile("short.xyz", "3\nwater\nO 0 0 0\n"), InputXYZ,
+         "The file ends after 1 of its 3 atoms"},
+        {WriteFile("huge.xyz", "40000\nhuge\n"), InputXYZ,
+         "More atoms than the limit of 32767 (line 1)"},
+        {WriteFile("header-only.pdb", "HEADER    NO ATOMS\nEND\n"), InputXYZ,
+         "No \"ATOM\" or \"HETATM\" records"},
+        {kExamples.substr(0, kExamples.size() - 1), InputXYZ, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        main->FileParams.Type = c.type;
+        {
+            MessageBoxRecorder boxes;
+            Open(c.path);
+            ASSERT_EQ(boxes.calls.size(), 1u);
+            EXPECT_EQ(boxes.calls[0].text, FileError(c.path, c.reason));
+            EXPECT_EQ(boxes.calls[0].caption, "File Error");
+        }
+        main->RepaintWindow();
+        ProcessPendingMessages();
+        EXPECT_EQ(Screen(Main()), shown);
+        EXPECT_EQ(title(), shownTitle);
+        EXPECT_EQ(MainMolecule.nAtoms, 3);
+        EXPECT_EQ(MainMolecule.nBonds, 2);
+        EXPECT_EQ(main->MoleculeReads, reads);
+        EXPECT_EQ(MoleculeLoaded, 1);
+        EXPECT_EQ(main->Tools->ButtonCount, 4);
+        EXPECT_EQ(main->Plot[0]->Frame.UCS.left, area.left);
+        EXPECT_EQ(State(CM_ZOOMIN) & MF_GRAYED, 0u);
+        EXPECT_EQ(State(CM_READVIBRATION) & MF_GRAYED, 0u);
+        // Vibration, Read still reads the file shown, as the type it was read as.
+        EXPECT_EQ(FileName, kExamples + "water.xyz");
+        EXPECT_EQ(main->FileParams.Type, c.type);
+    }
 }
 
 TEST_F(AppTest, AtomsTooCrowdedForAllBondsOpenWithOneMessage) {
@@ -728,8 +785,9 @@ TEST_F(AppTest, TheTitleNamesTheFileShown) {
     const Step steps[] = {
         {kExamples + "no-such-file.xyz", "Kelvane"},
         {kExamples + "water.xyz", "Kelvane - water.xyz"},
-        {kExamples + "no-such-file.xyz", "Kelvane - water.xyz"}, // water is still shown
-        {WriteFile("bad.xyz", "not a count\n\n"), "Kelvane"},    // the atoms are gone
+        {kExamples + "no-such-file.xyz", "Kelvane - water.xyz"},          // water is still shown
+        {WriteFile("bad.xyz", "not a count\n\n"), "Kelvane - water.xyz"}, // and after this
+        {WriteFile("empty.xyz", "0\nno atoms\n"), "Kelvane - water.xyz"},
         {kExamples + "tripeptide.ent", "Kelvane - tripeptide.ent"},
         {water, "Kelvane - kelvane_app_wasser-\xC3\xBC.xyz"},
         // Shown as they are: a "[*]" is no mark of a modified document, and
@@ -781,7 +839,8 @@ TEST_F(AppTest, AFileDroppedOnThePaneOpensWithTheTypeItsContentShows) {
         MessageBoxRecorder boxes;
         EXPECT_TRUE(drop(kExamples + "no-such-file.xyz"));
         ASSERT_EQ(boxes.calls.size(), 1u);
-        EXPECT_EQ(boxes.calls[0].text, "File does not exist or it has a wrong format");
+        EXPECT_EQ(boxes.calls[0].text,
+                  FileError(kExamples + "no-such-file.xyz", "No such file or directory"));
     }
     // A name that is not UTF-8 comes percent-encoded in the URL, and opens.
     const std::string odd = WriteFile("\xFF\xFE.xyz", ReadAll(kExamples + "water.xyz"));
@@ -1856,7 +1915,7 @@ TEST(Startup, WinMainRunsTheProgramUntilItsWindowCloses) {
     EXPECT_EQ(title, "Kelvane");
     EXPECT_TRUE(menu);
     ASSERT_EQ(boxes.calls.size(), 1u); // accelerators and icon were found
-    EXPECT_EQ(boxes.calls[0].text, "File does not exist or it has a wrong format");
+    EXPECT_EQ(boxes.calls[0].text, FileError(cmd, "No such file or directory"));
     EXPECT_EQ(boxes.calls[0].caption, "File Error");
     EXPECT_EQ(MainMolecule.nAtoms, 0);
 }

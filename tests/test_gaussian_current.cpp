@@ -47,9 +47,13 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-int ReadGeometry(TMolecule& m, const std::string& text) {
+int ReadGeometry(TMolecule& m, const std::string& text, std::string* reason = nullptr) {
     std::istringstream in(text);
-    return ReadGaussianCurrentGeometry(m, in);
+    ReadReport report;
+    const int code = ReadGaussianCurrentGeometry(m, in, report);
+    if (reason)
+        *reason = report.text();
+    return code;
 }
 
 TMolecule MoleculeOf(int atoms) {
@@ -146,27 +150,39 @@ TEST(CurrentGeometry, FailuresLeaveNoAtoms) {
                               std::string(58, '-') + "\n header\n header\n " +
                               std::string(58, '-') + "\n    1    8    0.0 0.0 0.0\n " +
                               std::string(58, '-') + "\n";
+    const std::string none = "No geometry table (\"Standard orientation:\", \"Input "
+                             "orientation:\" or \"Z-Matrix orientation:\")";
     struct Case {
         const char* what;
         std::string text;
         int code;
+        std::string reason;
     };
     const Case cases[] = {
-        {"no block", "3\nwater\nO 0 0 0\n", 4},
-        {"later block larger than the first", Load("g16_larger_later_block.log"), 4},
-        {"center numbers 1, 3", ReplaceAll(water, atom2, Replace(atom2, "  2  ", "  3  ")), 4},
-        {"file ends inside the last block", water.substr(0, water.find(atom2)), 4},
-        {"older layout block", older, 4},
+        {"no block", "3\nwater\nO 0 0 0\n", 4, none},
+        {"later block larger than the first", Load("g16_larger_later_block.log"), 4,
+         "A geometry table with more atoms than the first one (line 11)"},
+        {"center numbers 1, 3", ReplaceAll(water, atom2, Replace(atom2, "  2  ", "  3  ")), 4,
+         "A center number out of order in a geometry table (line 22)"},
+        {"file ends inside the last block", water.substr(0, water.find(atom2)), 4,
+         "The file ends inside a geometry table"},
+        {"older layout block", older, 4, none},
         {"the title of the older layout with other blanks",
-         Replace(older, std::string(19, ' ') + "Standard orientation:\n", kStandard + "\n"), 4},
+         Replace(older, std::string(19, ' ') + "Standard orientation:\n", kStandard + "\n"), 4,
+         none},
         {"block without atoms",
-         kStandard + "\n" + kRule + "\n h\n h\n" + kRule + "\n" + kRule + "\n", 4},
+         kStandard + "\n" + kRule + "\n h\n h\n" + kRule + "\n" + kRule + "\n", 4,
+         "A geometry table without atoms (line 6)"},
+        {"no rule under the header", kStandard + "\n" + kRule + "\n h\n h\n    1 8 0 0 0\n", 4,
+         "A geometry table without the rule under its header (line 5)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TMolecule m = MoleculeOf(5);
         m.nBonds = 0;
-        EXPECT_EQ(ReadGeometry(m, c.text), c.code);
+        std::string reason;
+        EXPECT_EQ(ReadGeometry(m, c.text, &reason), c.code);
+        EXPECT_EQ(reason, c.reason);
         EXPECT_EQ(m.nAtoms, 0);
         EXPECT_TRUE(m.Atoms.empty());
         EXPECT_TRUE(m.Bonds.empty());

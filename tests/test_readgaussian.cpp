@@ -39,9 +39,13 @@ std::vector<Row> water(float shift) {
     return {{1, 8, 0, 0, shift}, {2, 1, 0.757f, 0, 0.587f + shift}, {3, 1, -0.757f, 0, 0.587f}};
 }
 
-int readGaussian(TMolecule& m, const std::string& text) {
+int readGaussian(TMolecule& m, const std::string& text, std::string* reason = nullptr) {
     std::istringstream in(text);
-    return ReadGaussianOutput(m, in);
+    ReadReport report;
+    const int code = ReadGaussianOutput(m, in, report);
+    if (reason)
+        *reason = report.text();
+    return code;
 }
 
 const std::string Preamble = " Entering Gaussian System\n #P opt hf/sto-3g\n\n";
@@ -75,31 +79,45 @@ TEST(ReadGaussianOutput, AtomicNumbersAreKeptAsPrinted) {
 }
 
 TEST(ReadGaussianOutput, InconsistentTablesFailWithCode4) {
+    // What the message says, and the line of the table at fault: each table has a title and
+    // four header lines before its atoms.
+    const std::string none = "No geometry table (\"Standard orientation:\", \"Input "
+                             "orientation:\" or \"Z-Matrix orientation:\")";
+    const std::string order = "A center number out of order in a geometry table";
+    const std::string ends = "The file ends inside a geometry table";
     struct Case {
         const char* what;
         std::string text;
+        std::string reason;
     } cases[] = {
-        {"numbered 1, 2, 4", table({{1, 6, 0, 0, 0}, {2, 1, 1, 0, 0}, {4, 1, 0, 1, 0}})},
-        {"numbered 2, 1", table({{2, 6, 0, 0, 0}, {1, 1, 1, 0, 0}})},
-        {"no table", Preamble + Ending},
-        {"empty file", ""},
+        {"numbered 1, 2, 4", table({{1, 6, 0, 0, 0}, {2, 1, 1, 0, 0}, {4, 1, 0, 1, 0}}),
+         order + " (line 8)"},
+        {"numbered 2, 1", table({{2, 6, 0, 0, 0}, {1, 1, 1, 0, 0}}), order + " (line 6)"},
+        {"no table", Preamble + Ending, none},
+        {"empty file", "", none},
         {"title with a trailing blank",
-         table(water(0), "                   Standard orientation: \n")},
+         table(water(0), "                   Standard orientation: \n"), none},
         {"title with 18 leading blanks",
-         table(water(0), "                  Standard orientation:\n")},
-        {"other title", table(water(0), "                   Input orientation:\n")},
-        {"title ending the file", Preamble + Title.substr(0, Title.size() - 1)},
-        {"file ending inside a table", (Title + Rule + Rule + Rule + Rule + "    1 6 0 0 0\n")},
+         table(water(0), "                  Standard orientation:\n"), none},
+        {"other title", table(water(0), "                   Input orientation:\n"), none},
+        {"title ending the file", Preamble + Title.substr(0, Title.size() - 1), none},
+        {"file ending inside a table", (Title + Rule + Rule + Rule + Rule + "    1 6 0 0 0\n"),
+         ends + " (line 7)"},
         {"later table larger than the first",
          table(water(0)) +
-             table({{1, 8, 0, 0, 0}, {2, 1, 1, 0, 0}, {3, 1, 0, 1, 0}, {4, 1, 0, 0, 1}})},
-        {"a bad later table", table(water(0)) + table({{1, 8, 0, 0, 0}, {3, 1, 1, 0, 0}})},
-        {"missing center number", Title + Rule + Rule + Rule + Rule + "  x 6 0 0 0\n" + Rule},
-        {"empty table", Title + Rule + Rule + Rule + Rule + Rule},
+             table({{1, 8, 0, 0, 0}, {2, 1, 1, 0, 0}, {3, 1, 0, 1, 0}, {4, 1, 0, 0, 1}}),
+         "A geometry table with more atoms than the first one (line 18)"},
+        {"a bad later table", table(water(0)) + table({{1, 8, 0, 0, 0}, {3, 1, 1, 0, 0}}),
+         order + " (line 16)"},
+        {"missing center number", Title + Rule + Rule + Rule + Rule + "  x 6 0 0 0\n" + Rule,
+         order + " (line 6)"},
+        {"empty table", Title + Rule + Rule + Rule + Rule + Rule, order + " (line 6)"},
     };
     for (const Case& c : cases) {
         TMolecule m;
-        EXPECT_EQ(readGaussian(m, c.text), 4) << c.what;
+        std::string reason;
+        EXPECT_EQ(readGaussian(m, c.text, &reason), 4) << c.what;
+        EXPECT_EQ(reason, c.reason) << c.what;
         EXPECT_EQ(m.nAtoms, 0) << c.what;
         EXPECT_TRUE(m.Atoms.empty()) << c.what;
         EXPECT_TRUE(m.Bonds.empty()) << c.what;

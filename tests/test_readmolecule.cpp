@@ -1,6 +1,7 @@
 // Reader dispatch, and the example files shipped with the program.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +15,17 @@ namespace {
 const std::string Data = KELVANE_TEST_DATA;
 const std::string Examples = std::string(KELVANE_SOURCE_DIR) + "/examples";
 
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string WriteTemp(const std::string& name, const std::string& bytes) {
+    const std::string path = testing::TempDir() + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
 // A molecule that a failed open must keep.
 void loadWater(TMolecule& m) {
     ASSERT_EQ(ReadMolecule(InputXYZ, m, (Data + "/xyz_crlf_water.xyz").c_str()), 0);
@@ -21,14 +33,25 @@ void loadWater(TMolecule& m) {
     ASSERT_EQ(m.nAtoms, 3);
 }
 
-TEST(ReadMolecule, FileThatCannotBeOpenedKeepsTheMolecule) {
+TEST(ReadMolecule, FileThatCannotBeOpenedKeepsTheMoleculeAndSaysWhy) {
     TMolecule m;
     loadWater(m);
     const int bonds = m.nBonds;
     // A folder, and a device that would never end, are no files to read.
-    for (const std::string& name :
-         {Data + "/no-such-file.xyz", Data, std::string(), std::string("/dev/zero")}) {
-        EXPECT_EQ(ReadMolecule(InputXYZ, m, name.c_str()), 2) << name;
+    const struct Case {
+        std::string name;
+        const char* reason;
+    } cases[] = {
+        {Data + "/no-such-file.xyz", "No such file or directory"},
+        {Data + "/xyz_crlf_water.xyz/water.xyz", "Not a directory"},
+        {Data, "Is a directory"},
+        {std::string(), "No such file or directory"},
+        {"/dev/zero", "Not a regular file"},
+    };
+    for (const Case& c : cases) {
+        ReadReport report;
+        EXPECT_EQ(ReadMolecule(InputXYZ, m, c.name.c_str(), report), 2) << c.name;
+        EXPECT_EQ(report.text(), c.reason) << c.name;
         EXPECT_EQ(m.nAtoms, 3);
         EXPECT_EQ(m.Atoms.size(), 3u);
         EXPECT_EQ(m.nBonds, bonds);
@@ -38,26 +61,75 @@ TEST(ReadMolecule, FileThatCannotBeOpenedKeepsTheMolecule) {
     EXPECT_EQ(m.nAtoms, 3);
 }
 
-TEST(ReadMolecule, OnceTheFileIsOpenAFailureLeavesNothing) {
+TEST(ReadMolecule, AFileWithoutReadPermissionGivesTheSystemsReason) {
+    const std::string name = testing::TempDir() + "/unreadable.xyz";
+    std::ofstream(name) << "1\nt\nC 0 0 0\n";
+    std::filesystem::permissions(name, std::filesystem::perms::none);
+    if (std::ifstream(name).is_open()) {
+        std::filesystem::remove(name);
+        GTEST_SKIP() << "this user reads files without permission";
+    }
+    TMolecule m;
+    ReadReport report;
+    EXPECT_EQ(ReadMolecule(InputXYZ, m, name.c_str(), report), 2);
+    EXPECT_EQ(report.text(), "Permission denied");
+    std::filesystem::remove(name);
+}
+
+TEST(ReadMolecule, AFailedReadLeavesTheMoleculeAsItWas) {
+    const std::string water = Data + "/xyz_crlf_water.xyz";
+    // Water saved as UTF-16 without a byte-order mark: every other byte is NUL.
+    std::string utf16;
+    for (char c : ReadAll(water)) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const std::string utf16Water = WriteTemp("utf16-water.xyz", utf16);
+    const char nulText[] = "1\nt\nC 0\0 0 0\n";
+    const std::string nulLater =
+        WriteTemp("nul-line-3.xyz", std::string(nulText, sizeof nulText - 1));
+    const std::string noTable = "No geometry table (\"Standard orientation:\", \"Input "
+                                "orientation:\" or \"Z-Matrix orientation:\")";
     struct Case {
         int type;
+        std::string file;
         int code;
+        std::string reason;
     } cases[] = {
-        {3, 4},  // no such input type
-        {-1, 4}, //
-        {InputPDB, 3},
-        {InputGaussianOutput, 4},
+        {3, water, 4, "Unknown input type 3"},
+        {-1, water, 4, "Unknown input type -1"},
+        {InputPDB, water, 3, "No \"ATOM\" or \"HETATM\" records"},
+        {InputGaussianOutput, water, 4, noTable},
+        {InputXYZ, utf16Water, 4, "The file is not text: it holds NUL bytes (line 1)"},
+        {InputPDB, utf16Water, 4, "The file is not text: it holds NUL bytes (line 1)"},
+        {InputXYZ, nulLater, 4, "The file is not text: it holds NUL bytes (line 3)"},
     };
     for (const Case& c : cases) {
         TMolecule m;
         loadWater(m);
-        EXPECT_EQ(ReadMolecule(c.type, m, (Data + "/xyz_crlf_water.xyz").c_str()), c.code)
-            << c.type;
-        EXPECT_EQ(m.nAtoms, 0);
-        EXPECT_EQ(m.nBonds, 0);
-        EXPECT_TRUE(m.Atoms.empty());
-        EXPECT_TRUE(m.Bonds.empty());
+        const TAtom first = m.Atoms[0];
+        ReadReport report;
+        EXPECT_EQ(ReadMolecule(c.type, m, c.file.c_str(), report), c.code) << c.reason;
+        EXPECT_EQ(report.text(), c.reason);
+        EXPECT_EQ(m.nAtoms, 3) << c.reason;
+        ASSERT_EQ(m.Atoms.size(), 3u) << c.reason;
+        EXPECT_EQ(m.nBonds, 2) << c.reason;
+        EXPECT_EQ(m.Bonds.size(), 2u) << c.reason;
+        EXPECT_EQ(m.Atoms[0].Element, first.Element) << c.reason;
+        EXPECT_EQ(m.Atoms[0].z, first.z) << c.reason;
     }
+}
+
+TEST(ReadMolecule, ASuccessReplacesTheMoleculeAndReportsNothing) {
+    TMolecule m;
+    loadWater(m);
+    ReadReport report;
+    report.fail(ReadBadFormat, "left from before", 7);
+    ASSERT_EQ(ReadMolecule(InputPDB, m, (Examples + "/tripeptide.ent").c_str(), report), 0);
+    EXPECT_EQ(m.nAtoms, 18);
+    EXPECT_EQ(m.nBonds, 0);
+    EXPECT_EQ(report.text(), "");
+    EXPECT_EQ(report.Line, 0);
 }
 
 TEST(ReadMolecule, ExampleFilesLoad) {

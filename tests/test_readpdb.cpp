@@ -43,9 +43,13 @@ std::string master(int coordinates, int ter = 1) {
     return s;
 }
 
-int readPdb(TMolecule& m, const std::string& text) {
+int readPdb(TMolecule& m, const std::string& text, std::string* reason = nullptr) {
     std::istringstream in(text);
-    return ReadPDB(m, in);
+    ReadReport report;
+    const int code = ReadPDB(m, in, report);
+    if (reason)
+        *reason = report.text();
+    return code;
 }
 
 TEST(ReadPDB, ElementFromColumns13And14) {
@@ -126,25 +130,27 @@ TEST(ReadPDB, ShortRecordsReadBlanksPastTheirEnd) {
 }
 
 TEST(ReadPDB, MasterCount) {
+    const std::string tooMany = "More atoms than the limit of 32767";
     struct Case {
         std::string master;
         int records;
         int code;
+        std::string reason = "";
     } cases[] = {
         {master(3), 3, 0},
         {master(9999, 999), 9999, 0},
         {master(0, 0), 0, 0},
-        {"MASTER\n", 0, 0},                               // no digits: 0
-        {master(3), 0, 5},                                // no records at all
-        {master(3), 2, 0},                                // fewer records: all read
-        {master(3), 4, 0},                                // more records: all read
-        {master(12345, 0), 2345, 0},                      // columns 52-57: "2345  "
-        {master(12345, 0), 12345, 0},                     // "2345  " misreads the count
-        {master(20000, 1), 20000, 0},                     // "0000 " gives 0
-        {master(99999, 10000), 0, 1},                     // "999910": beyond 16 bits
-        {master(99999, 10000), 5, 0},                     //   and 5 records: all read
-        {master(0, 0), 32768, 1},                         // more records than atoms can be
-        {"MASTER" + std::string(45, ' ') + "-3\n", 0, 1}, // negative
+        {"MASTER\n", 0, 0},                                     // no digits: 0
+        {master(3), 0, 5, "No \"ATOM\" or \"HETATM\" records"}, // no records at all
+        {master(3), 2, 0},                                      // fewer records: all read
+        {master(3), 4, 0},                                      // more records: all read
+        {master(12345, 0), 2345, 0},                            // columns 52-57: "2345  "
+        {master(12345, 0), 12345, 0},                           // "2345  " misreads the count
+        {master(20000, 1), 20000, 0},                           // "0000 " gives 0
+        {master(99999, 10000), 0, 1, tooMany + " (line 2)"},    // "999910": beyond 16 bits
+        {master(99999, 10000), 5, 0},                           //   and 5 records: all read
+        {master(0, 0), 32768, 1, tooMany},                      // more records than atoms can be
+        {"MASTER" + std::string(45, ' ') + "-3\n", 0, 1, "A negative atom count (line 2)"},
         {"MASTER" + std::string(45, ' ') + "+2   \n", 2, 0},
         {"MASTER" + std::string(45, ' ') + " 2x9\n", 2, 0}, // digits up to another character
     };
@@ -154,7 +160,9 @@ TEST(ReadPDB, MasterCount) {
             text += atom(" H", static_cast<float>(i));
         text += c.master + "END\n";
         TMolecule m;
-        EXPECT_EQ(readPdb(m, text), c.code) << c.master;
+        std::string reason;
+        EXPECT_EQ(readPdb(m, text, &reason), c.code) << c.master;
+        EXPECT_EQ(reason, c.reason) << c.master;
         EXPECT_EQ(m.nAtoms, c.code == 0 ? c.records : 0) << c.master;
         EXPECT_EQ(m.Atoms.size(), static_cast<size_t>(m.nAtoms)) << c.master;
         if (c.code == 0 && c.records > 0) {

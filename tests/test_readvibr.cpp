@@ -334,12 +334,33 @@ TEST(ReadFrequencies, OpensTheFileAndReadsOnlyGaussianOutput) {
     TVibration v;
     Prepare(v, water);
     const TMolecule other = MoleculeOf(4);
-    EXPECT_EQ(ReadFrequencies(2, v, other, DataPath("no_such_file.out").c_str()), 2);
     EXPECT_EQ(ReadFrequencies(2, v, other, nullptr), 2);
-    EXPECT_EQ(ReadFrequencies(2, v, other, KELVANE_TEST_DATA), 2); // a folder
-    EXPECT_EQ(ReadFrequencies(2, v, other, "/dev/zero"), 2);       // a device without end
-    EXPECT_EQ(ReadFrequencies(0, v, other, DataPath("vib_water.out").c_str()), 4);
-    EXPECT_EQ(ReadFrequencies(1, v, other, DataPath("vib_water.out").c_str()), 4);
+    // The output saved as UTF-16 without a byte-order mark: every other byte NUL.
+    std::string utf16;
+    for (char c : Load("vib_water.out")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const std::string utf16Path = testing::TempDir() + "/utf16-vib_water.out";
+    std::ofstream(utf16Path, std::ios::binary) << utf16;
+    struct Case {
+        int type;
+        std::string file;
+        int code;
+        const char* reason;
+    } cases[] = {
+        {2, DataPath("no_such_file.out"), 2, "No such file or directory"},
+        {2, KELVANE_TEST_DATA, 2, "Is a directory"},
+        {2, "/dev/zero", 2, "Not a regular file"}, // a device without end
+        {0, DataPath("vib_water.out"), 4, "Normal modes are read from Gaussian output only"},
+        {1, DataPath("vib_water.out"), 4, "Normal modes are read from Gaussian output only"},
+        {2, utf16Path, 4, "The file is not text: it holds NUL bytes (line 1)"},
+    };
+    for (const Case& c : cases) {
+        ReadReport report;
+        EXPECT_EQ(ReadFrequencies(c.type, v, other, c.file.c_str(), report), c.code) << c.file;
+        EXPECT_EQ(report.text(), c.reason) << c.file;
+    }
     EXPECT_EQ(v.nModes, 3);
     EXPECT_EQ(v.Molecule, &water);
     EXPECT_EQ(ReadFrequencies(2, v, other, DataPath("vib_formaldehyde.out").c_str()), 0);

@@ -12,9 +12,13 @@
 
 namespace {
 
-int readXyz(TMolecule& m, const std::string& text) {
+int readXyz(TMolecule& m, const std::string& text, std::string* reason = nullptr) {
     std::istringstream in(text);
-    return ReadXYZ(m, in);
+    ReadReport report;
+    const int code = ReadXYZ(m, in, report);
+    if (reason)
+        *reason = report.text();
+    return code;
 }
 
 TEST(ElementFromSymbol, LooksAtTheFirstTwoCharactersOnly) {
@@ -111,45 +115,55 @@ TEST(ReadXYZ, AtomLineTokensAndCoordinates) {
 }
 
 TEST(ReadXYZ, CountLine) {
+    const std::string noCount = "No atom count on the first line (line 1)";
+    const std::string tooMany = "More atoms than the limit of 32767 (line 1)";
     struct Case {
         const char* text;
         int code;
         int atoms;
+        std::string reason;
     } cases[] = {
-        {"0\n", 0, 0},
-        {"  2 atoms follow\nt\nH 0 0 0\nH 0.7 0 0\n", 0, 2},
-        {"+2\nt\nH 0 0 0\nH 0.7 0 0\n", 0, 2},
-        {"", 4, 0},        // no count at all
-        {"water\n", 4, 0}, // first line without an integer
-        {"\n3\n", 4, 0},
-        {"-1\n", 1, 0},    // a negative count cannot be allocated
-        {"32768\n", 1, 0}, // nor one beyond the 16-bit atom count
-        {"99999999999999999999999\n", 1, 0},
+        {"0\n", 0, 0, ""},
+        {"  2 atoms follow\nt\nH 0 0 0\nH 0.7 0 0\n", 0, 2, ""},
+        {"+2\nt\nH 0 0 0\nH 0.7 0 0\n", 0, 2, ""},
+        {"", 4, 0, noCount},        // no count at all
+        {"water\n", 4, 0, noCount}, // first line without an integer
+        {"\n3\n", 4, 0, noCount},
+        {"-1\n", 1, 0, "A negative atom count (line 1)"}, // cannot be allocated
+        {"32768\n", 1, 0, tooMany},                       // nor one beyond the 16-bit atom count
+        {"99999999999999999999999\n", 1, 0, tooMany},
     };
     for (const Case& c : cases) {
         TMolecule m;
-        EXPECT_EQ(readXyz(m, c.text), c.code) << c.text;
+        std::string reason;
+        EXPECT_EQ(readXyz(m, c.text, &reason), c.code) << c.text;
+        EXPECT_EQ(reason, c.reason) << c.text;
         EXPECT_EQ(m.nAtoms, c.atoms) << c.text;
         EXPECT_EQ(m.Atoms.size(), static_cast<size_t>(c.atoms)) << c.text;
     }
 }
 
 TEST(ReadXYZ, MissingOrBlankAtomLinesFail) {
+    const std::string blank = "A blank line where an atom should be (line 4)";
     struct Case {
         const char* text;
         int code;
+        std::string reason;
     } cases[] = {
-        {"3\nshort\nNa 1 2 3", 4},             // the file ends before its count
-        {"3\nshort\nNa 1 2 3\n", 4},           //
-        {"2\nt\nH 0 0 0\n\nH 1 0 0\n", 4},     // a blank line among the atoms
-        {"2\nt\nH 0 0 0\n \t \nH 1 0 0\n", 4}, //
-        {"32767\n", 4},                        //
-        {"1\nt\nNa 1 2 3", 0},                 // a last line without a line end is whole
-        {"1\nt\nNa 1 2 3\n\n\n", 0},           // blank lines after the atoms are not read
+        // the file ends before its count
+        {"3\nshort\nNa 1 2 3", 4, "The file ends after 1 of its 3 atoms"},
+        {"3\nshort\nNa 1 2 3\n", 4, "The file ends after 1 of its 3 atoms"},
+        {"2\nt\nH 0 0 0\n\nH 1 0 0\n", 4, blank}, // a blank line among the atoms
+        {"2\nt\nH 0 0 0\n \t \nH 1 0 0\n", 4, blank},
+        {"32767\n", 4, "The file ends after 0 of its 32767 atoms"},
+        {"1\nt\nNa 1 2 3", 0, ""},       // a last line without a line end is whole
+        {"1\nt\nNa 1 2 3\n\n\n", 0, ""}, // blank lines after the atoms are not read
     };
     for (const Case& c : cases) {
         TMolecule m;
-        EXPECT_EQ(readXyz(m, c.text), c.code) << c.text;
+        std::string reason;
+        EXPECT_EQ(readXyz(m, c.text, &reason), c.code) << c.text;
+        EXPECT_EQ(reason, c.reason) << c.text;
         EXPECT_EQ(m.nAtoms, c.code == 0 ? 1 : 0) << c.text;
         EXPECT_EQ(m.Atoms.size(), static_cast<size_t>(m.nAtoms)) << c.text;
     }

@@ -546,7 +546,7 @@ TEST_F(VibroTest, ReadWithoutModesSaysSoAndKeepsPaletteAndMenu) {
     EXPECT_EQ(FileName, "*.out");
     std::vector<MessageBoxCall> boxes = ReadModes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, message);
+    EXPECT_EQ(boxes[0].text, message + "\n*.out\nNo such file or directory");
     EXPECT_EQ(boxes[0].caption, "Kelvane");
     EXPECT_EQ(boxes[0].style, MB_OK);
     EXPECT_EQ(boxes[0].owner, Window->HWindow);
@@ -563,19 +563,23 @@ TEST_F(VibroTest, ReadWithoutModesSaysSoAndKeepsPaletteAndMenu) {
         const char* what;
         std::string file;
         int16_t type;
+        const char* reason;
     };
     const Case cases[] = {
-        {"wildcard pattern", "*.out", 2},
-        {"missing file", ExamplePath("no-such-file.out"), 2},
-        {"input type XYZ", ExamplePath("water-freq.out"), 0},
-        {"output without frequencies", ExamplePath("formaldehyde-opt.out"), 2},
+        {"wildcard pattern", "*.out", 2, "No such file or directory"},
+        {"missing file", ExamplePath("no-such-file.out"), 2, "No such file or directory"},
+        {"a folder", ExamplePath(""), 2, "Is a directory"},
+        {"input type XYZ", ExamplePath("water-freq.out"), 0,
+         "Normal modes are read from Gaussian output only"},
+        {"output without frequencies", ExamplePath("formaldehyde-opt.out"), 2,
+         "No frequency section that fits the 3 atoms shown"},
     };
     for (const Case& c : cases) {
         FileName = c.file;
         Window->FileParams.Type = c.type;
         boxes = ReadModes();
         ASSERT_EQ(boxes.size(), 1u) << c.what;
-        EXPECT_EQ(boxes[0].text, message) << c.what;
+        EXPECT_EQ(boxes[0].text, message + "\n" + c.file + "\n" + c.reason) << c.what;
         EXPECT_EQ(boxes[0].caption, "Kelvane") << c.what;
         EXPECT_EQ(Vibro.nModes, 3) << c.what;
         EXPECT_EQ(Window->Tools->ButtonCount, 4) << c.what;
@@ -605,7 +609,8 @@ TEST_F(VibroTest, ReadThatFailsInsideTheSectionTakesTheModesAndTheButton) {
     std::ofstream(file, std::ios::trunc) << text;
     const std::vector<MessageBoxCall> boxes = ReadModes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "No vibrational information in the file");
+    EXPECT_EQ(boxes[0].text, "No vibrational information in the file\n" + file.string() +
+                                 "\nNo frequency section that fits the 3 atoms shown");
     EXPECT_EQ(Vibro.nModes, 0);
     EXPECT_EQ(Window->Tools->ButtonCount, 3);
 

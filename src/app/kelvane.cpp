@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/tools.h"
@@ -236,8 +237,8 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
     if (!main)
         return;
     if (MainMolecule.nAtoms <= 0) {
-        // A read that failed after an earlier success left no atoms: the
-        // pane shows an empty picture, not the last one.
+        // File Open never shows a molecule without atoms; should there be
+        // none, the pane shows an empty picture, not the last one.
         BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0,
                WHITENESS);
         return;
@@ -409,6 +410,7 @@ void MWindow::CMFileOpen(TMessage&) {
 }
 
 bool MWindow::OpenFile(const std::string& path) {
+    const int16_t keptType = FileParams.Type;
     const int type = InputTypeOfFile(path.c_str());
     if (IsInputType(type))
         FileParams.Type = static_cast<int16_t>(type);
@@ -419,10 +421,17 @@ bool MWindow::OpenFile(const std::string& path) {
     FileName = error ? path : absolute.lexically_normal().string();
     if (std::filesystem::is_regular_file(FileName, error))
         std::filesystem::current_path(std::filesystem::path(FileName).parent_path(), error);
-    const bool opened = OpenMolecule(FileParams.Type);
-    if (opened)
-        RememberFile(FileName);
-    return opened;
+    if (!OpenMolecule(FileParams.Type)) {
+        // The input type and the file of the molecule shown stay as they
+        // were, so Vibration, Read still reads the file on show.
+        FileParams.Type = keptType;
+        if (MoleculeLoaded)
+            FileName = ShownFile;
+        return false;
+    }
+    ShownFile = FileName;
+    RememberFile(FileName);
+    return true;
 }
 
 void MWindow::CMRecentFile(TMessage& msg) {
@@ -475,20 +484,37 @@ void MWindow::WMDropFiles(TMessage& msg) {
     OpenFile(path);
 }
 
-bool MWindow::OpenMolecule(int type) {
-    const int result = ReadMolecule(type, MainMolecule, FileName.c_str());
-    ++MoleculeReads;
-    if (result != ReadSuccess) {
-        MessageBox(HWindow, "File does not exist or it has a wrong format", "File Error",
-                   MB_OK | MB_ICONEXCLAMATION);
-        // A file that was opened but not read has taken the old atoms with
-        // it: the panes must not keep showing them.
-        if (MoleculeLoaded && MainMolecule.nAtoms == 0) {
-            RepaintPlots();
-            SetWindowText(HWindow, Title.c_str());
-        }
+namespace {
+
+// Reads FileName into a molecule of its own; MainMolecule is replaced only when that succeeds
+// and gives atoms. Otherwise reason says why not.
+bool ReadIntoMainMolecule(int type, std::string& reason) {
+    TMolecule read;
+    ReadReport report;
+    if (ReadMolecule(type, read, FileName.c_str(), report) != ReadSuccess) {
+        reason = report.text();
         return false;
     }
+    if (read.nAtoms == 0) {
+        reason = "The file holds no atoms";
+        return false;
+    }
+    MainMolecule = std::move(read);
+    return true;
+}
+
+} // namespace
+
+bool MWindow::OpenMolecule(int type) {
+    std::string reason;
+    if (!ReadIntoMainMolecule(type, reason)) {
+        // The molecule, its view, the title, menus and modes stay as they were.
+        const std::string text =
+            "File does not exist or it has a wrong format\n" + FileName + "\n" + reason;
+        MessageBox(HWindow, text.c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    ++MoleculeReads;
     MoleculeLoaded = 1;
     // "Kelvane - water.xyz": the program, then the file shown.
     const std::string shown = std::filesystem::path(FileName).filename().string();

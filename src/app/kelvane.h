@@ -119,16 +119,20 @@ public:
     // File
     void CMFileOpen(TMessage& msg);
     // Reads FileName as input type `type` into MainMolecule and shows it,
-    // with the file's name in the title; one message box and false when it
-    // cannot be read (the title goes back to Title when the atoms are gone).
+    // with the file's name in the title. A file that cannot be read, or
+    // holds no atoms, changes nothing: one message box, with the file's
+    // name and the reason, and false.
     bool OpenMolecule(int type);
     // Opens a file (chosen in File Open, named on the command line, dropped)
     // with the input type its content shows: that type becomes
     // FileParams.Type, as if chosen in the input dialog. Content of no known
     // type is read as FileParams.Type.
+    // A failed open leaves FileParams.Type as it was, and FileName naming
+    // the file shown (ShownFile) while a molecule is shown.
     bool OpenFile(const std::string& path);
-    // How many times MainMolecule has been read (successfully or not): an
-    // animation tells by it that the molecule was replaced during a press.
+    std::string ShownFile;
+    // How many times MainMolecule has been replaced by a read: an animation
+    // tells by it that the molecule was replaced during a press.
     uint32_t MoleculeReads = 0;
     // A file dropped on the window opens as by OpenFile (the first of several).
     void WMDropFiles(TMessage& msg);

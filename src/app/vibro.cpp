@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "app/kelvane.h"
@@ -79,8 +80,12 @@ bool ModeFits(const TVibration& v, int n) {
 } // namespace
 
 void MWindow::CMReadVibration(TMessage&) {
-    if (ReadFrequencies(FileParams.Type, Vibro, MainMolecule, FileName.c_str()) != ReadSuccess) {
-        MessageBox(HWindow, "No vibrational information in the file", "Kelvane", MB_OK);
+    ReadReport report;
+    if (ReadFrequencies(FileParams.Type, Vibro, MainMolecule, FileName.c_str(), report) !=
+        ReadSuccess) {
+        const std::string text =
+            "No vibrational information in the file\n" + FileName + "\n" + report.text();
+        MessageBox(HWindow, text.c_str(), "Kelvane", MB_OK);
         // A read that failed after it had begun leaves no modes: the
         // animation button goes with them.
         if (Vibro.nModes == 0 && Tools && Tools->ButtonCount != 3) {

@@ -81,6 +81,17 @@ constexpr int kMaxLabelledLines = 32;
 
 using ModeName = std::array<char, 21>;
 
+// Reasons of the geometry readers' failures.
+constexpr const char* kNoGeometry = "No geometry table (\"Standard orientation:\", \"Input "
+                                    "orientation:\" or \"Z-Matrix orientation:\")";
+constexpr const char* kEndsInTable = "The file ends inside a geometry table";
+constexpr const char* kLargerTable = "A geometry table with more atoms than the first one";
+constexpr const char* kCenterOutOfOrder = "A center number out of order in a geometry table";
+constexpr const char* kNoRule = "A geometry table without the rule under its header";
+constexpr const char* kNoAtomsInTable = "A geometry table without atoms";
+const std::string kTooManyInTable =
+    "A geometry table with more atoms than the limit of " + std::to_string(MaxAtoms);
+
 // The next line, false when the input had none left.
 bool nextLine(LineReader& lines) {
     lines.next();
@@ -128,8 +139,9 @@ void skipLines(LineReader& lines, int count) {
         lines.next();
 }
 
-// The atom array is sized from the first table; the last table is kept.
-int readDocumentedGeometry(TMolecule& molecule, std::istream& in) {
+// The atom array is sized from the first table; the last table is kept. A report with a line
+// means that a table was found.
+int readDocumentedGeometry(TMolecule& molecule, std::istream& in, ReadReport& report) {
     LineReader lines(in, kLineBuffer);
     // First pass: count the atom lines of the first table.
     for (;;) {
@@ -137,7 +149,7 @@ int readDocumentedGeometry(TMolecule& molecule, std::istream& in) {
         const bool title = lines.is(kDocumentedTitle);
         // A title that ends the file without a line end is the end of the file too.
         if (lines.atEnd())
-            return ReadBadFormat;
+            return report.fail(ReadBadFormat, kNoGeometry);
         if (title)
             break;
     }
@@ -145,13 +157,13 @@ int readDocumentedGeometry(TMolecule& molecule, std::istream& in) {
     int count = 0;
     do {
         if (++count > MaxAtoms)
-            return ReadNoMemory;
+            return allocateAtoms(molecule, count, report);
         lines.next();
     } while (!lines.is(kDocumentedRule) && !lines.atEnd());
     if (!lines.rewind())
-        return ReadBadFormat;
-    if (!molecule.allocate(count))
-        return ReadNoMemory;
+        return report.fail(ReadBadFormat, kCannotReread);
+    if (const int code = allocateAtoms(molecule, count, report))
+        return code;
 
     // Second pass: every table in turn restarts at atom 0.
     for (;;) {
@@ -169,13 +181,15 @@ int readDocumentedGeometry(TMolecule& molecule, std::istream& in) {
         for (;;) {
             // A table that ends with the file, or has more atoms than the first one (an
             // output holding several molecules), is inconsistent.
-            if (lines.atEnd() || n == count)
-                return ReadBadFormat;
+            if (lines.atEnd())
+                return report.fail(ReadBadFormat, kEndsInTable, lines.lineNumber());
+            if (n == count)
+                return report.fail(ReadBadFormat, kLargerTable, lines.lineNumber());
             TAtom& atom = molecule.Atoms[static_cast<std::size_t>(n)];
             ++n;
             molecule.nAtoms = static_cast<int16_t>(n);
             if (!readDocumentedAtom(lines.view(), n, atom))
-                return ReadBadFormat;
+                return report.fail(ReadBadFormat, kCenterOutOfOrder, lines.lineNumber());
             lines.next();
             if (lines.is(kDocumentedRule))
                 break;
@@ -210,41 +224,48 @@ struct BlockAtom {
 struct KindState {
     bool Seen = false;
     bool Damaged = false;
+    ReadReport Damage; // what was wrong with the first damaged block
     std::size_t FirstSize = 0;
     std::vector<BlockAtom> Last;
+
+    void damage(const char* reason, long line) {
+        if (!Damaged)
+            Damage.fail(ReadBadFormat, reason, line);
+        Damaged = true;
+    }
 };
 
-// Reads the rest of a block whose title and first rule have been read. Returns false when the
-// block is damaged (no second rule, a center number out of order, the end of the file before
-// the closing rule, more atoms than a molecule can hold). A line that ends a damaged block
-// without belonging to it is kept for the caller to look at again.
-bool readCurrentBlock(LineReader& lines, std::vector<BlockAtom>& atoms) {
+// Reads the rest of a block whose title and first rule have been read. Returns the reason when
+// the block is damaged (no second rule, a center number out of order, the end of the file
+// before the closing rule, more atoms than a molecule can hold), nullptr otherwise. A line that
+// ends a damaged block without belonging to it is kept for the caller to look at again.
+const char* readCurrentBlock(LineReader& lines, std::vector<BlockAtom>& atoms) {
     atoms.clear();
     bool typeColumn = false;
     for (int i = 0; i < 2; ++i) {
         if (!nextLine(lines))
-            return false;
+            return kEndsInTable;
         for (std::string_view w : text::words(lines.view()))
             typeColumn = typeColumn || w == kTypeColumn;
     }
     if (!nextLine(lines))
-        return false;
+        return kEndsInTable;
     if (!lines.is(kRule)) {
         lines.keep();
-        return false;
+        return kNoRule;
     }
     for (;;) {
         if (!nextLine(lines))
-            return false;
+            return kEndsInTable;
         if (lines.is(kRule))
-            return !atoms.empty();
+            return atoms.empty() ? kNoAtomsInTable : nullptr;
         if (static_cast<long>(atoms.size()) >= MaxAtoms)
-            return false;
+            return kTooManyInTable.c_str();
         text::Scanner s(lines.view());
         BlockAtom a;
         if (!s.integer(a.Center) || a.Center != static_cast<long>(atoms.size()) + 1) {
             lines.keep();
-            return false;
+            return kCenterOutOfOrder;
         }
         // As in the documented layout, a number that cannot be read leaves it and the rest 0.
         long type = 0;
@@ -271,14 +292,15 @@ void readCurrentBlocks(std::istream& in, KindState (&kinds)[kKinds]) {
         KindState& state = kinds[kind];
         const bool first = !state.Seen;
         state.Seen = true;
-        if (!readCurrentBlock(lines, block)) {
-            state.Damaged = true;
+        const long title = lines.lineNumber() - 1;
+        if (const char* damage = readCurrentBlock(lines, block)) {
+            state.damage(damage, lines.pastEnd() ? 0 : lines.lineNumber());
             continue;
         }
         if (first)
             state.FirstSize = block.size();
         else if (block.size() > state.FirstSize)
-            state.Damaged = true; // the atom array is sized from the first block
+            state.damage(kLargerTable, title); // the atom array is sized from the first block
         state.Last.swap(block);
     }
 }
@@ -286,12 +308,17 @@ void readCurrentBlocks(std::istream& in, KindState (&kinds)[kKinds]) {
 } // namespace
 
 int ReadGaussianCurrentGeometry(TMolecule& molecule, std::istream& in) {
+    ReadReport report;
+    return ReadGaussianCurrentGeometry(molecule, in, report);
+}
+
+int ReadGaussianCurrentGeometry(TMolecule& molecule, std::istream& in, ReadReport& report) {
     KindState kinds[kKinds];
     try {
         readCurrentBlocks(in, kinds);
     } catch (const std::bad_alloc&) {
         molecule.release();
-        return ReadNoMemory;
+        return report.fail(ReadNoMemory, "Not enough memory");
     }
     // Standard orientation where the job printed it, else the input's own orientation.
     const KindState* chosen = &kinds[kZMatrix];
@@ -299,15 +326,18 @@ int ReadGaussianCurrentGeometry(TMolecule& molecule, std::istream& in) {
         chosen = &kinds[kStandard];
     else if (kinds[kInput].Seen)
         chosen = &kinds[kInput];
-    if (!chosen->Seen || chosen->Damaged || chosen->Last.empty()) {
+    if (chosen->Damaged) {
         molecule.release();
+        report = chosen->Damage;
         return ReadBadFormat;
     }
-    const int n = static_cast<int>(chosen->Last.size());
-    if (!molecule.allocate(n)) {
+    if (!chosen->Seen || chosen->Last.empty()) {
         molecule.release();
-        return ReadNoMemory;
+        return report.fail(ReadBadFormat, kNoGeometry);
     }
+    const int n = static_cast<int>(chosen->Last.size());
+    if (const int code = allocateAtoms(molecule, n, report))
+        return code;
     for (int i = 0; i < n; ++i) {
         const BlockAtom& a = chosen->Last[static_cast<std::size_t>(i)];
         TAtom& atom = molecule.Atoms[static_cast<std::size_t>(i)];
@@ -321,13 +351,24 @@ int ReadGaussianCurrentGeometry(TMolecule& molecule, std::istream& in) {
 }
 
 int ReadGaussianOutput(TMolecule& molecule, std::istream& in) {
+    ReadReport report;
+    return ReadGaussianOutput(molecule, in, report);
+}
+
+int ReadGaussianOutput(TMolecule& molecule, std::istream& in, ReadReport& report) {
     const std::streampos start = in.tellg();
-    int code = readDocumentedGeometry(molecule, in);
+    ReadReport documented;
+    int code = readDocumentedGeometry(molecule, in, documented);
+    report = documented;
     if (code == ReadBadFormat) {
         // Current Gaussian versions print their geometry blocks differently.
         in.clear();
         in.seekg(start);
-        code = ReadGaussianCurrentGeometry(molecule, in);
+        ReadReport current;
+        code = ReadGaussianCurrentGeometry(molecule, in, current);
+        // A damaged table of the documented layout says more than finding none of the current.
+        if (documented.Line == 0 || current.Reason != kNoGeometry)
+            report = current;
     }
     if (code != ReadSuccess)
         molecule.release();

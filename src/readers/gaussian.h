@@ -8,6 +8,7 @@
 #include <istream>
 
 #include "model/molecule.h"
+#include "readers/results.h"
 
 // Fills the molecule from the last "Standard orientation:" block of the current layout, or
 // from the last "Input orientation:" block when there is none (jobs run with NoSymm), or from
@@ -16,3 +17,4 @@
 // block, a damaged one, or a later block with more atoms than the first of its kind. Every
 // failure leaves the molecule without atoms and bonds.
 int ReadGaussianCurrentGeometry(TMolecule& molecule, std::istream& in);
+int ReadGaussianCurrentGeometry(TMolecule& molecule, std::istream& in, ReadReport& report);

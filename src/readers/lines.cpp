@@ -1,8 +1,11 @@
 #include "readers/lines.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "model/molecule.h"
 
 namespace {
 
@@ -149,13 +152,59 @@ bool LineReader::rewind() {
     return true;
 }
 
-bool openRegularFile(const char* fileName, std::ifstream& in) {
-    if (!fileName)
+bool openRegularFile(const char* fileName, std::ifstream& in, std::string* reason) {
+    auto fail = [reason](const std::string& why) {
+        if (reason)
+            *reason = why;
         return false;
+    };
+    if (!fileName)
+        return fail("No file name");
     std::error_code error;
     const auto status = std::filesystem::status(fileName, error);
+    if (std::filesystem::is_directory(status))
+        return fail(std::make_error_code(std::errc::is_a_directory).message());
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        return false;
+        return fail("Not a regular file");
+    errno = 0;
     in.open(fileName, std::ios::binary);
-    return in.is_open();
+    if (in.is_open())
+        return true;
+    // The stream keeps no reason of its own: the system's is in errno, or in the status error.
+    if (errno != 0)
+        return fail(std::generic_category().message(errno));
+    return fail(error ? error.message() : std::string("The file cannot be opened"));
+}
+
+long firstNulLine(std::istream& in) {
+    const std::streampos start = in.tellg();
+    std::vector<char> probe(kTextProbe);
+    in.read(probe.data(), static_cast<std::streamsize>(probe.size()));
+    const std::size_t got = in.gcount() > 0 ? static_cast<std::size_t>(in.gcount()) : 0;
+    in.clear();
+    in.seekg(start);
+    const char* begin = probe.data();
+    const void* nul = std::memchr(begin, '\0', got);
+    if (!nul)
+        return 0;
+    long line = 1;
+    for (const char* p = begin; p != static_cast<const char*>(nul); ++p)
+        line += *p == '\n' ? 1 : 0;
+    return line;
+}
+
+int allocateAtoms(TMolecule& molecule, long long count, ReadReport& report, long line) {
+    if (count < 0) {
+        molecule.release();
+        return report.fail(ReadNoMemory, "A negative atom count", line);
+    }
+    if (count > MaxAtoms) {
+        molecule.release();
+        return report.fail(ReadNoMemory, "More atoms than the limit of " + std::to_string(MaxAtoms),
+                           line);
+    }
+    if (!molecule.allocate(static_cast<int>(count)))
+        return report.fail(ReadNoMemory,
+                           "Not enough memory for " + std::to_string(count) + " atoms");
+    return ReadSuccess;
 }

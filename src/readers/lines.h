@@ -3,8 +3,13 @@
 #include <cstddef>
 #include <fstream>
 #include <istream>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "readers/results.h"
+
+class TMolecule;
 
 // Reads text lines into a buffer of fixed size, the way every reader takes its input.
 //
@@ -72,7 +77,21 @@ private:
     bool started_ = false;
 };
 
+// The reason a reader gives when rewind() fails.
+constexpr const char* kCannotReread = "The file cannot be read from its start again";
+
 // Opens a regular file for reading. A folder opens on some systems but holds no text, and a
 // device or pipe (/dev/zero, a FIFO) could block or never end: each counts as a file that
-// cannot be opened.
-bool openRegularFile(const char* fileName, std::ifstream& in);
+// cannot be opened. When it cannot be opened, reason (where given) receives the system's
+// reason, such as "No such file or directory", "Permission denied" or "Is a directory".
+bool openRegularFile(const char* fileName, std::ifstream& in, std::string* reason = nullptr);
+
+// The line of the first NUL byte among the first kTextProbe bytes of the input, 0 when there is
+// none; the stream is put back where it stood. Text holds none, while text saved as UTF-16
+// without a byte-order mark, and every binary file, hold them from the start.
+constexpr std::size_t kTextProbe = 64 * 1024;
+long firstNulLine(std::istream& in);
+
+// TMolecule::allocate for count atoms, with the reason when it cannot: a count below 0 or above
+// MaxAtoms, or not enough memory. line is the count's line, 0 when the atoms were counted.
+int allocateAtoms(TMolecule& molecule, long long count, ReadReport& report, long line = 0);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #include "readers/lines.h"
 
@@ -30,11 +31,26 @@ int PadLine(char* line) {
 }
 
 int ReadFrequencies(int type, TVibration& vibration, const TMolecule& molecule,
-                    const char* fileName) {
+                    const char* fileName, ReadReport& report) {
+    report = ReadReport();
     std::ifstream in;
-    if (!openRegularFile(fileName, in))
+    if (!openRegularFile(fileName, in, &report.Reason))
         return ReadCannotOpen;
     if (type != InputGaussianOutput)
-        return ReadBadFormat;
-    return ReadGaussianVibro(vibration, molecule, in);
+        return report.fail(ReadBadFormat, "Normal modes are read from Gaussian output only");
+    if (const long line = firstNulLine(in))
+        return report.fail(ReadBadFormat, "The file is not text: it holds NUL bytes", line);
+    const int code = ReadGaussianVibro(vibration, molecule, in);
+    if (code == ReadNoMemory)
+        return report.fail(code, "Not enough memory");
+    if (code != ReadSuccess)
+        return report.fail(code, "No frequency section that fits the " +
+                                     std::to_string(molecule.nAtoms) + " atoms shown");
+    return code;
+}
+
+int ReadFrequencies(int type, TVibration& vibration, const TMolecule& molecule,
+                    const char* fileName) {
+    ReadReport report;
+    return ReadFrequencies(type, vibration, molecule, fileName, report);
 }

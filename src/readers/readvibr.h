@@ -34,6 +34,9 @@ extern TVibration Vibro;
 // type or no usable frequency section.
 int ReadFrequencies(int type, TVibration& vibration, const TMolecule& molecule,
                     const char* fileName);
+// The same, with the reason of a failure in report.
+int ReadFrequencies(int type, TVibration& vibration, const TMolecule& molecule,
+                    const char* fileName, ReadReport& report);
 
 // Reads the modes for the molecule from a Gaussian output. A failure before any frequency
 // section is found leaves the modes as they were; a later one leaves none.

@@ -3,7 +3,10 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <new>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "model/chemistr.h"
 #include "model/molecule.h"
@@ -35,6 +38,9 @@ constexpr int kPdbXColumn = 31;           // columns 31-38, 39-46, 47-54: x, y, 
 constexpr int kPdbCoordinateWidth = 8;    //
 constexpr int kPdbSymbolColumn = 77;      // columns 77-78: element symbol, right-justified
 constexpr int kPdbSymbolWidth = 2;        //
+
+// Reasons shared by several failures.
+constexpr const char* kNoCoordinateRecords = "No \"ATOM\" or \"HETATM\" records";
 
 // Symbols of one capital and at most one small letter, mapped to the first table entry that
 // holds them; the symbols never change, so the map is built once.
@@ -150,24 +156,28 @@ void readXyzAtom(std::string_view line, TAtom& atom) {
     readCoordinates(std::string_view(p, static_cast<std::size_t>(end - p)), atom);
 }
 
-int readXyz(TMolecule& molecule, std::istream& in) {
+int readXyz(TMolecule& molecule, std::istream& in, ReadReport& report) {
     // Extended XYZ files write long title and atom lines: their rest is dropped.
     LineReader lines(in, kXyzLineBuffer, LineReader::LongLines::Drop);
     long long count = 0;
     lines.next();
     if (!text::Scanner(lines.view()).integer(count))
-        return ReadBadFormat;
-    if (!molecule.allocate(text::saturateInt(count)))
-        return ReadNoMemory;
+        return report.fail(ReadBadFormat, "No atom count on the first line", 1);
+    if (const int code = allocateAtoms(molecule, count, report, 1))
+        return code;
     lines.next();
     std::memset(molecule.Title, 0, sizeof molecule.Title);
     std::memcpy(molecule.Title, lines.text(), lines.length());
     // A missing or blank atom line (a file shorter than its count) is no atom at the origin.
-    for (TAtom& atom : molecule.Atoms) {
+    for (std::size_t n = 0; n < molecule.Atoms.size(); ++n) {
         lines.next();
-        if (lines.pastEnd() || text::trim(lines.view()).empty())
-            return ReadBadFormat;
-        readXyzAtom(lines.view(), atom);
+        if (lines.pastEnd())
+            return report.fail(ReadBadFormat, "The file ends after " + std::to_string(n) +
+                                                  " of its " + std::to_string(count) + " atoms");
+        if (text::trim(lines.view()).empty())
+            return report.fail(ReadBadFormat, "A blank line where an atom should be",
+                               lines.lineNumber());
+        readXyzAtom(lines.view(), molecule.Atoms[n]);
     }
     return ReadSuccess;
 }
@@ -208,12 +218,12 @@ void readPdbAtom(std::string_view line, TAtom& atom) {
 // "MASTER" record, and an NMR entry holds many models of one molecule, which drawn together
 // would pile up and bond to each other. Returns -1, and leaves the molecule as it is, when
 // there is no record at all.
-int readPdbFirstModel(TMolecule& molecule, LineReader& lines) {
+int readPdbFirstModel(TMolecule& molecule, LineReader& lines, ReadReport& report) {
     auto endOfModel = [&lines] {
         return isPaddedRecord(lines.view(), kPdbEndModel) || isPaddedRecord(lines.view(), kPdbEnd);
     };
     if (!lines.rewind())
-        return ReadBadFormat;
+        return report.fail(ReadBadFormat, kCannotReread);
     long count = 0;
     do {
         if (isCoordinateRecord(lines.next()))
@@ -223,10 +233,10 @@ int readPdbFirstModel(TMolecule& molecule, LineReader& lines) {
     } while (!lines.atEnd() && count <= MaxAtoms);
     if (count == 0)
         return -1;
-    if (count > MaxAtoms || !molecule.allocate(static_cast<int>(count)))
-        return ReadNoMemory;
+    if (const int code = allocateAtoms(molecule, count, report))
+        return code;
     if (!lines.rewind())
-        return ReadBadFormat;
+        return report.fail(ReadBadFormat, kCannotReread);
     std::size_t n = 0;
     while (n < molecule.Atoms.size()) {
         const char* line = lines.next();
@@ -240,13 +250,14 @@ int readPdbFirstModel(TMolecule& molecule, LineReader& lines) {
 
 // The records as the first "MASTER" record counts them. models is set when the file has
 // "MODEL" records.
-int readPdbCounted(TMolecule& molecule, LineReader& lines, bool& models) {
+int readPdbCounted(TMolecule& molecule, LineReader& lines, bool& models, ReadReport& report) {
     for (;;) {
         if (isRecord(lines.next(), kPdbMaster))
             break;
         if (lines.atEnd())
-            return ReadNoMaster;
+            return report.fail(ReadNoMaster, kNoCoordinateRecords);
     }
+    const long masterLine = lines.lineNumber();
     // A standard "MASTER" record right-justifies the coordinate count in columns 51-55, with
     // the TER count after it in 56-60; reading 52-57 gives the right count up to 9999 records
     // while there are fewer than 1000 TER records. Where it does not, the records disagree with
@@ -255,10 +266,10 @@ int readPdbCounted(TMolecule& molecule, LineReader& lines, bool& models) {
     copyField(lines.text(), lines.length(), kPdbCountColumn, kPdbCountWidth, field);
     long long count = 0; // no digits give 0
     text::Scanner(field).integer(count);
-    if (!molecule.allocate(text::saturateInt(count)))
-        return ReadNoMemory;
+    if (const int code = allocateAtoms(molecule, count, report, masterLine))
+        return code;
     if (!lines.rewind())
-        return ReadBadFormat;
+        return report.fail(ReadBadFormat, kCannotReread);
 
     const int expected = molecule.nAtoms;
     int n = 0; // records seen, held at expected + 1 once there are too many
@@ -273,20 +284,31 @@ int readPdbCounted(TMolecule& molecule, LineReader& lines, bool& models) {
         if (n <= expected)
             ++n;
     } while (!lines.atEnd());
+    // Records other than counted are read as the first model; readPdb gives the reason when
+    // there are none.
     return n == expected ? ReadSuccess : ReadCountDiffers;
 }
 
-int readPdb(TMolecule& molecule, std::istream& in) {
+int readPdb(TMolecule& molecule, std::istream& in, ReadReport& report) {
     // Lines longer than 80 characters (some programs append their own columns) lose the rest.
     LineReader lines(in, kPdbLineBuffer, LineReader::LongLines::Drop);
     bool models = false;
-    const int code = readPdbCounted(molecule, lines, models);
+    ReadReport counted;
+    const int code = readPdbCounted(molecule, lines, models, counted);
     // Without a "MASTER" record, with a count that does not fit the records (or no atom count
     // at all), and in files of several models, the first model is read instead.
-    if (code == ReadBadFormat || (code == ReadSuccess && !models))
+    if (code == ReadBadFormat || (code == ReadSuccess && !models)) {
+        report = counted;
         return code;
-    const int firstModel = readPdbFirstModel(molecule, lines);
-    return firstModel < 0 ? code : firstModel;
+    }
+    const int firstModel = readPdbFirstModel(molecule, lines, report);
+    if (firstModel >= 0)
+        return firstModel;
+    // No coordinate record at all: the file has no atoms, whatever its count says.
+    if (code == ReadNoMaster || code == ReadCountDiffers)
+        return report.fail(code, kNoCoordinateRecords);
+    report = counted;
+    return code;
 }
 
 } // namespace
@@ -311,34 +333,68 @@ int16_t ElementFromSymbol(const char* t) {
     return lookupSymbol(symbol);
 }
 
+int ReadXYZ(TMolecule& molecule, std::istream& in, ReadReport& report) {
+    const int code = readXyz(molecule, in, report);
+    if (code != ReadSuccess)
+        molecule.release();
+    return code;
+}
+
 int ReadXYZ(TMolecule& molecule, std::istream& in) {
-    const int code = readXyz(molecule, in);
+    ReadReport report;
+    return ReadXYZ(molecule, in, report);
+}
+
+int ReadPDB(TMolecule& molecule, std::istream& in, ReadReport& report) {
+    const int code = readPdb(molecule, in, report);
     if (code != ReadSuccess)
         molecule.release();
     return code;
 }
 
 int ReadPDB(TMolecule& molecule, std::istream& in) {
-    const int code = readPdb(molecule, in);
-    if (code != ReadSuccess)
-        molecule.release();
-    return code;
+    ReadReport report;
+    return ReadPDB(molecule, in, report);
+}
+
+namespace {
+
+int readOpenFile(int type, TMolecule& molecule, std::istream& in, ReadReport& report) {
+    if (!IsInputType(type))
+        return report.fail(ReadBadFormat, "Unknown input type " + std::to_string(type));
+    if (const long line = firstNulLine(in))
+        return report.fail(ReadBadFormat, "The file is not text: it holds NUL bytes", line);
+    switch (type) {
+    case InputXYZ:
+        return ReadXYZ(molecule, in, report);
+    case InputPDB:
+        return ReadPDB(molecule, in, report);
+    default:
+        return ReadGaussianOutput(molecule, in, report);
+    }
+}
+
+} // namespace
+
+int ReadMolecule(int type, TMolecule& molecule, const char* fileName, ReadReport& report) {
+    report = ReadReport();
+    std::ifstream in;
+    if (!openRegularFile(fileName, in, &report.Reason))
+        return ReadCannotOpen;
+    // The file is read into a molecule of its own, which replaces the one given only when the
+    // whole read succeeds: a failed read leaves the molecule shown as it is.
+    try {
+        TMolecule read;
+        const int code = readOpenFile(type, read, in, report);
+        if (code == ReadSuccess)
+            molecule = std::move(read);
+        return code;
+    } catch (const std::bad_alloc&) {
+        return report.fail(ReadNoMemory, "Not enough memory");
+    }
 }
 
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName) {
-    // A file that cannot be opened leaves the molecule shown as it is.
-    std::ifstream in;
-    if (!openRegularFile(fileName, in))
-        return ReadCannotOpen;
-    molecule.release();
-    switch (type) {
-    case InputXYZ:
-        return ReadXYZ(molecule, in);
-    case InputPDB:
-        return ReadPDB(molecule, in);
-    case InputGaussianOutput:
-        return ReadGaussianOutput(molecule, in);
-    default:
-        return ReadBadFormat;
-    }
+    ReadReport report;
+    return ReadMolecule(type, molecule, fileName, report);
 }

@@ -11,12 +11,14 @@ class TMolecule;
 // empty (TMolecule::GenerateBonds finds them). A read that fails leaves no atoms and no bonds.
 // Counts that do not fit the molecule's 16-bit atom count (above 32767, or negative) give
 // ReadNoMemory. The readers take the stream in large blocks: afterwards its position is not
-// that of the last line read.
+// that of the last line read. Each reader also comes with a ReadReport, which receives the
+// reason of a failure and the line where the format went wrong.
 
 // XYZ file: count, title line, one atom per line (symbol or element number, x, y, z). Lines
 // keep their first 128 characters. Returns 0, 1 or 4 (a first line without a count, or an atom
 // line missing or blank).
 int ReadXYZ(TMolecule& molecule, std::istream& in);
+int ReadXYZ(TMolecule& molecule, std::istream& in, ReadReport& report);
 
 // PDB file: "ATOM  " and "HETATM" records, counted by the first "MASTER" record. Without that
 // record, with a count that differs from the records, and in a file of several models, the
@@ -26,16 +28,21 @@ int ReadXYZ(TMolecule& molecule, std::istream& in);
 // stood. Returns 0, 1, 3 or 5 (3 and 5 only for a file without coordinate records), and 4 for
 // a stream that cannot seek back.
 int ReadPDB(TMolecule& molecule, std::istream& in);
+int ReadPDB(TMolecule& molecule, std::istream& in, ReadReport& report);
 
 // Gaussian output: the last geometry table headed "Standard orientation:", or the tables of the
 // current layout when there is none (readers/gaussian.h). Reads the stream twice, like ReadPDB.
 // Returns 0, 1 or 4.
 int ReadGaussianOutput(TMolecule& molecule, std::istream& in);
+int ReadGaussianOutput(TMolecule& molecule, std::istream& in, ReadReport& report);
 
 // Opens fileName and reads it with the reader of type (InputXYZ, InputPDB or
-// InputGaussianOutput). A file that cannot be opened gives 2 and leaves the molecule as it was;
-// otherwise the molecule's old atoms and bonds are released first, and another type gives 4.
+// InputGaussianOutput). The molecule's atoms and bonds are replaced only when the read
+// succeeds; any failure leaves them as they were. A file that cannot be opened gives 2 (the
+// report holds the system's reason), another type gives 4, and so does a file that is not text
+// (NUL bytes among its first kTextProbe bytes).
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName);
+int ReadMolecule(int type, TMolecule& molecule, const char* fileName, ReadReport& report);
 
 // Element number of a symbol text: the leading number when text starts with a digit (cut to
 // 16 bits); otherwise the entry of the element table whose symbol equals the first letter in

@@ -1,7 +1,10 @@
 #pragma once
 
-// What every reader shares with its callers: the result codes, the input types and the largest
-// molecule.
+#include <string>
+#include <utility>
+
+// What every reader shares with its callers: the result codes, the reason reported beside them,
+// the input types and the largest molecule.
 
 // Result codes of the structure readers and of the normal-mode reader.
 constexpr int ReadSuccess = 0;
@@ -10,6 +13,25 @@ constexpr int ReadCannotOpen = 2;   // the file cannot be opened
 constexpr int ReadNoMaster = 3;     // a PDB file without a "MASTER" record
 constexpr int ReadBadFormat = 4;    // unknown input type, or a section missing or inconsistent
 constexpr int ReadCountDiffers = 5; // PDB coordinate records differ from the "MASTER" count
+
+// Why a read failed, beside its result code: a sentence for the user and, when the format went
+// wrong at one line of the file, that line.
+struct ReadReport {
+    std::string Reason; // empty after a success
+    long Line = 0;      // 1-based; 0 when no single line is to blame
+
+    // Notes the reason and returns code, so that a reader can write
+    // `return report.fail(ReadBadFormat, "...", line);`.
+    int fail(int code, std::string reason, long line = 0) {
+        Reason = std::move(reason);
+        Line = line;
+        return code;
+    }
+    // "The reason (line 7)", or the reason alone.
+    std::string text() const {
+        return Line > 0 ? Reason + " (line " + std::to_string(Line) + ")" : Reason;
+    }
+};
 
 // Input types, as FileParameters::Type holds them.
 constexpr int InputXYZ = 0;
