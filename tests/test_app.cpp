@@ -848,6 +848,36 @@ TEST_F(AppTest, StereoShowsTwoPanesTurnedApartAndBackToOne) {
             EXPECT_EQ(main->Plot[0]->Rotation.a[i][j], MainRotation.a[i][j]);
 }
 
+// An atom on the view's centre line, behind the picture's plane, stands as
+// far right of the left pane's centre as left of the right pane's: the two
+// turns of the stereo pair move it by equal and opposite amounts.
+TEST_F(AppTest, StereoPairPlacesACentredAtomSymmetrically) {
+    struct Case {
+        int width, height; // client area
+        float depth;       // the atom at (0, depth, 0)
+    };
+    const Case cases[] = {{800, 400, 5.0f},  {801, 400, 5.0f}, {834, 461, 3.0f},
+                          {835, 333, -4.0f}, {640, 480, 2.5f}, {641, 300, 7.0f}};
+    Command(CM_STEREO);
+    for (const Case& c : cases) {
+        ResizeClient(Main(), c.width, c.height);
+        Open(WriteFile("one.xyz", "1\none\nC 0 " + std::to_string(c.depth) + " 0\n"));
+        main->PlotStyle.LabelAtoms = 0;
+        main->RepaintWindow();
+        ProcessPendingMessages();
+        double offset[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            const QImage pane = Pane(i);
+            const MFrame& f = main->Plot[i]->Frame;
+            ASSERT_EQ(pane.width(), f.WCS.right - f.WCS.left);
+            const QPointF ink = InkCentre(pane);
+            offset[i] = ink.x() - (f.WCS.right - f.WCS.left) / 2.0;
+        }
+        EXPECT_GT(offset[0] * c.depth, 0.0) << c.width;
+        EXPECT_EQ(offset[0], -offset[1]) << c.width << " x " << c.height << ", depth " << c.depth;
+    }
+}
+
 // The stereo switch lays out and paints both panes before it returns to
 // the event loop, so the screen never shows a pane half drawn: what the
 // window shows right after the command is what it shows once all is done.
