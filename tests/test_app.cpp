@@ -11,11 +11,14 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1288,6 +1291,104 @@ TEST_F(AppTest, HelpCommandsAskTheViewerForKelvaneHlp) {
     SendMessage(Main(), WM_CLOSE, 0, 0); // closing the program closes the viewer
     ProcessPendingMessages();
     EXPECT_FALSE(HelpViewerOpen());
+}
+
+// The help viewer's own window, found as a desktop would find it.
+QWidget* HelpWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Kelvane Help"))
+            return w;
+    return nullptr;
+}
+
+// The viewer opens against the main window, clear of it, wherever it
+// is; one already open and clear of it stays where it is.
+TEST_F(AppTest, HelpOpensBesideTheMainWindow) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget* frame = FrameWidget(Main());
+    struct Case {
+        int x, y, width, height; // the main window's frame
+    };
+    const Case cases[] = {{screen.right() - 150, 100, 150, 100},
+                          {0, 0, 300, 250},
+                          {screen.width() / 2 - 100, screen.bottom() - 120, 200, 120}};
+    for (const Case& c : cases) {
+        WinHelp(nullptr, nullptr, HELP_QUIT, 0);
+        ProcessPendingMessages();
+        frame->setGeometry(c.x, c.y, c.width, c.height);
+        ProcessPendingMessages();
+        const QRect taken = frame->frameGeometry();
+        Command(CM_HELPCONTENTS);
+        QWidget* viewer = HelpWindow();
+        ASSERT_NE(viewer, nullptr);
+        const QRect placed = viewer->frameGeometry();
+        EXPECT_FALSE(placed.intersects(taken)) << c.x << ", " << c.y;
+        EXPECT_TRUE(placed.adjusted(-1, -1, 1, 1).intersects(taken)) << c.x << ", " << c.y;
+        EXPECT_TRUE(screen.contains(placed)) << c.x << ", " << c.y;
+    }
+    // Moved by the user, still clear of the main window (above it), it stays there.
+    QWidget* viewer = HelpWindow();
+    ASSERT_NE(viewer, nullptr);
+    viewer->move(viewer->pos() - QPoint(0, 7));
+    const QPoint moved = viewer->pos();
+    Command(CM_HELPSEARCH);
+    EXPECT_EQ(viewer->pos(), moved);
+}
+
+// Escape closes the viewer whichever control has the focus, as does its
+// Close button; both through the window's own events.
+TEST_F(AppTest, EscapeAndTheCloseButtonCloseTheHelpViewer) {
+    for (UINT command : {CM_HELPCONTENTS, CM_HELPSEARCH, CM_HELPUSE})
+        for (int tabs = 0; tabs < 3; ++tabs) {
+            Command(command);
+            QWidget* viewer = HelpWindow();
+            ASSERT_NE(viewer, nullptr);
+            viewer->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(viewer->windowHandle(), 1000));
+            for (int i = 0; i < tabs; ++i)
+                QTest::keyClick(viewer->windowHandle(), Qt::Key_Tab);
+            QTest::keyClick(viewer->windowHandle(), Qt::Key_Escape);
+            ProcessPendingMessages();
+            EXPECT_FALSE(HelpViewerOpen()) << command << ", " << tabs << " tabs";
+        }
+    Command(CM_HELPCONTENTS);
+    QWidget* viewer = HelpWindow();
+    ASSERT_NE(viewer, nullptr);
+    QPushButton* close = nullptr;
+    for (QPushButton* b : viewer->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("C&lose"))
+            close = b;
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      close->mapTo(viewer, close->rect().center()));
+    ProcessPendingMessages();
+    EXPECT_FALSE(HelpViewerOpen());
+}
+
+// The help says what the program does now, in the program's own words.
+TEST(HelpDocument, DescribesWhatTheProgramDoes) {
+    std::string doc; // the document with each run of white space as one blank
+    for (char c : std::string(BuiltinHelpDocument()))
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            doc += c;
+        else if (!doc.empty() && doc.back() != ' ')
+            doc += ' ';
+    for (const char* said : {"the pane says \"Open a structure file with File, Open, or drop one "
+                             "here.\"",
+                             "Started as <tt>kelvane FILE</tt>, it opens FILE",
+                             "Its file type list starts with \"All molecule files\"",
+                             "then offers each kind on its own, then \"All files\"",
+                             "Whichever you choose, the file's content decides how it is read",
+                             "a file without a \"MASTER\" record is read as well",
+                             "The File menu lists the last eight files opened, numbered 1 to 8",
+                             "the File Error message names the file and says why, and the "
+                             "molecule shown before stays",
+                             "dropped onto the window"})
+        EXPECT_NE(doc.find(said), std::string::npos) << said;
+    for (const char* wrong : {"reads no file", "must have a MASTER record",
+                              "pane stays empty until the next successful open",
+                              "Set Options, Inputs... to GaussianOutput"})
+        EXPECT_EQ(doc.find(wrong), std::string::npos) << wrong;
 }
 
 TEST(HelpDocument, HasEveryTopicTheProgramAsksFor) {

@@ -792,8 +792,9 @@ TEST_F(VibroTest, DoubleClickAndHelpLeaveTheDialogOpen) {
     const HelpRequest& h = HelpRequests().back();
     EXPECT_EQ(h.window, dialogWindow);
     EXPECT_EQ(h.file, "kelvane.hlp");
-    EXPECT_EQ(h.command, 3u);
+    EXPECT_EQ(h.command, HELP_CONTEXT);
     EXPECT_EQ(h.data, 501u);
+    EXPECT_EQ(HelpViewerPage(), "501"); // the dialog's own topic
     WinHelp(nullptr, nullptr, HELP_QUIT, 0);
 }
 
