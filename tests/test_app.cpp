@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QImage>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -49,6 +51,7 @@
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
 #include "scene/convert.h"
+#include "settings/voption.h"
 
 namespace fs = std::filesystem;
 
@@ -1363,6 +1366,146 @@ TEST_F(AppTest, EscapeAndTheCloseButtonCloseTheHelpViewer) {
                       close->mapTo(viewer, close->rect().center()));
     ProcessPendingMessages();
     EXPECT_FALSE(HelpViewerOpen());
+}
+
+// ------------------------------------------------------------ mnemonics
+
+// The Alt+letter a control's text marks with "&" ("&&" is a plain "&"), or 0.
+char Mnemonic(const std::string& text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '&') {
+            if (text[i + 1] != '&')
+                return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+            ++i;
+        }
+    return 0;
+}
+
+// Every button, check box and radio button of every dialog has its letter,
+// every field a label with one, and no letter stands twice in a dialog.
+TEST_F(AppTest, EveryDialogControlHasItsOwnLetter) {
+    const std::vector<std::string> names = DialogTemplateNames();
+    for (const char* name :
+         {"COLOROPTIONS", "INPUTOPTIONS", "CHEMISTRYOPTIONS", "VIBROOPTIONS", "SELECTMODE"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    for (const std::string& name : names) {
+        const DialogTemplate* t = FindDialogTemplate(name.c_str());
+        ASSERT_NE(t, nullptr) << name;
+        std::map<char, std::string> taken;
+        int fields = 0, labels = 0;
+        for (const DialogControlTemplate& c : t->controls) {
+            const char letter = Mnemonic(c.text);
+            switch (c.kind) {
+            case ControlKind::PushButton:
+            case ControlKind::DefPushButton:
+            case ControlKind::CheckBox:
+            case ControlKind::RadioButton:
+                EXPECT_NE(letter, 0) << name << ": " << c.text;
+                break;
+            case ControlKind::Edit:
+            case ControlKind::ListBox:
+                ++fields;
+                break;
+            case ControlKind::StaticText:
+                labels += letter != 0;
+                break;
+            case ControlKind::GroupBox:
+                break;
+            }
+            if (letter == 0)
+                continue;
+            EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(letter))) << name << ": " << c.text;
+            const auto [at, fresh] = taken.emplace(letter, c.text);
+            EXPECT_TRUE(fresh) << name << ": " << c.text << " and " << at->second;
+        }
+        // The fields beside the radio buttons of the vibration options are
+        // named by those buttons.
+        const int radioFields = name == "VIBROOPTIONS" ? 3 : 0;
+        EXPECT_EQ(labels, fields - radioFields) << name;
+    }
+}
+
+// Alt+letter through the dialog window's own events: a label's letter puts
+// the focus into its field, a button's presses it, a check box's or radio
+// button's sets it.
+TEST_F(AppTest, AltLetterReachesEachControlOfTheDialogs) {
+    struct Step {
+        Qt::Key key;
+        int focused; // the control with the focus afterwards, or 0 to skip
+        int checked; // a check box or radio button now marked, or 0
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        std::vector<Step> steps;
+        DWORD help; // Alt+H asks for this topic
+    };
+    MVibroStyle vibro = main->VibroStyle;
+    const Case cases[] = {
+        {"plot",
+         [&] { Command(CM_PLOTOPTIONS); },
+         {{Qt::Key_W, 310, 0},
+          {Qt::Key_R, 311, 0},
+          {Qt::Key_F, 313, 0},
+          {Qt::Key_N, 312, 0},
+          {Qt::Key_T, 314, 0},
+          {Qt::Key_Y, 341, 0}},
+         401},
+        {"input", [&] { Command(CM_INPUTOPTIONS); }, {{Qt::Key_I, 350, 0}}, 400},
+        {"chemistry",
+         [&] { Command(CM_CHEMOPTIONS); },
+         {{Qt::Key_N, 311, 0}, {Qt::Key_F, 310, 0}},
+         402},
+        {"vibration",
+         [&] {
+             auto* d = new MVibroOptionDialog(main, "VIBROOPTIONS", vibro);
+             d->Execute();
+             delete d;
+         },
+         {{Qt::Key_P, 313, 0}, {Qt::Key_Q, 322, 322}, {Qt::Key_T, 321, 321}},
+         403},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearHelpRequests();
+        bool ended = false;
+        std::vector<UINT> unchecked;
+        ScopedModalDialogHook hook([&](TDialog& d) {
+            QWidget* window = FrameWidget(d.HWindow)->window();
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window->windowHandle(), 1000));
+            auto alt = [&](Qt::Key key, bool button = true) {
+                QTest::keyClick(window->windowHandle(), key, Qt::AltModifier);
+                if (button)
+                    RunMessageLoop(200); // a button's letter clicks it after a short flash
+                else
+                    ProcessPendingMessages();
+            };
+            for (const Step& step : c.steps) {
+                const UINT before = step.focused == 341 ? IsDlgButtonChecked(d.HWindow, 341) : 0;
+                alt(step.key, step.checked != 0 || step.focused == 341);
+                const std::string key = QKeySequence(step.key).toString().toStdString();
+                EXPECT_EQ(FocusedControl(d), step.focused) << "Alt+" << key;
+                if (step.checked) {
+                    EXPECT_EQ(IsDlgButtonChecked(d.HWindow, step.checked), 1u) << "Alt+" << key;
+                }
+                if (step.focused == 341) {
+                    EXPECT_NE(IsDlgButtonChecked(d.HWindow, 341), before) << "toggled";
+                }
+            }
+            alt(Qt::Key_H);
+            EXPECT_FALSE(d.HasEnded());
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window->windowHandle(), 1000));
+            alt(Qt::Key_C);
+            ended = d.HasEnded();
+        });
+        c.open();
+        ASSERT_FALSE(HelpRequests().empty());
+        EXPECT_EQ(HelpRequests().front().data, c.help);
+        EXPECT_TRUE(ended) << "Alt+C is Cancel";
+        WinHelp(nullptr, nullptr, HELP_QUIT, 0);
+    }
 }
 
 // The help says what the program does now, in the program's own words.
