@@ -879,7 +879,10 @@ TEST_F(AppTest, StereoPairPlacesACentredAtomSymmetrically) {
             const QPointF ink = InkCentre(pane);
             offset[i] = ink.x() - (f.WCS.right - f.WCS.left) / 2.0;
         }
-        EXPECT_GT(offset[0] * c.depth, 0.0) << c.width;
+        // The turn by the stereo angle moves it depth x sin(3 degrees) across.
+        const double across =
+            c.depth * main->Plot[0]->Frame.Scale * std::sin(3.0 / 180.0 * 3.14159265358979);
+        EXPECT_NEAR(offset[0], across, 1.0) << c.width;
         EXPECT_EQ(offset[0], -offset[1]) << c.width << " x " << c.height << ", depth " << c.depth;
     }
 }
