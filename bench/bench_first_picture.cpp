@@ -20,7 +20,7 @@
 #include "readers/readxyz.h"
 #include "scene/convert.h"
 #include "scene/frame.h"
-#include "settings/option.h"
+#include "settings/style.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "model/chemistr.h"
 #include "model/molecule.h"
 #include "platform/gdi.h"
+#include "platform/msgbox.h"
 #include "platform/resource.h"
 #include "platform/testhooks.h"
 #include "readers/readvibr.h"

@@ -14,7 +14,7 @@
 
 #include "model/chemistr.h"
 #include "platform/profile.h"
-#include "settings/option.h"
+#include "settings/style.h"
 
 namespace {
 

@@ -40,5 +40,14 @@ void RegisterMoleculeMenu() {
                                                 {14, 0, CM_ZOOMIN},
                                                 {3, 0, CM_CENTER},
                                                 {VK_INSERT, FVIRTKEY | FCONTROL, CM_EDITCOPY},
+                                                // Alt+1 to Alt+8: the recent files.
+                                                {'1', FVIRTKEY | FALT, CM_RECENTFILE1},
+                                                {'2', FVIRTKEY | FALT, CM_RECENTFILE1 + 1},
+                                                {'3', FVIRTKEY | FALT, CM_RECENTFILE1 + 2},
+                                                {'4', FVIRTKEY | FALT, CM_RECENTFILE1 + 3},
+                                                {'5', FVIRTKEY | FALT, CM_RECENTFILE1 + 4},
+                                                {'6', FVIRTKEY | FALT, CM_RECENTFILE1 + 5},
+                                                {'7', FVIRTKEY | FALT, CM_RECENTFILE1 + 6},
+                                                {'8', FVIRTKEY | FALT, CM_RECENTFILE1 + 7},
                                             }});
 }

@@ -8,8 +8,13 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QImage>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPushButton>
@@ -43,6 +48,7 @@
 #include "platform/help.h"
 #include "platform/icon.h"
 #include "platform/menu.h"
+#include "platform/menu_p.h"
 #include "platform/msgbox.h"
 #include "platform/resource.h"
 #include "platform/testhooks.h"
@@ -386,6 +392,155 @@ TEST_F(AppTest, FileOpenStartsWithThePatternOfTheInputType) {
         EXPECT_TRUE(boxes.calls.empty());
         EXPECT_EQ(MoleculeLoaded, 0);
     }
+}
+
+// File Open through Qt's own dialog: its type list, the structure files of
+// the folder it lists at start whatever their extension, and the content
+// (not the input type) choosing the reader of the file chosen.
+TEST_F(AppTest, FileOpenListsEveryStructureFileAndTheContentPicksTheReader) {
+    const fs::path folder = fs::path(::testing::TempDir()) / "kelvane_app_open";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::pair<const char*, const char*> copies[] = {
+        {"water.xyz", "water.xyz"},    {"tripeptide.ent", "chain.pdb"},
+        {"tripeptide.ent", "old.ent"}, {"water-freq.out", "run.log"},
+        {"water-freq.out", "run.out"}, {"water.xyz", "notes.txt"},
+    };
+    for (const auto& [from, to] : copies)
+        fs::copy_file(kExamples + from, folder / to);
+    const fs::path start = fs::current_path();
+    fs::current_path(folder);
+    main->FileParams.Type = InputXYZ;
+
+    QStringList filters, listed;
+    QString selected, field;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        filters = dialog->nameFilters();
+        selected = dialog->selectedNameFilter();
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        if (!edit || !view) {
+            dialog->reject();
+            return;
+        }
+        field = edit->text();
+        // The folder is read on a thread: its listing is waited for.
+        auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
+        (void)QTest::qWaitFor([&] { return rows() >= 5; }, 5000);
+        QTest::qWait(100); // a file the list should not show would be there by now
+        for (int row = 0; row < rows(); ++row)
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        // The user types the name and presses Enter.
+        QTest::keyClicks(edit, QStringLiteral("old.ent"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    MessageBoxRecorder boxes;
+    Command(CM_FILEOPEN);
+    fs::current_path(start);
+    EXPECT_EQ(filters, QStringList({"All molecule files (*.xyz *.pdb *.ent *.en* *.out *.log)",
+                                    "XYZ (*.xyz)", "PDB (*.pdb *.ent *.en*)",
+                                    "GaussianOutput (*.out *.log)", "All files (*)"}));
+    EXPECT_EQ(selected, filters.value(0));
+    EXPECT_EQ(field, QString());
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"chain.pdb", "old.ent", "run.log", "run.out", "water.xyz"}));
+    EXPECT_TRUE(boxes.calls.empty());
+    EXPECT_EQ(FileName, (folder / "old.ent").string());
+    EXPECT_EQ(MoleculeLoaded, 1);
+    EXPECT_EQ(main->FileParams.Type, InputPDB);
+    EXPECT_GT(MainMolecule.nAtoms, 3);
+    const QImage pane = Pane(0);
+    EXPECT_LT(CountPixels(pane, IsWhite), pane.width() * pane.height());
+}
+
+// Content that shows no type (here a Gaussian table below a long job script)
+// is read as the input type: it opens as Gaussian output, and as XYZ it fails.
+TEST_F(AppTest, ContentOfNoKnownTypeIsReadAsTheInputType) {
+    std::string text;
+    for (int i = 0; i < 250; ++i)
+        text += "job script line\n";
+    const std::string table = ReadAll(kExamples + "water-freq.out");
+    text += table.substr(table.find("                   Standard orientation:"));
+    const std::string path = WriteFile("long-script.log", text);
+    const std::pair<int, size_t> cases[] = {{InputGaussianOutput, 0}, {InputXYZ, 1}};
+    for (const auto& [type, messages] : cases) {
+        main->FileParams.Type = static_cast<int16_t>(type);
+        MessageBoxRecorder boxes;
+        Open(path);
+        EXPECT_EQ(boxes.calls.size(), messages) << type;
+        EXPECT_EQ(MainMolecule.nAtoms, messages ? 0 : 3) << type;
+        EXPECT_EQ(main->FileParams.Type, type);
+    }
+}
+
+// What the File menu shows after its own items: the texts of its entries.
+QStringList FileMenuTexts(HMENU menu) {
+    QStringList texts;
+    if (QMenuBar* bar = MenuBarWidget(menu))
+        if (QMenu* file = bar->actions().value(0) ? bar->actions().value(0)->menu() : nullptr)
+            for (QAction* action : file->actions())
+                texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+std::string RecentPath() {
+    const char* home = std::getenv("XDG_STATE_HOME");
+    return std::string(home ? home : "") + "/kelvane/recent";
+}
+
+// The File menu lists the last eight files opened, newest first; Alt+digit
+// or the entry opens one again; the list lives in the state file, written at
+// each successful open, and kelvane.ini stays unwritten. A file gone since
+// leaves the list after the File Error box.
+TEST_F(AppTest, TheFileMenuListsTheLastEightFilesOpened) {
+    std::remove(RecentPath().c_str());
+    std::vector<std::string> files;
+    for (int i = 0; i < 9; ++i)
+        files.push_back(WriteFile("recent-" + std::to_string(i) + (i == 4 ? "&co.xyz" : ".xyz"),
+                                  ReadAll(kExamples + "water.xyz")));
+    {
+        MessageBoxRecorder failed;
+        Open(WriteFile("recent-bad.xyz", "not a count\n")); // not opened: not listed
+    }
+    for (const std::string& file : files)
+        Open(file);
+    auto expectList = [&](const std::vector<int>& order, const char* step) {
+        QStringList texts{"&Open", "-", "E&xit", "-"};
+        std::string text;
+        for (size_t i = 0; i < order.size(); ++i) {
+            std::string shown = files[static_cast<size_t>(order[i])];
+            for (size_t at = shown.find('&'); at != std::string::npos; at = shown.find('&', at + 2))
+                shown.insert(at, "&");
+            texts << QString::fromStdString("&" + std::to_string(i + 1) + " " + shown);
+            text += files[static_cast<size_t>(order[i])] + "\n";
+        }
+        EXPECT_EQ(FileMenuTexts(Menu()), texts) << step;
+        EXPECT_EQ(ReadAll(RecentPath()), text) << step;
+    };
+    expectList({8, 7, 6, 5, 4, 3, 2, 1}, "nine opened");
+    EXPECT_FALSE(fs::exists(IniPath()));
+
+    Key(Qt::Key_3, Qt::AltModifier); // the third entry moves to the top
+    EXPECT_EQ(FileName, files[6]);
+    expectList({6, 8, 7, 5, 4, 3, 2, 1}, "Alt+3");
+
+    // A new window reads the list back.
+    app.reset();
+    SetUp();
+    expectList({6, 8, 7, 5, 4, 3, 2, 1}, "a new window");
+
+    fs::remove(files[8]);
+    MessageBoxRecorder boxes;
+    MenuBarWidget(Menu())->actions().value(0)->menu()->actions().value(5)->trigger(); // "&2"
+    ProcessPendingMessages();
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].caption, "File Error");
+    EXPECT_EQ(boxes.calls[0].text, "File does not exist or it has a wrong format");
+    expectList({6, 7, 5, 4, 3, 2, 1}, "a file gone");
+    EXPECT_FALSE(fs::exists(IniPath()));
 }
 
 TEST_F(AppTest, AFailedOpenShowsOneMessageAndChangesNothingElse) {
@@ -1025,8 +1180,10 @@ TEST_F(AppTest, KeysPressedInAModalBoxOrDialogGoToItNotToTheMainWindow) {
     for (UINT command : commands) {
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         bool pressed = false;
-        auto press = [&pressed](QWidget* box) {
+        auto press = [&pressed, command](QWidget* box) {
             QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+            if (command == CM_FILEOPEN) // its name field starts empty
+                QTest::keyClicks(focus, QStringLiteral("no-such-name"));
             QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
             for (Qt::Key key : {Qt::Key_S, Qt::Key_N, Qt::Key_O, Qt::Key_C, Qt::Key_Insert})
                 QTest::keyClick(focus, key, Qt::ControlModifier);
@@ -1051,7 +1208,7 @@ TEST_F(AppTest, KeysPressedInAModalBoxOrDialogGoToItNotToTheMainWindow) {
         EXPECT_EQ(MainMolecule.Atoms[1].z, atom.z) << command;
         EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP)) << command;
         if (command == CM_FILEOPEN) { // Ctrl+C copies the name field's text
-            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("*.xyz"));
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("no-such-name"));
         }
     }
     // Behind no box, the keys act again.
@@ -1519,17 +1676,18 @@ TEST(HelpDocument, DescribesWhatTheProgramDoes) {
             doc += c;
         else if (!doc.empty() && doc.back() != ' ')
             doc += ' ';
-    for (const char* said : {"the pane says \"Open a structure file with File, Open, or drop one "
-                             "here.\"",
-                             "Started as <tt>kelvane FILE</tt>, it opens FILE",
-                             "Its file type list starts with \"All molecule files\"",
-                             "then offers each kind on its own, then \"All files\"",
-                             "Whichever you choose, the file's content decides how it is read",
-                             "a file without a \"MASTER\" record is read as well",
-                             "The File menu lists the last eight files opened, numbered 1 to 8",
-                             "the File Error message names the file and says why, and the "
-                             "molecule shown before stays",
-                             "dropped onto the window"})
+    for (const char* said :
+         {"the pane says \"Open a structure file with File, Open, or drop one "
+          "here.\"",
+          "Started as <tt>kelvane FILE</tt>, it opens FILE",
+          "Its file type list shows first \"All molecule files\"",
+          "then each kind alone; then \"All files\"",
+          "Whatever the list shows, the file's first lines decide how it is read",
+          "a file without a \"MASTER\" record is read as well",
+          "The File menu lists the last eight files opened, newest first",
+          "the File Error message names the file and says why, and the "
+          "molecule shown before stays",
+          "dropped onto the window"})
         EXPECT_NE(doc.find(said), std::string::npos) << said;
     for (const char* wrong : {"reads no file", "must have a MASTER record",
                               "pane stays empty until the next successful open",
@@ -1653,7 +1811,15 @@ TEST(Resources, MenuAndKeysHoldTheirTextsNumbersAndStatesInOrder) {
                                 {15, 0, 532},
                                 {14, 0, 531},
                                 {3, 0, 533},
-                                {VK_INSERT, FVIRTKEY | FCONTROL, 24321}};
+                                {VK_INSERT, FVIRTKEY | FCONTROL, 24321},
+                                {'1', FVIRTKEY | FALT, 24351},
+                                {'2', FVIRTKEY | FALT, 24352},
+                                {'3', FVIRTKEY | FALT, 24353},
+                                {'4', FVIRTKEY | FALT, 24354},
+                                {'5', FVIRTKEY | FALT, 24355},
+                                {'6', FVIRTKEY | FALT, 24356},
+                                {'7', FVIRTKEY | FALT, 24357},
+                                {'8', FVIRTKEY | FALT, 24358}};
     ASSERT_EQ(keys->entries.size(), std::size(expectedKeys));
     for (size_t i = 0; i < keys->entries.size(); ++i) {
         EXPECT_EQ(keys->entries[i].key, expectedKeys[i].key) << i;

@@ -11,7 +11,7 @@
 #include "platform/gdi_bands.h"
 #include "scene/convert.h"
 #include "scene/drawarr.h"
-#include "settings/option.h"
+#include "settings/style.h"
 
 namespace {
 

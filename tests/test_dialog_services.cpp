@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -194,6 +196,30 @@ TEST_F(FileDialogTest, RealDialogListsThePatternAndReturnsTheChoice) {
     EXPECT_EQ(fieldText, QStringLiteral("*.xyz"));
     EXPECT_EQ(QDir::cleanPath(directory), QDir::cleanPath(dir.path()));
     EXPECT_EQ(path, QDir::cleanPath(dir.filePath("water.xyz")).toStdString());
+}
+
+// Names that are not UTF-8 keep their bytes: the folder of the buffer's
+// pattern as the dialog is told it, and the file chosen there.
+TEST_F(FileDialogTest, ANameThatIsNotUtf8KeepsItsBytes) {
+    const std::string root = QFile::encodeName(QDir::cleanPath(dir.path())).toStdString();
+    const std::string folder = root + "/d\xFF\xFE";
+    const std::string file = folder + "/w\xFF\xFE.xyz";
+    std::filesystem::create_directory(folder);
+    std::ofstream(file, std::ios::binary) << "1\n\nHe 0 0 0\n";
+    std::string seenFolder;
+    ScopedFileDialogHook hook(
+        [&](const std::string&, const std::string& start, std::string& chosen) {
+            seenFolder = start;
+            chosen = "d\xFF\xFE/w\xFF\xFE.xyz"; // relative to the current directory
+            return true;
+        });
+    std::string path = "d\xFF\xFE/*.xyz";
+    EXPECT_EQ(Open(path), IDOK);
+    EXPECT_EQ(seenFolder, folder);
+    EXPECT_EQ(path, file);
+    EXPECT_EQ(std::filesystem::current_path().native(), folder);
+    QDir::setCurrent(dir.path());
+    std::filesystem::remove_all(folder); // QTemporaryDir cannot name it
 }
 
 // -------------------------------------------------------------------- clipboard

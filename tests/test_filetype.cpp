@@ -22,7 +22,15 @@ TEST(InputType, ComesFromTheFirstLines) {
     const std::string manyBlank(kTypeLines + 5, '\n');
     const Case cases[] = {
         {"xyz", "3\nwater\nO 0 0 0\nH 1 0 0\nH 0 1 0\n", InputXYZ},
-        {"empty", "", InputXYZ},
+        {"xyz count after blanks, crlf", "  12\r\nbenzene\r\n", InputXYZ},
+        {"xyz count and a byte-order mark",
+         "\xEF\xBB\xBF"
+         "1\n\nHe 0 0 0\n",
+         InputXYZ},
+        {"empty", "", kNoInputType},
+        {"a text of another kind", "Notes on the water run\n3 atoms\n", kNoInputType},
+        {"a negative count", "-3\nwater\n", kNoInputType},
+        {"the count on the second line", "\n3\nwater\n", kNoInputType},
         {"gaussian banner", banner + " Copyright (c) 1988\n", InputGaussianOutput},
         {"job script lines before the banner", "Job Start Time: Tue\nSLURM Job ID: 1\n" + banner,
          InputGaussianOutput},
@@ -42,7 +50,7 @@ TEST(InputType, ComesFromTheFirstLines) {
         {"TER alone", "TER\n", InputPDB},
         {"ATOM without its blanks is no record", "3\nATOMS\nC 0 0 0\n", InputXYZ},
         {"an xyz title that names Gaussian", "1\nfrom a Gaussian run\nC 0 0 0\n", InputXYZ},
-        {"marks past the first lines", manyBlank + banner, InputXYZ},
+        {"marks past the first lines", manyBlank + banner, kNoInputType},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.text);
@@ -56,9 +64,9 @@ TEST(InputType, OfTheExamplesAndOfFilesThatCannotBeRead) {
     EXPECT_EQ(InputTypeOfFile((examples + "tripeptide.ent").c_str()), InputPDB);
     EXPECT_EQ(InputTypeOfFile((examples + "water-freq.out").c_str()), InputGaussianOutput);
     EXPECT_EQ(InputTypeOfFile((examples + "formaldehyde-opt.out").c_str()), InputGaussianOutput);
-    EXPECT_EQ(InputTypeOfFile((examples + "no-such-file.xyz").c_str()), -1);
-    EXPECT_EQ(InputTypeOfFile(examples.c_str()), -1); // a folder
-    EXPECT_EQ(InputTypeOfFile(nullptr), -1);
+    EXPECT_EQ(InputTypeOfFile((examples + "no-such-file.xyz").c_str()), kNoInputType);
+    EXPECT_EQ(InputTypeOfFile(examples.c_str()), kNoInputType); // a folder
+    EXPECT_EQ(InputTypeOfFile(nullptr), kNoInputType);
 }
 
 } // namespace

@@ -190,6 +190,43 @@ TEST_F(MenuTest, ChoosingAnItemPostsItsCommandAndGrayedItemsCannotBeChosen) {
     EXPECT_EQ(Take(), std::vector<int>({24321}));
 }
 
+// Items added and removed while the program runs, as its recent files are.
+TEST_F(MenuTest, ItemsAppendedToAPopupShowPostAndGoAgain) {
+    HMENU file = GetSubMenu(Menu, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(GetSubMenu(Menu, 0), file) << "the same popup, the same handle";
+    EXPECT_NE(GetSubMenu(Menu, 1), file);
+    EXPECT_EQ(GetSubMenu(Menu, 3), nullptr);
+    EXPECT_EQ(GetSubMenu(nullptr, 0), nullptr);
+    EXPECT_EQ(GetMenuItemCount(file), 3);
+
+    EXPECT_TRUE(AppendMenu(file, MF_SEPARATOR, 0, nullptr));
+    EXPECT_TRUE(AppendMenu(file, MF_ENABLED, 600, "&1 /tmp/wasser-\xC3\xBC && co.xyz"));
+    EXPECT_TRUE(AppendMenu(file, MF_GRAYED, 601, "&2 b.xyz"));
+    EXPECT_FALSE(AppendMenu(Menu, MF_ENABLED, 602, "a menu bar is no popup"));
+    EXPECT_FALSE(AppendMenu(file, MF_ENABLED, 602, nullptr));
+    EXPECT_EQ(GetMenuItemCount(file), 6);
+    EXPECT_TRUE(Item("&File", 3)->isSeparator());
+    EXPECT_EQ(Item("&File", 4)->text(), QString::fromUtf8("&1 /tmp/wasser-\xC3\xBC && co.xyz"));
+    EXPECT_EQ(GetMenuState(Menu, 601, MF_BYCOMMAND), MF_GRAYED);
+
+    Item("&File", 4)->trigger();
+    Item("&File", 5)->trigger(); // grayed
+    EXPECT_EQ(Take(), std::vector<int>({600}));
+
+    EXPECT_TRUE(DeleteMenu(Menu, 600, MF_BYCOMMAND)); // found in the bar's popups
+    EXPECT_FALSE(DeleteMenu(Menu, 600, MF_BYCOMMAND));
+    EXPECT_EQ(GetMenuState(Menu, 600, MF_BYCOMMAND), 0xFFFFFFFFu);
+    EXPECT_FALSE(DeleteMenu(file, 5, MF_BYPOSITION));
+    EXPECT_TRUE(DeleteMenu(file, 4, MF_BYPOSITION)); // the item 601
+    EXPECT_EQ(GetMenuState(Menu, 601, MF_BYCOMMAND), 0xFFFFFFFFu);
+    EXPECT_TRUE(DeleteMenu(file, 3, MF_BYPOSITION)); // the separator
+    EXPECT_EQ(GetMenuItemCount(file), 3);
+    EXPECT_EQ(Item("&File", 2)->text(), QStringLiteral("E&xit"));
+    EXPECT_EQ(Item("&File", 3), nullptr);
+    EXPECT_EQ(GetMenuState(Menu, 24330, MF_BYCOMMAND), MF_ENABLED);
+}
+
 TEST_F(MenuTest, AcceleratorsSendTheirCommandUnlessTheItemIsGrayed) {
     QWidget* frame = FrameWidget(Window->HWindow);
     struct Case {

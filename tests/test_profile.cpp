@@ -1,6 +1,7 @@
 // Settings-file functions: reading, writing, file names and atomic replacement.
 
 #include "platform/profile.h"
+#include "platform/statefile.h"
 #include "platform/testhooks.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +319,46 @@ TEST_F(ProfileTest, FileLivesInTheConfigurationFolder) {
     setenv("HOME", savedHome.c_str(), 1);
     setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
     EXPECT_EQ(getString("S", "K"), "v");
+}
+
+// The program's state files (its recent files): their folder, their bytes
+// kept, the folder made, and what cannot be read or replaced.
+TEST_F(ProfileTest, StateFilesLiveInTheStateFolderAndAreReplacedWhole) {
+    const std::string savedHome = getenv("HOME") ? getenv("HOME") : "";
+    const char* savedState = getenv("XDG_STATE_HOME");
+    const std::string state = savedState ? savedState : "";
+    setenv("HOME", root_.c_str(), 1);
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(StateFilePath("recent"), (root_ / ".local/state/kelvane/recent").string());
+    setenv("XDG_STATE_HOME", "relative/dir", 1);
+    EXPECT_EQ(StateFilePath("recent"), (root_ / ".local/state/kelvane/recent").string());
+    setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
+    const fs::path file = root_ / "state/kelvane/recent";
+    EXPECT_EQ(StateFilePath("recent"), file.string());
+
+    EXPECT_EQ(ReadStateFile("recent"), "");
+    const std::string text = "/data/w\xFF\xFE.xyz\n/data/chain.pdb\n";
+    EXPECT_TRUE(WriteStateFile("recent", text)); // its folder made
+    EXPECT_EQ(ReadStateFile("recent"), text);
+    EXPECT_TRUE(WriteStateFile("recent", "/data/chain.pdb\n"));
+    EXPECT_EQ(ReadStateFile("recent"), "/data/chain.pdb\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
+              1)
+        << "no temporary file left beside it";
+
+    std::ofstream(file, std::ios::binary) << std::string(kStateFileLimit + 1, 'x');
+    EXPECT_EQ(ReadStateFile("recent"), "") << "too long";
+    fs::remove(file);
+    fs::create_directory(file);
+    EXPECT_FALSE(WriteStateFile("recent", text)) << "a folder in its place";
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(ReadStateFile("recent"), "");
+
+    setenv("HOME", savedHome.c_str(), 1);
+    if (savedState)
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(ProfileTest, FailedWriteLeavesTheOldFileWhole) {

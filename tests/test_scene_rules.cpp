@@ -25,7 +25,7 @@
 #include "scene/frame.h"
 #include "scene/shape.h"
 #include "scene/windata.h"
-#include "settings/option.h"
+#include "settings/style.h"
 
 // Allocation failure on demand: while armed, the nothrow allocation numbered failAt (1 is the
 // next one) returns null once. Only the nothrow forms are replaced; they take their memory from

@@ -1,7 +1,7 @@
 // Settings records and kelvane.ini: defaults, stored forms, round trips and
 // damaged files.
 
-#include "settings/option.h"
+#include "settings/style.h"
 #include "settings/util.h"
 
 #include "model/chemistr.h"

@@ -22,7 +22,7 @@
 #include "scene/drawarr.h"
 #include "scene/shape.h"
 #include "scene/windata.h"
-#include "settings/option.h"
+#include "settings/style.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/tools.h"
 #include "model/molecule.h"
@@ -14,6 +15,7 @@
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/resource.h"
+#include "platform/statefile.h"
 #include "readers/filetype.h"
 #include "readers/readxyz.h"
 #include "scene/convert.h"
@@ -39,8 +41,53 @@ constexpr int kToolHeight = 4 * ToolWidth;
 // The four-decimal pi of the rotation and stereo steps.
 constexpr double kStepPi = 3.1415;
 
-// Wildcard patterns of File Open by input type.
+// Wildcard patterns of File Open by input type: the buffer's text while the
+// dialog runs.
 const char* const kFilePatterns[InputTypeCount] = {"*.xyz", "*.en*", "*.out"};
+// The usual names of each input type, which the dialog's type list offers;
+// each holds the type's pattern above.
+const char* const kTypePatterns[InputTypeCount] = {"*.xyz", "*.pdb *.ent *.en*", "*.out *.log"};
+
+// The dialog's type list: every input type's names together (chosen at
+// start), then each type alone.
+std::vector<TFileDialog::FileType> MoleculeFileTypes() {
+    std::vector<TFileDialog::FileType> types(1, {"All molecule files", std::string()});
+    for (int type = 0; type < InputTypeCount; ++type) {
+        types.push_back({FileTypeNames[type], kTypePatterns[type]});
+        types.front().patterns += (type == 0 ? "" : " ") + types.back().patterns;
+    }
+    return types;
+}
+
+// The File menu's own items (Open, a separator, Exit) and the state file
+// of its recent files.
+constexpr int kFileMenuPopup = 0;
+constexpr int kFileMenuItems = 3;
+const char kRecentFileName[] = "recent";
+
+// The recent files the state file holds: one path a line, newest first.
+std::vector<std::string> ReadRecentFiles() {
+    std::vector<std::string> files;
+    const std::string text = ReadStateFile(kRecentFileName);
+    std::size_t start = 0;
+    while (start < text.size() && files.size() < static_cast<std::size_t>(kRecentFiles)) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            files.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return files;
+}
+
+// "&3 /home/ann/water.xyz": a "&" of the path shows as itself.
+std::string RecentFileText(int index, const std::string& path) {
+    std::string text = "&" + std::to_string(index + 1) + " ";
+    for (char c : path)
+        text += c == '&' ? std::string("&&") : std::string(1, c);
+    return text;
+}
 
 // Text lines and spacer lines of the About box: a text line is one blank,
 // the text and blanks up to 49 characters.
@@ -245,6 +292,9 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     OnMessage(WM_ROTATE, &MWindow::IDRotate);
     OnMessage(WM_VIBRATE, &MWindow::IDVibrate);
     OnMessage(WM_DROPFILES, &MWindow::WMDropFiles);
+    for (int i = 0; i < kRecentFiles; ++i)
+        OnCommand(CM_RECENTFILE1 + static_cast<UINT>(i), &MWindow::CMRecentFile);
+    RecentFiles = ReadRecentFiles();
 }
 
 // The palette and the panes are child objects: the window tree deletes them.
@@ -258,6 +308,7 @@ BOOL MWindow::CanClose() {
 void MWindow::SetupWindow() {
     TWindow::SetupWindow();
     DragAcceptFiles(HWindow, TRUE);
+    ShowRecentFiles();
 }
 
 void MWindow::GetWindowClass(WNDCLASS& wc) {
@@ -310,23 +361,69 @@ void MWindow::SetAngles() {
 void MWindow::CMFileOpen(TMessage&) {
     const int type = FileParams.Type;
     FileName = IsInputType(type) ? kFilePatterns[type] : "*";
-    if (RunDialog(this, new TFileDialog(this, SD_FILEOPEN, FileName)) != IDOK)
+    auto* dialog = new TFileDialog(this, SD_FILEOPEN, FileName);
+    dialog->FileTypes = MoleculeFileTypes();
+    if (RunDialog(this, dialog) != IDOK)
         return;
-    OpenMolecule(type);
+    // The content, not the type list or the input dialog, picks the reader.
+    OpenFile(std::string(FileName));
 }
 
 bool MWindow::OpenFile(const std::string& path) {
     const int type = InputTypeOfFile(path.c_str());
-    if (type >= 0)
+    if (IsInputType(type))
         FileParams.Type = static_cast<int16_t>(type);
     // As after the file dialog: an absolute path, and its folder becomes the
     // current directory.
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     FileName = error ? path : absolute.lexically_normal().string();
-    if (type >= 0)
+    if (std::filesystem::is_regular_file(FileName, error))
         std::filesystem::current_path(std::filesystem::path(FileName).parent_path(), error);
-    return OpenMolecule(FileParams.Type);
+    const bool opened = OpenMolecule(FileParams.Type);
+    if (opened)
+        RememberFile(FileName);
+    return opened;
+}
+
+void MWindow::CMRecentFile(TMessage& msg) {
+    const WPARAM index = msg.WParam - CM_RECENTFILE1;
+    if (msg.WParam < CM_RECENTFILE1 || index >= RecentFiles.size())
+        return;
+    const std::string path = RecentFiles[index];
+    std::error_code error;
+    if (!OpenFile(path) && !std::filesystem::is_regular_file(path, error))
+        RememberFile(path, true);
+}
+
+void MWindow::RememberFile(const std::string& path, bool forget) {
+    // Read again: another window of the program may have opened files since.
+    std::vector<std::string> files = ReadRecentFiles();
+    files.erase(std::remove(files.begin(), files.end(), path), files.end());
+    // A name holding a line feed cannot be one line of the file.
+    if (!forget && path.find('\n') == std::string::npos)
+        files.insert(files.begin(), path);
+    if (files.size() > static_cast<std::size_t>(kRecentFiles))
+        files.resize(kRecentFiles);
+    std::string text;
+    for (const std::string& file : files)
+        text += file + '\n';
+    WriteStateFile(kRecentFileName, text); // a list not written is no reason to stop an open
+    RecentFiles = files;
+    ShowRecentFiles();
+}
+
+void MWindow::ShowRecentFiles() {
+    HMENU file = GetSubMenu(GetMenu(HWindow), kFileMenuPopup);
+    if (!file)
+        return;
+    while (GetMenuItemCount(file) > kFileMenuItems)
+        DeleteMenu(file, kFileMenuItems, MF_BYPOSITION);
+    if (!RecentFiles.empty())
+        AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    for (std::size_t i = 0; i < RecentFiles.size(); ++i)
+        AppendMenu(file, MF_ENABLED, CM_RECENTFILE1 + static_cast<UINT>(i),
+                   RecentFileText(static_cast<int>(i), RecentFiles[i]).c_str());
 }
 
 void MWindow::WMDropFiles(TMessage& msg) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/chemistr.h"
 #include "model/geometry.h"
@@ -13,7 +14,7 @@
 #include "platform/window.h"
 #include "scene/frame.h"
 #include "scene/shape.h"
-#include "settings/option.h"
+#include "settings/style.h"
 
 class MTools;
 
@@ -44,6 +45,9 @@ constexpr UINT CM_ABOUT = 565;
 constexpr UINT CM_PRINT = 510;
 constexpr UINT CM_PRINTSETUP = 511;
 constexpr UINT CM_DEBUG = 630;
+// The File menu's recent files: CM_RECENTFILE1 + i opens entry i (0 first).
+constexpr int kRecentFiles = 8;
+constexpr UINT CM_RECENTFILE1 = 24351;
 
 // Width of the palette column and of one of its buttons, in pixels.
 constexpr int ToolWidth = 32;
@@ -118,15 +122,27 @@ public:
     // with the file's name in the title; one message box and false when it
     // cannot be read (the title goes back to Title when the atoms are gone).
     bool OpenMolecule(int type);
-    // Opens a file named outside File Open (the command line, a drop) the
-    // same way, with the input type its content shows: that type becomes
-    // FileParams.Type, as if chosen in the input dialog.
+    // Opens a file (chosen in File Open, named on the command line, dropped)
+    // with the input type its content shows: that type becomes
+    // FileParams.Type, as if chosen in the input dialog. Content of no known
+    // type is read as FileParams.Type.
     bool OpenFile(const std::string& path);
     // How many times MainMolecule has been read (successfully or not): an
     // animation tells by it that the molecule was replaced during a press.
     uint32_t MoleculeReads = 0;
     // A file dropped on the window opens as by OpenFile (the first of several).
     void WMDropFiles(TMessage& msg);
+    // The files last opened, newest first, at most kRecentFiles, kept in the
+    // state file "recent" (one path a line) and listed by the File menu after
+    // its own items as "&1 path" to "&8 path" (keys Alt+1 to Alt+8).
+    std::vector<std::string> RecentFiles;
+    // Opens entry WParam - CM_RECENTFILE1 by OpenFile; a file no longer
+    // there leaves the list after the File Error box.
+    void CMRecentFile(TMessage& msg);
+    // Puts path first in the list, or takes it out (forget), and writes the
+    // list; the File menu shows it anew.
+    void RememberFile(const std::string& path, bool forget = false);
+    void ShowRecentFiles();
     // Edit
     void CMEditCopy(TMessage& msg);
     // View

@@ -30,7 +30,10 @@ public:
     // returns 1.
     static int ResetData(int element, float covalent, float vdW);
 
-    // Load and save the [CHEMISTRY] section of the settings file (defined with the settings).
+    // Load and save the [CHEMISTRY] section of the settings file: "BondFudge" and the radii of
+    // the elements flagged in RadiusChanged. They read and write the file through the platform,
+    // which this layer does not use, so they are defined one layer up, in
+    // settings/chemistr_file.cpp, and only a program that links the settings layer calls them.
     static void getFile();
     static void putFile();
 

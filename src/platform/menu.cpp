@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/menu_p.h"
@@ -30,6 +31,7 @@ struct Item {
 struct Popup {
     UINT flags = 0;
     QPointer<QAction> action; // the menu bar entry
+    QPointer<QMenu> menu;
     std::vector<Item> items;
 };
 
@@ -42,6 +44,8 @@ struct Menu {
 struct MenuSystem {
     std::map<std::uintptr_t, std::unique_ptr<Menu>> menus;
     std::uintptr_t nextMenu = 1;
+    // Handles of popups (GetSubMenu): the menu bar's handle and the position.
+    std::map<std::uintptr_t, std::pair<std::uintptr_t, std::size_t>> subMenus;
     // Accelerator handles name their table: a table registered anew is seen.
     std::map<std::uintptr_t, std::string> tables;
     std::map<std::string, std::uintptr_t> tableHandles;
@@ -57,6 +61,21 @@ Menu* FindMenu(HMENU h) {
     auto& menus = Menus().menus;
     auto it = menus.find(reinterpret_cast<std::uintptr_t>(h));
     return it == menus.end() ? nullptr : it->second.get();
+}
+
+// The popup a handle from GetSubMenu names, or nullptr.
+Popup* FindSubMenu(HMENU h, HMENU* bar = nullptr) {
+    auto& subMenus = Menus().subMenus;
+    auto it = subMenus.find(reinterpret_cast<std::uintptr_t>(h));
+    if (it == subMenus.end())
+        return nullptr;
+    const HMENU barHandle = reinterpret_cast<HMENU>(it->second.first);
+    Menu* menu = FindMenu(barHandle);
+    if (!menu || it->second.second >= menu->popups.size())
+        return nullptr;
+    if (bar)
+        *bar = barHandle;
+    return &menu->popups[it->second.second];
 }
 
 const AcceleratorTable* FindTable(HACCEL h) {
@@ -94,6 +113,33 @@ Target FindItem(Menu& menu, UINT item, UINT flags) {
     return Target();
 }
 
+// Adds an item (a separator, or text whose choice posts its command to the
+// menu's owner) at the end of the popup.
+void AddItem(HMENU handle, Popup& popup, Item& item, const QString& text) {
+    if (item.flags & MF_SEPARATOR) {
+        item.action = popup.menu->addSeparator();
+        return;
+    }
+    // "\t" before the accelerator text: the menu shows it right-aligned.
+    item.action = popup.menu->addAction(text);
+    ApplyFlags(item.action, item.flags);
+    const UINT command = item.command;
+    QObject::connect(item.action, &QAction::triggered, item.action, [handle, command] {
+        if (Menu* m = FindMenu(handle))
+            if (m->owner)
+                PostMessage(m->owner, WM_COMMAND, static_cast<WPARAM>(command), 0);
+    });
+}
+
+void RemoveItem(Popup& popup, std::size_t index) {
+    if (QAction* action = popup.items[index].action.data()) {
+        if (popup.menu)
+            popup.menu->removeAction(action);
+        action->deleteLater();
+    }
+    popup.items.erase(popup.items.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 } // namespace
 
 HMENU LoadMenu(HINSTANCE, const char* name) {
@@ -106,28 +152,16 @@ HMENU LoadMenu(HINSTANCE, const char* name) {
     MenuSystem& s = Menus();
     HMENU handle = reinterpret_cast<HMENU>(s.nextMenu++);
     for (const MenuPopupTemplate& popupTemplate : menuTemplate->popups) {
-        QMenu* qmenu = menu->bar->addMenu(QString::fromLatin1(popupTemplate.text.c_str()));
         Popup popup;
+        popup.menu = menu->bar->addMenu(QString::fromLatin1(popupTemplate.text.c_str()));
         popup.flags = popupTemplate.flags & kStateBits;
-        popup.action = qmenu->menuAction();
+        popup.action = popup.menu->menuAction();
         popup.action->setEnabled(popup.flags == 0);
         for (const MenuItemTemplate& itemTemplate : popupTemplate.items) {
             Item item;
             item.flags = itemTemplate.flags & (kStateBits | MF_CHECKED | MF_SEPARATOR);
             item.command = itemTemplate.command;
-            if (item.flags & MF_SEPARATOR) {
-                item.action = qmenu->addSeparator();
-            } else {
-                // "\t" before the accelerator text: the menu shows it right-aligned.
-                item.action = qmenu->addAction(QString::fromLatin1(itemTemplate.text.c_str()));
-                ApplyFlags(item.action, item.flags);
-                UINT command = item.command;
-                QObject::connect(item.action, &QAction::triggered, item.action, [handle, command] {
-                    if (Menu* m = FindMenu(handle))
-                        if (m->owner)
-                            PostMessage(m->owner, WM_COMMAND, static_cast<WPARAM>(command), 0);
-                });
-            }
+            AddItem(handle, popup, item, QString::fromLatin1(itemTemplate.text.c_str()));
             popup.items.push_back(item);
         }
         menu->popups.push_back(std::move(popup));
@@ -173,8 +207,62 @@ UINT GetMenuState(HMENU h, UINT item, UINT flags) {
 }
 
 int GetMenuItemCount(HMENU h) {
+    if (const Popup* popup = FindSubMenu(h))
+        return static_cast<int>(popup->items.size());
     Menu* menu = FindMenu(h);
     return menu ? static_cast<int>(menu->popups.size()) : -1;
+}
+
+HMENU GetSubMenu(HMENU h, int position) {
+    Menu* menu = FindMenu(h);
+    if (!menu || position < 0 || static_cast<std::size_t>(position) >= menu->popups.size())
+        return nullptr;
+    MenuSystem& s = Menus();
+    const auto key =
+        std::make_pair(reinterpret_cast<std::uintptr_t>(h), static_cast<std::size_t>(position));
+    for (const auto& [handle, place] : s.subMenus)
+        if (place == key)
+            return reinterpret_cast<HMENU>(handle);
+    const std::uintptr_t handle = s.nextMenu++;
+    s.subMenus[handle] = key;
+    return reinterpret_cast<HMENU>(handle);
+}
+
+BOOL AppendMenu(HMENU h, UINT flags, UINT command, const char* text) {
+    HMENU bar = nullptr;
+    Popup* popup = FindSubMenu(h, &bar);
+    if (!popup || !popup->menu || (!(flags & MF_SEPARATOR) && !text))
+        return FALSE;
+    Item item;
+    item.flags = flags & (kStateBits | MF_CHECKED | MF_SEPARATOR);
+    item.command = (flags & MF_SEPARATOR) ? 0 : command;
+    AddItem(bar, *popup, item, QString::fromUtf8(text ? text : ""));
+    popup->items.push_back(item);
+    return TRUE;
+}
+
+BOOL DeleteMenu(HMENU h, UINT item, UINT flags) {
+    std::vector<Popup*> popups;
+    if (Popup* popup = FindSubMenu(h)) {
+        popups.push_back(popup);
+    } else if (Menu* menu = FindMenu(h); menu && !(flags & MF_BYPOSITION)) {
+        for (Popup& each : menu->popups)
+            popups.push_back(&each);
+    }
+    for (Popup* popup : popups) {
+        if (flags & MF_BYPOSITION) {
+            if (item >= popup->items.size())
+                return FALSE;
+            RemoveItem(*popup, item);
+            return TRUE;
+        }
+        for (std::size_t i = 0; i < popup->items.size(); ++i)
+            if (!(popup->items[i].flags & MF_SEPARATOR) && popup->items[i].command == item) {
+                RemoveItem(*popup, i);
+                return TRUE;
+            }
+    }
+    return FALSE;
 }
 
 HACCEL LoadAccelerators(HINSTANCE, const char* name) {

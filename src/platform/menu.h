@@ -39,8 +39,21 @@ int CheckMenuItem(HMENU menu, UINT item, UINT flags);
 // MF_GRAYED, MF_DISABLED, MF_CHECKED and MF_SEPARATOR bits of the item, or
 // 0xFFFFFFFF when there is no such item.
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
-// Number of popups of the menu bar, or -1.
+// Number of popups of the menu bar, or of items of a popup from GetSubMenu;
+// -1 for an unknown handle.
 int GetMenuItemCount(HMENU menu);
+// The popup at position in the menu bar, as a handle for AppendMenu,
+// DeleteMenu and GetMenuItemCount; 0 when there is none. The same popup
+// always gives the same handle, valid while its menu bar lives.
+HMENU GetSubMenu(HMENU menu, int position);
+// Appends to a popup from GetSubMenu an item with the command and text
+// (UTF-8, "&" before the mnemonic, "\t" before the key shown), or with
+// MF_SEPARATOR a separator; MF_GRAYED and MF_CHECKED apply as in templates.
+BOOL AppendMenu(HMENU popup, UINT flags, UINT command, const char* text);
+// Removes an item: with MF_BYCOMMAND the one with command number item (from
+// any popup of a menu bar, or from the popup given), with MF_BYPOSITION the
+// one at that position of a popup from GetSubMenu.
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
 
 // The accelerator table registered under name, or 0. The handle stays valid
 // for the whole run.

@@ -2,3 +2,7 @@
 target_sources(kelvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/profile.h
   ${CMAKE_CURRENT_LIST_DIR}/profile.cpp)
+# Files of the program's own state (the recent files).
+target_sources(kelvane_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/statefile.h
+  ${CMAKE_CURRENT_LIST_DIR}/statefile.cpp)

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 #include "readers/lines.h"
 #include "readers/readxyz.h"
+#include "readers/text.h"
 
 namespace {
 
@@ -46,25 +48,35 @@ bool hasGaussianMark(const char* line) {
     return false;
 }
 
+// The atom count that starts an XYZ file, blanks before it allowed as ReadXYZ allows them.
+bool startsWithCount(const char* line, std::size_t length) {
+    long long count = -1;
+    return text::Scanner(std::string_view(line, length)).integer(count) && count >= 0;
+}
+
 } // namespace
 
 int InputTypeOf(std::istream& in) {
     LineReader lines(in, kLineBuffer);
     bool pdb = false;
+    bool xyz = false;
     for (int i = 0; i < kTypeLines; ++i) {
         const char* line = lines.next();
         if (hasGaussianMark(line))
             return InputGaussianOutput;
         pdb = pdb || startsWithRecord(line, lines.length());
+        xyz = xyz || (i == 0 && startsWithCount(line, lines.length()));
         if (lines.atEnd())
             break;
     }
-    return pdb ? InputPDB : InputXYZ;
+    if (pdb)
+        return InputPDB;
+    return xyz ? InputXYZ : kNoInputType;
 }
 
 int InputTypeOfFile(const char* fileName) {
     std::ifstream in;
     if (!openRegularFile(fileName, in))
-        return -1;
+        return kNoInputType;
     return InputTypeOf(in);
 }

@@ -2,16 +2,19 @@
 
 #include <iosfwd>
 
-// The input type a structure file shows in its first lines, for a file opened without the
-// input dialog (from the command line or dropped on the window):
+// The input type a structure file shows in its first lines, for every file the program opens
+// (from the file dialog, the command line or dropped on the window):
 // - InputGaussianOutput: the output of a Gaussian run, known by its banner ("Entering Gaussian
 //   System", "Gaussian, Inc.") or by a geometry title ("Standard orientation:", "Input
 //   orientation:");
 // - InputPDB: a line that starts with a PDB record name ("HEADER", "CRYST1", "ATOM  ",
 //   "HETATM", ...);
-// - InputXYZ: anything else.
+// - InputXYZ: a first line that starts with an atom count, as ReadXYZ reads it;
+// - kNoInputType: none of these (an empty file, a text of some other kind); the caller reads it
+//   as the input type chosen in the input dialog.
 // Only the first lines are looked at (kTypeLines, of at most 255 characters each).
 constexpr int kTypeLines = 200;
+constexpr int kNoInputType = -1;
 int InputTypeOf(std::istream& in);
-// The same for a named file; -1 when it is not a regular file or cannot be opened.
+// The same for a named file; kNoInputType also when it is not a regular file or cannot be opened.
 int InputTypeOfFile(const char* fileName);

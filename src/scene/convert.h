@@ -3,7 +3,7 @@
 #include "model/geometry.h"
 #include "model/molecule.h"
 #include "scene/shape.h"
-#include "settings/option.h"
+#include "settings/style.h"
 
 // The picture of the molecule under the rotation, as the plot settings ask: a sphere (and a
 // label) per atom and a cylinder per bond, sorted far to near. The caller owns the list and

@@ -5,102 +5,10 @@
 
 #include "platform/controls.h"
 #include "platform/dialog.h"
-#include "readers/results.h"
+#include "settings/style.h"
 
-// Settings records kept by the main window and stored in kelvane.ini.
-// Real values are held in memory as floats and stored as whole hundredths.
-// Each load reads the file once, and each save writes it once, or joins the
-// SettingsFile (settings/util.h) that is open around it.
-
-// A scaled setting as it was last read: the whole number of hundredths
-// stored and the float it gave. A float cannot hold every such number (from
-// about 2^24 hundredths on), so a setting that still holds the float read is
-// saved as the number read rather than as the nearest hundredth of the float.
-struct StoredHundredths {
-    float value = 0.0f;
-    int hundredths = 0;
-    bool read = false;
-};
-
-// How the molecule is drawn: section [PLOT].
-class MPlotStyle {
-public:
-    MPlotStyle() = default;
-
-    float SphereFactor = 0.20f; // sphere radius / van der Waals radius
-    float BondWidth = 0.06f;    // bond width in molecule units
-    std::int16_t BondColor = 1; // colour number of bonds while atoms are shown
-    float Angle = 1.00f;        // rotation step in degrees
-    float StereoAngle = 3.00f;  // turn of each stereo pane, in degrees
-    std::int16_t ShowAtoms = 1;
-    std::int16_t ShowHydrogens = 1;
-    std::int16_t ShowBonds = 1;
-    std::int16_t LabelAtoms = 1;
-
-    // The four flags by index 0 to 3, in the order of PlotFlagKeys;
-    // an index outside 0 to 3 gives ShowAtoms.
-    std::int16_t& flag(int index);
-    std::int16_t flag(int index) const;
-
-    // Each returns 0. Values are taken as stored, except that a whole number
-    // beyond 16 bits keeps the value the field had, and a value that holds no
-    // number gives the default. A value read is saved unchanged.
-    int getFile();
-    int putFile();
-
-private:
-    StoredHundredths stored_[4]; // BondWidth, SphereFactor, Angle, StereoAngle
-};
-
-// How a vibration is animated: section [VIBRO], read only.
-class MVibroStyle {
-public:
-    MVibroStyle() = default;
-
-    float Phase = 60.00f;        // phase advance per step, in degrees
-    float Amplitude = 1.00f;     // amplitude used when Mode is 0
-    float Temperature = 279.15f; // kelvin, used when Mode is 1
-    float Quants = 0.0f;         // vibrational quantum number, used when Mode is 2
-    std::int16_t Mode = 0;       // 0 Amplitude, 1 Temperature, 2 Quants
-
-    // Amplitude, Temperature and Quants by index 0 to 2 (Mode selects one);
-    // an index outside 0 to 2 gives Amplitude.
-    float& modeValue(int index);
-    float modeValue(int index) const;
-
-    // Returns 0. A stored Mode outside 0 to 2 keeps the value Mode had; a
-    // value that holds no number gives the default.
-    int getFile();
-};
-
-// Which kind of structure file File Open reads: section [FILE].
-class FileParameters {
-public:
-    FileParameters() = default;
-
-    std::int16_t Type = 0; // 0 XYZ, 1 PDB, 2 Gaussian output
-
-    // Loads Type (a name that is not one of FileTypeNames keeps the old
-    // Type) and makes the stored "Directory" the current directory, when
-    // there is one and it still exists. Returns 0.
-    int getFile();
-    // Writes Type and the current directory (removing "Directory" when the
-    // current directory cannot be had or stored). Returns 0.
-    int putFile();
-};
-
-extern const char* const PlotFlagKeys[4];               // "ShowAtoms", ..., "LabelAtoms"
-extern const char* const FileTypeNames[InputTypeCount]; // "XYZ", "PDB", "GaussianOutput"
-
-// Elements whose radii the user set (from the settings file or the chemistry
-// dialog); their radii are written by the next save.
-extern std::int16_t RadiusChanged[104];
-
-// ChemistryInfo::getFile and putFile, which load and save [CHEMISTRY]
-// ("BondFudge" and the "AtomRadii" list of the elements in RadiusChanged),
-// are defined with these records.
-
-// ------------------------------------------------------- option dialogs
+// The option dialogs, which edit the settings records (settings/style.h) in
+// place; none of them writes the settings file.
 
 // The text an option field shows for value: the fewest significant digits
 // (at most 9) that read back to the same float, in plain decimal form unless

@@ -1,0 +1,46 @@
+#include "platform/statefile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QString>
+
+namespace {
+
+QString StateFolder() {
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/kelvane");
+}
+
+} // namespace
+
+std::string StateFilePath(const char* name) {
+    return QFile::encodeName(StateFolder() + QLatin1Char('/')).toStdString() + name;
+}
+
+std::string ReadStateFile(const char* name) {
+    QFile file(QFile::decodeName(QByteArray::fromStdString(StateFilePath(name))));
+    // A pipe or device in its place is not waited on.
+    if (!QFileInfo(file).isFile() || file.size() > kStateFileLimit ||
+        !file.open(QIODevice::ReadOnly))
+        return std::string();
+    return file.read(kStateFileLimit).toStdString();
+}
+
+bool WriteStateFile(const char* name, const std::string& text) {
+    if (!QDir().mkpath(StateFolder()))
+        return false;
+    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(StateFilePath(name))));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const auto size = static_cast<qint64>(text.size());
+    if (file.write(text.data(), size) != size) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
