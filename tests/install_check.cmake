@@ -23,12 +23,13 @@ if(NOT svg MATCHES "<svg[^>]*viewBox=\"0 0 256 256\"")
   message(FATAL_ERROR "kelvane.svg is no square SVG")
 endif()
 
-# Gaussian output, named .log or .out, is the Gaussian type by its banner and
-# reaches the desktop entry, as a desktop sees it: a fresh data home, the
+# Gaussian output, named .log or .out, is the Gaussian type by its banner, a
+# PDB file named .ent the PDB type by its first record, and each structure
+# type reaches the desktop entry, as a desktop sees it: a fresh data home, the
 # prefix before the system's data and its program on the path (gio offers
 # only programs it finds), the caches that install built. With
 # XDG_CURRENT_DESKTOP=GNOME, xdg-mime asks gio as such desktops do. A file
-# without the banner keeps the type its name gives.
+# without the banner or record keeps the type its name gives.
 if(NOT EXISTS ${PREFIX}/share/mime/packages/kelvane.xml)
   message(FATAL_ERROR "not installed: share/mime/packages/kelvane.xml")
 endif()
@@ -49,13 +50,19 @@ set(banner " Entering Gaussian System, Link 0=g16\n Input=water.gjf\n")
 file(WRITE ${files}/water.log "${banner}")
 file(WRITE ${files}/water.out "${banner}")
 file(WRITE ${files}/build.log "make: Entering directory '/tmp'\n")
+set(atom "ATOM      1  O   HOH A   1       0.000   0.000   0.000  1.00  0.00           O\n")
+file(WRITE ${files}/pdb1h2o.ent "HEADER    WATER\n${atom}END\n")
+file(WRITE ${files}/water.pdb "${atom}END\n")
+file(WRITE ${files}/amp.ent "&#38;\n")
+file(WRITE ${files}/water.xyz "3\nwater\nO 0 0 0\nH 0.76 0.59 0\nH -0.76 0.59 0\n")
 set(ENV{XDG_DATA_HOME} ${PREFIX}/data-home)
 set(ENV{XDG_DATA_DIRS} ${PREFIX}/share:/usr/local/share:/usr/share)
 set(ENV{XDG_CONFIG_HOME} ${PREFIX}/config-home)
 set(ENV{XDG_CURRENT_DESKTOP} GNOME)
 set(ENV{PATH} "${PREFIX}/bin:$ENV{PATH}")
 foreach(case "water.log=chemical/x-gaussian-log" "water.out=chemical/x-gaussian-log"
-    "build.log=text/x-log")
+    "build.log=text/x-log" "pdb1h2o.ent=chemical/x-pdb" "water.pdb=chemical/x-pdb"
+    "amp.ent=application/xml-external-parsed-entity" "water.xyz=chemical/x-xyz")
   string(REPLACE "=" ";" case "${case}")
   list(GET case 0 name)
   list(GET case 1 expected)
@@ -70,12 +77,14 @@ foreach(case "water.log=chemical/x-gaussian-log" "water.out=chemical/x-gaussian-
     message(FATAL_ERROR "gio info ${name}: ${info}")
   endif()
 endforeach()
-execute_process(COMMAND ${tool_gio} mime chemical/x-gaussian-log OUTPUT_VARIABLE apps)
-if(NOT apps MATCHES "Registered applications:\n\tkelvane.desktop\n")
-  message(FATAL_ERROR "gio mime chemical/x-gaussian-log offers no kelvane.desktop:\n${apps}")
-endif()
-execute_process(COMMAND ${tool_xdg-mime} query default chemical/x-gaussian-log
-  OUTPUT_VARIABLE default OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT default STREQUAL "kelvane.desktop")
-  message(FATAL_ERROR "xdg-mime query default chemical/x-gaussian-log: '${default}'")
-endif()
+foreach(type chemical/x-gaussian-log chemical/x-pdb chemical/x-xyz)
+  execute_process(COMMAND ${tool_gio} mime ${type} OUTPUT_VARIABLE apps)
+  if(NOT apps MATCHES "Registered applications:\n\tkelvane.desktop\n")
+    message(FATAL_ERROR "gio mime ${type} offers no kelvane.desktop:\n${apps}")
+  endif()
+  execute_process(COMMAND ${tool_xdg-mime} query default ${type}
+    OUTPUT_VARIABLE default OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT default STREQUAL "kelvane.desktop")
+    message(FATAL_ERROR "xdg-mime query default ${type}: '${default}'")
+  endif()
+endforeach()
