@@ -445,25 +445,40 @@ void PlaceBeside(QWidget* viewer, HWND window, bool opening) {
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
+    // The frame the window manager puts round the viewer: known once it has
+    // been shown, else taken to be the asker's.
+    QSize frameExtra = viewer->frameGeometry().size() - viewer->size();
+    if (frameExtra.isNull() && viewer->frameGeometry() == viewer->geometry())
+        frameExtra = asker->frameGeometry().size() - asker->size();
+    const QSize smallest = viewer->minimumSizeHint().expandedTo(QSize(200, 150));
     const QRect spaces[] = {
         QRect(QPoint(taken.right() + 1, area.top()), area.bottomRight()),
         QRect(area.topLeft(), QPoint(taken.left() - 1, area.bottom())),
         QRect(QPoint(area.left(), taken.bottom() + 1), area.bottomRight()),
         QRect(area.topLeft(), QPoint(area.right(), taken.top() - 1)),
     };
+    // The space that shows the most of the viewer at the size it gets there.
     const QRect* best = nullptr;
-    for (const QRect& space : spaces)
-        if (space.isValid() &&
-            (!best || space.width() * space.height() > best->width() * best->height()))
+    QSize size;
+    long long bestShown = -1;
+    for (const QRect& space : spaces) {
+        if (!space.isValid())
+            continue;
+        const QSize fitted =
+            viewer->size().boundedTo(space.size() - frameExtra).expandedTo(smallest);
+        const QSize shown = (fitted + frameExtra).boundedTo(space.size());
+        const long long value = static_cast<long long>(shown.width()) * shown.height();
+        if (value > bestShown) {
             best = &space;
+            size = fitted;
+            bestShown = value;
+        }
+    }
     if (!best)
         return;
-    const QSize frameExtra = viewer->frameGeometry().size() - viewer->size();
-    const QSize size =
-        viewer->size().boundedTo(best->size() - frameExtra).expandedTo(QSize(200, 150));
     viewer->resize(size);
     // Against the windows it keeps clear of, level with them where the
-    // space allows.
+    // space allows, and on the screen where the space is too small.
     const QSize outer = size + frameExtra;
     const auto clamp = [](int v, int low, int high) { return std::max(low, std::min(v, high)); };
     QPoint at;
@@ -474,6 +489,8 @@ void PlaceBeside(QWidget* viewer, HWND window, bool opening) {
         at.setX(clamp(taken.left(), best->left(), best->right() + 1 - outer.width()));
         at.setY(best == &spaces[2] ? best->top() : best->bottom() + 1 - outer.height());
     }
+    at.setX(clamp(at.x(), area.left(), area.right() + 1 - outer.width()));
+    at.setY(clamp(at.y(), area.top(), area.bottom() + 1 - outer.height()));
     viewer->move(at);
 }
 
