@@ -12,6 +12,28 @@ target_sources(kelvane_core PRIVATE
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/kelvane.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The type of Gaussian output, told by its content. Desktops read types and
+# the programs for them from caches: install rebuilds both where the tools are
+# found (not for a staged install into DESTDIR, where the package's triggers
+# run them).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/kelvane-mime.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME kelvane.xml)
+install(CODE "set(KELVANE_DATA_DIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")")
+install(CODE [[
+  foreach(tool_dir "update-mime-database=mime" "update-desktop-database=applications")
+    string(REPLACE "=" ";" tool_dir "${tool_dir}")
+    list(GET tool_dir 0 tool)
+    list(GET tool_dir 1 dir)
+    find_program(KELVANE_${tool} ${tool})
+    if(KELVANE_${tool} AND "$ENV{DESTDIR}" STREQUAL "")
+      message(STATUS "Running ${tool} ${KELVANE_DATA_DIR}/${dir}")
+      execute_process(COMMAND ${KELVANE_${tool}} ${KELVANE_DATA_DIR}/${dir} RESULT_VARIABLE result)
+      if(NOT result EQUAL 0)
+        message(WARNING "${tool} ${KELVANE_DATA_DIR}/${dir} failed: ${result}")
+      endif()
+    endif()
+  endforeach()
+]])
 # The icon desktops show, in the hicolor theme: PNG at three sizes and the
 # scalable SVG they are drawn from.
 foreach(size 32 48 256)

@@ -1,5 +1,7 @@
 // Dialog templates of the option dialogs: plot, input, chemistry and
-// vibration options. Places and sizes are in dialog units.
+// vibration options. Places and sizes are in dialog units. "&" marks a
+// control's Alt+letter, one letter once in each dialog; a label's letter
+// goes to the field beside it.
 
 #include "platform/dialog.h"
 #include "platform/resource.h"
@@ -49,22 +51,22 @@ DialogTemplate colorOptions() {
     return dialog("Color and Plot options", 32, 24, 180, 130,
                   {
                       edit(310, 5, 5, 25, 12),
-                      label(-1, "Bond Width", 40, 6, 50, 8),
+                      label(-1, "Bond &Width", 40, 6, 50, 8),
                       edit(311, 5, 20, 25, 12),
-                      label(-1, "Bond Color", 40, 21, 50, 8),
+                      label(-1, "Bond Colo&r", 40, 21, 50, 8),
                       edit(313, 5, 35, 25, 12),
-                      label(-1, "Sphere Factor", 40, 36, 50, 8),
+                      label(-1, "Sphere &Factor", 40, 36, 50, 8),
                       edit(312, 95, 5, 25, 12),
-                      label(-1, "Rotation Angle", 125, 6, 50, 8),
+                      label(-1, "Rotatio&n Angle", 125, 6, 50, 8),
                       edit(314, 95, 20, 25, 12),
-                      label(-1, "Stereo Angle", 125, 21, 50, 8),
-                      control(ControlKind::CheckBox, 340, "Show Atoms", 10, 70, 70, 12, check),
-                      control(ControlKind::CheckBox, 341, "Show Hydrogens", 10, 85, 70, 12, check),
-                      control(ControlKind::CheckBox, 342, "Show Bonds", 10, 100, 70, 12, check),
-                      control(ControlKind::CheckBox, 343, "Label Atoms", 10, 115, 70, 12, check),
-                      button(1, "OK", 111, 64, 27, 14),
-                      button(2, "Cancel", 111, 87, 27, 14),
-                      button(11, "Help", 111, 110, 27, 14),
+                      label(-1, "S&tereo Angle", 125, 21, 50, 8),
+                      control(ControlKind::CheckBox, 340, "Show &Atoms", 10, 70, 70, 12, check),
+                      control(ControlKind::CheckBox, 341, "Show H&ydrogens", 10, 85, 70, 12, check),
+                      control(ControlKind::CheckBox, 342, "Show &Bonds", 10, 100, 70, 12, check),
+                      control(ControlKind::CheckBox, 343, "&Label Atoms", 10, 115, 70, 12, check),
+                      button(1, "&OK", 111, 64, 27, 14),
+                      button(2, "&Cancel", 111, 87, 27, 14),
+                      button(11, "&Help", 111, 110, 27, 14),
                   });
 }
 
@@ -74,10 +76,10 @@ DialogTemplate inputOptions() {
     return dialog("Input Options", 44, 41, 143, 61,
                   {
                       control(ControlKind::ListBox, 350, "", 10, 23, 69, 23, list),
-                      label(-1, "Input file type", 10, 10, 50, 8),
-                      button(1, "OK", 105, 5, 25, 14),
-                      button(2, "Cancel", 105, 25, 25, 14),
-                      button(11, "Help", 105, 45, 25, 14),
+                      label(-1, "&Input file type", 10, 10, 50, 8),
+                      button(1, "&OK", 105, 5, 25, 14),
+                      button(2, "&Cancel", 105, 25, 25, 14),
+                      button(11, "&Help", 105, 45, 25, 14),
                   });
 }
 
@@ -85,18 +87,18 @@ DialogTemplate chemistryOptions() {
     return dialog("Chemistry options", 43, 30, 150, 85,
                   {
                       edit(310, 5, 5, 25, 12),
-                      label(-1, "Bond Fudge", 40, 6, 65, 8),
+                      label(-1, "Bond &Fudge", 40, 6, 65, 8),
                       edit(311, 5, 25, 25, 12),
-                      label(-1, "Atomic Number or", 40, 22, 65, 8),
+                      label(-1, "Atomic &Number or", 40, 22, 65, 8),
                       label(-1, "Chemical Symbol", 40, 30, 65, 8),
                       edit(312, 5, 45, 25, 12),
-                      label(314, "Atomic Radii", 40, 46, 65, 8),
+                      label(314, "Atomic Ra&dii", 40, 46, 65, 8),
                       edit(313, 5, 60, 25, 12),
-                      label(315, "Van-der-Waals Radii", 40, 61, 75, 8),
-                      button(1, "OK", 120, 5, 27, 14),
-                      button(2, "Cancel", 120, 25, 27, 14),
-                      button(10, "Radius", 120, 45, 27, 14),
-                      button(11, "Help", 120, 65, 27, 14),
+                      label(315, "&Van-der-Waals Radii", 40, 61, 75, 8),
+                      button(1, "&OK", 120, 5, 27, 14),
+                      button(2, "&Cancel", 120, 25, 27, 14),
+                      button(10, "&Radius", 120, 45, 27, 14),
+                      button(11, "&Help", 120, 65, 27, 14),
                   });
 }
 
@@ -106,18 +108,18 @@ DialogTemplate vibroOptions() {
         "Vibration Options", 11, 29, 215, 95,
         {
             control(ControlKind::GroupBox, 330, "", 5, 5, 170, 60, BS_GROUPBOX | WS_GROUP),
-            control(ControlKind::RadioButton, 320, "Amplitude", 15, 15, 105, 12, radio),
-            control(ControlKind::RadioButton, 321, "Temperature, K - Classical", 15, 30, 105, 12,
+            control(ControlKind::RadioButton, 320, "&Amplitude", 15, 15, 105, 12, radio),
+            control(ControlKind::RadioButton, 321, "&Temperature, K - Classical", 15, 30, 105, 12,
                     radio),
-            control(ControlKind::RadioButton, 322, "Quantum Number", 15, 45, 105, 12, radio),
+            control(ControlKind::RadioButton, 322, "&Quantum Number", 15, 45, 105, 12, radio),
             edit(310, 130, 15, 32, 12, WS_GROUP),
             edit(311, 130, 30, 32, 12),
             edit(312, 130, 45, 32, 12),
-            label(-1, "Phase Shift ", 49, 77, 81, 8),
+            label(-1, "&Phase Shift ", 49, 77, 81, 8),
             edit(313, 10, 75, 25, 12),
-            button(1, "OK", 180, 10, 25, 14),
-            button(2, "Cancel", 180, 30, 25, 14),
-            button(11, "Help", 180, 50, 24, 14),
+            button(1, "&OK", 180, 10, 25, 14),
+            button(2, "&Cancel", 180, 30, 25, 14),
+            button(11, "&Help", 180, 50, 24, 14),
         });
 }
 

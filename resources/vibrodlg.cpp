@@ -26,11 +26,11 @@ DialogTemplate SelectModeTemplate() {
     t.controls = {
         Control(ControlKind::ListBox, 350, "", 10, 20, 76, 75,
                 WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_HASSTRINGS),
-        Control(ControlKind::StaticText, -1, "Symmetry, Frequency", 10, 5, 75, 8,
+        Control(ControlKind::StaticText, -1, "&Symmetry, Frequency", 10, 5, 75, 8,
                 SS_LEFT | WS_GROUP),
-        Control(ControlKind::PushButton, IDOK, "OK", 105, 5, 25, 14, WS_TABSTOP),
-        Control(ControlKind::PushButton, IDCANCEL, "Cancel", 105, 25, 25, 14, WS_TABSTOP),
-        Control(ControlKind::PushButton, 11, "Help", 105, 45, 25, 14, WS_TABSTOP),
+        Control(ControlKind::PushButton, IDOK, "&OK", 105, 5, 25, 14, WS_TABSTOP),
+        Control(ControlKind::PushButton, IDCANCEL, "&Cancel", 105, 25, 25, 14, WS_TABSTOP),
+        Control(ControlKind::PushButton, 11, "&Help", 105, 45, 25, 14, WS_TABSTOP),
     };
     return t;
 }

@@ -29,7 +29,7 @@ endforeach()
 kelvane_test(test_app_xvfb SOURCES test_app_xvfb.cpp LIBS Qt6::Gui GTest::gtest_main)
 target_compile_definitions(test_app_xvfb PRIVATE KELVANE_PROGRAM="$<TARGET_FILE:kelvane>")
 add_dependencies(test_app_xvfb kelvane)
-set_tests_properties(test_app_xvfb PROPERTIES TIMEOUT 60)
+set_tests_properties(test_app_xvfb PROPERTIES TIMEOUT 90)
 
 # The program's own options answer without a display and exit at once.
 add_test(NAME kelvane_help COMMAND kelvane --help)

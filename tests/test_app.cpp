@@ -10,18 +10,23 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QImage>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +58,7 @@
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
 #include "scene/convert.h"
+#include "settings/voption.h"
 
 namespace fs = std::filesystem;
 
@@ -1198,6 +1204,39 @@ TEST_F(AppTest, StereoShowsTwoPanesTurnedApartAndBackToOne) {
             EXPECT_EQ(main->Plot[0]->Rotation.a[i][j], MainRotation.a[i][j]);
 }
 
+// An atom on the view's centre line, behind the picture's plane, stands as
+// far right of the left pane's centre as left of the right pane's: the two
+// turns of the stereo pair move it by equal and opposite amounts.
+TEST_F(AppTest, StereoPairPlacesACentredAtomSymmetrically) {
+    struct Case {
+        int width, height; // client area
+        float depth;       // the atom at (0, depth, 0)
+    };
+    const Case cases[] = {{800, 400, 5.0f},  {801, 400, 5.0f}, {834, 461, 3.0f},
+                          {835, 333, -4.0f}, {640, 480, 2.5f}, {641, 300, 7.0f}};
+    Command(CM_STEREO);
+    for (const Case& c : cases) {
+        ResizeClient(Main(), c.width, c.height);
+        Open(WriteFile("one.xyz", "1\none\nC 0 " + std::to_string(c.depth) + " 0\n"));
+        main->PlotStyle.LabelAtoms = 0;
+        main->RepaintWindow();
+        ProcessPendingMessages();
+        double offset[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            const QImage pane = Pane(i);
+            const MFrame& f = main->Plot[i]->Frame;
+            ASSERT_EQ(pane.width(), f.WCS.right - f.WCS.left);
+            const QPointF ink = InkCentre(pane);
+            offset[i] = ink.x() - (f.WCS.right - f.WCS.left) / 2.0;
+        }
+        // The turn by the stereo angle moves it depth x sin(3 degrees) across.
+        const double across =
+            c.depth * main->Plot[0]->Frame.Scale * std::sin(3.0 / 180.0 * 3.14159265358979);
+        EXPECT_NEAR(offset[0], across, 1.0) << c.width;
+        EXPECT_EQ(offset[0], -offset[1]) << c.width << " x " << c.height << ", depth " << c.depth;
+    }
+}
+
 // The stereo switch lays out and paints both panes before it returns to
 // the event loop, so the screen never shows a pane half drawn: what the
 // window shows right after the command is what it shows once all is done.
@@ -1632,6 +1671,245 @@ TEST_F(AppTest, HelpCommandsAskTheViewerForKelvaneHlp) {
     SendMessage(Main(), WM_CLOSE, 0, 0); // closing the program closes the viewer
     ProcessPendingMessages();
     EXPECT_FALSE(HelpViewerOpen());
+}
+
+// The help viewer's own window, found as a desktop would find it.
+QWidget* HelpWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Kelvane Help"))
+            return w;
+    return nullptr;
+}
+
+// The viewer opens against the main window, clear of it, wherever it
+// is; one already open and clear of it stays where it is.
+TEST_F(AppTest, HelpOpensBesideTheMainWindow) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget* frame = FrameWidget(Main());
+    struct Case {
+        int x, y, width, height; // the main window's frame
+    };
+    const Case cases[] = {{screen.right() - 150, 100, 150, 100},
+                          {0, 0, 300, 250},
+                          {screen.width() / 2 - 100, screen.bottom() - 120, 200, 120}};
+    for (const Case& c : cases) {
+        WinHelp(nullptr, nullptr, HELP_QUIT, 0);
+        ProcessPendingMessages();
+        frame->setGeometry(c.x, c.y, c.width, c.height);
+        ProcessPendingMessages();
+        const QRect taken = frame->frameGeometry();
+        Command(CM_HELPCONTENTS);
+        QWidget* viewer = HelpWindow();
+        ASSERT_NE(viewer, nullptr);
+        const QRect placed = viewer->frameGeometry();
+        EXPECT_FALSE(placed.intersects(taken)) << c.x << ", " << c.y;
+        EXPECT_TRUE(placed.adjusted(-1, -1, 1, 1).intersects(taken)) << c.x << ", " << c.y;
+        EXPECT_TRUE(screen.contains(placed)) << c.x << ", " << c.y;
+    }
+    // Moved by the user, still clear of the main window (above it), it stays there.
+    QWidget* viewer = HelpWindow();
+    ASSERT_NE(viewer, nullptr);
+    viewer->move(viewer->pos() - QPoint(0, 7));
+    const QPoint moved = viewer->pos();
+    Command(CM_HELPSEARCH);
+    EXPECT_EQ(viewer->pos(), moved);
+}
+
+// Escape closes the viewer whichever control has the focus, as does its
+// Close button; both through the window's own events.
+TEST_F(AppTest, EscapeAndTheCloseButtonCloseTheHelpViewer) {
+    for (UINT command : {CM_HELPCONTENTS, CM_HELPSEARCH, CM_HELPUSE})
+        for (int tabs = 0; tabs < 3; ++tabs) {
+            Command(command);
+            QWidget* viewer = HelpWindow();
+            ASSERT_NE(viewer, nullptr);
+            viewer->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(viewer->windowHandle(), 1000));
+            for (int i = 0; i < tabs; ++i)
+                QTest::keyClick(viewer->windowHandle(), Qt::Key_Tab);
+            QTest::keyClick(viewer->windowHandle(), Qt::Key_Escape);
+            ProcessPendingMessages();
+            EXPECT_FALSE(HelpViewerOpen()) << command << ", " << tabs << " tabs";
+        }
+    Command(CM_HELPCONTENTS);
+    QWidget* viewer = HelpWindow();
+    ASSERT_NE(viewer, nullptr);
+    QPushButton* close = nullptr;
+    for (QPushButton* b : viewer->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("C&lose"))
+            close = b;
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      close->mapTo(viewer, close->rect().center()));
+    ProcessPendingMessages();
+    EXPECT_FALSE(HelpViewerOpen());
+}
+
+// ------------------------------------------------------------ mnemonics
+
+// The Alt+letter a control's text marks with "&" ("&&" is a plain "&"), or 0.
+char Mnemonic(const std::string& text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '&') {
+            if (text[i + 1] != '&')
+                return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+            ++i;
+        }
+    return 0;
+}
+
+// Every button, check box and radio button of every dialog has its letter,
+// every field a label with one, and no letter stands twice in a dialog.
+TEST_F(AppTest, EveryDialogControlHasItsOwnLetter) {
+    const std::vector<std::string> names = DialogTemplateNames();
+    for (const char* name :
+         {"COLOROPTIONS", "INPUTOPTIONS", "CHEMISTRYOPTIONS", "VIBROOPTIONS", "SELECTMODE"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    for (const std::string& name : names) {
+        const DialogTemplate* t = FindDialogTemplate(name.c_str());
+        ASSERT_NE(t, nullptr) << name;
+        std::map<char, std::string> taken;
+        int fields = 0, labels = 0;
+        for (const DialogControlTemplate& c : t->controls) {
+            const char letter = Mnemonic(c.text);
+            switch (c.kind) {
+            case ControlKind::PushButton:
+            case ControlKind::DefPushButton:
+            case ControlKind::CheckBox:
+            case ControlKind::RadioButton:
+                EXPECT_NE(letter, 0) << name << ": " << c.text;
+                break;
+            case ControlKind::Edit:
+            case ControlKind::ListBox:
+                ++fields;
+                break;
+            case ControlKind::StaticText:
+                labels += letter != 0;
+                break;
+            case ControlKind::GroupBox:
+                break;
+            }
+            if (letter == 0)
+                continue;
+            EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(letter))) << name << ": " << c.text;
+            const auto [at, fresh] = taken.emplace(letter, c.text);
+            EXPECT_TRUE(fresh) << name << ": " << c.text << " and " << at->second;
+        }
+        // The fields beside the radio buttons of the vibration options are
+        // named by those buttons.
+        const int radioFields = name == "VIBROOPTIONS" ? 3 : 0;
+        EXPECT_EQ(labels, fields - radioFields) << name;
+    }
+}
+
+// Alt+letter through the dialog window's own events: a label's letter puts
+// the focus into its field, a button's presses it, a check box's or radio
+// button's sets it.
+TEST_F(AppTest, AltLetterReachesEachControlOfTheDialogs) {
+    struct Step {
+        Qt::Key key;
+        int focused; // the control with the focus afterwards, or 0 to skip
+        int checked; // a check box or radio button now marked, or 0
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        std::vector<Step> steps;
+        DWORD help; // Alt+H asks for this topic
+    };
+    MVibroStyle vibro = main->VibroStyle;
+    const Case cases[] = {
+        {"plot",
+         [&] { Command(CM_PLOTOPTIONS); },
+         {{Qt::Key_W, 310, 0},
+          {Qt::Key_R, 311, 0},
+          {Qt::Key_F, 313, 0},
+          {Qt::Key_N, 312, 0},
+          {Qt::Key_T, 314, 0},
+          {Qt::Key_Y, 341, 0}},
+         401},
+        {"input", [&] { Command(CM_INPUTOPTIONS); }, {{Qt::Key_I, 350, 0}}, 400},
+        {"chemistry",
+         [&] { Command(CM_CHEMOPTIONS); },
+         {{Qt::Key_N, 311, 0}, {Qt::Key_F, 310, 0}},
+         402},
+        {"vibration",
+         [&] {
+             auto* d = new MVibroOptionDialog(main, "VIBROOPTIONS", vibro);
+             d->Execute();
+             delete d;
+         },
+         {{Qt::Key_P, 313, 0}, {Qt::Key_Q, 322, 322}, {Qt::Key_T, 321, 321}},
+         403},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearHelpRequests();
+        bool ended = false;
+        std::vector<UINT> unchecked;
+        ScopedModalDialogHook hook([&](TDialog& d) {
+            QWidget* window = FrameWidget(d.HWindow)->window();
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window->windowHandle(), 1000));
+            auto alt = [&](Qt::Key key, bool button = true) {
+                QTest::keyClick(window->windowHandle(), key, Qt::AltModifier);
+                if (button)
+                    RunMessageLoop(200); // a button's letter clicks it after a short flash
+                else
+                    ProcessPendingMessages();
+            };
+            for (const Step& step : c.steps) {
+                const UINT before = step.focused == 341 ? IsDlgButtonChecked(d.HWindow, 341) : 0;
+                alt(step.key, step.checked != 0 || step.focused == 341);
+                const std::string key = QKeySequence(step.key).toString().toStdString();
+                EXPECT_EQ(FocusedControl(d), step.focused) << "Alt+" << key;
+                if (step.checked) {
+                    EXPECT_EQ(IsDlgButtonChecked(d.HWindow, step.checked), 1u) << "Alt+" << key;
+                }
+                if (step.focused == 341) {
+                    EXPECT_NE(IsDlgButtonChecked(d.HWindow, 341), before) << "toggled";
+                }
+            }
+            alt(Qt::Key_H);
+            EXPECT_FALSE(d.HasEnded());
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window->windowHandle(), 1000));
+            alt(Qt::Key_C);
+            ended = d.HasEnded();
+        });
+        c.open();
+        ASSERT_FALSE(HelpRequests().empty());
+        EXPECT_EQ(HelpRequests().front().data, c.help);
+        EXPECT_TRUE(ended) << "Alt+C is Cancel";
+        WinHelp(nullptr, nullptr, HELP_QUIT, 0);
+    }
+}
+
+// The help says what the program does now, in the program's own words.
+TEST(HelpDocument, DescribesWhatTheProgramDoes) {
+    std::string doc; // the document with each run of white space as one blank
+    for (char c : std::string(BuiltinHelpDocument()))
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            doc += c;
+        else if (!doc.empty() && doc.back() != ' ')
+            doc += ' ';
+    for (const char* said :
+         {"the pane says \"Open a structure file with File, Open, or drop one "
+          "here.\"",
+          "Started as <tt>kelvane FILE</tt>, it opens FILE",
+          "Its file type list shows first \"All molecule files\"",
+          "then each kind alone; then \"All files\"",
+          "Whatever the list shows, the file's first lines decide how it is read",
+          "a file without a \"MASTER\" record is read as well",
+          "The File menu lists the last eight files opened, newest first",
+          "followed by the file's name and the reason",
+          "The molecule shown before stays, with its view, title and vibrations.",
+          "dropped onto the window"})
+        EXPECT_NE(doc.find(said), std::string::npos) << said;
+    for (const char* wrong : {"reads no file", "must have a MASTER record",
+                              "pane stays empty until the next successful open",
+                              "Set Options, Inputs... to GaussianOutput"})
+        EXPECT_EQ(doc.find(wrong), std::string::npos) << wrong;
 }
 
 TEST(HelpDocument, HasEveryTopicTheProgramAsksFor) {

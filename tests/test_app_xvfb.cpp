@@ -1,8 +1,8 @@
 // The real program on a virtual X display: its main window with the menu bar
 // appears, then the program is ended; under a window manager (openbox) its
-// frame with the title bar lies on the screen. Needs xvfb-run, xwininfo and
-// ImageMagick's import (and openbox); skipped with a message when they are
-// missing.
+// frame with the title bar lies on the screen, and the help opened from a
+// dialog closes by Escape. Needs xvfb-run, xwininfo and ImageMagick's import
+// (and openbox, xdotool); skipped with a message when they are missing.
 
 #include <gtest/gtest.h>
 
@@ -278,3 +278,57 @@ TEST(Program, ScaledUpItsFirstWindowLiesOnTheScreen) {
 }
 
 } // namespace
+
+// Under a window manager, with keys typed as a user types them: Options,
+// Plot opens its dialog, whose Alt+H opens the help beside the program on
+// the screen; Escape then closes the help and leaves the dialog, a second
+// Escape closes the dialog. Needs xdotool besides.
+TEST(Program, UnderAWindowManagerEscapeClosesTheHelpOpenedFromADialog) {
+    for (const char* tool : {"xvfb-run", "xwininfo", "openbox", "xdotool"})
+        if (!Have(tool))
+            GTEST_SKIP() << tool << " is not installed; the program was not started";
+
+    const std::string dir = ::testing::TempDir() + "kelvane_xvfb_help";
+    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/config'").c_str());
+    // Each step writes what xwininfo says of a window, or "gone".
+    auto state = [&dir](const char* name, const char* file) {
+        return std::string("(xwininfo -name '") + name + "' || echo gone) > '" + dir + "/" + file +
+               "' 2>&1; ";
+    };
+    std::ostringstream script;
+    script << "openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 1; "
+           << "cd '" << KELVANE_SOURCE_DIR << "/examples' && "
+           << "env -u QT_QPA_PLATFORM XDG_CONFIG_HOME='" << dir << "/config' '" << KELVANE_PROGRAM
+           << "' & pid=$!; "
+           << "for i in $(seq 1 50); do "
+           << "  xwininfo -name Kelvane >/dev/null 2>&1 && break; sleep 0.2; "
+           << "done; sleep 1; "
+           << "xdotool key alt+o; sleep 0.5; xdotool key p; sleep 1; "
+           << "xdotool key alt+h; sleep 1.5; " << state("Kelvane Help", "help.txt")
+           << "xdotool key Escape; sleep 1; " << state("Kelvane Help", "help-after.txt")
+           << state("Color and Plot options", "dialog.txt") << "xdotool key Escape; sleep 1; "
+           << state("Color and Plot options", "dialog-after.txt")
+           << "kill $pid; wait $pid; kill $wm; exit 0";
+    const std::string scriptFile = dir + "/run.sh";
+    std::ofstream(scriptFile) << script.str() << "\n";
+    const std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' sh '" + scriptFile +
+                                "' > '" + dir + "/log.txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(dir + "/log.txt");
+
+    const std::string help = ReadAll(dir + "/help.txt");
+    auto number = [&help](const char* label) {
+        const size_t at = help.find(label);
+        return at == std::string::npos ? -100000
+                                       : std::atoi(help.c_str() + at + std::strlen(label));
+    };
+    ASSERT_NE(help.find("IsViewable"), std::string::npos) << help << ReadAll(dir + "/log.txt");
+    // Its frame lies on the screen.
+    EXPECT_GE(number("Absolute upper-left X:") - number("Relative upper-left X:"), 0) << help;
+    EXPECT_GE(number("Absolute upper-left Y:") - number("Relative upper-left Y:"), 0) << help;
+    EXPECT_LE(number("Absolute upper-left X:") + number("Width:"), 1024) << help;
+    EXPECT_NE(ReadAll(dir + "/help-after.txt").find("gone"), std::string::npos)
+        << "Escape left the help open";
+    EXPECT_NE(ReadAll(dir + "/dialog.txt").find("IsViewable"), std::string::npos)
+        << "Escape in the help closed the dialog too";
+    EXPECT_NE(ReadAll(dir + "/dialog-after.txt").find("gone"), std::string::npos);
+}

@@ -72,8 +72,11 @@ TEST(FrameTest, WiderWindowTakesScaleFromHeightAndCentresHorizontally) {
     const MFrame f = makeFrame({-2, 2, 2, -2}, {0, 0, 300, 200});
     EXPECT_FLOAT_EQ(f.Scale, 50.0f);
     const MapCase cases[] = {
-        {0, 0, 150, 100},      {1, 1, 200, 50},       {2, 2, 250, 0},           {-2, -2, 50, 200},
-        {-0.01f, 0, 149, 100}, {0, -0.01f, 150, 101}, {0.01f, 0.01f, 150, 100},
+        {0, 0, 150, 100},         {1, 1, 200, 50},
+        {2, 2, 250, 0},           {-2, -2, 50, 200},
+        {-0.01f, 0, 150, 100},    {0, -0.01f, 150, 101},
+        {0.01f, 0.01f, 150, 100}, {-0.011f, 0, 149, 100},
+        {0.011f, 0, 151, 100}, // across: the nearest pixel
     };
     for (const MapCase& c : cases)
         expectMaps(f, c);
@@ -105,7 +108,7 @@ TEST(FrameTest, OddWindowSizeGivesHalfPixelCentreAndTruncatesTowardZero) {
         {0, 0, 150, 100}, // column (301 - 1) / 2, row (201 - 1) / 2
         {-10, 0, -352, 100},
         {0, 10, 150, -401}, // 100.5 - 502 = -401.5
-        {1, -1, 200, 151},
+        {1, -1, 201, 151},  // 150.5 + 50.25 = 200.75: the nearest pixel across
     };
     for (const MapCase& c : cases)
         expectMaps(f, c);

@@ -736,8 +736,9 @@ TEST(OptionDialogHelp, HelpButtonsAskForTheContentsWithTheirNumbers) {
         ASSERT_EQ(HelpRequests().size(), 1u) << c.number;
         EXPECT_EQ(HelpRequests()[0].window, window);
         EXPECT_EQ(HelpRequests()[0].file, "kelvane.hlp");
-        EXPECT_EQ(HelpRequests()[0].command, HELP_INDEX);
+        EXPECT_EQ(HelpRequests()[0].command, HELP_CONTEXT);
         EXPECT_EQ(HelpRequests()[0].data, c.number);
+        EXPECT_EQ(HelpViewerPage(), std::to_string(c.number)); // the dialog's own topic
     }
     WinHelp(nullptr, "kelvane.hlp", HELP_QUIT, 0L);
 }

@@ -224,7 +224,7 @@ TEST_F(VibroDialogTest, FieldsTakeNineCharacters) {
     });
 }
 
-TEST_F(VibroDialogTest, HelpButtonAsksForTheContentsWithItsNumber) {
+TEST_F(VibroDialogTest, HelpButtonShowsItsOwnTopic) {
     ClearHelpRequests();
     HWND window = nullptr;
     run([&](TDialog& d) {
@@ -235,8 +235,10 @@ TEST_F(VibroDialogTest, HelpButtonAsksForTheContentsWithItsNumber) {
     ASSERT_EQ(HelpRequests().size(), 1u);
     EXPECT_EQ(HelpRequests()[0].window, window);
     EXPECT_EQ(HelpRequests()[0].file, "kelvane.hlp");
-    EXPECT_EQ(HelpRequests()[0].command, HELP_INDEX);
+    EXPECT_EQ(HelpRequests()[0].command, HELP_CONTEXT);
     EXPECT_EQ(HelpRequests()[0].data, 403u);
+    EXPECT_EQ(HelpViewerPage(), "403"); // the dialog's own topic
+    EXPECT_NE(HelpViewerText().find("Vibration Options"), std::string::npos);
     WinHelp(nullptr, "kelvane.hlp", HELP_QUIT, 0L);
 }
 

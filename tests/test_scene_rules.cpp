@@ -140,8 +140,9 @@ TEST(SceneRulesFrame, ScaleTakesTheSmallerRatioFromSixteenBitDifferences) {
 }
 
 TEST(SceneRulesFrame, FloorFirstThenTruncationTowardZero) {
-    // Scale 50.25, window centre (150.5, 100.5): near the left and top edges the floored offset
-    // plus the half-pixel centre is negative and is truncated toward zero.
+    // Scale 50.25, window centre (150.5, 100.5). Across, the nearest pixel of the offset plus the
+    // centre (a half rounding left); down, near the top edge the floored offset from the
+    // half-pixel centre is negative and is truncated toward zero.
     const MFrame f = makeFrame({-2, 2, 2, -2}, {0, 0, 301, 201});
     ASSERT_EQ(f.Scale, 50.25f);
     struct Case {
@@ -149,13 +150,13 @@ TEST(SceneRulesFrame, FloorFirstThenTruncationTowardZero) {
         int16_t X, Y;
     };
     const Case cases[] = {
-        {-3.0f, 0, 0, 100},        // floor(-150.75) + 150.5 = -0.5 -> 0
-        {-2.99f, 0, 0, 100},       // -151 + 150.5 -> 0
-        {-3.01f, 0, -1, 100},      // floor(-151.25) + 150.5 = -1.5 -> -1
+        {-3.0f, 0, 0, 100},        // -150.75 + 150.5 = -0.25 -> 0
+        {-2.99f, 0, 0, 100},       // -150.2475 + 150.5 -> 0
+        {-3.01f, 0, -1, 100},      // -151.25 + 150.5 = -0.75 -> -1
         {0, 2.0f, 150, 0},         // 100.5 - floor(100.5) = 0.5 -> 0
         {0, 2.01f, 150, 0},        // 100.5 - 101 = -0.5 -> 0
         {0, 2.04f, 150, -1},       // 100.5 - floor(102.51) = -1.5 -> -1
-        {2.99f, -1.99f, 300, 200}, // floor(150.25) + 150.5 = 300.5; 100.5 - floor(-100) = 200.5
+        {2.99f, -1.99f, 301, 200}, // 150.25 + 150.5 = 300.75 -> 301; 100.5 - floor(-100) = 200.5
     };
     for (const Case& c : cases) {
         int16_t X = 7;

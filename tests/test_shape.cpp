@@ -464,7 +464,7 @@ TEST(ShapeDrawTest, LatticePictureIsTheSameOnEveryPath) {
     gdiraster::setVectorShading(false);
     const QImage reference = drawLattice(false);
     const QImage labelled = drawLattice(true);
-    EXPECT_EQ(checksum(reference), 0x3c59f4229ccea847u) << std::hex << checksum(reference);
+    EXPECT_EQ(checksum(reference), 0x21717cc72acd874du) << std::hex << checksum(reference);
     EXPECT_NE(labelled, reference);
     for (bool wide : {false, true}) {
         SCOPED_TRACE(wide ? "eight at a time" : "four at a time");
@@ -498,7 +498,7 @@ TEST(ShapeDrawTest, LatticePictureIsTheSameDrawnInBands) {
             gdibands::setBandCount(bands);
             EXPECT_EQ(drawLattice(true), reference);
             if (!vector) {
-                EXPECT_EQ(checksum(drawLattice(false)), 0x3c59f4229ccea847u);
+                EXPECT_EQ(checksum(drawLattice(false)), 0x21717cc72acd874du);
             }
         }
     }
@@ -576,10 +576,10 @@ TEST(ShapeDrawTest, MoleculePictureIsTheStoredOneInAnyNumberOfBands) {
         TMatrix rotation;
         MPlotStyle style;
         uint64_t stored;
-    } cases[] = {{"square, labelled", TMatrix(1.0f), MPlotStyle(), 0x5be03e12e13befe4u},
-                 {"turned, labelled", turned, MPlotStyle(), 0x3d14ae8422bfc2c8u},
-                 {"turned", turned, plain, 0xbbc4b25f93ea1968u},
-                 {"turned, bonds alone", turned, bare, 0x23cc3481184bdd5bu}};
+    } cases[] = {{"square, labelled", TMatrix(1.0f), MPlotStyle(), 0x09cb91a2067ee6eau},
+                 {"turned, labelled", turned, MPlotStyle(), 0x23be28af30fee91au},
+                 {"turned", turned, plain, 0x2cec373f47169d1bu},
+                 {"turned, bonds alone", turned, bare, 0xbcccfe2fd0a4b9c8u}};
     gdiraster::setVectorShading(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -682,9 +682,9 @@ TEST(ShapeDrawTest, PictureListChangedAfterItWasMadeDrawsAndDiesByItsLinks) {
     TShape* after = Molecule2Shape(m, style, rotation);
     ASSERT_NE(before, nullptr);
     ASSERT_NE(after, nullptr);
-    EXPECT_EQ(latticeDrawing(before, 16), 0x5be03e12e13befe4u);
+    EXPECT_EQ(latticeDrawing(before, 16), 0x09cb91a2067ee6eau);
     before->delete_list();
-    EXPECT_EQ(latticeDrawing(after, 16), 0x5be03e12e13befe4u);
+    EXPECT_EQ(latticeDrawing(after, 16), 0x09cb91a2067ee6eau);
     after->delete_list();
     gdibands::setBandCount(0);
     gdiraster::setVectorShading(true);

@@ -660,10 +660,10 @@ TEST_F(VibroTest, SelectModeTemplateHoldsTheListAndThreeButtons) {
     const Row rows[] = {
         {ControlKind::ListBox, 350, "", 10, 20, 76, 75,
          WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_HASSTRINGS},
-        {ControlKind::StaticText, -1, "Symmetry, Frequency", 10, 5, 75, 8, SS_LEFT | WS_GROUP},
-        {ControlKind::PushButton, 1, "OK", 105, 5, 25, 14, WS_TABSTOP},
-        {ControlKind::PushButton, 2, "Cancel", 105, 25, 25, 14, WS_TABSTOP},
-        {ControlKind::PushButton, 11, "Help", 105, 45, 25, 14, WS_TABSTOP},
+        {ControlKind::StaticText, -1, "&Symmetry, Frequency", 10, 5, 75, 8, SS_LEFT | WS_GROUP},
+        {ControlKind::PushButton, 1, "&OK", 105, 5, 25, 14, WS_TABSTOP},
+        {ControlKind::PushButton, 2, "&Cancel", 105, 25, 25, 14, WS_TABSTOP},
+        {ControlKind::PushButton, 11, "&Help", 105, 45, 25, 14, WS_TABSTOP},
     };
     ASSERT_EQ(t->controls.size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {
@@ -797,8 +797,9 @@ TEST_F(VibroTest, DoubleClickAndHelpLeaveTheDialogOpen) {
     const HelpRequest& h = HelpRequests().back();
     EXPECT_EQ(h.window, dialogWindow);
     EXPECT_EQ(h.file, "kelvane.hlp");
-    EXPECT_EQ(h.command, 3u);
+    EXPECT_EQ(h.command, HELP_CONTEXT);
     EXPECT_EQ(h.data, 501u);
+    EXPECT_EQ(HelpViewerPage(), "501"); // the dialog's own topic
     WinHelp(nullptr, nullptr, HELP_QUIT, 0);
 }
 

@@ -46,5 +46,6 @@ BOOL MVibroDialog::CanClose() {
 }
 
 void MVibroDialog::HandleHelpButton(TMessage&) {
-    WinHelp(HWindow, szHelpFileName, HELP_CONTENTS, kHelpNumber);
+    // Its own topic: the contents command would show the contents whatever the number.
+    WinHelp(HWindow, szHelpFileName, HELP_CONTEXT, kHelpNumber);
 }

@@ -285,6 +285,52 @@ void FitWholeLines(ListBoxWidget* list) {
     list->resize(list->width(), lines * line + frame);
 }
 
+// The field a label names: the edit field or list on the label's row
+// nearest to its left (these templates put a label after its field), else
+// the nearest on its right, else the nearest one below that it stands over.
+// Only fields: buttons, check boxes and radio buttons have letters of their
+// own.
+const DialogControl* FieldOfLabel(const std::vector<DialogControl>& controls,
+                                  const DialogControlTemplate& label) {
+    const DialogControl* best = nullptr;
+    std::pair<int, int> bestRank; // where it stands (0 left, 1 right, 2 below), how far
+    for (const DialogControl& c : controls) {
+        const DialogControlTemplate& f = c.source;
+        if ((f.kind != ControlKind::Edit && f.kind != ControlKind::ListBox) || !c.widget)
+            continue;
+        const bool onRow = f.y < label.y + label.cy && label.y < f.y + f.cy;
+        const bool over = f.x < label.x + label.cx && label.x < f.x + f.cx;
+        std::pair<int, int> rank;
+        if (onRow && f.x + f.cx <= label.x)
+            rank = {0, label.x - (f.x + f.cx)};
+        else if (onRow && f.x >= label.x + label.cx)
+            rank = {1, f.x - (label.x + label.cx)};
+        else if (over && f.y >= label.y + label.cy)
+            rank = {2, f.y - (label.y + label.cy)};
+        else
+            continue;
+        if (!best || rank < bestRank) {
+            best = &c;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
+// A label's "&" letter (Alt+letter) puts the focus into the field it names.
+void LinkLabelsToFields(std::vector<DialogControl>& controls) {
+    for (DialogControl& c : controls) {
+        auto* label = dynamic_cast<QLabel*>(c.widget.data());
+        const QString text = TemplateText(c.source);
+        if (!label || (c.source.style & SS_NOPREFIX) || WithoutPrefix(text) == text)
+            continue;
+        if (const DialogControl* field = FieldOfLabel(controls, c.source)) {
+            label->setText(text);
+            label->setBuddy(field->widget);
+        }
+    }
+}
+
 // Links the automatic radio buttons of each group: a group runs from a
 // control with WS_GROUP to the control before the next one with WS_GROUP.
 void LinkRadioGroups(std::vector<DialogControl>& controls) {
@@ -388,6 +434,7 @@ bool Build(TDialog& dialog) {
         if (c.source.kind == ControlKind::GroupBox)
             c.widget->lower();
     LinkRadioGroups(d.controls);
+    LinkLabelsToFields(d.controls);
 
     dialog.HWindow = AttachWindowElement(&dialog, widget, widget);
     if (!dialog.HWindow) {
@@ -755,11 +802,11 @@ std::string ControlText(TDialog& dialog, int id) {
     if (auto* edit = dynamic_cast<QLineEdit*>(w))
         text = edit->text();
     else if (auto* button = dynamic_cast<QAbstractButton*>(w))
-        text = button->text();
+        text = WithoutPrefix(button->text());
     else if (auto* label = dynamic_cast<QLabel*>(w))
-        text = label->text();
+        text = label->buddy() ? WithoutPrefix(label->text()) : label->text();
     else if (auto* group = dynamic_cast<QGroupBox*>(w))
-        text = group->title();
+        text = WithoutPrefix(group->title());
     else if (auto* list = dynamic_cast<QListWidget*>(w)) {
         const QList<QListWidgetItem*> selected = list->selectedItems();
         if (!selected.isEmpty())

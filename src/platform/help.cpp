@@ -8,12 +8,14 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QUrl>
@@ -46,8 +48,9 @@ its topic.</li>
 <li><b>Back</b> returns to the topic shown before.</li>
 <li><b>Close</b>, or the Escape key, closes the help window.</li>
 </ul>
-<p>The program opens the help window again when you press a Help button. It
-opens beside the window that asked for it, so that window stays in reach.</p>)";
+<p>The program opens the help window again when you press a Help button, at
+that dialog's own topic. It opens beside the program's window and the dialog
+that asked for it, so both stay in reach.</p>)";
 
 struct Topic {
     QString name;
@@ -183,6 +186,12 @@ public:
         buttons->addStretch(1);
         buttons->addWidget(closeButton);
         connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
+        // Escape closes the viewer, as it does a dialog, whichever of its
+        // controls has the focus: a shortcut of the window comes before the
+        // control, which may take the key for itself (a line edit does).
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setContext(Qt::WindowShortcut);
+        connect(escape, &QShortcut::activated, this, [this] { close(); });
 
         pages = new QStackedWidget(this);
         browser = new QTextBrowser(pages);
@@ -307,7 +316,8 @@ public:
     }
 
 protected:
-    // Escape closes the viewer, as it does a dialog.
+    // Escape that reaches the viewer itself (sent to it, or left by a
+    // control) closes it too.
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
             close();
@@ -412,42 +422,79 @@ void DeleteViewer() {
     delete Viewer().data();
 }
 
-// Moves the viewer off the window that asked for help (a dialog, say), into
-// the widest free space of the screen beside it, shrunk to fit there: the
-// window that asked must stay in reach even where no window manager lets
-// the user move windows.
-void PlaceBeside(QWidget* viewer, HWND window) {
+// Puts the viewer into the widest free space of the screen beside the main
+// window and the window that asked for help (a dialog, say), shrunk to fit
+// there: both must stay in reach even where no window manager lets the user
+// move windows. A viewer that opens goes there (else it would open wherever
+// the system puts new windows, the screen's corner without a window
+// manager); one already open moves only when it covers them.
+void PlaceBeside(QWidget* viewer, HWND window, bool opening) {
     QWidget* frame = window ? FrameWidget(window) : nullptr;
     QWidget* asker = frame ? frame->window() : nullptr;
     if (!asker || !asker->isVisible())
         return;
-    const QRect taken = asker->frameGeometry();
-    if (!viewer->frameGeometry().intersects(taken))
+    QRect taken = asker->frameGeometry();
+    for (QWidget* owner = asker->parentWidget(); owner; owner = owner->parentWidget()) {
+        owner = owner->window();
+        if (owner->isVisible())
+            taken |= owner->frameGeometry();
+    }
+    if (!opening && !viewer->frameGeometry().intersects(taken))
         return;
     QScreen* screen = asker->screen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
+    // The frame the window manager puts round the viewer: known once it has
+    // been shown, else taken to be the asker's.
+    QSize frameExtra = viewer->frameGeometry().size() - viewer->size();
+    if (frameExtra.isNull() && viewer->frameGeometry() == viewer->geometry())
+        frameExtra = asker->frameGeometry().size() - asker->size();
+    const QSize smallest = viewer->minimumSizeHint().expandedTo(QSize(200, 150));
     const QRect spaces[] = {
         QRect(QPoint(taken.right() + 1, area.top()), area.bottomRight()),
         QRect(area.topLeft(), QPoint(taken.left() - 1, area.bottom())),
         QRect(QPoint(area.left(), taken.bottom() + 1), area.bottomRight()),
         QRect(area.topLeft(), QPoint(area.right(), taken.top() - 1)),
     };
+    // The space that shows the most of the viewer at the size it gets there.
     const QRect* best = nullptr;
-    for (const QRect& space : spaces)
-        if (space.isValid() &&
-            (!best || space.width() * space.height() > best->width() * best->height()))
+    QSize size;
+    long long bestShown = -1;
+    for (const QRect& space : spaces) {
+        if (!space.isValid())
+            continue;
+        const QSize fitted =
+            viewer->size().boundedTo(space.size() - frameExtra).expandedTo(smallest);
+        const QSize shown = (fitted + frameExtra).boundedTo(space.size());
+        const long long value = static_cast<long long>(shown.width()) * shown.height();
+        if (value > bestShown) {
             best = &space;
+            size = fitted;
+            bestShown = value;
+        }
+    }
     if (!best)
         return;
-    const QSize frameExtra = viewer->frameGeometry().size() - viewer->size();
-    const QSize size = viewer->size().boundedTo(best->size() - frameExtra);
-    viewer->resize(size.expandedTo(QSize(200, 150)));
-    viewer->move(best->topLeft());
+    viewer->resize(size);
+    // Against the windows it keeps clear of, level with them where the
+    // space allows, and on the screen where the space is too small.
+    const QSize outer = size + frameExtra;
+    const auto clamp = [](int v, int low, int high) { return std::max(low, std::min(v, high)); };
+    QPoint at;
+    if (best == &spaces[0] || best == &spaces[1]) {
+        at.setX(best == &spaces[0] ? best->left() : best->right() + 1 - outer.width());
+        at.setY(clamp(taken.top(), best->top(), best->bottom() + 1 - outer.height()));
+    } else {
+        at.setX(clamp(taken.left(), best->left(), best->right() + 1 - outer.width()));
+        at.setY(best == &spaces[2] ? best->top() : best->bottom() + 1 - outer.height());
+    }
+    at.setX(clamp(at.x(), area.left(), area.right() + 1 - outer.width()));
+    at.setY(clamp(at.y(), area.top(), area.bottom() + 1 - outer.height()));
+    viewer->move(at);
 }
 
-HelpViewer* OpenViewer() {
+HelpViewer* OpenViewer(HWND window) {
     if (!Viewer()) {
         Viewer() = new HelpViewer;
         static bool cleanupAdded = false;
@@ -458,6 +505,7 @@ HelpViewer* OpenViewer() {
         }
     }
     HelpViewer* viewer = Viewer().data();
+    PlaceBeside(viewer, window, !viewer->isVisible());
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
@@ -513,8 +561,7 @@ BOOL Help(HWND window, const char* file, UINT command, DWORD data, const char* k
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return FALSE; // no windows to show it in
     const std::string* document = DocumentOf(file);
-    HelpViewer* viewer = OpenViewer();
-    PlaceBeside(viewer, window);
+    HelpViewer* viewer = OpenViewer(window);
     viewer->SetDocument(QString::fromLocal8Bit(file), document);
     switch (command) {
     case HELP_CONTEXT:

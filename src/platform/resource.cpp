@@ -75,6 +75,13 @@ const DialogTemplate* FindDialogTemplate(const char* name) {
     return Find(Resources().dialogs, name);
 }
 
+std::vector<std::string> DialogTemplateNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : Resources().dialogs)
+        names.push_back(entry.first);
+    return names;
+}
+
 const char* const* FindIconData(const char* name) {
     const char* const* const* found = Find(Resources().icons, name);
     return found ? *found : nullptr;

@@ -170,6 +170,8 @@ void RegisterHelpDocument(const char* name, std::string html);
 const MenuTemplate* FindMenuTemplate(const char* name);
 const AcceleratorTable* FindAcceleratorTable(const char* name);
 const DialogTemplate* FindDialogTemplate(const char* name);
+// The names every dialog template is registered under (upper-cased), in order.
+std::vector<std::string> DialogTemplateNames();
 const char* const* FindIconData(const char* name);
 const IconArt* FindIconArt(const char* name);
 const std::string* FindHelpDocument(const char* name);

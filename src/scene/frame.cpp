@@ -71,6 +71,10 @@ void MFrame::UCS2WCSExact(float x, float y, double& X, double& Y) const {
     const double cy = (static_cast<double>(UCS.top) + UCS.bottom) / 2.0;
     const double mx = static_cast<int16_t>(WCS.left + WCS.right) / 2.0;
     const double my = static_cast<int16_t>(WCS.top + WCS.bottom) / 2.0;
-    X = std::floor((x - cx) * Scale) + mx;
+    // Across, the nearest pixel (a half rounds left), so that points as far left as right of the
+    // user centre land as far from the window centre: the two panes of a stereo pair turn an atom
+    // on the centre line by equal and opposite amounts. Rounding the offset down before adding a
+    // centre that ends in .5 put such an atom a pixel or two nearer one side.
+    X = std::ceil((x - cx) * Scale + (mx - 0.5));
     Y = my - std::floor((y - cy) * Scale);
 }

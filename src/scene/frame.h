@@ -24,9 +24,11 @@ public:
     // taken as 2 x 2 units about its centre; a window area of zero width or height gives 0.
     void setScale();
 
-    // Maps the user point (x, y) to the window point (X, Y): floor of the scaled offset from the
-    // user centre, plus the window centre, truncated toward zero. Results beyond the 16-bit
-    // range are clamped to it; a coordinate that is not a number maps to -32768.
+    // Maps the user point (x, y) to the window point (X, Y): across, the scaled offset from the
+    // user centre plus the window centre, rounded to the nearest pixel with a half rounded left;
+    // down, the window centre less the floor of the scaled offset, truncated toward zero.
+    // Results beyond the 16-bit range are clamped to it; a coordinate that is not a number maps
+    // to -32768.
     void UCS2WCS(float x, float y, int16_t& X, int16_t& Y) const;
     // The same point before the truncation and the clamping.
     void UCS2WCSExact(float x, float y, double& X, double& Y) const;

@@ -45,7 +45,7 @@ public:
     }
 
     void exact(float x, float y, double& X, double& Y) const {
-        X = floorOf((x - cx) * scale) + mx;
+        X = -floorOf((0.5 - mx) - (x - cx) * scale); // ceil(offset + mx - 0.5)
         Y = my - floorOf((y - cy) * scale);
     }
 

@@ -184,7 +184,7 @@ BOOL MColorOptionDialog::CanClose() {
 }
 
 void MColorOptionDialog::HandleHelpButton(TMessage&) {
-    WinHelp(HWindow, kHelpFile, HELP_INDEX, 401L);
+    WinHelp(HWindow, kHelpFile, HELP_CONTEXT, 401L);
 }
 
 // --------------------------------------------------------------- input
@@ -212,7 +212,7 @@ BOOL MInputOptionDialog::CanClose() {
 }
 
 void MInputOptionDialog::HandleHelpButton(TMessage&) {
-    WinHelp(HWindow, kHelpFile, HELP_INDEX, 400L);
+    WinHelp(HWindow, kHelpFile, HELP_CONTEXT, 400L);
 }
 
 // ----------------------------------------------------------- chemistry
@@ -278,5 +278,5 @@ BOOL MChemistryOptionDialog::CanClose() {
 }
 
 void MChemistryOptionDialog::HandleHelpButton(TMessage&) {
-    WinHelp(HWindow, kHelpFile, HELP_INDEX, 402L);
+    WinHelp(HWindow, kHelpFile, HELP_CONTEXT, 402L);
 }

@@ -52,5 +52,6 @@ BOOL MVibroOptionDialog::CanClose() {
 }
 
 void MVibroOptionDialog::HandleHelpButton(TMessage&) {
-    WinHelp(HWindow, "kelvane.hlp", HELP_INDEX, 403L);
+    // Its own topic: the contents command would show the contents whatever the number.
+    WinHelp(HWindow, "kelvane.hlp", HELP_CONTEXT, 403L);
 }
