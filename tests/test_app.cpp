@@ -16,6 +16,9 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1215,6 +1218,52 @@ TEST_F(AppTest, SaveWritesTheSettingsAndClosingWritesNothing) {
     EXPECT_EQ(HelpRequests()[0].command, HELP_QUIT);
     EXPECT_EQ(HelpRequests()[0].file, "");
     ChemistryInfo::BondFudge = 1.12f;
+}
+
+// A process that has ended: its id runs nothing until the system reuses it.
+pid_t EndedProcess() {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Saves killed before their rename leave temporaries beside the file: the
+// next Save removes those of processes that no longer run, keeps a running
+// process's (it may be writing it now) and anything else, and leaves the
+// file whole.
+TEST_F(AppTest, SaveRemovesTemporariesOfEndedProcesses) {
+    const fs::path folder = fs::path(IniPath()).parent_path();
+    fs::create_directories(folder);
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string running = std::to_string(getppid());
+    const struct {
+        std::string name;
+        bool kept;
+    } cases[] = {
+        {"kelvane.ini.new-" + ended + "-1", false},
+        {"kelvane.ini.new-" + ended + "-27", false},
+        {"kelvane.ini.new-" + running + "-1", true},
+        {"kelvane.ini.new-" + ended, true},        // not the pattern: no serial
+        {"kelvane.ini.new-" + ended + "-x", true}, // nor this
+        {"other.ini.new-" + ended + "-1", true},   // another file's
+        {"kelvane.ini.old-" + ended + "-1", true},
+    };
+    for (const auto& c : cases)
+        std::ofstream(folder / c.name) << "[PLOT]\nAngle=";
+    fs::create_directory(folder / ("kelvane.ini.new-" + ended + "-2")); // not a regular file
+    main->PlotStyle.Angle = 5;
+    MessageBoxRecorder boxes;
+    Command(CM_SAVEOPTIONS);
+    EXPECT_TRUE(boxes.calls.empty());
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(folder / c.name), c.kept) << c.name;
+    EXPECT_TRUE(fs::is_directory(folder / ("kelvane.ini.new-" + ended + "-2")));
+    EXPECT_NE(ReadAll(IniPath()).find("Angle=500"), std::string::npos);
+    for (const auto& c : cases)
+        fs::remove(folder / c.name);
+    fs::remove(folder / ("kelvane.ini.new-" + ended + "-2"));
 }
 
 TEST_F(AppTest, SettingsFromTheFileAreLoadedAtStart) {
