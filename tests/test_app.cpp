@@ -37,6 +37,7 @@
 #include "model/molecule.h"
 #include "platform/clipboard.h"
 #include "platform/dialog.h"
+#include "platform/gdi_bands.h"
 #include "platform/gdi_p.h"
 #include "platform/help.h"
 #include "platform/icon.h"
@@ -1094,6 +1095,38 @@ TEST_F(AppTest, APartialPaintGivesThePictureOfAFullOne) {
     InvalidateRect(pane, &part, FALSE);
     ProcessPendingMessages();
     EXPECT_EQ(Pane(0), full);
+}
+
+// A cubic lattice of carbon atoms 1.5 angstrom apart, side atoms a side: a
+// picture large enough that every drawing step shares its work out in bands.
+std::string LatticeXyz(int side) {
+    std::ostringstream text;
+    text << side * side * side << "\nlattice\n";
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            for (int k = 0; k < side; ++k)
+                text << "C " << 1.5 * i << ' ' << 1.5 * j << ' ' << 1.5 * k << '\n';
+    return text.str();
+}
+
+// Drawing threads the system refuses to start: their bands are drawn on the
+// painting thread, and the pane shows the picture of one band.
+TEST_F(AppTest, APaintWhoseDrawingThreadsCannotStartDrawsThePicture) {
+    gdibands::setBandCount(1);
+    Open(WriteFile("lattice.xyz", LatticeXyz(23)));
+    ASSERT_EQ(MainMolecule.nAtoms, 23 * 23 * 23);
+    const QImage reference = Pane(0);
+    ASSERT_GT(CountPixels(reference, [](QRgb c) { return !IsWhite(c); }), 10000);
+    for (const int starts : {0, 1, 3}) {
+        SCOPED_TRACE(starts);
+        SetBandThreadStarts(starts);
+        gdibands::setBandCount(8);
+        main->RepaintPlots();
+        ProcessPendingMessages();
+        EXPECT_EQ(Pane(0), reference);
+    }
+    SetBandThreadStarts(-1);
+    gdibands::setBandCount(0);
 }
 
 TEST_F(AppTest, WithAtomsAndBondsOffThePaneIsWhite) {
