@@ -1129,6 +1129,35 @@ TEST_F(AppTest, APaintWhoseDrawingThreadsCannotStartDrawsThePicture) {
     gdibands::setBandCount(0);
 }
 
+// The threads of this process, from /proc.
+int ProcessThreads() {
+    int threads = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++threads;
+    }
+    return threads;
+}
+
+// Bands are chosen from a picture's work: a small molecule is drawn on the
+// painting thread alone, a large one starts the drawing threads when it is
+// first painted (where the machine has more than one core).
+TEST_F(AppTest, OnlyAPictureWorthBandsStartsDrawingThreads) {
+    SetBandThreadStarts(-1); // no threads running from earlier pictures
+    const int idle = ProcessThreads();
+    for (const char* file : {"water.xyz", "benzene.xyz"}) {
+        Open(kExamples + file);
+        main->RepaintPlots();
+        ProcessPendingMessages();
+        EXPECT_GT(CountPixels(Pane(0), [](QRgb c) { return !IsWhite(c); }), 100) << file;
+        EXPECT_EQ(ProcessThreads(), idle) << file;
+    }
+    if (gdibands::bandCount() > 1) {
+        Open(WriteFile("lattice.xyz", LatticeXyz(23)));
+        EXPECT_GT(ProcessThreads(), idle);
+    }
+}
+
 TEST_F(AppTest, WithAtomsAndBondsOffThePaneIsWhite) {
     Open(kExamples + "water.xyz");
     main->PlotStyle.ShowAtoms = 0;

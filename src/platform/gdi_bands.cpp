@@ -223,6 +223,13 @@ int bandCount() {
     return chosen > 0 ? chosen : fromCores();
 }
 
+int bandsFor(size_t work, size_t workPerBand) {
+    if (chosen > 0)
+        return chosen;
+    const size_t worth = workPerBand > 0 ? work / workPerBand : work;
+    return static_cast<int>(std::clamp<size_t>(worth, 1, static_cast<size_t>(fromCores())));
+}
+
 void run(int count, const std::function<void(int)>& band) {
     if (count <= 1) {
         if (count == 1)
