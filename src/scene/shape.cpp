@@ -733,8 +733,7 @@ bool drawNoted(const Mapping& mapping, bool& relinked) {
 
 void TShape::draw_list() const {
     // The surface draws the whole list in bands of rows at once, at the end (or as a shape's
-    // drawing throws).
-    // drawings: about how many the list draws, from which the bands are chosen.
+    // drawing throws), in as many bands as the drawings the list makes are worth.
     struct Batch {
         HDC dc;
         Batch(HDC dc_, std::size_t drawings) : dc(dc_) { BeginDrawingBatch(dc, drawings); }
