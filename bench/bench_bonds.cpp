@@ -1,12 +1,12 @@
 // Bond search on large molecules: the cell grid against the all-pairs loop it must reproduce.
-// Prints the median time of each run and, per molecule, how many times faster the grid is, then
-// the peak memory of the whole run. Besides real-density structures (a water box, a protein-like
-// ball, a diamond lattice) and a liquid 5.8 times denser than water, it runs files no chemist
-// writes: every atom at one point, every atom in a 1 angstrom cube, and a plain lattice at a bond
-// tolerance of 10, where nearly every pair is within bonding distance; a pile of atoms without
-// a radius at one point, where no pair bonds; and hydrogens too far apart to bond with one
-// francium among them. Then File Open's read and bond search of 32,767-atom files of the three
-// input types.
+// Prints the median time of each run and, per molecule, how many times faster the grid is (where
+// the all-pairs loop searched every pair), then the peak memory of the whole run. Besides
+// real-density structures (a water box, a protein-like ball, a diamond lattice) and a liquid 5.8
+// times denser than water, it runs files no chemist writes: every atom at one point, every atom in
+// a 1 angstrom cube, and a plain lattice at a bond tolerance of 10, where nearly every pair is
+// within bonding distance; a pile of atoms without a radius at one point, where no pair bonds; and
+// hydrogens too far apart to bond with one francium among them. Then File Open's read and bond
+// search of 32,767-atom files of the three input types.
 
 #include <benchmark/benchmark.h>
 
@@ -141,6 +141,8 @@ void BM_AllPairs(benchmark::State& state) {
         benchmark::DoNotOptimize(m.Bonds.data());
     }
     state.counters["bonds"] = static_cast<double>(m.nBonds);
+    // 1 when the loop stopped at the bond bound: it did not search all pairs.
+    state.counters["stopped"] = m.bondLimitReached() ? 1 : 0;
 }
 
 BENCHMARK(BM_Grid)
@@ -236,12 +238,15 @@ class MedianReporter : public benchmark::ConsoleReporter {
 public:
     MedianReporter() : ConsoleReporter(OO_Tabular) {}
     std::map<std::string, double> medians; // "atoms:.../kind:..." -> ms, per method
+    std::map<std::string, bool> stopped;   // runs that stopped at the bond bound
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.aggregate_name == "median") {
                 const std::string name = run.benchmark_name();
                 medians[name] = run.GetAdjustedRealTime();
+                const auto found = run.counters.find("stopped");
+                stopped[name] = found != run.counters.end() && found->second.value > 0.5;
             }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -260,15 +265,30 @@ int main(int argc, char** argv) {
         std::string args = name.substr(8);
         args = args.substr(0, args.find("/repeats"));
         double pairsMs = 0;
+        bool pairsStopped = false;
         for (const auto& [other, ms] : reporter.medians)
-            if (other.rfind("BM_AllPairs/" + args, 0) == 0)
+            if (other.rfind("BM_AllPairs/" + args + "/", 0) == 0) {
                 pairsMs = ms;
+                pairsStopped = reporter.stopped[other];
+            }
         const size_t slash = args.find('/');
         const int kind = std::stoi(args.substr(args.find(':', slash) + 1));
         const std::string label = args.substr(6, slash - 6) + " atoms, " +
                                   (kind >= 0 && kind < Kinds ? KindNames[kind] : "?");
-        std::printf("%-30s %10.3f %12.3f %10.1f\n", label.c_str(), gridMs, pairsMs,
-                    pairsMs > 0 ? pairsMs / gridMs : 0.0);
+        // No ratio where the all-pairs loop did not run, stopped at the bond bound before it
+        // searched every pair, or took too little to time.
+        if (pairsMs <= 0.0) {
+            std::printf("%-30s %10.3f %12s %17s\n", label.c_str(), gridMs, "not run", "-");
+        } else if (pairsStopped) {
+            std::printf("%-30s %10.3f %12.3f %17s\n", label.c_str(), gridMs, pairsMs,
+                        "- (stopped at bound)");
+        } else if (pairsMs < 0.001 || gridMs < 0.001) {
+            std::printf("%-30s %10.3f %12.3f %17s\n", label.c_str(), gridMs, pairsMs,
+                        "- (too short)");
+        } else {
+            std::printf("%-30s %10.3f %12.3f %10.1f\n", label.c_str(), gridMs, pairsMs,
+                        pairsMs / gridMs);
+        }
     }
     std::printf("\nopen (read + bonds) of 32767 atoms, median ms:\n");
     for (const auto& [name, ms] : reporter.medians) {

@@ -1,8 +1,9 @@
-// One picture of a large molecule: Molecule2Shape (with its sort), drawing every shape into a
-// 1000 x 800 memory surface, and destroying the list, as a pane's paint does. The phases are
-// also timed one by one. Phases that draw, and Molecule2Shape, which shares its work out to the
-// same threads, run on as many threads as the machine's cores give and on one (counter
-// "bands").
+// Pictures of molecules of 1,000 to 32,767 atoms: Molecule2Shape (with its sort), drawing every
+// shape into a 1000 x 800 memory surface, and destroying the list, as a pane's paint does. The
+// two largest are also timed phase by phase. Phases that draw, and Molecule2Shape, which shares
+// its work out to the same threads, run as the program runs them ("bands:auto") and on one band;
+// the whole picture also in a band for every core. Each benchmark selects its own scene's surface
+// and frame before it starts.
 
 #include <algorithm>
 #include <memory>
@@ -31,16 +32,29 @@ constexpr int Height = 800;
 
 enum Kind { Protein, Lattice };
 
+// The molecules pictured: proteins of 1,000 to 11,000 atoms and the largest lattice.
+struct Molecule {
+    const char* name;
+    Kind kind;
+    int atoms;
+    bool everyPhase; // timed phase by phase too, else as a whole picture only
+};
+constexpr Molecule Molecules[] = {{"protein1000", Protein, 1000, false},
+                                  {"protein4000", Protein, 4000, false},
+                                  {"protein11000", Protein, 11000, true},
+                                  {"lattice32767", Lattice, 32767, true}};
+constexpr size_t MoleculeCount = sizeof Molecules / sizeof Molecules[0];
+
 // A molecule fitted to a white 1000 x 800 memory surface, as File Open leaves a pane.
 class Scene {
 public:
-    explicit Scene(Kind kind) {
+    explicit Scene(const Molecule& m) {
         ChemistryInfo info;
         ChemistryInfo::BondFudge = 1.12f;
-        if (kind == Protein)
-            MakeProtein(molecule, 11000);
+        if (m.kind == Protein)
+            MakeProtein(molecule, m.atoms);
         else
-            MakeLattice(molecule, 32767);
+            MakeLattice(molecule, m.atoms);
         molecule.GenerateBonds();
         rotation = TMatrix(0, 0.4f);
         rotation *= TMatrix(2, 0.6f);
@@ -49,13 +63,9 @@ public:
         bitmap = CreateCompatibleBitmap(dc, Width, Height);
         old = SelectObject(dc, bitmap);
         const float c = molecule.OutsideRadius() * 1.2f;
-        MFrame frame;
         frame.setWCS(0, 0, Width, Height);
         frame.setUCS(-c, c, c, -c);
         frame.setScale();
-        CurrentWindow::DC = dc;
-        CurrentWindow::Frame = frame;
-        CurrentWindow::rc = RECT{0, 0, Width, Height};
     }
     ~Scene() {
         SelectObject(dc, old);
@@ -65,6 +75,22 @@ public:
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
+    // Makes this scene's surface, frame and rectangle the ones shapes draw through: scenes are
+    // built once and in turn, and each benchmark draws the scene it names.
+    void select() const {
+        CurrentWindow::DC = dc;
+        CurrentWindow::Frame = frame;
+        CurrentWindow::rc = rc;
+    }
+    bool selected() const {
+        const MFrame& f = CurrentWindow::Frame;
+        return CurrentWindow::DC == dc && CurrentWindow::rc.left == rc.left &&
+               CurrentWindow::rc.top == rc.top && CurrentWindow::rc.right == rc.right &&
+               CurrentWindow::rc.bottom == rc.bottom && f.Scale == frame.Scale &&
+               f.UCS.left == frame.UCS.left && f.UCS.top == frame.UCS.top &&
+               f.UCS.right == frame.UCS.right && f.UCS.bottom == frame.UCS.bottom;
+    }
+
     void clear() const { BitBlt(dc, 0, 0, Width, Height, nullptr, 0, 0, WHITENESS); }
 
     TMolecule molecule;
@@ -73,18 +99,28 @@ public:
     HDC dc = nullptr;
 
 private:
+    MFrame frame;
+    RECT rc{0, 0, Width, Height};
     HBITMAP bitmap = nullptr;
     HBITMAP old = nullptr;
 };
 
 // Built once per molecule: finding the bonds of the lattice is not what is measured. Released
 // before main returns, while the drawing objects they hold can still be released.
-std::unique_ptr<Scene> scenes[2];
+std::unique_ptr<Scene> scenes[MoleculeCount];
 
-Scene& scene(Kind kind) {
-    if (!scenes[kind])
-        scenes[kind] = std::make_unique<Scene>(kind);
-    return *scenes[kind];
+// The scene of molecule m, selected for drawing; null, with the benchmark stopped, when the
+// drawing globals do not name it.
+Scene* scene(benchmark::State& state, size_t m) {
+    if (!scenes[m])
+        scenes[m] = std::make_unique<Scene>(Molecules[m]);
+    Scene& s = *scenes[m];
+    s.select();
+    if (!s.selected()) {
+        state.SkipWithError("the drawing globals do not name the scene's surface");
+        return nullptr;
+    }
+    return &s;
 }
 
 void count(benchmark::State& state, const Scene& s, const TShape* list) {
@@ -97,8 +133,11 @@ void count(benchmark::State& state, const Scene& s, const TShape* list) {
 }
 
 // The whole picture: convert and sort, draw, destroy.
-void BM_Picture(benchmark::State& state, Kind kind) {
-    Scene& s = scene(kind);
+void BM_Picture(benchmark::State& state, size_t m) {
+    Scene* const selected = scene(state, m);
+    if (!selected)
+        return;
+    Scene& s = *selected;
     for (auto _ : state) {
         s.clear();
         TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
@@ -111,8 +150,11 @@ void BM_Picture(benchmark::State& state, Kind kind) {
 }
 
 // The whole picture without atom labels: what the shapes other than text cost.
-void BM_PictureUnlabelled(benchmark::State& state, Kind kind) {
-    Scene& s = scene(kind);
+void BM_PictureUnlabelled(benchmark::State& state, size_t m) {
+    Scene* const selected = scene(state, m);
+    if (!selected)
+        return;
+    Scene& s = *selected;
     MPlotStyle style = s.style;
     style.LabelAtoms = 0;
     for (auto _ : state) {
@@ -124,8 +166,11 @@ void BM_PictureUnlabelled(benchmark::State& state, Kind kind) {
 }
 
 // Molecule2Shape alone (building the shapes and sorting them).
-void BM_Convert(benchmark::State& state, Kind kind) {
-    Scene& s = scene(kind);
+void BM_Convert(benchmark::State& state, size_t m) {
+    Scene* const selected = scene(state, m);
+    if (!selected)
+        return;
+    Scene& s = *selected;
     for (auto _ : state) {
         TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
         state.PauseTiming();
@@ -147,8 +192,11 @@ void kept(TShape* list) {
 }
 
 // sort_list alone, on the picture's shapes linked in a shuffled order.
-void BM_Sort(benchmark::State& state, Kind kind) {
-    Scene& s = scene(kind);
+void BM_Sort(benchmark::State& state, size_t m) {
+    Scene* const selected = scene(state, m);
+    if (!selected)
+        return;
+    Scene& s = *selected;
     TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
     std::vector<TShape*> shapes;
     for (TShape* p = list; p; p = p->next)
@@ -166,8 +214,11 @@ void BM_Sort(benchmark::State& state, Kind kind) {
 }
 
 // sort_list alone, on the list a paint hands it: Molecule2Shape's, already far to near.
-void BM_SortAsPainted(benchmark::State& state, Kind kind) {
-    Scene& s = scene(kind);
+void BM_SortAsPainted(benchmark::State& state, size_t m) {
+    Scene* const selected = scene(state, m);
+    if (!selected)
+        return;
+    Scene& s = *selected;
     TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
     for (auto _ : state) {
         list = sort_list(list);
@@ -177,8 +228,11 @@ void BM_SortAsPainted(benchmark::State& state, Kind kind) {
 }
 
 // draw_list alone.
-void BM_Draw(benchmark::State& state, Kind kind) {
-    Scene& s = scene(kind);
+void BM_Draw(benchmark::State& state, size_t m) {
+    Scene* const selected = scene(state, m);
+    if (!selected)
+        return;
+    Scene& s = *selected;
     TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
     for (auto _ : state) {
         state.PauseTiming();
@@ -190,8 +244,11 @@ void BM_Draw(benchmark::State& state, Kind kind) {
 }
 
 // draw_list of the picture's shapes of one class only, in picture order.
-template <class Shape> void BM_DrawOnly(benchmark::State& state, Kind kind) {
-    Scene& s = scene(kind);
+template <class Shape> void BM_DrawOnly(benchmark::State& state, size_t m) {
+    Scene* const selected = scene(state, m);
+    if (!selected)
+        return;
+    Scene& s = *selected;
     TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
     std::vector<TShape*> all;
     std::vector<TShape*> links;
@@ -221,8 +278,11 @@ template <class Shape> void BM_DrawOnly(benchmark::State& state, Kind kind) {
 }
 
 // delete_list alone.
-void BM_Delete(benchmark::State& state, Kind kind) {
-    Scene& s = scene(kind);
+void BM_Delete(benchmark::State& state, size_t m) {
+    Scene* const selected = scene(state, m);
+    if (!selected)
+        return;
+    Scene& s = *selected;
     for (auto _ : state) {
         state.PauseTiming();
         TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
@@ -309,15 +369,10 @@ void registerCrowded() {
                 [crowd = c.crowd](benchmark::State& state) { BM_CrowdedPaint(state, crowd); });
 }
 
-const struct {
-    const char* name;
-    Kind kind;
-} Molecules[] = {{"protein11000", Protein}, {"lattice32767", Lattice}};
-
 void registerAll() {
     const struct {
         const char* name;
-        void (*run)(benchmark::State&, Kind);
+        void (*run)(benchmark::State&, size_t);
     } phases[] = {{"Picture", BM_Picture},
                   {"PictureUnlabelled", BM_PictureUnlabelled},
                   {"Convert", BM_Convert},
@@ -328,26 +383,32 @@ void registerAll() {
                   {"DrawLabels", BM_DrawOnly<TLabel>},
                   {"DrawBonds", BM_DrawOnly<TCylinder>},
                   {"Delete", BM_Delete}};
-    // The drawing phases and Molecule2Shape also in one band, on the calling thread alone.
+    // The drawing phases and Molecule2Shape also in one band, on the calling thread alone;
+    // "bands:auto" is as the program draws: in as many bands as the cores give.
     const int cores = gdibands::bandCount();
     for (const auto& phase : phases)
-        for (const auto& m : Molecules) {
-            const bool draws = std::string(phase.name).rfind("Picture", 0) == 0 ||
-                               std::string(phase.name).rfind("Draw", 0) == 0 ||
-                               std::string(phase.name) == "Convert";
-            std::vector<int> counts{cores};
+        for (size_t m = 0; m < MoleculeCount; ++m) {
+            const std::string phaseName = phase.name;
+            if (!Molecules[m].everyPhase && phaseName != "Picture")
+                continue;
+            const bool draws = phaseName.rfind("Picture", 0) == 0 ||
+                               phaseName.rfind("Draw", 0) == 0 || phaseName == "Convert";
+            std::vector<int> counts{0};
             if (draws && cores > 1)
                 counts.push_back(1);
+            // The whole picture also in a band for every core, whatever its work.
+            if (phaseName == "Picture" && cores > 1)
+                counts.push_back(cores);
             for (int bands : counts) {
-                const std::string name = std::string(phase.name) + "/" + m.name +
-                                         (draws ? "/bands:" + std::to_string(bands) : "");
+                const std::string name =
+                    phaseName + "/" + Molecules[m].name +
+                    (draws ? "/bands:" + (bands == 0 ? std::string("auto") : std::to_string(bands))
+                           : "");
                 benchmark::internal::Benchmark* b = registerInBands(
-                    name, bands, [run = phase.run, kind = m.kind](benchmark::State& state) {
-                        run(state, kind);
-                    });
+                    name, bands, [run = phase.run, m](benchmark::State& state) { run(state, m); });
                 // Each destruction needs a list made outside the timing: a number of them
                 // that does not grow as destroying gets faster.
-                if (std::string(phase.name) == "Delete")
+                if (phaseName == "Delete")
                     b->Iterations(200);
             }
         }

@@ -25,6 +25,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -45,6 +48,7 @@
 #include "model/molecule.h"
 #include "platform/clipboard.h"
 #include "platform/dialog.h"
+#include "platform/gdi_bands.h"
 #include "platform/gdi_p.h"
 #include "platform/help.h"
 #include "platform/icon.h"
@@ -1506,6 +1510,67 @@ TEST_F(AppTest, APartialPaintGivesThePictureOfAFullOne) {
     EXPECT_EQ(Pane(0), full);
 }
 
+// A cubic lattice of carbon atoms 1.5 angstrom apart, side atoms a side: a
+// picture large enough that every drawing step shares its work out in bands.
+std::string LatticeXyz(int side) {
+    std::ostringstream text;
+    text << side * side * side << "\nlattice\n";
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            for (int k = 0; k < side; ++k)
+                text << "C " << 1.5 * i << ' ' << 1.5 * j << ' ' << 1.5 * k << '\n';
+    return text.str();
+}
+
+// Drawing threads the system refuses to start: their bands are drawn on the
+// painting thread, and the pane shows the picture of one band.
+TEST_F(AppTest, APaintWhoseDrawingThreadsCannotStartDrawsThePicture) {
+    gdibands::setBandCount(1);
+    Open(WriteFile("lattice.xyz", LatticeXyz(23)));
+    ASSERT_EQ(MainMolecule.nAtoms, 23 * 23 * 23);
+    const QImage reference = Pane(0);
+    ASSERT_GT(CountPixels(reference, [](QRgb c) { return !IsWhite(c); }), 10000);
+    for (const int starts : {0, 1, 3}) {
+        SCOPED_TRACE(starts);
+        SetBandThreadStarts(starts);
+        gdibands::setBandCount(8);
+        main->RepaintPlots();
+        ProcessPendingMessages();
+        EXPECT_EQ(Pane(0), reference);
+    }
+    SetBandThreadStarts(-1);
+    gdibands::setBandCount(0);
+}
+
+// The threads of this process, from /proc.
+int ProcessThreads() {
+    int threads = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++threads;
+    }
+    return threads;
+}
+
+// Bands are chosen from a picture's work: a small molecule is drawn on the
+// painting thread alone, a large one starts the drawing threads when it is
+// first painted (where the machine has more than one core).
+TEST_F(AppTest, OnlyAPictureWorthBandsStartsDrawingThreads) {
+    SetBandThreadStarts(-1); // no threads running from earlier pictures
+    const int idle = ProcessThreads();
+    for (const char* file : {"water.xyz", "benzene.xyz"}) {
+        Open(kExamples + file);
+        main->RepaintPlots();
+        ProcessPendingMessages();
+        EXPECT_GT(CountPixels(Pane(0), [](QRgb c) { return !IsWhite(c); }), 100) << file;
+        EXPECT_EQ(ProcessThreads(), idle) << file;
+    }
+    if (gdibands::bandCount() > 1) {
+        Open(WriteFile("lattice.xyz", LatticeXyz(23)));
+        EXPECT_GT(ProcessThreads(), idle);
+    }
+}
+
 TEST_F(AppTest, WithAtomsAndBondsOffThePaneIsWhite) {
     Open(kExamples + "water.xyz");
     main->PlotStyle.ShowAtoms = 0;
@@ -1628,6 +1693,52 @@ TEST_F(AppTest, SaveWritesTheSettingsAndClosingWritesNothing) {
     EXPECT_EQ(HelpRequests()[0].command, HELP_QUIT);
     EXPECT_EQ(HelpRequests()[0].file, "");
     ChemistryInfo::BondFudge = 1.12f;
+}
+
+// A process that has ended: its id runs nothing until the system reuses it.
+pid_t EndedProcess() {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Saves killed before their rename leave temporaries beside the file: the
+// next Save removes those of processes that no longer run, keeps a running
+// process's (it may be writing it now) and anything else, and leaves the
+// file whole.
+TEST_F(AppTest, SaveRemovesTemporariesOfEndedProcesses) {
+    const fs::path folder = fs::path(IniPath()).parent_path();
+    fs::create_directories(folder);
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string running = std::to_string(getppid());
+    const struct {
+        std::string name;
+        bool kept;
+    } cases[] = {
+        {"kelvane.ini.new-" + ended + "-1", false},
+        {"kelvane.ini.new-" + ended + "-27", false},
+        {"kelvane.ini.new-" + running + "-1", true},
+        {"kelvane.ini.new-" + ended, true},        // not the pattern: no serial
+        {"kelvane.ini.new-" + ended + "-x", true}, // nor this
+        {"other.ini.new-" + ended + "-1", true},   // another file's
+        {"kelvane.ini.old-" + ended + "-1", true},
+    };
+    for (const auto& c : cases)
+        std::ofstream(folder / c.name) << "[PLOT]\nAngle=";
+    fs::create_directory(folder / ("kelvane.ini.new-" + ended + "-2")); // not a regular file
+    main->PlotStyle.Angle = 5;
+    MessageBoxRecorder boxes;
+    Command(CM_SAVEOPTIONS);
+    EXPECT_TRUE(boxes.calls.empty());
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(folder / c.name), c.kept) << c.name;
+    EXPECT_TRUE(fs::is_directory(folder / ("kelvane.ini.new-" + ended + "-2")));
+    EXPECT_NE(ReadAll(IniPath()).find("Angle=500"), std::string::npos);
+    for (const auto& c : cases)
+        fs::remove(folder / c.name);
+    fs::remove(folder / ("kelvane.ini.new-" + ended + "-2"));
 }
 
 TEST_F(AppTest, SettingsFromTheFileAreLoadedAtStart) {

@@ -246,6 +246,7 @@ struct DrawBatch {
     static constexpr int MaxBands = 16;
     OpList ops;
     int count = 0;                        // bands of this batch
+    int worth = 0;                        // bands its expected drawings are worth; 0: unknown
     std::array<int, MaxBands + 1> edge{}; // band k: rows edge[k] .. edge[k + 1] - 1
     std::array<double, MaxBands> took{};  // seconds band k took to draw, 0 if not timed
     // Drawings that start on each row, less those that end before it: summed
@@ -496,7 +497,8 @@ void replay(const gdiraster::Target& t, const RasterOp& op) {
 // come out even, else evenly.
 void setBands(DrawBatch& batch, int top, int bottom) {
     const int rows = bottom - top;
-    const int count = std::max(1, std::min({gdibands::bandCount(), rows / 8, DrawBatch::MaxBands}));
+    const int bands = batch.worth > 0 ? batch.worth : gdibands::bandCount();
+    const int count = std::max(1, std::min({bands, rows / 8, DrawBatch::MaxBands}));
     const bool same = batch.top == top && batch.bottom == bottom && batch.count == count &&
                       static_cast<int>(batch.starts.size()) == rows + 1;
     // What each row cost in the last picture: the drawings reaching it, each
@@ -1403,7 +1405,13 @@ QImage* SurfaceImage(HDC dc) {
     return dc->image;
 }
 
-void BeginDrawingBatch(HDC dc) {
+namespace {
+
+// Held drawings a band must have to repay handing it out: about the time a
+// thread takes to wake, start and report back.
+constexpr size_t DrawingsPerBand = 4096;
+
+void beginBatch(HDC dc, int worth) {
     if (!live(dc) || dc->batch != nullptr) {
         return;
     }
@@ -1418,12 +1426,23 @@ void BeginDrawingBatch(HDC dc) {
         }
         r.batching.push_back(dc);
         batch->set = false;
-        batch->probing = gdibands::bandCount() <= 1;
+        batch->worth = worth;
+        batch->probing = (worth > 0 ? worth : gdibands::bandCount()) <= 1;
         batch->solid = 0.0;
         dc->batch = batch.release();
     } catch (const std::bad_alloc&) {
         // Drawn at once, as without a batch.
     }
+}
+
+} // namespace
+
+void BeginDrawingBatch(HDC dc) {
+    beginBatch(dc, 0);
+}
+
+void BeginDrawingBatch(HDC dc, size_t drawings) {
+    beginBatch(dc, gdibands::bandsFor(drawings, DrawingsPerBand));
 }
 
 void EndDrawingBatch(HDC dc) {
@@ -1868,7 +1887,8 @@ struct RunSource {
 bool recordRun(GdiSurface* dc, RunSource source, size_t n) {
     DrawBatch& batch = *dc->batch;
     const gdiraster::Target clip = batch.clip;
-    const int parts = std::clamp(gdibands::bandCount(), 1, DrawBatch::MaxBands);
+    // As many recording parts as bands: what pays for one pays for the other.
+    const int parts = std::clamp(batch.count, 1, DrawBatch::MaxBands);
     try {
         // Each text's entry is written before it is read; the others are not read.
         if (runMasks.size() < n) {
@@ -2136,12 +2156,16 @@ bool DrawMadeRun(HDC dc, size_t count, const SolidRunMaker& make) {
 namespace {
 
 // Calls rows(top, bottom) for rows top .. bottom - 1 that together make up r's: for a large
-// area on the band threads, a part each.
+// area on the band threads, a part each of at least PartArea pixels. A pane's picture (some
+// 800,000 pixels) is filled faster on one thread than the sleeping threads wake.
 template <class Part> void eachRows(const QRect& r, const Part& rows) {
     constexpr long long SharedArea = 1LL << 18; // pixels
-    const int bands = gdibands::bandCount();
+    constexpr size_t PartArea = size_t{1} << 20;
     const int height = r.height();
-    if (bands < gdibands::SpinningBands || 1LL * r.width() * height < SharedArea) {
+    const long long area = 1LL * r.width() * height;
+    const int bands =
+        area < SharedArea ? 1 : gdibands::bandsFor(static_cast<size_t>(area), PartArea);
+    if (bands < gdibands::SpinningBands) {
         rows(r.top(), r.top() + height);
         return;
     }

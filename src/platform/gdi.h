@@ -200,6 +200,9 @@ COLORREF GetPixel(HDC dc, int x, int y);
 // copies of drawings that no longer change a pixel, are left out. On one
 // core drawings stay held only when the first ones cover much of the
 // picture solidly. The caller's thread waits for the drawing: to the
-// program it is one call.
+// program it is one call. Given about how many drawings will be held, the
+// batch is drawn in as many bands as they are worth (few drawings in one);
+// without, in a band for each core.
 void BeginDrawingBatch(HDC dc);
+void BeginDrawingBatch(HDC dc, size_t drawings);
 void EndDrawingBatch(HDC dc);

@@ -1,14 +1,18 @@
 #include "platform/gdi_bands.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/testhooks.h"
 
 namespace gdibands {
 namespace {
@@ -43,26 +47,34 @@ constexpr auto SpinDone = std::chrono::milliseconds(2);
 // How long a worker looks for the next picture before it sleeps.
 constexpr auto SpinStart = std::chrono::microseconds(200);
 
-// Worker threads started on first use and kept for the run; each waits for the next picture,
-// draws its band and reports back. The caller hands out a picture by bumping generation_.
+// A worker's stack. A band's drawing keeps its data on the heap: the most any
+// worker touched of its stack in the tests and benchmarks was 20 KB. The
+// default stack, 8 MB of address space a worker, made a process with a low
+// memory limit fail to start them.
+constexpr size_t WorkerStack = 256 * 1024;
+
+// Starts left before thread creation fails, for tests; negative: no limit.
+int startsLeft = -1;
+
+// Worker threads started when a picture first needs them and kept for the run; each waits for
+// the next picture, draws its band and reports back. The caller hands out a picture by bumping
+// generation_. A band whose worker could not start is drawn on the calling thread.
 class Workers {
 public:
-    ~Workers() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        start_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
-    }
+    ~Workers() { stop(); }
 
     void run(int count, const std::function<void(int)>& band) {
         ensure(count - 1);
+        const int started = static_cast<int>(threads_.size());
+        if (started == 0) {
+            for (int k = 0; k < count; ++k)
+                band(k);
+            return;
+        }
         job_ = &band;
         count_ = count;
         // Every worker reports, drawing or not: none still reads job_ or count_ once run returns.
-        pending_.store(static_cast<int>(threads_.size()), std::memory_order_relaxed);
+        pending_.store(started, std::memory_order_relaxed);
         {
             // Under the lock, so that a worker about to sleep sees the new picture.
             std::lock_guard<std::mutex> lock(mutex_);
@@ -70,6 +82,9 @@ public:
         }
         start_.notify_all();
         band(0);
+        // The bands no worker draws.
+        for (int k = started + 1; k < count; ++k)
+            band(k);
         const auto spinUntil = std::chrono::steady_clock::now() + SpinDone;
         while (pending_.load(std::memory_order_acquire) != 0) {
             if (std::chrono::steady_clock::now() < spinUntil) {
@@ -81,13 +96,72 @@ public:
         }
     }
 
+    // Ends every worker; the next picture that needs them starts them again.
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        start_.notify_all();
+        for (pthread_t t : threads_)
+            pthread_join(t, nullptr);
+        threads_.clear();
+        stop_ = false;
+        refused_ = false;
+    }
+
 private:
+    struct Start {
+        Workers* workers;
+        int index;
+        unsigned long seen;
+    };
+
+    static void* entry(void* arg) {
+        const std::unique_ptr<Start> start(static_cast<Start*>(arg));
+        start->workers->loop(start->index, start->seen);
+        return nullptr;
+    }
+
+    // Starts workers up to the given number; after the system once refused
+    // a thread no more are tried, so a process short of threads or memory
+    // does not ask again for every pass.
     void ensure(int workers) {
         const unsigned long seen = generation_.load(std::memory_order_relaxed);
-        while (static_cast<int>(threads_.size()) < workers) {
+        while (!refused_ && static_cast<int>(threads_.size()) < workers) {
             const int index = static_cast<int>(threads_.size()) + 1;
-            threads_.emplace_back([this, index, seen] { loop(index, seen); });
+            refused_ = !startOne(index, seen);
         }
+    }
+
+    bool startOne(int index, unsigned long seen) {
+        if (startsLeft == 0)
+            return false;
+        try {
+            threads_.reserve(threads_.size() + 1);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        auto* start = new (std::nothrow) Start{this, index, seen};
+        if (start == nullptr)
+            return false;
+        pthread_attr_t attr;
+        if (pthread_attr_init(&attr) != 0) {
+            delete start;
+            return false;
+        }
+        pthread_attr_setstacksize(&attr, WorkerStack);
+        pthread_t thread;
+        const bool started = pthread_create(&thread, &attr, &Workers::entry, start) == 0;
+        pthread_attr_destroy(&attr);
+        if (!started) {
+            delete start;
+            return false;
+        }
+        threads_.push_back(thread);
+        if (startsLeft > 0)
+            --startsLeft;
+        return true;
     }
 
     void loop(int index, unsigned long seen) {
@@ -128,7 +202,8 @@ private:
     std::mutex mutex_;
     std::condition_variable start_;
     std::condition_variable done_;
-    std::vector<std::thread> threads_;
+    std::vector<pthread_t> threads_;
+    bool refused_ = false; // the system refused a thread
     // Written by the caller before generation_ is bumped, read by the workers after.
     const std::function<void(int)>* job_ = nullptr;
     int count_ = 0;
@@ -148,6 +223,13 @@ int bandCount() {
     return chosen > 0 ? chosen : fromCores();
 }
 
+int bandsFor(size_t work, size_t workPerBand) {
+    if (chosen > 0)
+        return chosen;
+    const size_t worth = workPerBand > 0 ? work / workPerBand : work;
+    return static_cast<int>(std::clamp<size_t>(worth, 1, static_cast<size_t>(fromCores())));
+}
+
 void run(int count, const std::function<void(int)>& band) {
     if (count <= 1) {
         if (count == 1)
@@ -162,3 +244,8 @@ void setBandCount(int count) {
 }
 
 } // namespace gdibands
+
+void SetBandThreadStarts(int starts) {
+    gdibands::workers().stop();
+    gdibands::startsLeft = starts < 0 ? -1 : starts;
+}

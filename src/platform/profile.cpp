@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QString>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -458,18 +460,133 @@ int writeAll(int fd, const std::string& contents) {
     return 0;
 }
 
+// What follows a file's name in the name of its temporary: "NAME.new-PID-N".
+constexpr string_view kTemporaryMark = ".new-";
+
+// The process id in name when it is a temporary of the file called base
+// ("base.new-PID-N", PID and N decimal), else 0.
+pid_t temporaryOwner(string_view name, string_view base) {
+    if (name.size() <= base.size() + kTemporaryMark.size() || name.substr(0, base.size()) != base ||
+        name.substr(base.size(), kTemporaryMark.size()) != kTemporaryMark)
+        return 0;
+    const string_view rest = name.substr(base.size() + kTemporaryMark.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == string_view::npos || dash + 1 == rest.size() || dash > 9)
+        return 0;
+    auto digits = [](string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
+        return 0;
+    long pid = 0;
+    for (char c : rest.substr(0, dash))
+        pid = pid * 10 + (c - '0');
+    return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the temporaries beside path that a write killed before its rename
+// left behind: those whose process no longer runs. A live process's, which
+// may be writing it now, are kept, and so is anything not a regular file.
+void removeStaleTemporaries(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::string base = file.filename().string();
+    DIR* folder = opendir(file.parent_path().c_str());
+    if (folder == nullptr)
+        return;
+    const int folderFd = dirfd(folder);
+    while (const dirent* entry = readdir(folder)) {
+        const pid_t owner = temporaryOwner(entry->d_name, base);
+        if (owner == 0 || kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat info {};
+        if (fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            unlinkat(folderFd, entry->d_name, 0);
+    }
+    closedir(folder);
+}
+
+// The next name "NAME.new-PID-N" for a temporary of path.
+std::string temporaryName(const std::string& path) {
+    static unsigned serial = 0;
+    return path + std::string(kTemporaryMark) + std::to_string(getpid()) + "-" +
+           std::to_string(++serial);
+}
+
 // A new file beside path that nothing else uses; -1 with errno set when
 // none can be made.
 int createTemporary(const std::string& path, std::string& temporary) {
-    static unsigned serial = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = path + ".new-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+        temporary = temporaryName(path);
         const int fd =
             open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+// Gives the unnamed file fd, written whole, the name of a new temporary
+// beside path; false when it cannot (no /proc, or no room for a name).
+bool nameUnnamed(int fd, const std::string& path, std::string& temporary) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = temporaryName(path);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// Writes contents to a file that has no name until it is whole, and then
+// names it as a temporary beside path: a write killed on the way leaves
+// nothing behind. False where the file system or kernel cannot do this.
+bool writeUnnamed(const std::string& path, const std::string& contents, const mode_t* mode,
+                  std::string& temporary) {
+#ifdef O_TMPFILE
+    const int fd = open(std::filesystem::path(path).parent_path().c_str(),
+                        O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const bool named = (mode == nullptr || fchmod(fd, *mode) == 0) && writeAll(fd, contents) == 0 &&
+                       fsync(fd) == 0 && nameUnnamed(fd, path, temporary);
+    if (close(fd) != 0 && named) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return named;
+#else
+    (void)path;
+    (void)contents;
+    (void)mode;
+    (void)temporary;
+    return false;
+#endif
+}
+
+// Writes contents to a new temporary beside path, flushed to the disk; 0 or
+// the error number.
+int writeTemporary(const std::string& path, const std::string& contents, const mode_t* mode,
+                   std::string& temporary) {
+    if (writeUnnamed(path, contents, mode, temporary))
+        return 0;
+    const int fd = createTemporary(path, temporary);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    if (mode != nullptr && fchmod(fd, *mode) != 0)
+        error = errno;
+    if (error == 0)
+        error = writeAll(fd, contents);
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        unlink(temporary.c_str());
+    return error;
 }
 
 // Replaces the regular file at path (or creates it) with contents in one
@@ -495,27 +612,18 @@ int replaceFile(const std::string& path, const std::string& contents) {
     if (exists && access(path.c_str(), W_OK) != 0)
         return errno;
 
+    removeStaleTemporaries(path);
     std::string temporary;
-    const int fd = createTemporary(path, temporary);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    if (exists && fchmod(fd, old.st_mode & 07777) != 0)
-        error = errno;
-    if (error == 0)
-        error = writeAll(fd, contents);
-    if (error == 0 && fsync(fd) != 0)
-        error = errno;
-    if (close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0) {
-        // The test seam stands for a failure of the final step; an error
-        // number it sets is the reason.
-        const ProfileCommitHook& hook = commitHook();
-        errno = 0;
-        if (hook && !hook(path))
-            error = errno != 0 ? errno : kNotWritten;
-    }
+    const mode_t mode = old.st_mode & 07777;
+    int error = writeTemporary(path, contents, exists ? &mode : nullptr, temporary);
+    if (error != 0)
+        return error;
+    // The test seam stands for a failure of the final step; an error number
+    // it sets is the reason.
+    const ProfileCommitHook& hook = commitHook();
+    errno = 0;
+    if (hook && !hook(path))
+        error = errno != 0 ? errno : kNotWritten;
     if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0)
         error = errno;
     if (error != 0) {

@@ -19,6 +19,8 @@
 //   paths, so that tests can compare them.
 // - Settings file: a hook called before a written file replaces the old one,
 //   to show that a write failing there loses nothing.
+// - Band threads: how many more drawing threads may start before the system
+//   refuses them, as a process short of memory or threads is refused.
 //
 // One seam lives beside the code it stops, outside the platform layer:
 // - Picture memory (scene/convert.h): SetPictureMemoryFails makes the
@@ -196,6 +198,14 @@ namespace gdiraster {
 // (SSE2) where AVX2 would take eight.
 void setVectorShading(bool on, bool wide = true);
 } // namespace gdiraster
+
+// --------------------------------------------------------- band threads
+
+// Ends the drawing threads that run, and lets only the next starts of them
+// succeed; the system refuses every one after. Negative: no limit (the
+// default). The bands of the threads that cannot start are drawn on the
+// calling thread.
+void SetBandThreadStarts(int starts);
 
 // -------------------------------------------------------- settings file
 

@@ -733,10 +733,10 @@ bool drawNoted(const Mapping& mapping, bool& relinked) {
 
 void TShape::draw_list() const {
     // The surface draws the whole list in bands of rows at once, at the end (or as a shape's
-    // drawing throws).
+    // drawing throws), in as many bands as the drawings the list makes are worth.
     struct Batch {
         HDC dc;
-        explicit Batch(HDC dc_) : dc(dc_) { BeginDrawingBatch(dc); }
+        Batch(HDC dc_, std::size_t drawings) : dc(dc_) { BeginDrawingBatch(dc, drawings); }
         ~Batch() { EndDrawingBatch(dc); }
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
@@ -760,7 +760,7 @@ void TShape::draw_list() const {
         bool fromRooms = noted.heads(this);
         bool relinked = false;
         if (fromRooms && runs) {
-            const Batch batch(CurrentWindow::DC);
+            const Batch batch(CurrentWindow::DC, noted.n);
             if (drawNoted(mapping, relinked))
                 return;
         }
@@ -818,7 +818,7 @@ void TShape::draw_list() const {
             auto shapeAt = [&](std::size_t i) -> const TShape& {
                 return fromRooms ? *noted.at(i) : *listed[i];
             };
-            const Batch batch(CurrentWindow::DC);
+            const Batch batch(CurrentWindow::DC, n);
             if (!runs) {
                 if (fromRooms)
                     noted.each(0, n, [&](std::size_t i, const TShape* shape) {
@@ -850,7 +850,12 @@ void TShape::draw_list() const {
             return;
         }
     }
-    const Batch batch(CurrentWindow::DC);
+    // A shape makes one drawing. On one band there is nothing to choose.
+    std::size_t drawings = 0;
+    if (threads > 1)
+        for (const TShape* shape = this; shape; shape = shape->next)
+            ++drawings;
+    const Batch batch(CurrentWindow::DC, drawings);
     // List order is not quite memory order: fetch the following shape while this one draws.
     for (const TShape* shape = this; shape;) {
         const TShape* following = shape->next;
