@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <utility>
@@ -202,6 +203,72 @@ TEST(ShapeListTest, ListsBuiltAndDestroyedInTurnKeepTheirShapes) {
     c->delete_list();
     d->delete_list();
     EXPECT_EQ(Counted::alive, 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SHAPES_POISONED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SHAPES_POISONED 1
+#endif
+#endif
+
+#ifdef SHAPES_POISONED
+// Rooms 0 .. n - 1 of room filled with spheres linked in order; the first of them.
+TShape* spheresIn(TShapeRoom& room, size_t n) {
+    if (!room.reserve(n))
+        return nullptr;
+    TShape* head = nullptr;
+    for (size_t k = n; k-- > 0;)
+        head = ::new (room.at(k)) TSphere(head, TPoint(1, 2, 3), 0.5f, 6);
+    return head;
+}
+#endif
+
+TEST(ShapeListTest, ShapeUsedAfterItsRoomWasGivenBackIsCaught) {
+#ifndef SHAPES_POISONED
+    GTEST_SKIP() << "only the AddressSanitizer build tells a read of a room given back";
+#else
+    // Every way a pooled shape dies: the read of a field afterwards stops the program.
+    const struct {
+        const char* what;
+        const TShape* (*destroyed)();
+    } cases[] = {
+        {"made by new, deleted",
+         [] {
+             TShape* s = new TSphere(nullptr, TPoint(1, 2, 3), 0.5f, 6);
+             delete s;
+             return static_cast<const TShape*>(s);
+         }},
+        {"made in rooms, its list destroyed",
+         [] {
+             TShapeRoom room;
+             spheresIn(room, 3)->delete_list();
+             return static_cast<const TShape*>(room.at(1));
+         }},
+        {"noted list destroyed room by room on the band threads",
+         [] {
+             constexpr size_t n = 30000;
+             TShapeRoom room;
+             TShape* head = spheresIn(room, n);
+             room.noteList(n);
+             gdibands::setBandCount(4);
+             head->delete_list();
+             return static_cast<const TShape*>(room.at(n / 2));
+         }},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DEATH(
+            {
+                const TShape* s = c.destroyed();
+                const volatile float* radius = &static_cast<const TSphere*>(s)->radius;
+                std::printf("%f\n", static_cast<double>(*radius));
+            },
+            "use-after-poison");
+    }
+#endif
 }
 
 TEST(ShapeListTest, SortRunsFarToNear) {

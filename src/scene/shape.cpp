@@ -17,13 +17,24 @@
 #include "platform/gdi_bands.h"
 #include "scene/windata.h"
 
-// Under AddressSanitizer every shape is its own heap allocation, so misuse of a shape is caught.
+// Under AddressSanitizer the pool marks the bytes no live shape holds as unaddressable, so a
+// shape used after it is destroyed, or read beyond the room it was given, is caught in the pool
+// that ships.
 #if defined(__SANITIZE_ADDRESS__)
-#define KELVANE_PLAIN_SHAPES 1
+#define KELVANE_POISON_SHAPES 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define KELVANE_PLAIN_SHAPES 1
+#define KELVANE_POISON_SHAPES 1
 #endif
+#endif
+
+#ifdef KELVANE_POISON_SHAPES
+#include <sanitizer/asan_interface.h>
+#define KELVANE_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define KELVANE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define KELVANE_POISON(p, n) ((void)(p), (void)(n))
+#define KELVANE_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
 namespace {
@@ -123,11 +134,11 @@ Kind kindOf(const TShape& s) {
     return Kind::Other;
 }
 
-#ifndef KELVANE_PLAIN_SHAPES
-
 // Shapes are bump-allocated from aligned blocks; each block counts its live shapes, so the
 // block of a shape is found by masking its address. A paint builds its list into the same warm
-// blocks the previous paint released, in creation order.
+// blocks the previous paint released, in creation order. Under AddressSanitizer a block's bytes
+// past its header are poisoned but for those of live shapes: a room is unpoisoned when it is
+// handed out and poisoned again when its shape is given back.
 constexpr std::size_t BlockSize = std::size_t{1} << 16;
 constexpr std::size_t Granule = alignof(std::max_align_t);
 constexpr std::size_t MaxPooled = 256;  // larger objects go to the global heap
@@ -154,6 +165,7 @@ public:
         void* p = reinterpret_cast<char*>(current) + used;
         used += size;
         ++current->live;
+        KELVANE_UNPOISON(p, size);
         return p;
     }
 
@@ -162,13 +174,19 @@ public:
                                         ~std::uintptr_t{BlockSize - 1});
     }
 
-    void release(void* p) noexcept { releaseMany(blockOf(p), 1); }
+    // The shape at p, size bytes, given back.
+    void release(void* p, std::size_t size) noexcept {
+        KELVANE_POISON(p, roundUp(size));
+        releaseMany(blockOf(p), 1);
+    }
 
-    // count shapes of the block at once.
+    // count shapes of the block at once, their bytes poisoned already.
     void releaseMany(Block* block, std::size_t count) noexcept {
         block->live -= count;
         if (block->live != 0)
             return;
+        // Rooms wider than the shapes they held poisoned to their ends too.
+        KELVANE_POISON(reinterpret_cast<char*>(block) + HeaderSize, BlockSize - HeaderSize);
         if (block == current)
             used = HeaderSize;
         else
@@ -205,12 +223,14 @@ public:
         if (inFirst > 0) {
             current->live += inFirst;
             used += inFirst * Room;
+            KELVANE_UNPOISON(first, inFirst * Room);
         }
         std::size_t left = more;
         for (char* raw : blocks) {
             Block* block = reinterpret_cast<Block*>(raw);
             const std::size_t here = std::min(left, perBlock);
             block->live = here;
+            KELVANE_UNPOISON(raw + HeaderSize, here * Room);
             left -= here;
             if (current && current->live == 0)
                 keep(current);
@@ -232,6 +252,7 @@ private:
             if (!raw)
                 return nullptr;
             block = new (raw) Block{0, nullptr};
+            KELVANE_POISON(static_cast<char*>(raw) + HeaderSize, BlockSize - HeaderSize);
         }
         block->live = 0;
         block->nextFree = nullptr;
@@ -256,6 +277,7 @@ private:
             freeBlocks = block;
             ++kept;
         } else {
+            KELVANE_UNPOISON(reinterpret_cast<char*>(block) + HeaderSize, BlockSize - HeaderSize);
             ::operator delete (block, std::align_val_t{BlockSize});
         }
     }
@@ -267,8 +289,6 @@ private:
 };
 
 ShapePool pool;
-
-#endif
 
 // What a shape of this file draws, worked out from the frame: the arguments of its drawing
 // calls, apart from the surface.
@@ -503,21 +523,6 @@ void TShapeRoom::noteList(std::size_t n) const noexcept {
     noted.held = true;
 }
 
-#ifdef KELVANE_PLAIN_SHAPES
-
-void* TShape::operator new(std::size_t size) {
-    return ::operator new(size);
-}
-void* TShape::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return ::operator new(size, std::nothrow);
-}
-void TShape::operator delete(void* p, std::size_t) noexcept {
-    noted.held = false;
-    ::operator delete(p);
-}
-
-#else
-
 void* TShape::operator new(std::size_t size) {
     void* p = size <= MaxPooled ? pool.allocate(size) : ::operator new(size, std::nothrow);
     if (!p)
@@ -534,72 +539,40 @@ void TShape::operator delete(void* p, std::size_t size) noexcept {
         return;
     noted.held = false;
     if (size <= MaxPooled)
-        pool.release(p);
+        pool.release(p, size);
     else
         ::operator delete(p);
 }
-
-#endif
 
 static_assert(sizeof(TSphere) <= TShapeRoom::Room && sizeof(TLabel) <= TShapeRoom::Room &&
                   sizeof(TCylinder) <= TShapeRoom::Room,
               "a shape fits its room");
 static_assert(TShapeRoom::Room % alignof(std::max_align_t) == 0, "rooms stay aligned");
 
-#ifdef KELVANE_PLAIN_SHAPES
-
-bool TShapeRoom::reserve(std::size_t n) noexcept {
-    // A heap allocation each, as operator new makes them.
-    first = nullptr;
-    inFirst = 0;
-    perBlock = 1;
-    start = 0;
-    blocks.clear();
-    try {
-        blocks.reserve(n);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-        void* p = ::operator new(Room, std::nothrow);
-        if (!p) {
-            for (char* q : blocks)
-                ::operator delete(q);
-            blocks.clear();
-            return false;
-        }
-        blocks.push_back(static_cast<char*>(p));
-    }
-    return true;
-}
-
-#else
-
 bool TShapeRoom::reserve(std::size_t n) noexcept {
     return pool.reserve(n, first, inFirst, blocks, perBlock, start);
 }
 
-#endif
-
 namespace {
 
 // Destroys s without giving its room back when it is of one of this file's classes, without a
-// virtual call (their destructors do nothing); false, with s untouched, for any other.
-bool destroyOwn(TShape* s) {
+// virtual call (their destructors do nothing), and gives the bytes it held; 0, with s
+// untouched, for any other.
+std::size_t destroyOwn(TShape* s) {
     switch (kindOf(*s)) {
     case Kind::Cylinder:
         static_cast<TCylinder*>(s)->TCylinder::~TCylinder();
-        return true;
+        return roundUp(sizeof(TCylinder));
     case Kind::Sphere:
         static_cast<TSphere*>(s)->TSphere::~TSphere();
-        return true;
+        return roundUp(sizeof(TSphere));
     case Kind::Label:
         static_cast<TLabel*>(s)->TLabel::~TLabel();
-        return true;
+        return roundUp(sizeof(TLabel));
     case Kind::Other:
         break;
     }
-    return false;
+    return 0;
 }
 
 // Whether the noted list is still the one its rooms hold in order, checked on threads
@@ -624,14 +597,10 @@ bool notedListHolds(int threads) {
 void destroyNoted() {
     // Compiled to nothing while the destructors do nothing.
     noted.each(0, noted.n, [](std::size_t, TShape* s) { destroyOwn(s); });
-#ifdef KELVANE_PLAIN_SHAPES
-    noted.each(0, noted.n,
-               [](std::size_t, TShape* s) { TShape::operator delete(s, TShapeRoom::Room); });
-#else
     noted.rooms.eachRow(0, noted.n, [](std::size_t, char* p, std::size_t count) {
+        KELVANE_POISON(p, count * TShapeRoom::Room);
         pool.releaseMany(ShapePool::blockOf(p), count);
     });
-#endif
 }
 
 } // namespace
@@ -648,7 +617,6 @@ void TShape::delete_list() {
     // Iterative: a list holds one shape per atom, label and bond. The classes of this file
     // give their pool room back a block at a time: the shapes of a list made at once lie in a
     // row.
-#ifndef KELVANE_PLAIN_SHAPES
     Block* block = nullptr;
     std::size_t inBlock = 0;
     auto giveBack = [&] {
@@ -656,32 +624,24 @@ void TShape::delete_list() {
             pool.releaseMany(block, inBlock);
         inBlock = 0;
     };
-#endif
     TShape* shape = this;
     while (shape) {
         TShape* following = shape->next;
-        if (destroyOwn(shape)) {
-#ifdef KELVANE_PLAIN_SHAPES
-            TShape::operator delete(shape, TShapeRoom::Room);
-#else
+        if (const std::size_t bytes = destroyOwn(shape)) {
+            KELVANE_POISON(shape, bytes);
             Block* of = ShapePool::blockOf(shape);
             if (of != block) {
                 giveBack();
                 block = of;
             }
             ++inBlock;
-#endif
         } else {
-#ifndef KELVANE_PLAIN_SHAPES
             giveBack();
-#endif
             delete shape;
         }
         shape = following;
     }
-#ifndef KELVANE_PLAIN_SHAPES
     giveBack();
-#endif
 }
 
 namespace {
