@@ -63,6 +63,7 @@
 #include "readers/readxyz.h"
 #include "scene/convert.h"
 #include "settings/voption.h"
+#include "support/app_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -70,10 +71,7 @@ namespace {
 
 const std::string kExamples = std::string(KELVANE_SOURCE_DIR) + "/examples/";
 
-std::string IniPath() {
-    const char* home = std::getenv("XDG_CONFIG_HOME");
-    return std::string(home ? home : "") + "/kelvane/kelvane.ini";
-}
+using support::IniPath;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -169,38 +167,12 @@ TPoint Rotated(TPoint p, const TMatrix& m) {
     return p;
 }
 
-class AppTest : public ::testing::Test {
+class AppTest : public support::AppFixture {
 protected:
-    void SetUp() override {
-        std::remove(IniPath().c_str());
-        MainMolecule.release();
-        Vibro.release();
-        MainRotation = TMatrix(1.0f);
-        FileName.clear();
-        ClearHelpRequests();
-        QGuiApplication::clipboard()->clear();
-        app = std::make_unique<MApp>("Kelvane Program ", nullptr, nullptr, commandLine,
-                                     SW_SHOWNORMAL);
-        app->HAccTable = LoadAccelerators(nullptr, "MenuAccelerator");
-        app->InitInstance();
-        main = dynamic_cast<MWindow*>(app->MainWindow);
-        ASSERT_NE(main, nullptr);
-        ASSERT_NE(main->HWindow, nullptr);
-        ProcessPendingMessages();
-    }
-    void TearDown() override {
-        app.reset();
-        ProcessPendingMessages();
-    }
-
     HWND Main() const { return main->HWindow; }
     HMENU Menu() const { return GetMenu(main->HWindow); }
     UINT State(UINT command) const { return GetMenuState(Menu(), command, MF_BYCOMMAND); }
 
-    void Command(UINT command) {
-        SendMessage(Main(), WM_COMMAND, command, 0);
-        ProcessPendingMessages();
-    }
     // File Open with the file dialog answering path (or Cancel when empty);
     // the pattern the dialog started with lands in pattern.
     void Open(const std::string& path, std::string* pattern = nullptr) {
@@ -222,17 +194,12 @@ protected:
     // Steps come only from the test's own ticks.
     void StopPaletteTimer() { KillTimer(main->Tools->HWindow, 0); }
     QImage Screen(HWND window) const { return WindowScreenImage(window); }
-    QImage Pane(int i) const { return Screen(main->Plot[i]->HWindow); }
 
     // The palette as the mouse uses it: press and release at (x, y).
     void Mouse(UINT message, int x, int y) {
         SendMessage(main->Tools->HWindow, message, 0, MAKELONG(x, y));
         ProcessPendingMessages();
     }
-
-    char commandLine[1] = {0};
-    std::unique_ptr<MApp> app;
-    MWindow* main = nullptr;
 };
 
 // ------------------------------------------------------------- start-up

@@ -11,70 +11,14 @@
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
 #include "readers/text.h"
+#include "support/readers.h"
 
 namespace {
 
-std::string DataPath(const std::string& name) {
-    return std::string(KELVANE_TEST_DATA) + "/" + name;
-}
-
-// A fixture of tests/data, or a path from the source tree's root ("examples/...").
-std::string Load(const std::string& name) {
-    std::ifstream in(name.find('/') == std::string::npos
-                         ? DataPath(name)
-                         : std::string(KELVANE_SOURCE_DIR) + "/" + name,
-                     std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_FALSE(text.str().empty()) << name;
-    return text.str();
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t pos = text.find(from);
-    EXPECT_NE(pos, std::string::npos) << from;
-    if (pos != std::string::npos) {
-        text.replace(pos, from.size(), to);
-    }
-    return text;
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t pos = text.find(from); pos != std::string::npos;
-         pos = text.find(from, pos + to.size())) {
-        text.replace(pos, from.size(), to);
-    }
-    return text;
-}
+using namespace support;
 
 int ReadGeometry(TMolecule& m, const std::string& text, std::string* reason = nullptr) {
-    std::istringstream in(text);
-    ReadReport report;
-    const int code = ReadGaussianCurrentGeometry(m, in, report);
-    if (reason)
-        *reason = report.text();
-    return code;
-}
-
-TMolecule MoleculeOf(int atoms) {
-    TMolecule m;
-    EXPECT_TRUE(m.allocate(atoms));
-    return m;
-}
-
-int ReadModes(TVibration& v, const TMolecule& m, const std::string& text) {
-    std::istringstream in(text);
-    return ReadGaussianVibro(v, m, in);
-}
-
-std::string Name(const TVibration& v, int k) {
-    return std::string(v.ModeName[k].data());
-}
-
-void ExpectPoint(const TPoint& p, float x, float y, float z) {
-    EXPECT_FLOAT_EQ(p.x, x);
-    EXPECT_FLOAT_EQ(p.y, y);
-    EXPECT_FLOAT_EQ(p.z, z);
+    return ReadText(ReadGaussianCurrentGeometry, m, text, reason);
 }
 
 const std::string kRule = " " + std::string(69, '-');
@@ -383,12 +327,7 @@ TEST(CurrentModes, FailuresInsideASectionLeaveNoModes) {
             EXPECT_EQ(v.CurrentMode, 1);
             EXPECT_EQ(v.Displacement.size(), 9u);
         } else {
-            EXPECT_EQ(v.nModes, 0);
-            EXPECT_EQ(v.CurrentMode, 0);
-            EXPECT_TRUE(v.Displacement.empty());
-            EXPECT_TRUE(v.ModeName.empty());
-            EXPECT_TRUE(v.Frequency.empty());
-            EXPECT_TRUE(v.ForceConstant.empty());
+            ExpectNoModes(v);
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include "model/molecule.h"
 #include "readers/readxyz.h"
+#include "support/readers.h"
 
 namespace {
 
@@ -40,12 +41,7 @@ std::vector<Row> water(float shift) {
 }
 
 int readGaussian(TMolecule& m, const std::string& text, std::string* reason = nullptr) {
-    std::istringstream in(text);
-    ReadReport report;
-    const int code = ReadGaussianOutput(m, in, report);
-    if (reason)
-        *reason = report.text();
-    return code;
+    return support::ReadText(ReadGaussianOutput, m, text, reason);
 }
 
 const std::string Preamble = " Entering Gaussian System\n #P opt hf/sto-3g\n\n";

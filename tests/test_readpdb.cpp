@@ -10,6 +10,7 @@
 
 #include "model/molecule.h"
 #include "readers/readxyz.h"
+#include "support/readers.h"
 
 namespace {
 
@@ -44,12 +45,7 @@ std::string master(int coordinates, int ter = 1) {
 }
 
 int readPdb(TMolecule& m, const std::string& text, std::string* reason = nullptr) {
-    std::istringstream in(text);
-    ReadReport report;
-    const int code = ReadPDB(m, in, report);
-    if (reason)
-        *reason = report.text();
-    return code;
+    return support::ReadText(ReadPDB, m, text, reason);
 }
 
 TEST(ReadPDB, ElementFromColumns13And14) {

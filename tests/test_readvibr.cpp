@@ -11,59 +11,15 @@
 #include "model/molecule.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
+#include "support/readers.h"
 
 namespace {
 
-std::string DataPath(const std::string& name) {
-    return std::string(KELVANE_TEST_DATA) + "/" + name;
-}
+using namespace support;
 
-std::string Load(const std::string& name) {
-    std::ifstream in(DataPath(name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_FALSE(text.str().empty()) << name;
-    return text.str();
-}
-
-TMolecule MoleculeOf(int atoms) {
-    TMolecule m;
-    EXPECT_TRUE(m.allocate(atoms));
-    return m;
-}
-
+// The reader of normal modes on text, in either layout.
 int Read(TVibration& v, const TMolecule& m, const std::string& text) {
-    std::istringstream in(text);
-    return ReadGaussianVibro(v, m, in);
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t pos = text.find(from);
-    EXPECT_NE(pos, std::string::npos) << from;
-    if (pos != std::string::npos) {
-        text.replace(pos, from.size(), to);
-    }
-    return text;
-}
-
-std::string Name(const TVibration& v, int k) {
-    return std::string(v.ModeName[k].data());
-}
-
-void ExpectPoint(const TPoint& p, float x, float y, float z) {
-    EXPECT_FLOAT_EQ(p.x, x);
-    EXPECT_FLOAT_EQ(p.y, y);
-    EXPECT_FLOAT_EQ(p.z, z);
-}
-
-void ExpectConsistent(const TVibration& v, int atoms) {
-    ASSERT_GE(v.nModes, 0);
-    const std::size_t modes = static_cast<std::size_t>(v.nModes);
-    EXPECT_EQ(v.Displacement.size(), modes * static_cast<std::size_t>(atoms));
-    EXPECT_EQ(v.ModeName.size(), modes);
-    EXPECT_EQ(v.Frequency.size(), modes);
-    EXPECT_EQ(v.ForceConstant.size(), modes);
-    EXPECT_TRUE(v.nModes == 0 ? v.CurrentMode == 0 : v.CurrentMode < v.nModes);
+    return ReadModes(v, m, text);
 }
 
 TEST(PadLine, FillsToEightyColumnsAndReturnsTheOldLength) {
@@ -275,12 +231,7 @@ TEST(ReadGaussianVibro, FailuresKeepOrReleaseTheModes) {
             ExpectConsistent(v, 3);
             EXPECT_EQ(Name(v, 2), "        B2 3751.3898");
         } else {
-            EXPECT_EQ(v.nModes, 0);
-            EXPECT_EQ(v.CurrentMode, 0);
-            EXPECT_TRUE(v.Displacement.empty());
-            EXPECT_TRUE(v.ModeName.empty());
-            EXPECT_TRUE(v.Frequency.empty());
-            EXPECT_TRUE(v.ForceConstant.empty());
+            ExpectNoModes(v);
         }
     }
 }

@@ -9,16 +9,12 @@
 #include "model/molecule.h"
 #include "readers/lines.h"
 #include "readers/readxyz.h"
+#include "support/readers.h"
 
 namespace {
 
 int readXyz(TMolecule& m, const std::string& text, std::string* reason = nullptr) {
-    std::istringstream in(text);
-    ReadReport report;
-    const int code = ReadXYZ(m, in, report);
-    if (reason)
-        *reason = report.text();
-    return code;
+    return support::ReadText(ReadXYZ, m, text, reason);
 }
 
 TEST(ElementFromSymbol, LooksAtTheFirstTwoCharactersOnly) {
