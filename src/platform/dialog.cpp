@@ -2,7 +2,7 @@
 
 #include "platform/dialog_p.h"
 #include "platform/resource.h"
-#include "platform/testhooks.h"
+#include "platform/dialog_seams.h"
 #include "platform/window_p.h"
 
 #include <QAbstractButton>
