@@ -9,6 +9,7 @@
 #include "model/chemistr.h"
 #include "model/molecule.h"
 #include "platform/gdi_bands.h"
+#include "platform/testhooks.h"
 #include "scene/convert.h"
 #include "scene/drawarr.h"
 #include "settings/style.h"

@@ -18,7 +18,6 @@
 #include "platform/resource.h"
 #include "platform/testhooks.h"
 #include "platform/window.h"
-#include "platform/window_p.h"
 #include "support/qt_main.h"
 
 namespace {

@@ -6,11 +6,9 @@
 #include "model/chemistr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
-#include "platform/dialog_p.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
 #include "platform/testhooks.h"
-#include "platform/window_p.h"
 #include "test_options_support.h"
 
 #include <QApplication>

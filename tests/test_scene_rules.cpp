@@ -18,7 +18,6 @@
 #include "model/chemistr.h"
 #include "model/molecule.h"
 #include "platform/gdi.h"
-#include "platform/gdi_p.h"
 #include "platform/testhooks.h"
 #include "scene/convert.h"
 #include "scene/drawarr.h"

@@ -23,12 +23,10 @@
 #include <vector>
 
 #include "platform/gdi.h"
-#include "platform/gdi_p.h"
 #include "platform/icon.h"
 #include "platform/resource.h"
 #include "platform/testhooks.h"
 #include "platform/window.h"
-#include "platform/window_p.h"
 #include "support/qt_main.h"
 
 namespace {

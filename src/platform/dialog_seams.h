@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class QWidget;
 class TDialog;
 
 // ------------------------------------------------------ modal dialogs
@@ -56,6 +57,8 @@ BOOL ControlEnabled(TDialog& dialog, int id);
 BOOL ControlRect(TDialog& dialog, int id, RECT* rect);
 // The control number of the control with the focus, or -1.
 int FocusedControl(TDialog& dialog);
+// The widget of the dialog's control with that number, or nullptr.
+QWidget* DialogControlWidget(TDialog& dialog, int id);
 
 // -------------------------------------------------------- message boxes
 
