@@ -61,6 +61,7 @@
 #include "scene/convert.h"
 #include "settings/voption.h"
 #include "support/app_fixture.h"
+#include "support/help_window.h"
 
 namespace fs = std::filesystem;
 
@@ -1748,13 +1749,7 @@ TEST_F(AppTest, HelpCommandsAskTheViewerForKelvaneHlp) {
     EXPECT_FALSE(HelpViewerOpen());
 }
 
-// The help viewer's own window, found as a desktop would find it.
-QWidget* HelpWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == QStringLiteral("Kelvane Help"))
-            return w;
-    return nullptr;
-}
+using support::HelpViewerWindow;
 
 // The viewer opens against the main window, clear of it, wherever it
 // is; one already open and clear of it stays where it is.
@@ -1774,7 +1769,7 @@ TEST_F(AppTest, HelpOpensBesideTheMainWindow) {
         ProcessPendingMessages();
         const QRect taken = frame->frameGeometry();
         Command(CM_HELPCONTENTS);
-        QWidget* viewer = HelpWindow();
+        QWidget* viewer = HelpViewerWindow();
         ASSERT_NE(viewer, nullptr);
         const QRect placed = viewer->frameGeometry();
         EXPECT_FALSE(placed.intersects(taken)) << c.x << ", " << c.y;
@@ -1782,7 +1777,7 @@ TEST_F(AppTest, HelpOpensBesideTheMainWindow) {
         EXPECT_TRUE(screen.contains(placed)) << c.x << ", " << c.y;
     }
     // Moved by the user, still clear of the main window (above it), it stays there.
-    QWidget* viewer = HelpWindow();
+    QWidget* viewer = HelpViewerWindow();
     ASSERT_NE(viewer, nullptr);
     viewer->move(viewer->pos() - QPoint(0, 7));
     const QPoint moved = viewer->pos();
@@ -1796,7 +1791,7 @@ TEST_F(AppTest, EscapeAndTheCloseButtonCloseTheHelpViewer) {
     for (UINT command : {CM_HELPCONTENTS, CM_HELPSEARCH, CM_HELPUSE})
         for (int tabs = 0; tabs < 3; ++tabs) {
             Command(command);
-            QWidget* viewer = HelpWindow();
+            QWidget* viewer = HelpViewerWindow();
             ASSERT_NE(viewer, nullptr);
             viewer->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(viewer->windowHandle(), 1000));
@@ -1807,7 +1802,7 @@ TEST_F(AppTest, EscapeAndTheCloseButtonCloseTheHelpViewer) {
             EXPECT_FALSE(HelpViewerOpen()) << command << ", " << tabs << " tabs";
         }
     Command(CM_HELPCONTENTS);
-    QWidget* viewer = HelpWindow();
+    QWidget* viewer = HelpViewerWindow();
     ASSERT_NE(viewer, nullptr);
     QPushButton* close = nullptr;
     for (QPushButton* b : viewer->findChildren<QPushButton*>())
