@@ -9,10 +9,9 @@
 #include "platform/menu.h"
 #include "platform/window.h"
 
+class QImage;
 class QMenuBar;
 class QWidget;
-
-class QImage;
 
 // --------------------------------------------------------- message loop
 
