@@ -70,7 +70,7 @@ void BM_FirstPicture(benchmark::State& state, Kind kind) {
     int bonds = 0;
     for (auto _ : state) {
         TMolecule molecule;
-        if (ReadMolecule(InputXYZ, molecule, path.c_str()) != 0) {
+        if (ReadMolecule(InputXYZ, molecule, path.c_str()) != ReadSuccess) {
             state.SkipWithError("the file could not be read");
             break;
         }

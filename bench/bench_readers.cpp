@@ -91,7 +91,7 @@ void run(benchmark::State& state, const std::string& text,
     for (auto _ : state) {
         in.clear();
         in.seekg(0);
-        if (reader(m, in) != 0 || m.nAtoms != Atoms) {
+        if (reader(m, in) != ReadSuccess || m.nAtoms != Atoms) {
             state.SkipWithError("read failed");
             break;
         }

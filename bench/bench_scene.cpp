@@ -20,6 +20,7 @@
 #include "molgen.h"
 #include "platform/gdi.h"
 #include "platform/gdi_bands.h"
+#include "platform/testhooks.h"
 #include "scene/convert.h"
 #include "scene/drawarr.h"
 #include "scene/windata.h"

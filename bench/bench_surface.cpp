@@ -21,7 +21,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_bands.h"
-#include "platform/gdi_p.h"
+#include "platform/testhooks.h"
 
 namespace {
 

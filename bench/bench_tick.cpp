@@ -33,7 +33,6 @@
 #include "platform/resource.h"
 #include "platform/testhooks.h"
 #include "platform/window.h"
-#include "platform/window_p.h"
 
 namespace {
 

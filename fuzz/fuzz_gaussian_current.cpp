@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMolecule molecule;
     molecule.allocate(2);
     const int code = ReadGaussianCurrentGeometry(molecule, in);
-    const bool consistent =
-        static_cast<std::size_t>(molecule.nAtoms) == molecule.Atoms.size() &&
-        (code == 0 ? molecule.nAtoms > 0 : molecule.nAtoms == 0 && molecule.Bonds.empty());
-    if ((code != 0 && code != 1 && code != 4) || !consistent) {
+    const bool consistent = static_cast<std::size_t>(molecule.nAtoms) == molecule.Atoms.size() &&
+                            (code == ReadSuccess ? molecule.nAtoms > 0
+                                                 : molecule.nAtoms == 0 && molecule.Bonds.empty());
+    if ((code != ReadSuccess && code != ReadNoMemory && code != ReadBadFormat) || !consistent) {
         std::abort();
     }
     return 0;

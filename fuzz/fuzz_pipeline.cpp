@@ -166,7 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         window.Plot[0]->Frame.setWCS(0, 0, kWidth, kHeight);
         Paint(window);
 
-        if (ReadFrequencies(InputGaussianOutput, Vibro, MainMolecule, program.file.c_str()) == 0 &&
+        if (ReadFrequencies(InputGaussianOutput, Vibro, MainMolecule, program.file.c_str()) ==
+                ReadSuccess &&
             Vibro.nModes > 0) {
             Vibro.CurrentMode = static_cast<int16_t>(size % static_cast<size_t>(Vibro.nModes));
             const std::vector<TAtom> rest = MainMolecule.Atoms;

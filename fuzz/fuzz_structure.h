@@ -22,7 +22,8 @@ inline int FuzzStructureReader(int (*read)(TMolecule&, std::istream&, ReadReport
     if ((code == ReadSuccess) != report.Reason.empty() || report.Line < 0)
         std::abort();
     const bool consistent = m.nAtoms >= 0 && m.Atoms.size() == static_cast<size_t>(m.nAtoms) &&
-                            m.Bonds.empty() && m.nBonds == 0 && (code == 0 || m.nAtoms == 0);
+                            m.Bonds.empty() && m.nBonds == 0 &&
+                            (code == ReadSuccess || m.nAtoms == 0);
     if (!consistent)
         std::abort();
     for (const TAtom& a : m.Atoms)

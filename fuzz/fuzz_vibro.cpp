@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TVibration v;
     std::istringstream in(file);
     const int code = ReadGaussianVibro(v, molecule, in);
-    Check(code == 0 || code == 1 || code == 4);
-    if (code == 0) {
+    Check(code == ReadSuccess || code == ReadNoMemory || code == ReadBadFormat);
+    if (code == ReadSuccess) {
         CheckTables(v, atoms);
     } else {
         Check(v.nModes == 0 && v.Displacement.empty() && v.ModeName.empty());

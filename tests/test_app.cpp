@@ -49,20 +49,19 @@
 #include "platform/clipboard.h"
 #include "platform/dialog.h"
 #include "platform/gdi_bands.h"
-#include "platform/gdi_p.h"
 #include "platform/help.h"
 #include "platform/icon.h"
 #include "platform/menu.h"
-#include "platform/menu_p.h"
 #include "platform/msgbox.h"
 #include "platform/resource.h"
 #include "platform/testhooks.h"
 #include "platform/window.h"
-#include "platform/window_p.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
 #include "scene/convert.h"
 #include "settings/voption.h"
+#include "support/app_fixture.h"
+#include "support/help_window.h"
 
 namespace fs = std::filesystem;
 
@@ -70,10 +69,7 @@ namespace {
 
 const std::string kExamples = std::string(KELVANE_SOURCE_DIR) + "/examples/";
 
-std::string IniPath() {
-    const char* home = std::getenv("XDG_CONFIG_HOME");
-    return std::string(home ? home : "") + "/kelvane/kelvane.ini";
-}
+using support::IniPath;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -169,38 +165,12 @@ TPoint Rotated(TPoint p, const TMatrix& m) {
     return p;
 }
 
-class AppTest : public ::testing::Test {
+class AppTest : public support::AppFixture {
 protected:
-    void SetUp() override {
-        std::remove(IniPath().c_str());
-        MainMolecule.release();
-        Vibro.release();
-        MainRotation = TMatrix(1.0f);
-        FileName.clear();
-        ClearHelpRequests();
-        QGuiApplication::clipboard()->clear();
-        app = std::make_unique<MApp>("Kelvane Program ", nullptr, nullptr, commandLine,
-                                     SW_SHOWNORMAL);
-        app->HAccTable = LoadAccelerators(nullptr, "MenuAccelerator");
-        app->InitInstance();
-        main = dynamic_cast<MWindow*>(app->MainWindow);
-        ASSERT_NE(main, nullptr);
-        ASSERT_NE(main->HWindow, nullptr);
-        ProcessPendingMessages();
-    }
-    void TearDown() override {
-        app.reset();
-        ProcessPendingMessages();
-    }
-
     HWND Main() const { return main->HWindow; }
     HMENU Menu() const { return GetMenu(main->HWindow); }
     UINT State(UINT command) const { return GetMenuState(Menu(), command, MF_BYCOMMAND); }
 
-    void Command(UINT command) {
-        SendMessage(Main(), WM_COMMAND, command, 0);
-        ProcessPendingMessages();
-    }
     // File Open with the file dialog answering path (or Cancel when empty);
     // the pattern the dialog started with lands in pattern.
     void Open(const std::string& path, std::string* pattern = nullptr) {
@@ -222,17 +192,12 @@ protected:
     // Steps come only from the test's own ticks.
     void StopPaletteTimer() { KillTimer(main->Tools->HWindow, 0); }
     QImage Screen(HWND window) const { return WindowScreenImage(window); }
-    QImage Pane(int i) const { return Screen(main->Plot[i]->HWindow); }
 
     // The palette as the mouse uses it: press and release at (x, y).
     void Mouse(UINT message, int x, int y) {
         SendMessage(main->Tools->HWindow, message, 0, MAKELONG(x, y));
         ProcessPendingMessages();
     }
-
-    char commandLine[1] = {0};
-    std::unique_ptr<MApp> app;
-    MWindow* main = nullptr;
 };
 
 // ------------------------------------------------------------- start-up
@@ -1784,13 +1749,7 @@ TEST_F(AppTest, HelpCommandsAskTheViewerForKelvaneHlp) {
     EXPECT_FALSE(HelpViewerOpen());
 }
 
-// The help viewer's own window, found as a desktop would find it.
-QWidget* HelpWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == QStringLiteral("Kelvane Help"))
-            return w;
-    return nullptr;
-}
+using support::HelpViewerWindow;
 
 // The viewer opens against the main window, clear of it, wherever it
 // is; one already open and clear of it stays where it is.
@@ -1810,7 +1769,7 @@ TEST_F(AppTest, HelpOpensBesideTheMainWindow) {
         ProcessPendingMessages();
         const QRect taken = frame->frameGeometry();
         Command(CM_HELPCONTENTS);
-        QWidget* viewer = HelpWindow();
+        QWidget* viewer = HelpViewerWindow();
         ASSERT_NE(viewer, nullptr);
         const QRect placed = viewer->frameGeometry();
         EXPECT_FALSE(placed.intersects(taken)) << c.x << ", " << c.y;
@@ -1818,7 +1777,7 @@ TEST_F(AppTest, HelpOpensBesideTheMainWindow) {
         EXPECT_TRUE(screen.contains(placed)) << c.x << ", " << c.y;
     }
     // Moved by the user, still clear of the main window (above it), it stays there.
-    QWidget* viewer = HelpWindow();
+    QWidget* viewer = HelpViewerWindow();
     ASSERT_NE(viewer, nullptr);
     viewer->move(viewer->pos() - QPoint(0, 7));
     const QPoint moved = viewer->pos();
@@ -1832,7 +1791,7 @@ TEST_F(AppTest, EscapeAndTheCloseButtonCloseTheHelpViewer) {
     for (UINT command : {CM_HELPCONTENTS, CM_HELPSEARCH, CM_HELPUSE})
         for (int tabs = 0; tabs < 3; ++tabs) {
             Command(command);
-            QWidget* viewer = HelpWindow();
+            QWidget* viewer = HelpViewerWindow();
             ASSERT_NE(viewer, nullptr);
             viewer->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(viewer->windowHandle(), 1000));
@@ -1843,7 +1802,7 @@ TEST_F(AppTest, EscapeAndTheCloseButtonCloseTheHelpViewer) {
             EXPECT_FALSE(HelpViewerOpen()) << command << ", " << tabs << " tabs";
         }
     Command(CM_HELPCONTENTS);
-    QWidget* viewer = HelpWindow();
+    QWidget* viewer = HelpViewerWindow();
     ASSERT_NE(viewer, nullptr);
     QPushButton* close = nullptr;
     for (QPushButton* b : viewer->findChildren<QPushButton*>())

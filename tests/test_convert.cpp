@@ -9,29 +9,18 @@
 #include "model/chemistr.h"
 #include "model/molecule.h"
 #include "platform/gdi_bands.h"
+#include "platform/testhooks.h"
 #include "scene/convert.h"
 #include "scene/drawarr.h"
 #include "settings/style.h"
+#include "support/scene.h"
 
 namespace {
 
-struct AtomSpec {
-    int16_t element;
-    float x, y, z;
-    const char* label;
-};
+using support::AtomSpec;
 
 TMolecule makeMolecule(const std::vector<AtomSpec>& atoms) {
-    TMolecule m;
-    EXPECT_TRUE(m.allocate(static_cast<int>(atoms.size())));
-    for (size_t i = 0; i < atoms.size(); ++i) {
-        TAtom& a = m.Atoms[i];
-        a.x = atoms[i].x;
-        a.y = atoms[i].y;
-        a.z = atoms[i].z;
-        a.Element = atoms[i].element;
-        std::strncpy(a.Label, atoms[i].label, sizeof a.Label - 1);
-    }
+    TMolecule m = support::MoleculeOfAtoms(atoms);
     m.GenerateBonds();
     return m;
 }

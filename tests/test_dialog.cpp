@@ -9,12 +9,10 @@
 #include <QWidget>
 
 #include "platform/dialog.h"
-#include "platform/dialog_p.h"
 #include "platform/filedlg.h"
 #include "platform/help.h"
 #include "platform/resource.h"
 #include "platform/testhooks.h"
-#include "platform/window_p.h"
 
 #include <cstring>
 #include <functional>

@@ -1,15 +1,7 @@
 // The dialog tests run on Qt's offscreen platform with one application object.
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
-
-#include <cstdlib>
+#include "support/qt_main.h"
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return support::RunQtTests(argc, argv);
 }

@@ -18,7 +18,6 @@
 
 #include "platform/clipboard.h"
 #include "platform/filedlg.h"
-#include "platform/gdi_p.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
 #include "platform/resource.h"

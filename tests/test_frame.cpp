@@ -4,16 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "scene/frame.h"
+#include "support/scene.h"
 
 namespace {
 
-MFrame makeFrame(realArea ucs, intArea wcs) {
-    MFrame f;
-    f.setUCS(ucs);
-    f.setWCS(wcs);
-    f.setScale();
-    return f;
-}
+using support::makeFrame;
 
 struct MapCase {
     float x, y;

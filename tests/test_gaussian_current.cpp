@@ -11,70 +11,14 @@
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
 #include "readers/text.h"
+#include "support/readers.h"
 
 namespace {
 
-std::string DataPath(const std::string& name) {
-    return std::string(KELVANE_TEST_DATA) + "/" + name;
-}
-
-// A fixture of tests/data, or a path from the source tree's root ("examples/...").
-std::string Load(const std::string& name) {
-    std::ifstream in(name.find('/') == std::string::npos
-                         ? DataPath(name)
-                         : std::string(KELVANE_SOURCE_DIR) + "/" + name,
-                     std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_FALSE(text.str().empty()) << name;
-    return text.str();
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t pos = text.find(from);
-    EXPECT_NE(pos, std::string::npos) << from;
-    if (pos != std::string::npos) {
-        text.replace(pos, from.size(), to);
-    }
-    return text;
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t pos = text.find(from); pos != std::string::npos;
-         pos = text.find(from, pos + to.size())) {
-        text.replace(pos, from.size(), to);
-    }
-    return text;
-}
+using namespace support;
 
 int ReadGeometry(TMolecule& m, const std::string& text, std::string* reason = nullptr) {
-    std::istringstream in(text);
-    ReadReport report;
-    const int code = ReadGaussianCurrentGeometry(m, in, report);
-    if (reason)
-        *reason = report.text();
-    return code;
-}
-
-TMolecule MoleculeOf(int atoms) {
-    TMolecule m;
-    EXPECT_TRUE(m.allocate(atoms));
-    return m;
-}
-
-int ReadModes(TVibration& v, const TMolecule& m, const std::string& text) {
-    std::istringstream in(text);
-    return ReadGaussianVibro(v, m, in);
-}
-
-std::string Name(const TVibration& v, int k) {
-    return std::string(v.ModeName[k].data());
-}
-
-void ExpectPoint(const TPoint& p, float x, float y, float z) {
-    EXPECT_FLOAT_EQ(p.x, x);
-    EXPECT_FLOAT_EQ(p.y, y);
-    EXPECT_FLOAT_EQ(p.z, z);
+    return ReadText(ReadGaussianCurrentGeometry, m, text, reason);
 }
 
 const std::string kRule = " " + std::string(69, '-');
@@ -104,7 +48,7 @@ TEST(CurrentGeometry, TakesTheLastBlockOfTheRightKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         TMolecule m;
-        ASSERT_EQ(ReadGeometry(m, Load(c.file)), 0);
+        ASSERT_EQ(ReadGeometry(m, Load(c.file)), ReadSuccess);
         ASSERT_EQ(m.nAtoms, c.atoms);
         ASSERT_EQ(m.Atoms.size(), static_cast<std::size_t>(c.atoms));
         EXPECT_EQ(m.Atoms.back().Element, c.lastElement);
@@ -114,14 +58,14 @@ TEST(CurrentGeometry, TakesTheLastBlockOfTheRightKind) {
         EXPECT_EQ(m.nBonds, 0);
     }
     TMolecule m;
-    ASSERT_EQ(ReadGeometry(m, Load("g16_water_opt.log")), 0);
+    ASSERT_EQ(ReadGeometry(m, Load("g16_water_opt.log")), ReadSuccess);
     EXPECT_EQ(m.Atoms[0].Element, 8);
     EXPECT_FLOAT_EQ(m.Atoms[0].z, 0.119501f);
     // The same file after a tool stripped the titles' trailing blanks.
     TMolecule stripped;
     ASSERT_EQ(ReadGeometry(stripped, ReplaceAll(Load("g16_water_opt.log"),
                                                 std::string(25, ' ') + "\n", "\n")),
-              0);
+              ReadSuccess);
     ASSERT_EQ(stripped.nAtoms, 3);
     EXPECT_FLOAT_EQ(stripped.Atoms[0].z, 0.119501f);
     // Z-matrix blocks count only where there is no block of the other kinds.
@@ -132,12 +76,13 @@ TEST(CurrentGeometry, TakesTheLastBlockOfTheRightKind) {
         ReplaceAll(zmatrix.substr(0, zmatrix.find(" Harmonic")), "0.763239", "0.900000");
     for (const std::string& other : {input, standard}) {
         TMolecule both;
-        ASSERT_EQ(ReadGeometry(both, other + later), 0);
-        ASSERT_EQ(ReadGeometry(m, other), 0);
+        ASSERT_EQ(ReadGeometry(both, other + later), ReadSuccess);
+        ASSERT_EQ(ReadGeometry(m, other), ReadSuccess);
         EXPECT_FLOAT_EQ(both.Atoms[2].y, m.Atoms[2].y);
         EXPECT_NE(both.Atoms[2].y, -0.9f);
     }
-    ASSERT_EQ(ReadMolecule(InputGaussianOutput, m, DataPath("g16_water_zmatrix.log").c_str()), 0);
+    ASSERT_EQ(ReadMolecule(InputGaussianOutput, m, DataPath("g16_water_zmatrix.log").c_str()),
+              ReadSuccess);
     EXPECT_FLOAT_EQ(m.Atoms[0].z, 0.119262f);
 }
 
@@ -159,22 +104,22 @@ TEST(CurrentGeometry, FailuresLeaveNoAtoms) {
         std::string reason;
     };
     const Case cases[] = {
-        {"no block", "3\nwater\nO 0 0 0\n", 4, none},
-        {"later block larger than the first", Load("g16_larger_later_block.log"), 4,
+        {"no block", "3\nwater\nO 0 0 0\n", ReadBadFormat, none},
+        {"later block larger than the first", Load("g16_larger_later_block.log"), ReadBadFormat,
          "A geometry table with more atoms than the first one (line 11)"},
-        {"center numbers 1, 3", ReplaceAll(water, atom2, Replace(atom2, "  2  ", "  3  ")), 4,
-         "A center number out of order in a geometry table (line 22)"},
-        {"file ends inside the last block", water.substr(0, water.find(atom2)), 4,
+        {"center numbers 1, 3", ReplaceAll(water, atom2, Replace(atom2, "  2  ", "  3  ")),
+         ReadBadFormat, "A center number out of order in a geometry table (line 22)"},
+        {"file ends inside the last block", water.substr(0, water.find(atom2)), ReadBadFormat,
          "The file ends inside a geometry table"},
-        {"older layout block", older, 4, none},
+        {"older layout block", older, ReadBadFormat, none},
         {"the title of the older layout with other blanks",
-         Replace(older, std::string(19, ' ') + "Standard orientation:\n", kStandard + "\n"), 4,
-         none},
+         Replace(older, std::string(19, ' ') + "Standard orientation:\n", kStandard + "\n"),
+         ReadBadFormat, none},
         {"block without atoms",
-         kStandard + "\n" + kRule + "\n h\n h\n" + kRule + "\n" + kRule + "\n", 4,
+         kStandard + "\n" + kRule + "\n h\n h\n" + kRule + "\n" + kRule + "\n", ReadBadFormat,
          "A geometry table without atoms (line 6)"},
-        {"no rule under the header", kStandard + "\n" + kRule + "\n h\n h\n    1 8 0 0 0\n", 4,
-         "A geometry table without the rule under its header (line 5)"},
+        {"no rule under the header", kStandard + "\n" + kRule + "\n h\n h\n    1 8 0 0 0\n",
+         ReadBadFormat, "A geometry table without the rule under its header (line 5)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,15 +142,15 @@ TEST(CurrentGeometry, GaussianOutputFallsBackToTheCurrentLayout) {
         int atoms;
     };
     const Case cases[] = {
-        {"g16_water_opt.log", 0, 3},
-        {"g16_water_nosymm.log", 0, 3},
-        {"g16_formaldehyde_hpmodes.log", 0, 4},
-        {"g16_larger_later_block.log", 4, 0},
+        {"g16_water_opt.log", ReadSuccess, 3},
+        {"g16_water_nosymm.log", ReadSuccess, 3},
+        {"g16_formaldehyde_hpmodes.log", ReadSuccess, 4},
+        {"g16_larger_later_block.log", ReadBadFormat, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         TMolecule m;
-        EXPECT_EQ(ReadMolecule(2, m, DataPath(c.file).c_str()), c.code);
+        EXPECT_EQ(ReadMolecule(InputGaussianOutput, m, DataPath(c.file).c_str()), c.code);
         EXPECT_EQ(m.nAtoms, c.atoms);
     }
     // Older-layout blocks under a title with other blanks stay unrecognised.
@@ -213,7 +158,7 @@ TEST(CurrentGeometry, GaussianOutputFallsBackToTheCurrentLayout) {
     std::istringstream older(kStandard + "\n" + rule + " h\n h\n" + rule +
                              "    1    8    0.0 0.0 0.0\n" + rule);
     TMolecule m;
-    EXPECT_EQ(ReadGaussianOutput(m, older), 4);
+    EXPECT_EQ(ReadGaussianOutput(m, older), ReadBadFormat);
     EXPECT_EQ(m.nAtoms, 0);
 }
 
@@ -225,7 +170,7 @@ TEST(CurrentGeometry, DamagedInputBlocksDoNotMatterWhenStandardOnesExist) {
     text = Replace(text, first,
                    "      3          1           0        0.000000   -0.793769   -0.496129");
     TMolecule m;
-    ASSERT_EQ(ReadGeometry(m, text), 0);
+    ASSERT_EQ(ReadGeometry(m, text), ReadSuccess);
     EXPECT_EQ(m.nAtoms, 3);
     EXPECT_FLOAT_EQ(m.Atoms[2].y, -0.764765f);
 }
@@ -233,7 +178,7 @@ TEST(CurrentGeometry, DamagedInputBlocksDoNotMatterWhenStandardOnesExist) {
 TEST(CurrentModes, ThreeColumnWater) {
     const TMolecule water = MoleculeOf(3);
     TVibration v;
-    ASSERT_EQ(ReadModes(v, water, Load("g16_water_freq.log")), 0);
+    ASSERT_EQ(ReadModes(v, water, Load("g16_water_freq.log")), ReadSuccess);
     ASSERT_EQ(v.nModes, 3);
     EXPECT_EQ(v.Molecule, &water);
     EXPECT_EQ(Name(v, 0), "        A1 1601.2044");
@@ -295,7 +240,7 @@ TEST(CurrentModes, FormsAndJobsOfTheCurrentLayout) {
         SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode));
         const TMolecule m = MoleculeOf(c.atoms);
         TVibration v;
-        ASSERT_EQ(ReadModes(v, m, Load(c.file)), 0);
+        ASSERT_EQ(ReadModes(v, m, Load(c.file)), ReadSuccess);
         ASSERT_EQ(v.nModes, c.modes);
         ASSERT_EQ(v.Displacement.size(), static_cast<std::size_t>(c.modes * c.atoms));
         ASSERT_EQ(v.ModeName.size(), static_cast<std::size_t>(c.modes));
@@ -308,7 +253,7 @@ TEST(CurrentModes, FormsAndJobsOfTheCurrentLayout) {
     }
     const TMolecule ammonia = MoleculeOf(4);
     TVibration v;
-    ASSERT_EQ(ReadModes(v, ammonia, Load("g16_nh3_ts.log")), 0);
+    ASSERT_EQ(ReadModes(v, ammonia, Load("g16_nh3_ts.log")), ReadSuccess);
     EXPECT_FLOAT_EQ(v.Frequency[0], -488.7536f);
     EXPECT_GT(v.Frequency[1], 0.0f);
 }
@@ -323,7 +268,7 @@ TEST(CurrentModes, TheLastJobCounts) {
     second = Replace(second, "817.1001", "900.0000");
     const TMolecule m = MoleculeOf(4);
     TVibration v;
-    ASSERT_EQ(ReadModes(v, m, hp + second), 0);
+    ASSERT_EQ(ReadModes(v, m, hp + second), ReadSuccess);
     ASSERT_EQ(v.nModes, 6);
     EXPECT_EQ(Name(v, 0), "        B1  900.0000");
     EXPECT_FLOAT_EQ(v.Displacement[0].x, -0.17f); // two decimals: the three-column form
@@ -334,11 +279,11 @@ TEST(CurrentModes, ReadOnlyWhenTheOlderLayoutFindsNoUsableSection) {
                                         " Frequencies --   1700.0000");
     const TMolecule water = MoleculeOf(3);
     TVibration v;
-    ASSERT_EQ(ReadModes(v, water, Load("vib_water.out") + current), 0);
+    ASSERT_EQ(ReadModes(v, water, Load("vib_water.out") + current), ReadSuccess);
     EXPECT_EQ(Name(v, 0), "        A1 1601.2044");
     // A damaged section of the older layout gives way to the current one.
     const std::string damaged = Replace(Load("vib_water.out"), "   1   1   8", "   1   2   8");
-    ASSERT_EQ(ReadModes(v, water, damaged + current), 0);
+    ASSERT_EQ(ReadModes(v, water, damaged + current), ReadSuccess);
     EXPECT_EQ(Name(v, 0), "        A1 1700.0000");
 }
 
@@ -373,21 +318,16 @@ TEST(CurrentModes, FailuresInsideASectionLeaveNoModes) {
         SCOPED_TRACE(c.what);
         const TMolecule before = MoleculeOf(3);
         TVibration v;
-        ASSERT_EQ(ReadModes(v, before, water), 0);
+        ASSERT_EQ(ReadModes(v, before, water), ReadSuccess);
         v.CurrentMode = 1;
         const TMolecule m = MoleculeOf(c.atoms);
-        EXPECT_EQ(ReadModes(v, m, c.text), 4);
+        EXPECT_EQ(ReadModes(v, m, c.text), ReadBadFormat);
         if (c.kept) {
             EXPECT_EQ(v.nModes, 3);
             EXPECT_EQ(v.CurrentMode, 1);
             EXPECT_EQ(v.Displacement.size(), 9u);
         } else {
-            EXPECT_EQ(v.nModes, 0);
-            EXPECT_EQ(v.CurrentMode, 0);
-            EXPECT_TRUE(v.Displacement.empty());
-            EXPECT_TRUE(v.ModeName.empty());
-            EXPECT_TRUE(v.Frequency.empty());
-            EXPECT_TRUE(v.ForceConstant.empty());
+            ExpectNoModes(v);
         }
     }
 }

@@ -15,8 +15,6 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_bands.h"
-#include "platform/gdi_p.h"
-#include "platform/gdi_raster.h"
 #include "platform/testhooks.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/resource.h"
 #include "platform/testhooks.h"
 #include "platform/window.h"
-#include "platform/window_p.h"
+#include "support/qt_main.h"
 
 namespace {
 
@@ -349,9 +349,5 @@ TEST(Menus, UnknownMenuNameGivesNoMenuBar) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return support::RunQtTests(argc, argv);
 }

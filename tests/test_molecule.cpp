@@ -585,7 +585,7 @@ TEST_F(MoleculeTest, RealStructuresKeepEveryBond) {
     for (const auto& f : files) {
         SCOPED_TRACE(f.path);
         TMolecule m;
-        ASSERT_EQ(ReadMolecule(f.type, m, f.path.c_str()), 0);
+        ASSERT_EQ(ReadMolecule(f.type, m, f.path.c_str()), ReadSuccess);
         ASSERT_GT(m.nAtoms, 1);
         const BondList expected = unboundedBonds(m);
         EXPECT_FALSE(expected.empty());

@@ -6,12 +6,11 @@
 #include "model/chemistr.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
-#include "platform/dialog_p.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
 #include "platform/testhooks.h"
-#include "platform/window_p.h"
-#include "test_options_support.h"
+#include "support/help_window.h"
+#include "support/run_dialog.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -392,12 +391,7 @@ TEST_F(InputDialogTest, TheListShowsAllItsLines) {
     }
 }
 
-QWidget* HelpViewerWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == QStringLiteral("Kelvane Help"))
-            return w;
-    return nullptr;
-}
+using support::HelpViewerWindow;
 
 // The viewer that a dialog's Help button opens leaves the dialog in reach
 // (no window manager need move it), and Escape or its Close button close it.

@@ -21,24 +21,20 @@
 #include "model/chemistr.h"
 #include "model/molecule.h"
 #include "platform/gdi.h"
-#include "platform/gdi_p.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
 #include "platform/resource.h"
 #include "platform/testhooks.h"
 #include "platform/window.h"
-#include "platform/window_p.h"
 #include "settings/option.h"
 #include "settings/voption.h"
+#include "support/app_fixture.h"
 
 namespace {
 
 const std::string kExamples = std::string(KELVANE_SOURCE_DIR) + "/examples/";
 
-std::string IniPath() {
-    const char* home = std::getenv("XDG_CONFIG_HOME");
-    return std::string(home ? home : "") + "/kelvane/kelvane.ini";
-}
+using support::IniPath;
 
 int CountPixels(const QImage& image, QRgb colour) {
     int n = 0;
@@ -60,32 +56,14 @@ int MarkedPixels(const QImage& image) {
     return n;
 }
 
-class OptionCommandTest : public ::testing::Test {
+class OptionCommandTest : public support::AppFixture {
 protected:
-    void SetUp() override {
-        std::remove(IniPath().c_str());
-        MainMolecule.release();
-        MainRotation = TMatrix(1.0f);
-        ClearHelpRequests();
-        app = std::make_unique<MApp>("Kelvane Program ", nullptr, nullptr, commandLine,
-                                     SW_SHOWNORMAL);
-        app->InitInstance();
-        main = dynamic_cast<MWindow*>(app->MainWindow);
-        ASSERT_NE(main, nullptr);
-        ASSERT_NE(main->HWindow, nullptr);
-        ProcessPendingMessages();
-    }
     void TearDown() override {
-        app.reset();
-        ProcessPendingMessages();
+        AppFixture::TearDown();
         ChemistryInfo table; // the built-in radii again
         (void)table;
     }
 
-    void Command(UINT command) {
-        SendMessage(main->HWindow, WM_COMMAND, command, 0);
-        ProcessPendingMessages();
-    }
     // Runs the command with act as the user of its dialog; the owner of the
     // dialog lands in parent.
     void RunCommand(UINT command, const std::function<void(TDialog&)>& act,
@@ -105,7 +83,6 @@ protected:
         Command(CM_FILEOPEN);
         ASSERT_EQ(MoleculeLoaded, 1);
     }
-    QImage Pane(int i) const { return WindowScreenImage(main->Plot[i]->HWindow); }
 
     // Inverts a white corner of each pane's screen outside any paint: a
     // repaint of the main window paints the panes again and removes it.
@@ -128,10 +105,6 @@ protected:
                 return false;
         return true;
     }
-
-    char commandLine[1] = {0};
-    std::unique_ptr<MApp> app;
-    MWindow* main = nullptr;
 };
 
 // The rotation of a pane as SetAngles gives it for the stereo angle.
@@ -320,24 +293,7 @@ TEST_F(OptionCommandTest, SaveAfterAFirstStartWritesTheDefaultsExactly) {
     Command(CM_SAVEOPTIONS);
     std::ifstream in(IniPath(), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "[PLOT]\n"
-                    "BondColor=1\n"
-                    "BondWidth=6\n"
-                    "SphereFactor=20\n"
-                    "Angle=100\n"
-                    "StereoAngle=300\n"
-                    "ShowAtoms=1\n"
-                    "ShowHydrogens=1\n"
-                    "ShowBonds=1\n"
-                    "LabelAtoms=1\n"
-                    "[FILE]\n"
-                    "Type=XYZ\n"
-                    "Directory=" +
-                        std::filesystem::current_path().string() +
-                        "\n"
-                        "[CHEMISTRY]\n"
-                        "BondFudge=112\n"
-                        "AtomRadii=\n");
+    EXPECT_EQ(text, support::FirstStartSettingsText());
 }
 
 // A refused field keeps the dialog open; the command repaints only after the

@@ -8,7 +8,7 @@
 #include "platform/help.h"
 #include "platform/msgbox.h"
 #include "platform/testhooks.h"
-#include "test_options_support.h"
+#include "support/run_dialog.h"
 
 #include <gtest/gtest.h>
 

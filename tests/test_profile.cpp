@@ -3,6 +3,7 @@
 #include "platform/profile.h"
 #include "platform/statefile.h"
 #include "platform/testhooks.h"
+#include "support/settings_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,30 +29,9 @@ namespace {
 const char* const kFile = "kelvane.ini";
 
 // Every test gets its own empty configuration folder.
-class ProfileTest : public ::testing::Test {
+class ProfileTest : public support::ConfigFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kelvane-profile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
-    }
-    void TearDown() override {
-        SetProfileCommitHook(nullptr);
-        fs::remove_all(root_);
-    }
-
-    fs::path iniPath() const { return root_ / "kelvane" / kFile; }
-
-    void writeIni(const std::string& text) const {
-        fs::create_directories(iniPath().parent_path());
-        std::ofstream(iniPath(), std::ios::binary) << text;
-    }
-
-    std::string readIni() const {
-        std::ifstream in(iniPath(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    ProfileTest() : ConfigFolderTest("profile") {}
 
     static std::string getString(const char* section, const char* key, const char* def = "none") {
         char buf[256];
@@ -62,8 +42,6 @@ protected:
     static int getInt(const char* section, const char* key, int def = -99) {
         return static_cast<int>(GetPrivateProfileInt(section, key, def, kFile));
     }
-
-    fs::path root_;
 };
 
 TEST_F(ProfileTest, MissingFileGivesDefaults) {

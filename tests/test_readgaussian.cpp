@@ -8,6 +8,7 @@
 
 #include "model/molecule.h"
 #include "readers/readxyz.h"
+#include "support/readers.h"
 
 namespace {
 
@@ -40,12 +41,7 @@ std::vector<Row> water(float shift) {
 }
 
 int readGaussian(TMolecule& m, const std::string& text, std::string* reason = nullptr) {
-    std::istringstream in(text);
-    ReadReport report;
-    const int code = ReadGaussianOutput(m, in, report);
-    if (reason)
-        *reason = report.text();
-    return code;
+    return support::ReadText(ReadGaussianOutput, m, text, reason);
 }
 
 const std::string Preamble = " Entering Gaussian System\n #P opt hf/sto-3g\n\n";
@@ -55,7 +51,7 @@ TEST(ReadGaussianOutput, TakesTheLastOfSeveralTables) {
     const std::string text = Preamble + table(water(0.1f)) + " Optimization step\n" +
                              table(water(0.2f)) + table(water(0.3f)) + Ending;
     TMolecule m;
-    ASSERT_EQ(readGaussian(m, text), 0);
+    ASSERT_EQ(readGaussian(m, text), ReadSuccess);
     ASSERT_EQ(m.nAtoms, 3);
     EXPECT_EQ(m.Atoms[0].Element, 8);
     EXPECT_EQ(m.Atoms[2].Element, 1);
@@ -71,7 +67,7 @@ TEST(ReadGaussianOutput, AtomicNumbersAreKeptAsPrinted) {
     ASSERT_EQ(
         readGaussian(
             m, table({{1, 6, 0, 0, 0}, {2, -1, 1, 0, 0}, {3, 0, 2, 0, 0}, {4, 200, 3, 0, 0}})),
-        0);
+        ReadSuccess);
     const int elements[] = {6, -1, 0, 200};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(m.Atoms[i].Element, elements[i]);
@@ -116,7 +112,7 @@ TEST(ReadGaussianOutput, InconsistentTablesFailWithCode4) {
     for (const Case& c : cases) {
         TMolecule m;
         std::string reason;
-        EXPECT_EQ(readGaussian(m, c.text, &reason), 4) << c.what;
+        EXPECT_EQ(readGaussian(m, c.text, &reason), ReadBadFormat) << c.what;
         EXPECT_EQ(reason, c.reason) << c.what;
         EXPECT_EQ(m.nAtoms, 0) << c.what;
         EXPECT_TRUE(m.Atoms.empty()) << c.what;
@@ -126,7 +122,7 @@ TEST(ReadGaussianOutput, InconsistentTablesFailWithCode4) {
 
 TEST(ReadGaussianOutput, ALaterTableMayBeSmaller) {
     TMolecule m;
-    ASSERT_EQ(readGaussian(m, table(water(0)) + table({{1, 17, 1, 2, 3}})), 0);
+    ASSERT_EQ(readGaussian(m, table(water(0)) + table({{1, 17, 1, 2, 3}})), ReadSuccess);
     ASSERT_EQ(m.nAtoms, 1);
     EXPECT_EQ(m.Atoms.size(), 1u);
     EXPECT_EQ(m.Atoms[0].Element, 17);
@@ -138,7 +134,7 @@ TEST(ReadGaussianOutput, NumbersThatCannotBeReadAfterTheCenterNumber) {
     TMolecule m;
     ASSERT_EQ(readGaussian(m, head + "    1 X 1 2 3\n    2 7 1.5\n    3 99999 1 2 3\n" +
                                   "    4 8 1 2 3 4 trailing text\n" + Rule),
-              0);
+              ReadSuccess);
     ASSERT_EQ(m.nAtoms, 4);
     EXPECT_EQ(m.Atoms[0].Element, 0);
     EXPECT_EQ(m.Atoms[0].x, 0);
@@ -156,11 +152,11 @@ TEST(ReadGaussianOutput, CarriageReturnsAndAMissingLastLineEnd) {
     for (char c : Preamble + table(water(0.5f)))
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     TMolecule m;
-    ASSERT_EQ(readGaussian(m, crlf), 0);
+    ASSERT_EQ(readGaussian(m, crlf), ReadSuccess);
     EXPECT_FLOAT_EQ(m.Atoms[0].z, 0.5f);
     std::string text = table(water(0.5f));
     text.pop_back(); // the rule line ends the file
-    ASSERT_EQ(readGaussian(m, text), 0);
+    ASSERT_EQ(readGaussian(m, text), ReadSuccess);
     EXPECT_EQ(m.nAtoms, 3);
 }
 

@@ -28,7 +28,7 @@ std::string WriteTemp(const std::string& name, const std::string& bytes) {
 
 // A molecule that a failed open must keep.
 void loadWater(TMolecule& m) {
-    ASSERT_EQ(ReadMolecule(InputXYZ, m, (Data + "/xyz_crlf_water.xyz").c_str()), 0);
+    ASSERT_EQ(ReadMolecule(InputXYZ, m, (Data + "/xyz_crlf_water.xyz").c_str()), ReadSuccess);
     m.GenerateBonds();
     ASSERT_EQ(m.nAtoms, 3);
 }
@@ -50,14 +50,14 @@ TEST(ReadMolecule, FileThatCannotBeOpenedKeepsTheMoleculeAndSaysWhy) {
     };
     for (const Case& c : cases) {
         ReadReport report;
-        EXPECT_EQ(ReadMolecule(InputXYZ, m, c.name.c_str(), report), 2) << c.name;
+        EXPECT_EQ(ReadMolecule(InputXYZ, m, c.name.c_str(), report), ReadCannotOpen) << c.name;
         EXPECT_EQ(report.text(), c.reason) << c.name;
         EXPECT_EQ(m.nAtoms, 3);
         EXPECT_EQ(m.Atoms.size(), 3u);
         EXPECT_EQ(m.nBonds, bonds);
         EXPECT_EQ(m.Atoms[0].Element, 8);
     }
-    EXPECT_EQ(ReadMolecule(InputXYZ, m, nullptr), 2);
+    EXPECT_EQ(ReadMolecule(InputXYZ, m, nullptr), ReadCannotOpen);
     EXPECT_EQ(m.nAtoms, 3);
 }
 
@@ -71,7 +71,7 @@ TEST(ReadMolecule, AFileWithoutReadPermissionGivesTheSystemsReason) {
     }
     TMolecule m;
     ReadReport report;
-    EXPECT_EQ(ReadMolecule(InputXYZ, m, name.c_str(), report), 2);
+    EXPECT_EQ(ReadMolecule(InputXYZ, m, name.c_str(), report), ReadCannotOpen);
     EXPECT_EQ(report.text(), "Permission denied");
     std::filesystem::remove(name);
 }
@@ -96,13 +96,13 @@ TEST(ReadMolecule, AFailedReadLeavesTheMoleculeAsItWas) {
         int code;
         std::string reason;
     } cases[] = {
-        {3, water, 4, "Unknown input type 3"},
-        {-1, water, 4, "Unknown input type -1"},
-        {InputPDB, water, 3, "No \"ATOM\" or \"HETATM\" records"},
-        {InputGaussianOutput, water, 4, noTable},
-        {InputXYZ, utf16Water, 4, "The file is not text: it holds NUL bytes (line 1)"},
-        {InputPDB, utf16Water, 4, "The file is not text: it holds NUL bytes (line 1)"},
-        {InputXYZ, nulLater, 4, "The file is not text: it holds NUL bytes (line 3)"},
+        {3, water, ReadBadFormat, "Unknown input type 3"},
+        {-1, water, ReadBadFormat, "Unknown input type -1"},
+        {InputPDB, water, ReadNoMaster, "No \"ATOM\" or \"HETATM\" records"},
+        {InputGaussianOutput, water, ReadBadFormat, noTable},
+        {InputXYZ, utf16Water, ReadBadFormat, "The file is not text: it holds NUL bytes (line 1)"},
+        {InputPDB, utf16Water, ReadBadFormat, "The file is not text: it holds NUL bytes (line 1)"},
+        {InputXYZ, nulLater, ReadBadFormat, "The file is not text: it holds NUL bytes (line 3)"},
     };
     for (const Case& c : cases) {
         TMolecule m;
@@ -125,7 +125,8 @@ TEST(ReadMolecule, ASuccessReplacesTheMoleculeAndReportsNothing) {
     loadWater(m);
     ReadReport report;
     report.fail(ReadBadFormat, "left from before", 7);
-    ASSERT_EQ(ReadMolecule(InputPDB, m, (Examples + "/tripeptide.ent").c_str(), report), 0);
+    ASSERT_EQ(ReadMolecule(InputPDB, m, (Examples + "/tripeptide.ent").c_str(), report),
+              ReadSuccess);
     EXPECT_EQ(m.nAtoms, 18);
     EXPECT_EQ(m.nBonds, 0);
     EXPECT_EQ(report.text(), "");
@@ -146,7 +147,8 @@ TEST(ReadMolecule, ExampleFilesLoad) {
     };
     for (const Case& c : cases) {
         TMolecule m;
-        EXPECT_EQ(ReadMolecule(c.type, m, (Examples + "/" + c.file).c_str()), 0) << c.file;
+        EXPECT_EQ(ReadMolecule(c.type, m, (Examples + "/" + c.file).c_str()), ReadSuccess)
+            << c.file;
         EXPECT_EQ(m.nAtoms, c.atoms) << c.file;
         ASSERT_EQ(m.Atoms.size(), static_cast<size_t>(c.atoms)) << c.file;
         EXPECT_EQ(m.Atoms[0].Element, c.firstElement) << c.file;
@@ -156,7 +158,7 @@ TEST(ReadMolecule, ExampleFilesLoad) {
 TEST(ReadMolecule, OptimisationOutputGivesTheFinalGeometry) {
     TMolecule m;
     ASSERT_EQ(ReadMolecule(InputGaussianOutput, m, (Examples + "/formaldehyde-opt.out").c_str()),
-              0);
+              ReadSuccess);
     const int elements[] = {6, 8, 1, 1};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(m.Atoms[i].Element, elements[i]);
@@ -186,12 +188,12 @@ TEST(ReadMolecule, AByteOrderMarkAtTheStartIsSkipped) {
         const std::string marked = testing::TempDir() + "/bom-" + c.file;
         std::ofstream(marked, std::ios::binary) << "\xEF\xBB\xBF" << text;
         TMolecule m;
-        ASSERT_EQ(ReadMolecule(c.type, m, marked.c_str()), 0) << c.file;
+        ASSERT_EQ(ReadMolecule(c.type, m, marked.c_str()), ReadSuccess) << c.file;
         EXPECT_EQ(m.nAtoms, c.atoms) << c.file;
         EXPECT_EQ(m.Atoms[0].Element, c.firstElement) << c.file;
         if (c.type == InputGaussianOutput) {
             TVibration v;
-            EXPECT_EQ(ReadFrequencies(c.type, v, m, marked.c_str()), 0) << c.file;
+            EXPECT_EQ(ReadFrequencies(c.type, v, m, marked.c_str()), ReadSuccess) << c.file;
             EXPECT_EQ(v.nModes, 3) << c.file;
         }
     }

@@ -10,6 +10,7 @@
 
 #include "model/molecule.h"
 #include "readers/readxyz.h"
+#include "support/readers.h"
 
 namespace {
 
@@ -44,12 +45,7 @@ std::string master(int coordinates, int ter = 1) {
 }
 
 int readPdb(TMolecule& m, const std::string& text, std::string* reason = nullptr) {
-    std::istringstream in(text);
-    ReadReport report;
-    const int code = ReadPDB(m, in, report);
-    if (reason)
-        *reason = report.text();
-    return code;
+    return support::ReadText(ReadPDB, m, text, reason);
 }
 
 TEST(ReadPDB, ElementFromColumns13And14) {
@@ -73,7 +69,7 @@ TEST(ReadPDB, ElementFromColumns13And14) {
         text += atom(c.columns);
     text += master(static_cast<int>(sizeof cases / sizeof cases[0])) + "END\n";
     TMolecule m;
-    ASSERT_EQ(readPdb(m, text), 0);
+    ASSERT_EQ(readPdb(m, text), ReadSuccess);
     ASSERT_EQ(m.nAtoms, static_cast<int>(sizeof cases / sizeof cases[0]));
     for (int i = 0; i < m.nAtoms; ++i) {
         EXPECT_EQ(m.Atoms[i].Element, cases[i].element) << '"' << cases[i].columns << '"';
@@ -97,7 +93,7 @@ TEST(ReadPDB, CoordinatesAreReadWithinTheirOwnColumns) {
         text += record("HETATM", "ZN", c.x, c.y, c.z);
     text += master(5);
     TMolecule m;
-    ASSERT_EQ(readPdb(m, text), 0);
+    ASSERT_EQ(readPdb(m, text), ReadSuccess);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(m.Atoms[i].Element, 30);
         EXPECT_FLOAT_EQ(m.Atoms[i].x, cases[i].ex) << i;
@@ -112,7 +108,7 @@ TEST(ReadPDB, OnlyExactRecordNamesCount) {
         text += record(name, " N", "9", "9", "9");
     text += "ATOM\nHETAT\n" + master(1);
     TMolecule m;
-    ASSERT_EQ(readPdb(m, text), 0);
+    ASSERT_EQ(readPdb(m, text), ReadSuccess);
     EXPECT_EQ(m.Atoms[0].Element, 6);
     EXPECT_FLOAT_EQ(m.Atoms[0].z, 3);
 }
@@ -121,7 +117,7 @@ TEST(ReadPDB, ShortRecordsReadBlanksPastTheirEnd) {
     TMolecule m;
     const std::string count = "MASTER" + std::string(45, ' ') + "    2\n";
     const std::string oxygen = "HETATM      O" + std::string(17, ' ') + "   -1.25\n";
-    ASSERT_EQ(readPdb(m, count + "ATOM  \n" + oxygen), 0);
+    ASSERT_EQ(readPdb(m, count + "ATOM  \n" + oxygen), ReadSuccess);
     ASSERT_EQ(m.nAtoms, 2);
     EXPECT_EQ(m.Atoms[0].Element, 104);
     EXPECT_EQ(m.Atoms[0].x, 0);
@@ -137,22 +133,24 @@ TEST(ReadPDB, MasterCount) {
         int code;
         std::string reason = "";
     } cases[] = {
-        {master(3), 3, 0},
-        {master(9999, 999), 9999, 0},
-        {master(0, 0), 0, 0},
-        {"MASTER\n", 0, 0},                                     // no digits: 0
-        {master(3), 0, 5, "No \"ATOM\" or \"HETATM\" records"}, // no records at all
-        {master(3), 2, 0},                                      // fewer records: all read
-        {master(3), 4, 0},                                      // more records: all read
-        {master(12345, 0), 2345, 0},                            // columns 52-57: "2345  "
-        {master(12345, 0), 12345, 0},                           // "2345  " misreads the count
-        {master(20000, 1), 20000, 0},                           // "0000 " gives 0
-        {master(99999, 10000), 0, 1, tooMany + " (line 2)"},    // "999910": beyond 16 bits
-        {master(99999, 10000), 5, 0},                           //   and 5 records: all read
-        {master(0, 0), 32768, 1, tooMany},                      // more records than atoms can be
-        {"MASTER" + std::string(45, ' ') + "-3\n", 0, 1, "A negative atom count (line 2)"},
-        {"MASTER" + std::string(45, ' ') + "+2   \n", 2, 0},
-        {"MASTER" + std::string(45, ' ') + " 2x9\n", 2, 0}, // digits up to another character
+        {master(3), 3, ReadSuccess},
+        {master(9999, 999), 9999, ReadSuccess},
+        {master(0, 0), 0, ReadSuccess},
+        {"MASTER\n", 0, ReadSuccess},                                          // no digits: 0
+        {master(3), 0, ReadCountDiffers, "No \"ATOM\" or \"HETATM\" records"}, // no records at all
+        {master(3), 2, ReadSuccess},            // fewer records: all read
+        {master(3), 4, ReadSuccess},            // more records: all read
+        {master(12345, 0), 2345, ReadSuccess},  // columns 52-57: "2345  "
+        {master(12345, 0), 12345, ReadSuccess}, // "2345  " misreads the count
+        {master(20000, 1), 20000, ReadSuccess}, // "0000 " gives 0
+        {master(99999, 10000), 0, ReadNoMemory, tooMany + " (line 2)"}, // "999910": beyond 16 bits
+        {master(99999, 10000), 5, ReadSuccess},                         //   and 5 records: all read
+        {master(0, 0), 32768, ReadNoMemory, tooMany}, // more records than atoms can be
+        {"MASTER" + std::string(45, ' ') + "-3\n", 0, ReadNoMemory,
+         "A negative atom count (line 2)"},
+        {"MASTER" + std::string(45, ' ') + "+2   \n", 2, ReadSuccess},
+        {"MASTER" + std::string(45, ' ') + " 2x9\n", 2,
+         ReadSuccess}, // digits up to another character
     };
     for (const Case& c : cases) {
         std::string text = "HEADER\n";
@@ -163,9 +161,9 @@ TEST(ReadPDB, MasterCount) {
         std::string reason;
         EXPECT_EQ(readPdb(m, text, &reason), c.code) << c.master;
         EXPECT_EQ(reason, c.reason) << c.master;
-        EXPECT_EQ(m.nAtoms, c.code == 0 ? c.records : 0) << c.master;
+        EXPECT_EQ(m.nAtoms, c.code == ReadSuccess ? c.records : 0) << c.master;
         EXPECT_EQ(m.Atoms.size(), static_cast<size_t>(m.nAtoms)) << c.master;
-        if (c.code == 0 && c.records > 0) {
+        if (c.code == ReadSuccess && c.records > 0) {
             EXPECT_FLOAT_EQ(m.Atoms[c.records - 1].x, static_cast<float>(c.records - 1));
         }
     }
@@ -173,10 +171,10 @@ TEST(ReadPDB, MasterCount) {
 
 TEST(ReadPDB, OnlyTheFirstMasterRecordCounts) {
     TMolecule m;
-    EXPECT_EQ(readPdb(m, atom(" C") + atom(" O") + master(2) + master(7)), 0);
+    EXPECT_EQ(readPdb(m, atom(" C") + atom(" O") + master(2) + master(7)), ReadSuccess);
     EXPECT_EQ(m.nAtoms, 2);
     // The first count disagrees with the records, so they are read without it.
-    EXPECT_EQ(readPdb(m, atom(" C") + atom(" O") + master(7) + master(2)), 0);
+    EXPECT_EQ(readPdb(m, atom(" C") + atom(" O") + master(7) + master(2)), ReadSuccess);
     EXPECT_EQ(m.nAtoms, 2);
 }
 
@@ -184,28 +182,28 @@ TEST(ReadPDB, WithoutMasterRecordTheFirstModelIsRead) {
     // Written by a structure library: no "MASTER", an element column, long hydrogen names
     // whose columns 13-14 alone would read as helium or mercury, a record after "END".
     TMolecule m;
-    ASSERT_EQ(ReadMolecule(InputPDB, m, KELVANE_TEST_DATA "/pdb_no_master.pdb"), 0);
+    ASSERT_EQ(ReadMolecule(InputPDB, m, KELVANE_TEST_DATA "/pdb_no_master.pdb"), ReadSuccess);
     const int elements[] = {7, 6, 1, 1, 1, 26, 34, 1};
     ASSERT_EQ(m.nAtoms, 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(m.Atoms[i].Element, elements[i]) << i;
     EXPECT_FLOAT_EQ(m.Atoms[7].x, 7);
 
-    ASSERT_EQ(readPdb(m, atom(" C") + atom(" O", 1) + "END\n" + atom(" N")), 0);
+    ASSERT_EQ(readPdb(m, atom(" C") + atom(" O", 1) + "END\n" + atom(" N")), ReadSuccess);
     EXPECT_EQ(m.nAtoms, 2);
     EXPECT_FLOAT_EQ(m.Atoms[1].x, 1);
-    // No coordinate record at all keeps code 3.
+    // No coordinate record at all keeps ReadNoMaster.
     for (const char* text : {"", "HEADER\nEND\n", "REMARK\n"}) {
-        EXPECT_EQ(readPdb(m, text), 3) << text;
+        EXPECT_EQ(readPdb(m, text), ReadNoMaster) << text;
         EXPECT_TRUE(m.Atoms.empty());
     }
-    EXPECT_EQ(readPdb(m, "END\n" + atom(" C")), 3);
+    EXPECT_EQ(readPdb(m, "END\n" + atom(" C")), ReadNoMaster);
 }
 
 TEST(ReadPDB, OnlyTheFirstModelIsRead) {
     // An NMR entry: two models of one water, counted together by "MASTER".
     TMolecule m;
-    ASSERT_EQ(ReadMolecule(InputPDB, m, KELVANE_TEST_DATA "/pdb_nmr_models.pdb"), 0);
+    ASSERT_EQ(ReadMolecule(InputPDB, m, KELVANE_TEST_DATA "/pdb_nmr_models.pdb"), ReadSuccess);
     ASSERT_EQ(m.nAtoms, 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_FLOAT_EQ(m.Atoms[i].x, 0) << i;
@@ -214,12 +212,12 @@ TEST(ReadPDB, OnlyTheFirstModelIsRead) {
     const std::string models = "MODEL        1\n" + atom(" O") + atom(" H", 1) + "ENDMDL\n" +
                                "MODEL        2\n" + atom(" O", 5) + atom(" H", 6) + "ENDMDL\n";
     for (const std::string& text : {master(4) + models, models, models + master(2)}) {
-        ASSERT_EQ(readPdb(m, text), 0);
+        ASSERT_EQ(readPdb(m, text), ReadSuccess);
         ASSERT_EQ(m.nAtoms, 2);
         EXPECT_FLOAT_EQ(m.Atoms[1].x, 1);
     }
     // A first model without records: the records as counted.
-    ASSERT_EQ(readPdb(m, "MODEL        1\nENDMDL\n" + atom(" O", 5) + master(1)), 0);
+    ASSERT_EQ(readPdb(m, "MODEL        1\nENDMDL\n" + atom(" O", 5) + master(1)), ReadSuccess);
     EXPECT_FLOAT_EQ(m.Atoms[0].x, 5);
 }
 
@@ -251,10 +249,11 @@ TEST(ReadPDB, ElementColumnsGoBeforeTheAtomName) {
         text += line;
     }
     TMolecule m;
-    ASSERT_EQ(readPdb(m, text), 0);
+    ASSERT_EQ(readPdb(m, text), ReadSuccess);
     for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
         EXPECT_EQ(m.Atoms[i].Element, cases[i].element) << cases[i].name << cases[i].symbol;
-    ASSERT_EQ(ReadMolecule(InputPDB, m, KELVANE_TEST_DATA "/pdb_old_hydrogen_names.pdb"), 0);
+    ASSERT_EQ(ReadMolecule(InputPDB, m, KELVANE_TEST_DATA "/pdb_old_hydrogen_names.pdb"),
+              ReadSuccess);
     const int elements[] = {6, 1, 1, 1};
     ASSERT_EQ(m.nAtoms, 4);
     for (int i = 0; i < 4; ++i)
@@ -270,19 +269,19 @@ TEST(ReadPDB, LineEndsAndLongLines) {
     crlf.pop_back();
     crlf.pop_back();
     TMolecule m;
-    ASSERT_EQ(readPdb(m, crlf), 0);
+    ASSERT_EQ(readPdb(m, crlf), ReadSuccess);
     EXPECT_EQ(m.Atoms[1].Element, 7);
     EXPECT_FLOAT_EQ(m.Atoms[1].x, 2);
     // A line holds 80 characters: the rest of a longer one is dropped, never read as a record.
     const std::string remark = "REMARK" + std::string(74, ' ');
-    EXPECT_EQ(readPdb(m, remark + atom(" S", 4) + master(1)), 5);
-    ASSERT_EQ(readPdb(m, remark + atom(" S", 4) + atom(" N", 2) + master(1)), 0);
+    EXPECT_EQ(readPdb(m, remark + atom(" S", 4) + master(1)), ReadCountDiffers);
+    ASSERT_EQ(readPdb(m, remark + atom(" S", 4) + atom(" N", 2) + master(1)), ReadSuccess);
     EXPECT_EQ(m.nAtoms, 1);
     EXPECT_EQ(m.Atoms[0].Element, 7);
     // A record with more columns than 80 keeps its first 80.
     std::string wide = atom(" P", 3);
     wide.insert(wide.size() - 1, std::string(300, '9'));
-    ASSERT_EQ(readPdb(m, wide + atom(" O") + master(2)), 0);
+    ASSERT_EQ(readPdb(m, wide + atom(" O") + master(2)), ReadSuccess);
     EXPECT_EQ(m.Atoms[0].Element, 15);
     EXPECT_FLOAT_EQ(m.Atoms[0].x, 3);
     EXPECT_EQ(m.Atoms[1].Element, 8);
@@ -304,13 +303,13 @@ TEST(ReadPDB, SecondPassStartsWhereTheFirstBegan) {
     std::istringstream in("junk\n" + text);
     in.seekg(5);
     TMolecule m;
-    EXPECT_EQ(ReadPDB(m, in), 0);
+    EXPECT_EQ(ReadPDB(m, in), ReadSuccess);
     EXPECT_EQ(m.Atoms[0].Element, 6);
 
     // A stream that cannot go back cannot be read twice.
     ForwardOnly buffer(text);
     std::istream forward(&buffer);
-    EXPECT_EQ(ReadPDB(m, forward), 4);
+    EXPECT_EQ(ReadPDB(m, forward), ReadBadFormat);
     EXPECT_TRUE(m.Atoms.empty());
 }
 

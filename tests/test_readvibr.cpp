@@ -11,59 +11,15 @@
 #include "model/molecule.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
+#include "support/readers.h"
 
 namespace {
 
-std::string DataPath(const std::string& name) {
-    return std::string(KELVANE_TEST_DATA) + "/" + name;
-}
+using namespace support;
 
-std::string Load(const std::string& name) {
-    std::ifstream in(DataPath(name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_FALSE(text.str().empty()) << name;
-    return text.str();
-}
-
-TMolecule MoleculeOf(int atoms) {
-    TMolecule m;
-    EXPECT_TRUE(m.allocate(atoms));
-    return m;
-}
-
+// The reader of normal modes on text, in either layout.
 int Read(TVibration& v, const TMolecule& m, const std::string& text) {
-    std::istringstream in(text);
-    return ReadGaussianVibro(v, m, in);
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t pos = text.find(from);
-    EXPECT_NE(pos, std::string::npos) << from;
-    if (pos != std::string::npos) {
-        text.replace(pos, from.size(), to);
-    }
-    return text;
-}
-
-std::string Name(const TVibration& v, int k) {
-    return std::string(v.ModeName[k].data());
-}
-
-void ExpectPoint(const TPoint& p, float x, float y, float z) {
-    EXPECT_FLOAT_EQ(p.x, x);
-    EXPECT_FLOAT_EQ(p.y, y);
-    EXPECT_FLOAT_EQ(p.z, z);
-}
-
-void ExpectConsistent(const TVibration& v, int atoms) {
-    ASSERT_GE(v.nModes, 0);
-    const std::size_t modes = static_cast<std::size_t>(v.nModes);
-    EXPECT_EQ(v.Displacement.size(), modes * static_cast<std::size_t>(atoms));
-    EXPECT_EQ(v.ModeName.size(), modes);
-    EXPECT_EQ(v.Frequency.size(), modes);
-    EXPECT_EQ(v.ForceConstant.size(), modes);
-    EXPECT_TRUE(v.nModes == 0 ? v.CurrentMode == 0 : v.CurrentMode < v.nModes);
+    return ReadModes(v, m, text);
 }
 
 TEST(PadLine, FillsToEightyColumnsAndReturnsTheOldLength) {
@@ -87,7 +43,7 @@ TEST(PadLine, FillsToEightyColumnsAndReturnsTheOldLength) {
 TEST(ReadGaussianVibro, WaterGivesThreeModesWithTheOutputsOwnText) {
     const TMolecule water = MoleculeOf(3);
     TVibration v;
-    ASSERT_EQ(Read(v, water, Load("vib_water.out")), 0);
+    ASSERT_EQ(Read(v, water, Load("vib_water.out")), ReadSuccess);
     ASSERT_EQ(v.nModes, 3);
     ExpectConsistent(v, 3);
     EXPECT_EQ(v.Molecule, &water);
@@ -116,7 +72,7 @@ TEST(ReadGaussianVibro, CarriageReturnsDoNotChangeTheResult) {
     }
     const TMolecule water = MoleculeOf(3);
     TVibration v;
-    ASSERT_EQ(Read(v, water, crlf), 0);
+    ASSERT_EQ(Read(v, water, crlf), ReadSuccess);
     ASSERT_EQ(v.nModes, 3);
     EXPECT_EQ(Name(v, 1), "        A1 3651.3932");
     ExpectPoint(v.Displacement[2 * 3 + 2], 0.0f, 0.55584f, 0.43427f);
@@ -125,7 +81,7 @@ TEST(ReadGaussianVibro, CarriageReturnsDoNotChangeTheResult) {
 TEST(ReadGaussianVibro, FourAtomsReadTwoBlocksOfFiveModesAndOne) {
     const TMolecule formaldehyde = MoleculeOf(4);
     TVibration v;
-    ASSERT_EQ(Read(v, formaldehyde, Load("vib_formaldehyde.out")), 0);
+    ASSERT_EQ(Read(v, formaldehyde, Load("vib_formaldehyde.out")), ReadSuccess);
     ASSERT_EQ(v.nModes, 6);
     ExpectConsistent(v, 4);
     EXPECT_EQ(Name(v, 0), "        B1  817.1001");
@@ -141,7 +97,7 @@ TEST(ReadGaussianVibro, LinearMoleculesTakeEveryModeTheFileLists) {
         // Two atoms: the one mode, in a block of its own.
         const TMolecule co = MoleculeOf(2);
         TVibration v;
-        ASSERT_EQ(Read(v, co, Load("vib_diatomic.out")), 0);
+        ASSERT_EQ(Read(v, co, Load("vib_diatomic.out")), ReadSuccess);
         ASSERT_EQ(v.nModes, 1);
         ExpectConsistent(v, 2);
         EXPECT_EQ(Name(v, 0), "        SG 2169.8000");
@@ -152,7 +108,7 @@ TEST(ReadGaussianVibro, LinearMoleculesTakeEveryModeTheFileLists) {
         // A linear molecule lists 3n - 5 modes, the last one after the 3n - 6 of the others.
         const TMolecule co2 = MoleculeOf(3);
         TVibration v;
-        ASSERT_EQ(Read(v, co2, Load("vib_co2.out")), 0);
+        ASSERT_EQ(Read(v, co2, Load("vib_co2.out")), ReadSuccess);
         ASSERT_EQ(v.nModes, 4);
         ExpectConsistent(v, 3);
         EXPECT_EQ(Name(v, 0), "       PIU  667.2273");
@@ -168,7 +124,7 @@ TEST(ReadGaussianVibro, LinearMoleculesTakeEveryModeTheFileLists) {
         // A bent molecule's 3n - 6 modes are all there are; nothing after them is read.
         const TMolecule water = MoleculeOf(3);
         TVibration v;
-        ASSERT_EQ(Read(v, water, Load("vib_water.out") + "    4\n"), 0);
+        ASSERT_EQ(Read(v, water, Load("vib_water.out") + "    4\n"), ReadSuccess);
         EXPECT_EQ(v.nModes, 3);
     }
 }
@@ -185,7 +141,7 @@ TEST(ReadGaussianVibro, SectionAfterTheSecondToLastMarker) {
     const TMolecule water = MoleculeOf(3);
     for (const Case& c : cases) {
         TVibration v;
-        ASSERT_EQ(Read(v, water, Load(c.file)), 0) << c.file;
+        ASSERT_EQ(Read(v, water, Load(c.file)), ReadSuccess) << c.file;
         ASSERT_EQ(v.nModes, 3) << c.file;
         EXPECT_EQ(Name(v, 0), c.first) << c.file;
     }
@@ -193,7 +149,7 @@ TEST(ReadGaussianVibro, SectionAfterTheSecondToLastMarker) {
     std::string text = Load("vib_water.out");
     text = text.substr(text.find(" reduced masses (AMU)"));
     TVibration v;
-    EXPECT_EQ(Read(v, water, text), 0);
+    EXPECT_EQ(Read(v, water, text), ReadSuccess);
     EXPECT_EQ(v.nModes, 3);
 }
 
@@ -219,7 +175,7 @@ TEST(ReadGaussianVibro, OnlyTheExactMarkerLineCounts) {
         std::string text = four;
         text.replace(last, marker.size(), line);
         TVibration v;
-        ASSERT_EQ(Read(v, water, text), 0);
+        ASSERT_EQ(Read(v, water, text), ReadSuccess);
         ASSERT_EQ(v.nModes, 3);
         EXPECT_EQ(Name(v, 0), "        A1 1611.2044");
     }
@@ -227,7 +183,7 @@ TEST(ReadGaussianVibro, OnlyTheExactMarkerLineCounts) {
 
 // A previous successful read, so that a failure shows whether it kept the modes.
 void Prepare(TVibration& v, const TMolecule& water) {
-    ASSERT_EQ(Read(v, water, Load("vib_water.out")), 0);
+    ASSERT_EQ(Read(v, water, Load("vib_water.out")), ReadSuccess);
     v.CurrentMode = 2;
 }
 
@@ -243,21 +199,23 @@ TEST(ReadGaussianVibro, FailuresKeepOrReleaseTheModes) {
         bool kept; // the previous modes are still there
     };
     const Case cases[] = {
-        {"no marker", "3\nwater\nO 0 0 0\nH 0.96 0 0\nH -0.24 0.93 0\n", 3, 4, true},
-        {"empty file", "", 3, 4, true},
+        {"no marker", "3\nwater\nO 0 0 0\nH 0.96 0 0\nH -0.24 0.93 0\n", 3, ReadBadFormat, true},
+        {"empty file", "", 3, ReadBadFormat, true},
         {"mode numbers out of order",
          Replace(water, "         1         2         3\n", "         1         2         4\n"), 3,
-         4, false},
+         ReadBadFormat, false},
         {"missing mode number",
-         Replace(water, "         1         2         3\n", "         1         2\n"), 3, 4, false},
+         Replace(water, "         1         2         3\n", "         1         2\n"), 3,
+         ReadBadFormat, false},
         {"coordinate lines out of order", Replace(water, second, "   2   3   1   0.1 0.2 0.3\n"), 3,
-         4, false},
-        {"atom line missing", Replace(water, third, ""), 3, 4, false},
-        {"file ends inside the block", water.substr(0, water.find(second)), 3, 4, false},
-        {"molecule with more atoms", water, 5, 4, false},
-        {"one atom", water, 1, 4, false},
-        {"no atoms", water, 0, 4, false},
-        {"more modes than a list can hold", water, 13000, 4, false},
+         ReadBadFormat, false},
+        {"atom line missing", Replace(water, third, ""), 3, ReadBadFormat, false},
+        {"file ends inside the block", water.substr(0, water.find(second)), 3, ReadBadFormat,
+         false},
+        {"molecule with more atoms", water, 5, ReadBadFormat, false},
+        {"one atom", water, 1, ReadBadFormat, false},
+        {"no atoms", water, 0, ReadBadFormat, false},
+        {"more modes than a list can hold", water, 13000, ReadBadFormat, false},
     };
     const TMolecule waterMolecule = MoleculeOf(3);
     for (const Case& c : cases) {
@@ -273,12 +231,7 @@ TEST(ReadGaussianVibro, FailuresKeepOrReleaseTheModes) {
             ExpectConsistent(v, 3);
             EXPECT_EQ(Name(v, 2), "        B2 3751.3898");
         } else {
-            EXPECT_EQ(v.nModes, 0);
-            EXPECT_EQ(v.CurrentMode, 0);
-            EXPECT_TRUE(v.Displacement.empty());
-            EXPECT_TRUE(v.ModeName.empty());
-            EXPECT_TRUE(v.Frequency.empty());
-            EXPECT_TRUE(v.ForceConstant.empty());
+            ExpectNoModes(v);
         }
     }
 }
@@ -287,11 +240,11 @@ TEST(ReadGaussianVibro, KeepsTheCurrentModeWhileTheListHasIt) {
     const TMolecule water = MoleculeOf(3);
     TVibration v;
     v.CurrentMode = 2;
-    ASSERT_EQ(Read(v, water, Load("vib_water.out")), 0);
+    ASSERT_EQ(Read(v, water, Load("vib_water.out")), ReadSuccess);
     EXPECT_EQ(v.CurrentMode, 2);
     // Left from a larger molecule: the new list has no line 4.
     v.CurrentMode = 4;
-    ASSERT_EQ(Read(v, water, Load("vib_water.out")), 0);
+    ASSERT_EQ(Read(v, water, Load("vib_water.out")), ReadSuccess);
     EXPECT_EQ(v.CurrentMode, 0);
 }
 
@@ -302,7 +255,7 @@ TEST(ReadGaussianVibro, UnreadableNumbersLeaveTheirTargetsAtZero) {
     text = Replace(text, " Frc consts  --            1.6207", " Frc consts  --               x  ");
     const TMolecule water = MoleculeOf(3);
     TVibration v;
-    ASSERT_EQ(Read(v, water, text), 0);
+    ASSERT_EQ(Read(v, water, text), ReadSuccess);
     EXPECT_FLOAT_EQ(v.Displacement[0 * 3 + 1].y, 0.47333f);
     EXPECT_FLOAT_EQ(v.Displacement[1 * 3 + 1].y, 0.0f);
     EXPECT_FLOAT_EQ(v.Displacement[2 * 3 + 1].y, 0.0f);
@@ -317,7 +270,7 @@ TEST(ReadGaussianVibro, TheLabelledLinesOfAnyJob) {
     // leading zero and, for a value too wide for its field, asterisks.
     const TMolecule water = MoleculeOf(3);
     TVibration v;
-    ASSERT_EQ(Read(v, water, Load("vib_water_irc_coupling.out")), 0);
+    ASSERT_EQ(Read(v, water, Load("vib_water_irc_coupling.out")), ReadSuccess);
     ASSERT_EQ(v.nModes, 3);
     ExpectConsistent(v, 3);
     EXPECT_EQ(Name(v, 1), "        A1 3651.3932");
@@ -334,7 +287,7 @@ TEST(ReadFrequencies, OpensTheFileAndReadsOnlyGaussianOutput) {
     TVibration v;
     Prepare(v, water);
     const TMolecule other = MoleculeOf(4);
-    EXPECT_EQ(ReadFrequencies(2, v, other, nullptr), 2);
+    EXPECT_EQ(ReadFrequencies(InputGaussianOutput, v, other, nullptr), ReadCannotOpen);
     // The output saved as UTF-16 without a byte-order mark: every other byte NUL.
     std::string utf16;
     for (char c : Load("vib_water.out")) {
@@ -349,12 +302,17 @@ TEST(ReadFrequencies, OpensTheFileAndReadsOnlyGaussianOutput) {
         int code;
         const char* reason;
     } cases[] = {
-        {2, DataPath("no_such_file.out"), 2, "No such file or directory"},
-        {2, KELVANE_TEST_DATA, 2, "Is a directory"},
-        {2, "/dev/zero", 2, "Not a regular file"}, // a device without end
-        {0, DataPath("vib_water.out"), 4, "Normal modes are read from Gaussian output only"},
-        {1, DataPath("vib_water.out"), 4, "Normal modes are read from Gaussian output only"},
-        {2, utf16Path, 4, "The file is not text: it holds NUL bytes (line 1)"},
+        {InputGaussianOutput, DataPath("no_such_file.out"), ReadCannotOpen,
+         "No such file or directory"},
+        {InputGaussianOutput, KELVANE_TEST_DATA, ReadCannotOpen, "Is a directory"},
+        {InputGaussianOutput, "/dev/zero", ReadCannotOpen,
+         "Not a regular file"}, // a device without end
+        {InputXYZ, DataPath("vib_water.out"), ReadBadFormat,
+         "Normal modes are read from Gaussian output only"},
+        {InputPDB, DataPath("vib_water.out"), ReadBadFormat,
+         "Normal modes are read from Gaussian output only"},
+        {InputGaussianOutput, utf16Path, ReadBadFormat,
+         "The file is not text: it holds NUL bytes (line 1)"},
     };
     for (const Case& c : cases) {
         ReadReport report;
@@ -363,7 +321,9 @@ TEST(ReadFrequencies, OpensTheFileAndReadsOnlyGaussianOutput) {
     }
     EXPECT_EQ(v.nModes, 3);
     EXPECT_EQ(v.Molecule, &water);
-    EXPECT_EQ(ReadFrequencies(2, v, other, DataPath("vib_formaldehyde.out").c_str()), 0);
+    EXPECT_EQ(
+        ReadFrequencies(InputGaussianOutput, v, other, DataPath("vib_formaldehyde.out").c_str()),
+        ReadSuccess);
     EXPECT_EQ(v.nModes, 6);
     EXPECT_EQ(v.Molecule, &other);
 }
@@ -373,11 +333,11 @@ TEST(Examples, WaterFrequencyOutputOpensAndHasItsModes) {
         SCOPED_TRACE(name);
         const std::string path = std::string(KELVANE_SOURCE_DIR) + name;
         TMolecule m;
-        ASSERT_EQ(ReadMolecule(2, m, path.c_str()), 0);
+        ASSERT_EQ(ReadMolecule(InputGaussianOutput, m, path.c_str()), ReadSuccess);
         ASSERT_EQ(m.nAtoms, 3);
         EXPECT_EQ(m.Atoms[0].Element, 8);
         TVibration v;
-        ASSERT_EQ(ReadFrequencies(2, v, m, path.c_str()), 0);
+        ASSERT_EQ(ReadFrequencies(InputGaussianOutput, v, m, path.c_str()), ReadSuccess);
         ASSERT_EQ(v.nModes, 3);
         EXPECT_EQ(Name(v, 0), "        A1 1601.2044");
         EXPECT_GT(v.ForceConstant[0], 0.0f);

@@ -9,16 +9,12 @@
 #include "model/molecule.h"
 #include "readers/lines.h"
 #include "readers/readxyz.h"
+#include "support/readers.h"
 
 namespace {
 
 int readXyz(TMolecule& m, const std::string& text, std::string* reason = nullptr) {
-    std::istringstream in(text);
-    ReadReport report;
-    const int code = ReadXYZ(m, in, report);
-    if (reason)
-        *reason = report.text();
-    return code;
+    return support::ReadText(ReadXYZ, m, text, reason);
 }
 
 TEST(ElementFromSymbol, LooksAtTheFirstTwoCharactersOnly) {
@@ -58,7 +54,8 @@ TEST(ElementFromSymbol, LooksAtTheFirstTwoCharactersOnly) {
 
 TEST(ReadXYZ, WaterGivesThreeLabelledAtoms) {
     TMolecule m;
-    ASSERT_EQ(readXyz(m, "3\nwater\nO 0.0 0.0 0.0\nH 0.96 0.0 0.0\nH -0.24 0.93 0.0\n"), 0);
+    ASSERT_EQ(readXyz(m, "3\nwater\nO 0.0 0.0 0.0\nH 0.96 0.0 0.0\nH -0.24 0.93 0.0\n"),
+              ReadSuccess);
     ASSERT_EQ(m.nAtoms, 3);
     ASSERT_EQ(m.Atoms.size(), 3u);
     EXPECT_STREQ(m.Title, "water");
@@ -103,7 +100,7 @@ TEST(ReadXYZ, AtomLineTokensAndCoordinates) {
     };
     for (const Case& c : cases) {
         TMolecule m;
-        ASSERT_EQ(readXyz(m, std::string("1\ntitle\n") + c.line + "\n"), 0) << c.line;
+        ASSERT_EQ(readXyz(m, std::string("1\ntitle\n") + c.line + "\n"), ReadSuccess) << c.line;
         ASSERT_EQ(m.nAtoms, 1);
         const TAtom& a = m.Atoms[0];
         EXPECT_EQ(a.Element, c.element) << c.line;
@@ -123,15 +120,15 @@ TEST(ReadXYZ, CountLine) {
         int atoms;
         std::string reason;
     } cases[] = {
-        {"0\n", 0, 0, ""},
-        {"  2 atoms follow\nt\nH 0 0 0\nH 0.7 0 0\n", 0, 2, ""},
-        {"+2\nt\nH 0 0 0\nH 0.7 0 0\n", 0, 2, ""},
-        {"", 4, 0, noCount},        // no count at all
-        {"water\n", 4, 0, noCount}, // first line without an integer
-        {"\n3\n", 4, 0, noCount},
-        {"-1\n", 1, 0, "A negative atom count (line 1)"}, // cannot be allocated
-        {"32768\n", 1, 0, tooMany},                       // nor one beyond the 16-bit atom count
-        {"99999999999999999999999\n", 1, 0, tooMany},
+        {"0\n", ReadSuccess, 0, ""},
+        {"  2 atoms follow\nt\nH 0 0 0\nH 0.7 0 0\n", ReadSuccess, 2, ""},
+        {"+2\nt\nH 0 0 0\nH 0.7 0 0\n", ReadSuccess, 2, ""},
+        {"", ReadBadFormat, 0, noCount},        // no count at all
+        {"water\n", ReadBadFormat, 0, noCount}, // first line without an integer
+        {"\n3\n", ReadBadFormat, 0, noCount},
+        {"-1\n", ReadNoMemory, 0, "A negative atom count (line 1)"}, // cannot be allocated
+        {"32768\n", ReadNoMemory, 0, tooMany}, // nor one beyond the 16-bit atom count
+        {"99999999999999999999999\n", ReadNoMemory, 0, tooMany},
     };
     for (const Case& c : cases) {
         TMolecule m;
@@ -151,20 +148,20 @@ TEST(ReadXYZ, MissingOrBlankAtomLinesFail) {
         std::string reason;
     } cases[] = {
         // the file ends before its count
-        {"3\nshort\nNa 1 2 3", 4, "The file ends after 1 of its 3 atoms"},
-        {"3\nshort\nNa 1 2 3\n", 4, "The file ends after 1 of its 3 atoms"},
-        {"2\nt\nH 0 0 0\n\nH 1 0 0\n", 4, blank}, // a blank line among the atoms
-        {"2\nt\nH 0 0 0\n \t \nH 1 0 0\n", 4, blank},
-        {"32767\n", 4, "The file ends after 0 of its 32767 atoms"},
-        {"1\nt\nNa 1 2 3", 0, ""},       // a last line without a line end is whole
-        {"1\nt\nNa 1 2 3\n\n\n", 0, ""}, // blank lines after the atoms are not read
+        {"3\nshort\nNa 1 2 3", ReadBadFormat, "The file ends after 1 of its 3 atoms"},
+        {"3\nshort\nNa 1 2 3\n", ReadBadFormat, "The file ends after 1 of its 3 atoms"},
+        {"2\nt\nH 0 0 0\n\nH 1 0 0\n", ReadBadFormat, blank}, // a blank line among the atoms
+        {"2\nt\nH 0 0 0\n \t \nH 1 0 0\n", ReadBadFormat, blank},
+        {"32767\n", ReadBadFormat, "The file ends after 0 of its 32767 atoms"},
+        {"1\nt\nNa 1 2 3", ReadSuccess, ""},       // a last line without a line end is whole
+        {"1\nt\nNa 1 2 3\n\n\n", ReadSuccess, ""}, // blank lines after the atoms are not read
     };
     for (const Case& c : cases) {
         TMolecule m;
         std::string reason;
         EXPECT_EQ(readXyz(m, c.text, &reason), c.code) << c.text;
         EXPECT_EQ(reason, c.reason) << c.text;
-        EXPECT_EQ(m.nAtoms, c.code == 0 ? 1 : 0) << c.text;
+        EXPECT_EQ(m.nAtoms, c.code == ReadSuccess ? 1 : 0) << c.text;
         EXPECT_EQ(m.Atoms.size(), static_cast<size_t>(m.nAtoms)) << c.text;
     }
 }
@@ -173,20 +170,20 @@ TEST(ReadXYZ, LongLinesKeepTheirFirst128Characters) {
     // The title keeps 128 characters; the rest of its line is dropped, not read as an atom.
     const std::string title(128, 'T');
     TMolecule m;
-    ASSERT_EQ(readXyz(m, "2\n" + title + "He 1 2 3\nC 4 5 6\nLi 7 8 9\n"), 0);
+    ASSERT_EQ(readXyz(m, "2\n" + title + "He 1 2 3\nC 4 5 6\nLi 7 8 9\n"), ReadSuccess);
     EXPECT_EQ(std::string(m.Title), title);
     EXPECT_EQ(m.Atoms[0].Element, 6);
     EXPECT_FLOAT_EQ(m.Atoms[0].z, 6);
     EXPECT_EQ(m.Atoms[1].Element, 3);
     // A line of exactly 128 characters ends at its line feed.
-    ASSERT_EQ(readXyz(m, "1\n" + title + "\nLi 4 5 6\n"), 0);
+    ASSERT_EQ(readXyz(m, "1\n" + title + "\nLi 4 5 6\n"), ReadSuccess);
     EXPECT_EQ(m.Atoms[0].Element, 3);
     // 127 characters and a carriage return fit: the line end is whole.
-    ASSERT_EQ(readXyz(m, "1\n" + title.substr(1) + "\r\nLi 4 5 6\r\n"), 0);
+    ASSERT_EQ(readXyz(m, "1\n" + title.substr(1) + "\r\nLi 4 5 6\r\n"), ReadSuccess);
     EXPECT_EQ(std::string(m.Title), title.substr(1));
     EXPECT_EQ(m.Atoms[0].Element, 3);
     // An atom line keeps its first 128 characters too.
-    ASSERT_EQ(readXyz(m, "2\nt\nNa 1 2 3" + std::string(200, ' ') + "4\nCl 5 6 7\n"), 0);
+    ASSERT_EQ(readXyz(m, "2\nt\nNa 1 2 3" + std::string(200, ' ') + "4\nCl 5 6 7\n"), ReadSuccess);
     EXPECT_EQ(m.Atoms[0].Element, 11);
     EXPECT_EQ(m.Atoms[1].Element, 17);
 }
@@ -194,7 +191,7 @@ TEST(ReadXYZ, LongLinesKeepTheirFirst128Characters) {
 TEST(ReadXYZ, ExtendedXyzFile) {
     // Comment and atom lines longer than 128 characters, as extended XYZ writers print them.
     TMolecule m;
-    ASSERT_EQ(ReadMolecule(InputXYZ, m, KELVANE_TEST_DATA "/xyz_extended.xyz"), 0);
+    ASSERT_EQ(ReadMolecule(InputXYZ, m, KELVANE_TEST_DATA "/xyz_extended.xyz"), ReadSuccess);
     ASSERT_EQ(m.nAtoms, 3);
     EXPECT_EQ(std::string(m.Title).size(), 128u);
     const int elements[] = {8, 1, 1};
@@ -208,7 +205,7 @@ TEST(ReadXYZ, ExtendedXyzFile) {
 
 TEST(ReadXYZ, CarriageReturnsBeforeLineFeedsAreDropped) {
     TMolecule m;
-    ASSERT_EQ(readXyz(m, "2\r\nwater\r\nO 0 0 1\r\nH 1 0 0\r\n"), 0);
+    ASSERT_EQ(readXyz(m, "2\r\nwater\r\nO 0 0 1\r\nH 1 0 0\r\n"), ReadSuccess);
     EXPECT_STREQ(m.Title, "water");
     EXPECT_EQ(m.Atoms[0].Element, 8);
     EXPECT_FLOAT_EQ(m.Atoms[0].z, 1);
@@ -219,10 +216,10 @@ TEST(ReadXYZ, FailureLeavesNoAtomsAndNoBonds) {
     ChemistryInfo table;
     ChemistryInfo::BondFudge = 1.12f;
     TMolecule m;
-    ASSERT_EQ(readXyz(m, "2\n\nC 0 0 0\nC 1.2 0 0\n"), 0);
+    ASSERT_EQ(readXyz(m, "2\n\nC 0 0 0\nC 1.2 0 0\n"), ReadSuccess);
     m.GenerateBonds();
     ASSERT_EQ(m.nBonds, 1);
-    EXPECT_EQ(readXyz(m, "no count\n"), 4);
+    EXPECT_EQ(readXyz(m, "no count\n"), ReadBadFormat);
     EXPECT_EQ(m.nAtoms, 0);
     EXPECT_EQ(m.nBonds, 0);
     EXPECT_TRUE(m.Atoms.empty());

@@ -18,7 +18,6 @@
 #include "model/chemistr.h"
 #include "model/molecule.h"
 #include "platform/gdi.h"
-#include "platform/gdi_p.h"
 #include "platform/testhooks.h"
 #include "scene/convert.h"
 #include "scene/drawarr.h"
@@ -26,6 +25,7 @@
 #include "scene/shape.h"
 #include "scene/windata.h"
 #include "settings/style.h"
+#include "support/scene.h"
 
 // Allocation failure on demand: while armed, the nothrow allocation numbered failAt (1 is the
 // next one) returns null once. Only the nothrow forms are replaced; they take their memory from
@@ -98,13 +98,7 @@ bool nearer(QRgb c, QRgb want, QRgb other) {
     return colorDistance(c, want) < colorDistance(c, other);
 }
 
-MFrame makeFrame(realArea ucs, intArea wcs) {
-    MFrame f;
-    f.setUCS(ucs);
-    f.setWCS(wcs);
-    f.setScale();
-    return f;
-}
+using support::makeFrame;
 
 // ---------------------------------------------------------------- frame
 
@@ -410,23 +404,10 @@ TEST(SceneRulesSort, NoMemoryForTheSortLeavesTheListAsItWas) {
 
 // ---------------------------------------------------------------- molecule to shapes
 
-struct AtomSpec {
-    int16_t element;
-    float x, y, z;
-    const char* label;
-};
+using support::AtomSpec;
 
 TMolecule makeMolecule(const std::vector<AtomSpec>& atoms, const std::vector<TBond>& bonds) {
-    TMolecule m;
-    EXPECT_TRUE(m.allocate(static_cast<int>(atoms.size())));
-    for (size_t i = 0; i < atoms.size(); ++i) {
-        TAtom& a = m.Atoms[i];
-        a.x = atoms[i].x;
-        a.y = atoms[i].y;
-        a.z = atoms[i].z;
-        a.Element = atoms[i].element;
-        std::strncpy(a.Label, atoms[i].label, sizeof a.Label - 1);
-    }
+    TMolecule m = support::MoleculeOfAtoms(atoms);
     m.Bonds = bonds;
     m.nBonds = static_cast<int32_t>(bonds.size());
     return m;

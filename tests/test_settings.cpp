@@ -8,6 +8,7 @@
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/testhooks.h"
+#include "support/settings_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +49,12 @@ struct Settings {
     }
 };
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public support::ConfigFolderTest {
 protected:
+    SettingsTest() : ConfigFolderTest("settings", "config") {}
+
     void SetUp() override {
-        char pattern[] = "/tmp/kelvane-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        ConfigFolderTest::SetUp();
         startDir_ = fs::current_path();
         restart();
     }
@@ -68,21 +68,8 @@ protected:
         ChemistryInfo::BondFudge = 0;
     }
     void TearDown() override {
-        SetProfileCommitHook(nullptr);
         fs::current_path(startDir_);
-        fs::remove_all(root_);
-    }
-
-    fs::path iniPath() const { return root_ / "config" / "kelvane" / "kelvane.ini"; }
-
-    void writeIni(const std::string& text) const {
-        fs::create_directories(iniPath().parent_path());
-        std::ofstream(iniPath(), std::ios::binary) << text;
-    }
-
-    std::string readIni() const {
-        std::ifstream in(iniPath(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ConfigFolderTest::TearDown();
     }
 
     static std::string value(const char* section, const char* key) {
@@ -91,7 +78,6 @@ protected:
         return buf;
     }
 
-    fs::path root_;
     fs::path startDir_;
 };
 
@@ -136,24 +122,7 @@ TEST_F(SettingsTest, SaveAfterAFirstStartWritesTheStoredForms) {
     Settings s;
     s.start();
     s.save();
-    EXPECT_EQ(readIni(), "[PLOT]\n"
-                         "BondColor=1\n"
-                         "BondWidth=6\n"
-                         "SphereFactor=20\n"
-                         "Angle=100\n"
-                         "StereoAngle=300\n"
-                         "ShowAtoms=1\n"
-                         "ShowHydrogens=1\n"
-                         "ShowBonds=1\n"
-                         "LabelAtoms=1\n"
-                         "[FILE]\n"
-                         "Type=XYZ\n"
-                         "Directory=" +
-                             fs::current_path().string() +
-                             "\n"
-                             "[CHEMISTRY]\n"
-                             "BondFudge=112\n"
-                             "AtomRadii=\n");
+    EXPECT_EQ(readIni(), support::FirstStartSettingsText());
 }
 
 // Save reaches the disk in one replacement of the whole file, or not at all:

@@ -16,8 +16,6 @@
 #include "model/molecule.h"
 #include "platform/gdi.h"
 #include "platform/gdi_bands.h"
-#include "platform/gdi_p.h"
-#include "platform/gdi_raster.h"
 #include "platform/testhooks.h"
 #include "scene/convert.h"
 #include "scene/drawarr.h"

@@ -17,7 +17,6 @@
 #include "platform/msgbox.h"
 #include "platform/testhooks.h"
 #include "platform/window.h"
-#include "platform/window_p.h"
 #include "readers/readvibr.h"
 
 namespace {

@@ -23,12 +23,11 @@
 #include <vector>
 
 #include "platform/gdi.h"
-#include "platform/gdi_p.h"
 #include "platform/icon.h"
 #include "platform/resource.h"
 #include "platform/testhooks.h"
 #include "platform/window.h"
-#include "platform/window_p.h"
+#include "support/qt_main.h"
 
 namespace {
 
@@ -896,9 +895,5 @@ TEST(Resources, RegistryFindsByNameWithoutCaseAndReplaces) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return support::RunQtTests(argc, argv);
 }

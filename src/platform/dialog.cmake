@@ -8,6 +8,7 @@ target_sources(kelvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog.h
   ${CMAKE_CURRENT_LIST_DIR}/dialog_p.h
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_seams.h
   ${CMAKE_CURRENT_LIST_DIR}/filedlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filedlg.h
   ${CMAKE_CURRENT_LIST_DIR}/help.cpp

@@ -1,8 +1,8 @@
 #include "platform/dialog.h"
 
 #include "platform/dialog_p.h"
+#include "platform/dialog_seams.h"
 #include "platform/resource.h"
-#include "platform/testhooks.h"
 #include "platform/window_p.h"
 
 #include <QAbstractButton>

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 
 #include "platform/dialog.h"
+#include "platform/dialog_seams.h"
 
 #include <vector>
 
@@ -95,8 +96,6 @@ struct TDialog::Impl {
 
 // The template's control of that number, or nullptr.
 DialogControl* FindDialogControl(TDialog& dialog, int id);
-// The widget of the dialog's control with that number, or nullptr.
-QWidget* DialogControlWidget(TDialog& dialog, int id);
 // The dialog whose window this is, or nullptr.
 TDialog* DialogOf(HWND window);
 // Whether a test's modal hook is set: message boxes and file dialogs without

@@ -1,7 +1,7 @@
 #include "platform/filedlg.h"
 
 #include "platform/dialog_p.h"
-#include "platform/testhooks.h"
+#include "platform/dialog_seams.h"
 #include "platform/window_p.h"
 
 #include <QApplication>

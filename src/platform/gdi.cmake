@@ -7,4 +7,5 @@ target_sources(kelvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gdi_bands.h
   ${CMAKE_CURRENT_LIST_DIR}/gdi_bands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gdi_raster.h
+  ${CMAKE_CURRENT_LIST_DIR}/gdi_seams.h
   ${CMAKE_CURRENT_LIST_DIR}/gdi_raster.cpp)

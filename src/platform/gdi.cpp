@@ -30,7 +30,7 @@
 #include "platform/gdi_bands.h"
 #include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
-#include "platform/testhooks.h"
+#include "platform/gdi_seams.h"
 
 // Reads the kind of an object behind a handle.
 struct GdiAccess {

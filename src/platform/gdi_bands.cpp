@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testhooks.h"
+#include "platform/gdi_seams.h"
 
 namespace gdibands {
 namespace {

@@ -30,9 +30,4 @@ void run(int count, const std::function<void(int)>& band);
 // core from the caller.
 constexpr int SpinningBands = 4;
 
-// For tests and benchmarks: the number of bands, whatever the work (1 draws
-// on the caller's thread alone, as without bands); 0 returns to the
-// processor's cores, and to bands chosen from the work.
-void setBandCount(int count);
-
 } // namespace gdibands

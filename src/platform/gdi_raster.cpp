@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/testhooks.h"
+#include "platform/gdi_seams.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -98,6 +98,6 @@ private:
 
 // Where the processor has SSE2, edge pixels are shaded four at a time in
 // single precision, eight at a time where it also has AVX2 (the test seam
-// gdiraster::setVectorShading in testhooks.h chooses the path).
+// gdiraster::setVectorShading in gdi_seams.h chooses the path).
 
 } // namespace gdiraster

@@ -1,7 +1,7 @@
 #include "platform/help.h"
 
+#include "platform/dialog_seams.h"
 #include "platform/resource.h"
-#include "platform/testhooks.h"
 #include "platform/window_p.h"
 
 #include <QApplication>

@@ -1,13 +1,11 @@
 #pragma once
 
-// Menus seen from the window code: the menu bar widget of a menu and its owner.
+// Menus seen from the window code: the owner of a menu (its menu bar widget is in
+// window_seams.h, which tests reach too).
 
 #include "platform/menu.h"
+#include "platform/window_seams.h"
 
-class QMenuBar;
-
-// The menu bar widget of the menu, or nullptr for an unknown handle.
-QMenuBar* MenuBarWidget(HMENU menu);
 // The window that gets the menu's WM_COMMAND messages; nullptr detaches it.
 void SetMenuOwner(HMENU menu, HWND owner);
 HWND MenuOwner(HMENU menu);

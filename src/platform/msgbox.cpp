@@ -1,7 +1,7 @@
 #include "platform/msgbox.h"
 
 #include "platform/dialog_p.h"
-#include "platform/testhooks.h"
+#include "platform/dialog_seams.h"
 #include "platform/window_p.h"
 
 #include <QAbstractButton>

@@ -22,7 +22,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/testhooks.h"
+#include "platform/profile_seams.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/testhooks.h"
+#include "platform/resource_seams.h"
 
 namespace {
 

@@ -8,6 +8,7 @@ target_sources(kelvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/menu_p.h
   ${CMAKE_CURRENT_LIST_DIR}/resource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resource.h
+  ${CMAKE_CURRENT_LIST_DIR}/resource_seams.h
   ${CMAKE_CURRENT_LIST_DIR}/application.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window.h
@@ -16,6 +17,7 @@ target_sources(kelvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/window_messages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_p.h
+  ${CMAKE_CURRENT_LIST_DIR}/window_seams.h
   ${CMAKE_CURRENT_LIST_DIR}/window_paint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_system_p.h
   ${CMAKE_CURRENT_LIST_DIR}/window_timer.cpp

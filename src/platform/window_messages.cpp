@@ -13,7 +13,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include "platform/testhooks.h"
+#include "platform/window_seams.h"
 #include "platform/window_system_p.h"
 
 namespace windowing {

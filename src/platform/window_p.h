@@ -1,26 +1,16 @@
 #pragma once
 
-// Windows seen from inside the platform layer (Qt types allowed): the widgets
-// behind a handle, elements made from widgets of another kind (dialogs,
-// controls).
+// Windows seen from inside the platform layer (Qt types allowed): elements
+// made from widgets of another kind (dialogs, controls). The widgets behind a
+// handle are in window_seams.h, which tests reach too.
 
 #include <QByteArray>
 
 #include "platform/window.h"
+#include "platform/window_seams.h"
 
 class QMimeData;
 class QWidget;
-
-// The widget of the window's client area (where it paints and gets mouse
-// messages; its coordinates are client coordinates), and the outer widget
-// (the frame: top-level window with menu bar, or the bordered box of a
-// child). nullptr for an unknown handle.
-QWidget* ClientWidget(HWND window);
-QWidget* FrameWidget(HWND window);
-
-// The window whose client or frame widget this is, or whose element holds it;
-// nullptr when none.
-HWND WindowFromWidget(const QWidget* widget);
 
 // Makes an element for widgets made elsewhere (a dialog and its controls):
 // frame is the outer widget, client the one whose size is the client area

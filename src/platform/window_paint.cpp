@@ -14,8 +14,8 @@
 
 #include "platform/gdi_p.h"
 #include "platform/menu_p.h"
-#include "platform/testhooks.h"
 #include "platform/window_p.h"
+#include "platform/window_seams.h"
 #include "platform/window_system_p.h"
 
 namespace windowing {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Running an option dialog under the modal hook, as a user would: the
+// Running a dialog under the modal hook, as a user would: the
 // function acts on the open dialog through its controls.
 
 #include <functional>
