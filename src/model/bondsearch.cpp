@@ -31,8 +31,7 @@ inline bool bondedAt(double d2, double limit, const TPoint& p, const TPoint& q) 
     return d2 < limit * limit * kAcceptFactor || distance(p, q) < limit;
 }
 
-// Runs this long or shorter are sorted by insertion: an atom's partners are few, and
-// std::sort's set-up costs more than the sort itself.
+// Runs this long or shorter are sorted by insertion: an atom has few partners.
 constexpr ptrdiff_t kShortRun = 16;
 
 // Sorts [first, last) by less.
@@ -320,11 +319,11 @@ private:
     std::vector<int32_t> member_;
 };
 
-} // namespace
-
 // The dense columns are used while they hold at most this many cells per atom, plus a few.
 constexpr double kCellsPerAtom = 32.0;
 constexpr double kSpareCells = 4096.0;
+
+} // namespace
 
 // A set of atoms (with finite positions) sorted for lookups at one cell edge: the dense columns
 // when the set's box holds few enough cells for its atoms, as real structures at most about 0.1

@@ -2,7 +2,7 @@
 
 // The bond search behind TMolecule::GenerateBonds, in three steps:
 //  1. RadiusClasses: each atom's radius, and the elements present put in classes of radii
-//     within a factor of 4, each with the radius that reaches farthest. It also tells when
+//     within a fixed factor, each with the radius that reaches farthest. It also tells when
 //     nothing can bond, or when limits are not finite and only the all-pairs loop is exact.
 //  2. BondGrids::findEveryBond: every bond, each pair found once, from one grid per class (dense
 //     columns, or hashed cubes for a mostly empty box), then sorted into the all-pairs order.
@@ -70,6 +70,7 @@ public:
     // Whether atom i has a positive limit with atoms of a radius like its own; the others, the
     // lone atoms, never bond among themselves.
     bool inClass(int i) const { return radius_[static_cast<size_t>(i)] * sign_ > 0.0; }
+    // The class of an atom for which inClass holds: only elements of the table have a radius.
     size_t classOf(const TAtom& a) const { return classOfElement_[static_cast<size_t>(a.Element)]; }
     size_t count() const { return partnerOf_.size(); }
     // The radius of class c that reaches farthest.
