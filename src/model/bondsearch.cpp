@@ -173,8 +173,10 @@ private:
     std::vector<int32_t> atom_;
 };
 
-bool Columns::allPairs(const std::vector<TAtom>& atoms, double partner, double fudge, double margin,
-                       size_t limit, std::vector<TBond>& bonds) const {
+// Kept out of findEveryBond: inlined there, the 32,767-atom protein and 1 A cube ran 3-7% slower.
+[[gnu::noinline]] bool Columns::allPairs(const std::vector<TAtom>& atoms, double partner,
+                                         double fudge, double margin, size_t limit,
+                                         std::vector<TBond>& bonds) const {
     const int32_t nx = count_[0], ny = count_[1], nz = count_[2];
     std::vector<uint32_t> candidate(atom_.size());
     for (int32_t cx = 0; cx < nx; ++cx)
@@ -362,7 +364,11 @@ public:
 
     // Calls visit(x, y, z, j) for every atom j of the set that may lie within reach of atom i
     // (any atom of the molecule); reach must be positive and no longer than the edge.
-    template <class Visit> void around(int i, double reach, Visit&& visit) const {
+    // Inlined into its two callers, so that the partner test's captures stay in registers: out of
+    // line, hydrogens with one francium (a call per atom into a one-atom grid) spent a sixth of
+    // their search in it.
+    template <class Visit>
+    [[gnu::always_inline]] void around(int i, double reach, Visit&& visit) const {
         if (columns_) {
             columns_->around(atoms_[static_cast<size_t>(i)], reach, visit);
             return;
@@ -384,14 +390,18 @@ size_t bondLimit(int n) {
     return kMaxBondsPerAtom * static_cast<size_t>(std::max(n, 0));
 }
 
+// The partners that still fit are written in one step: appended one at a time with a test of the
+// bound each, 32,767 atoms at one point took 4.1 ms instead of 3.5.
 bool BondSink::add(int i, std::vector<int32_t>& partners) {
     sortShortRun(partners.begin(), partners.end(), std::less<int32_t>());
-    for (const int32_t j : partners) {
-        if (bonds_.size() >= limit_) {
-            reached_ = true;
-            return false;
-        }
-        bonds_.emplace_back(static_cast<int16_t>(i), static_cast<int16_t>(j));
+    const size_t at = bonds_.size();
+    const size_t kept = std::min(limit_ - std::min(limit_, at), partners.size());
+    bonds_.resize(at + kept);
+    for (size_t k = 0; k < kept; ++k)
+        bonds_[at + k] = TBond(static_cast<int16_t>(i), static_cast<int16_t>(partners[k]));
+    if (kept < partners.size()) {
+        reached_ = true;
+        return false;
     }
     return true;
 }
