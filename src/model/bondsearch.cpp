@@ -539,9 +539,10 @@ bool BondGrids::placed(int i) const {
 }
 
 // Every pair of atom i with the atoms of a grid whose radii reach at most other, added in any
-// order; false once the list holds more than the bound.
-bool BondGrids::addAround(int i, const Grid& grid, double other, int after,
-                          std::vector<TBond>& bonds) {
+// order; false once the list holds more than the bound. Inlined: it runs once per atom and class
+// pair, mostly finding nothing.
+[[gnu::always_inline]] inline bool BondGrids::addAround(int i, const Grid& grid, double other,
+                                                        int after, std::vector<TBond>& bonds) {
     const double reach = reachOf(classes_.radius(i), other, classes_.fudge(), grid.edge());
     if (!(reach > 0.0))
         return true;
