@@ -5,6 +5,7 @@
 // (and openbox, xdotool); skipped with a message when they are missing.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QImage>
 
@@ -19,6 +20,12 @@
 #include <vector>
 
 namespace {
+
+// A folder of this run's own under the temporary folder: runs of the test
+// from several builds at once never share their files.
+std::string TempFolder() {
+    return ::testing::TempDir() + std::to_string(getpid()) + "-";
+}
 
 bool Have(const char* tool) {
     const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
@@ -37,7 +44,7 @@ TEST(Program, ShowsItsMainWindowWithMenuBarOnAnXDisplay) {
         if (!Have(tool))
             GTEST_SKIP() << tool << " is not installed; the program was not started";
 
-    const std::string dir = ::testing::TempDir() + "kelvane_xvfb";
+    const std::string dir = TempFolder() + "kelvane_xvfb";
     const std::string tree = dir + "/tree.txt";
     const std::string shot = dir + "/window.png";
     std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/config'").c_str());
@@ -100,7 +107,7 @@ TEST(Program, UnderAWindowManagerItsTitleBarIsOnTheScreen) {
         if (!Have(tool))
             GTEST_SKIP() << tool << " is not installed; the program was not started";
 
-    const std::string dir = ::testing::TempDir() + "kelvane_xvfb_wm";
+    const std::string dir = TempFolder() + "kelvane_xvfb_wm";
     const std::string info = dir + "/info.txt";
     std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/config'").c_str());
     std::ostringstream script;
@@ -169,7 +176,7 @@ std::string RunOnDisplay(const std::string& dir, const std::string& screen, bool
 
 // A fresh folder for a test's runs.
 std::string Folder(const std::string& name) {
-    const std::string dir = ::testing::TempDir() + name;
+    const std::string dir = TempFolder() + name;
     std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/config'").c_str());
     return dir;
 }
@@ -288,7 +295,7 @@ TEST(Program, UnderAWindowManagerEscapeClosesTheHelpOpenedFromADialog) {
         if (!Have(tool))
             GTEST_SKIP() << tool << " is not installed; the program was not started";
 
-    const std::string dir = ::testing::TempDir() + "kelvane_xvfb_help";
+    const std::string dir = TempFolder() + "kelvane_xvfb_help";
     std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/config'").c_str());
     // Each step writes what xwininfo says of a window, or "gone".
     auto state = [&dir](const char* name, const char* file) {
