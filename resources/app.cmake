@@ -1,7 +1,7 @@
-# Resources of this area: target_sources(kelvane_core PRIVATE ...).
+# Resources of this area: target_sources(kelvane_app PRIVATE ...).
 # The menu, the accelerators and the icons; resources.cpp registers every
 # area's resources.
-target_sources(kelvane_core PRIVATE
+target_sources(kelvane_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/resources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/methane.xpm

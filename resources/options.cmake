@@ -1,2 +1,2 @@
-# Resources of this area: target_sources(kelvane_core PRIVATE ...).
-target_sources(kelvane_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/optdlg.cpp)
+# Resources of this area: target_sources(kelvane_settings PRIVATE ...).
+target_sources(kelvane_settings PRIVATE ${CMAKE_CURRENT_LIST_DIR}/optdlg.cpp)

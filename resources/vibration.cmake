@@ -1,2 +1,2 @@
-# Resources of this area: target_sources(kelvane_core PRIVATE ...).
-target_sources(kelvane_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/vibrodlg.cpp)
+# Resources of this area: target_sources(kelvane_app PRIVATE ...).
+target_sources(kelvane_app PRIVATE ${CMAKE_CURRENT_LIST_DIR}/vibrodlg.cpp)

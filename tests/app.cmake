@@ -1,7 +1,7 @@
 # Tests of this area: kelvane_test(name SOURCES ... LIBS ...).
 # The main window, its commands, the plot panes and the palette, end to end.
 find_package(Qt6 REQUIRED COMPONENTS Test)
-kelvane_test(test_app SOURCES test_app.cpp LIBS kelvane_core Qt6::Test)
+kelvane_test(test_app SOURCES test_app.cpp LIBS kelvane_app Qt6::Test)
 
 # The tests run on a 1280 x 720 screen, where the first window has its full
 # size. The first window's size and the palette's pictures are also checked

@@ -6,11 +6,11 @@
 #include <sstream>
 #include <string>
 
+#include "base/text.h"
 #include "model/molecule.h"
 #include "readers/gaussian.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
-#include "readers/text.h"
 #include "support/readers.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "platform/testhooks.h"
 #include "platform/window.h"
 #include "support/qt_main.h"
+#include "support/turkish_locale.h"
 
 namespace {
 
@@ -313,6 +314,23 @@ TEST(Accelerators, TableEntriesMatchTheirKeys) {
             << c.key << " " << int(c.modifiers);
     EXPECT_EQ(LoadAccelerators(nullptr, "MISSING"), nullptr);
     EXPECT_EQ(FindAcceleratorCommand(nullptr, 'C', FCONTROL), -1);
+}
+
+// Resource names compare without case in the user's locale too: in Turkish, the C library's
+// toupper leaves 'i' as it is, which made "Edit_Keys" a name of its own.
+TEST(Accelerators, ResourceNamesCompareWithoutCaseInATurkishLocale) {
+    TurkishLocale turkish;
+    ASSERT_TRUE(turkish.made()) << "no tr_TR.UTF-8 in " KELVANE_TEST_LOCALES;
+    RegisterAccelerators("EDIT_KEYS", AcceleratorTable{{{'i', 0, 7}}});
+    HACCEL table = LoadAccelerators(nullptr, "Edit_Keys");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(LoadAccelerators(nullptr, "edit_keys"), table);
+    EXPECT_EQ(FindAcceleratorCommand(table, 'I', 0), 7);
+    RegisterMenu("Insert", MenuTemplate{{{"&Insert", {{"&Item", 540}}}}});
+    EXPECT_NE(FindMenuTemplate("INSERT"), nullptr);
+    EXPECT_NE(LoadMenu(nullptr, "insert"), nullptr);
+    RegisterDialog("info", DialogTemplate{});
+    EXPECT_NE(FindDialogTemplate("INFO"), nullptr);
 }
 
 TEST(Menus, UnknownMenuNameGivesNoMenuBar) {

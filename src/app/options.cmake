@@ -1,2 +1,2 @@
 # Sources of this area: target_sources(...).
-target_sources(kelvane_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/optcmds.cpp)
+target_sources(kelvane_app PRIVATE ${CMAKE_CURRENT_LIST_DIR}/optcmds.cpp)

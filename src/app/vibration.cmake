@@ -1,4 +1,4 @@
 # Sources of this area: target_sources(...).
-target_sources(kelvane_core PRIVATE
+target_sources(kelvane_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/vibro.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vibrodia.cpp)

@@ -1,6 +1,6 @@
 # Dialogs from templates, controls, message boxes, the file dialog, the
 # clipboard and the help viewer with its built-in help document.
-target_sources(kelvane_core PRIVATE
+target_sources(kelvane_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/clipboard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipboard.h
   ${CMAKE_CURRENT_LIST_DIR}/controls.cpp
@@ -29,4 +29,4 @@ string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/kelvane_help_document.cpp
   CONTENT "// Generated from resources/kelvane.hlp; do not edit.\nnamespace {\nconst unsigned char bytes[] = {\n@kelvane_help_bytes@0x00};\n}\nextern const char* const kelvane_help_document;\nconst char* const kelvane_help_document = reinterpret_cast<const char*>(bytes);\n"
   @ONLY)
-target_sources(kelvane_core PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/kelvane_help_document.cpp)
+target_sources(kelvane_platform PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/kelvane_help_document.cpp)

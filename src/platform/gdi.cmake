@@ -1,5 +1,5 @@
 # Drawing surfaces: pens, brushes, bitmaps, memory surfaces and the span rasteriser.
-target_sources(kelvane_core PRIVATE
+target_sources(kelvane_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/types.h
   ${CMAKE_CURRENT_LIST_DIR}/gdi.h
   ${CMAKE_CURRENT_LIST_DIR}/gdi_p.h

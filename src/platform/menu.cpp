@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <cctype>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/menu_p.h"
 #include "platform/window.h"
 
@@ -268,9 +268,7 @@ BOOL DeleteMenu(HMENU h, UINT item, UINT flags) {
 HACCEL LoadAccelerators(HINSTANCE, const char* name) {
     if (!FindAcceleratorTable(name))
         return nullptr;
-    std::string key(name);
-    for (char& c : key)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string key = text::upperCase(name);
     MenuSystem& s = Menus();
     auto known = s.tableHandles.find(key);
     if (known != s.tableHandles.end())

@@ -22,6 +22,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/profile_seams.h"
 
 namespace {
@@ -42,31 +43,14 @@ ProfileCommitHook& commitHook() {
     return hook;
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 string_view trimBlanks(string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && isBlank(text[begin]))
+    while (begin < end && text::isBlank(text[begin]))
         ++begin;
-    while (end > begin && isBlank(text[end - 1]))
+    while (end > begin && text::isBlank(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
-}
-
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameName(string_view a, string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
 }
 
 bool hasLineBreak(string_view text) {
@@ -123,7 +107,7 @@ struct Line {
 std::uint16_t nameHashOf(string_view name) {
     std::uint32_t hash = 2166136261u;
     for (char c : name)
-        hash = (hash ^ static_cast<unsigned char>(lowerAscii(c))) * 16777619u;
+        hash = (hash ^ static_cast<unsigned char>(text::toLower(c))) * 16777619u;
     return static_cast<std::uint16_t>(hash ^ (hash >> 16));
 }
 
@@ -163,7 +147,7 @@ private:
         return s + 1 < sections_.size() ? sections_[s + 1] : lines_.size();
     }
     bool named(const Line& line, string_view name, std::uint16_t hash) const {
-        return line.nameHash == hash && sameName(nameOf(line), name);
+        return line.nameHash == hash && text::equalNoCase(nameOf(line), name);
     }
     std::optional<std::size_t> findKey(string_view section, string_view key) const;
     void parse();
@@ -754,7 +738,7 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int def, const c
         return static_cast<UINT>(def);
     const std::string& text = *value;
     std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
+    while (i < text.size() && text::isBlank(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {

@@ -1,19 +1,16 @@
 #include "platform/resource.h"
 
-#include <cctype>
 #include <map>
 #include <utility>
 
+#include "base/text.h"
 #include "platform/resource_seams.h"
 
 namespace {
 
 // Resource names compare without case: keys are stored upper-cased.
 std::string Key(const char* name) {
-    std::string key(name ? name : "");
-    for (char& c : key)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return key;
+    return text::upperCase(name ? name : "");
 }
 
 struct Registry {

@@ -1,2 +1,2 @@
 #The input type a structure file shows in its first lines.
-target_sources(kelvane_model PRIVATE filetype.cpp)
+target_sources(kelvane_readers PRIVATE filetype.cpp)

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <string_view>
 
+#include "base/text.h"
 #include "readers/lines.h"
 #include "readers/readxyz.h"
-#include "readers/text.h"
 
 namespace {
 

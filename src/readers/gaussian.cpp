@@ -10,10 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/saturate.h"
+#include "base/text.h"
 #include "readers/lines.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
-#include "readers/text.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ bool readDocumentedAtom(std::string_view line, int number, TAtom& atom) {
     long long element = 0;
     if (!s.integer(element))
         return true;
-    atom.Element = text::saturate16(element); // beyond 16 bits: an unknown element
+    atom.Element = base::saturate16(element); // beyond 16 bits: an unknown element
     float xyz[3] = {0.0f, 0.0f, 0.0f};
     s.real(xyz[0]) && s.real(xyz[1]) && s.real(xyz[2]);
     atom.x = xyz[0];
@@ -344,7 +345,7 @@ int ReadGaussianCurrentGeometry(TMolecule& molecule, std::istream& in, ReadRepor
         atom.x = a.x;
         atom.y = a.y;
         atom.z = a.z;
-        atom.Element = text::saturate16(a.Element);
+        atom.Element = base::saturate16(a.Element);
         std::memset(atom.Label, 0, sizeof atom.Label);
     }
     return ReadSuccess;

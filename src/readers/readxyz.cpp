@@ -8,10 +8,10 @@
 #include <string_view>
 #include <utility>
 
+#include "base/text.h"
 #include "model/chemistr.h"
 #include "model/molecule.h"
 #include "readers/lines.h"
-#include "readers/text.h"
 
 namespace {
 

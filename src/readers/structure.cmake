@@ -1,5 +1,4 @@
 # Structure file readers: XYZ, PDB, Gaussian output geometry, and the dispatch.
-target_sources(kelvane_model PRIVATE
+target_sources(kelvane_readers PRIVATE
   lines.cpp
-  text.cpp
   readxyz.cpp)

@@ -1,23 +1,13 @@
 #include "scene/frame.h"
 
 #include <cmath>
-#include <limits>
+
+#include "base/saturate.h"
 
 namespace {
 
 // The side of the square that stands in for a user area without width or height.
 constexpr long double EmptyAreaSide = 2.0L;
-
-// Truncates toward zero into the 16-bit range, saturating at its ends.
-int16_t truncate16(double v) {
-    if (std::isnan(v))
-        return std::numeric_limits<int16_t>::min();
-    if (v <= -32768.0)
-        return std::numeric_limits<int16_t>::min();
-    if (v >= 32767.0)
-        return std::numeric_limits<int16_t>::max();
-    return static_cast<int16_t>(v);
-}
 
 } // namespace
 
@@ -62,8 +52,8 @@ void MFrame::UCS2WCS(float x, float y, int16_t& X, int16_t& Y) const {
     double exactX = 0.0;
     double exactY = 0.0;
     UCS2WCSExact(x, y, exactX, exactY);
-    X = truncate16(exactX);
-    Y = truncate16(exactY);
+    X = base::saturate16(exactX, base::NanTo::Lowest);
+    Y = base::saturate16(exactY, base::NanTo::Lowest);
 }
 
 void MFrame::UCS2WCSExact(float x, float y, double& X, double& Y) const {

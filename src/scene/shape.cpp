@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/saturate.h"
 #include "platform/gdi.h"
 #include "platform/gdi_bands.h"
 #include "scene/windata.h"
@@ -66,34 +67,17 @@ public:
         double x = 0.0;
         double y = 0.0;
         exact(p.x, p.z, x, y);
-        X = truncate16(x) - rc.left;
-        Y = truncate16(y) - rc.top;
+        X = base::saturate16(x, base::NanTo::Lowest) - rc.left;
+        Y = base::saturate16(y, base::NanTo::Lowest) - rc.top;
     }
 
     // A length in user units as whole pixels, truncated toward zero and kept within 16 bits.
     int pixels(float length) const {
-        const double v = static_cast<double>(length) * scale;
-        if (std::isnan(v))
-            return 0;
-        if (v <= -32768.0)
-            return -32768;
-        if (v >= 32767.0)
-            return 32767;
-        return static_cast<int>(v);
+        return base::saturate16(static_cast<double>(length) * scale, base::NanTo::Zero);
     }
 
     double scale; // pixels per user unit
     RECT rc;      // the covered rectangle
-
-    // Truncates toward zero into the 16-bit range, saturating at its ends; not a number gives
-    // the lowest value.
-    static int truncate16(double v) {
-        if (std::isnan(v) || v <= -32768.0)
-            return -32768;
-        if (v >= 32767.0)
-            return 32767;
-        return static_cast<int16_t>(v);
-    }
 
 private:
     // std::floor without a call: exact for every double (a floor of -0 as +0, which the sums
@@ -320,8 +304,8 @@ Drawn workOutSphere(const TSphere& s, const Mapping& m) {
     const RECT& rc = m.rc;
     if (x + r <= rc.left || x - r >= rc.right || y + r <= rc.top || y - r >= rc.bottom)
         return d;
-    const int X = Mapping::truncate16(x) - rc.left;
-    const int Y = Mapping::truncate16(y) - rc.top;
+    const int X = base::saturate16(x, base::NanTo::Lowest) - rc.left;
+    const int Y = base::saturate16(y, base::NanTo::Lowest) - rc.top;
     d.shown = true;
     d.x1 = X - R;
     d.y1 = Y - R;

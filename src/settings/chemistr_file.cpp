@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "base/text.h"
 #include "platform/profile.h"
-#include "readers/text.h"
 #include "settings/style.h"
 #include "settings/style_p.h"
 #include "settings/util.h"

@@ -4,11 +4,11 @@
 #include <limits>
 #include <string>
 
+#include "base/text.h"
 #include "model/chemistr.h"
 #include "platform/controls.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
-#include "readers/text.h"
 
 namespace {
 

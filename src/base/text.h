@@ -1,11 +1,11 @@
 #pragma once
 
-// Character classes and number scanners shared by every reader and by the option dialogs' edit
-// fields. Only ASCII counts: the classes never depend on the locale, and neither do the
-// conversions.
+// Character classes, case-blind comparison and number scanners shared by every reader, the
+// option dialogs' edit fields and the platform's names (settings-file keys, resource names).
+// Only ASCII counts: the classes never depend on the locale, and neither do the conversions.
 
 #include <cstddef>
-#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +33,8 @@ constexpr char toLower(char c) {
 
 // Whether a and b are equal when the case of letters is ignored.
 bool equalNoCase(std::string_view a, std::string_view b);
+// s with its letters in upper case, for keys that compare without case.
+std::string upperCase(std::string_view s);
 
 const char* skipSpace(const char* p, const char* end);
 std::string_view trim(std::string_view s);
@@ -80,10 +82,5 @@ std::vector<std::string_view> words(std::string_view line);
 bool wholeInteger(std::string_view word, long long& value);
 bool wholeInteger(std::string_view word, long& value);
 bool wholeReal(std::string_view word, float& value);
-
-// A 16-bit value: numbers beyond the range are held at its limits.
-int16_t saturate16(long long v);
-// An int: numbers beyond the range are held at its limits.
-int saturateInt(long long v);
 
 } // namespace text

@@ -1,9 +1,11 @@
-#include "readers/text.h"
+#include "base/text.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
+
+#include "base/saturate.h"
 
 namespace text {
 
@@ -14,6 +16,13 @@ bool equalNoCase(std::string_view a, std::string_view b) {
         if (toLower(a[i]) != toLower(b[i]))
             return false;
     return true;
+}
+
+std::string upperCase(std::string_view s) {
+    std::string upper(s);
+    for (char& c : upper)
+        c = toUpper(c);
+    return upper;
 }
 
 const char* skipSpace(const char* p, const char* end) {
@@ -120,7 +129,7 @@ bool Scanner::integer(long& value) {
     long long v = 0;
     if (!integer(v))
         return false;
-    value = saturateInt(v);
+    value = base::saturateInt(v);
     return true;
 }
 
@@ -176,7 +185,7 @@ bool wholeInteger(std::string_view word, long& value) {
     long long v = 0;
     if (!wholeInteger(word, v))
         return false;
-    value = saturateInt(v);
+    value = base::saturateInt(v);
     return true;
 }
 
@@ -187,18 +196,6 @@ bool wholeReal(std::string_view word, float& value) {
         return false;
     value = v;
     return true;
-}
-
-int16_t saturate16(long long v) {
-    constexpr long long lo = std::numeric_limits<int16_t>::min();
-    constexpr long long hi = std::numeric_limits<int16_t>::max();
-    return static_cast<int16_t>(v < lo ? lo : v > hi ? hi : v);
-}
-
-int saturateInt(long long v) {
-    constexpr long long lo = std::numeric_limits<int>::min();
-    constexpr long long hi = std::numeric_limits<int>::max();
-    return static_cast<int>(v < lo ? lo : v > hi ? hi : v);
 }
 
 } // namespace text
