@@ -136,8 +136,34 @@ int16_t elementFromSymbolColumns(const char* field) {
     return ChemistryInfo::HasEntry(element) ? element : 0;
 }
 
+// D and T (deuterium, tritium), either case, alone or before a digit as in "D1": hydrogen.
+bool isHydrogenIsotope(const char* token) {
+    const char c = text::toUpper(token[0]);
+    return (c == 'D' || c == 'T') && !text::isLetter(token[1]);
+}
+
+// The element of an XYZ atom token: its symbol or number (ElementFromSymbol), or hydrogen for
+// D and T.
+int16_t xyzElement(const char* token) {
+    return isHydrogenIsotope(token) ? int16_t{1} : ElementFromSymbol(token);
+}
+
+// A word of one or two letters, ended by white space or the line's end, that names an element
+// of the table (or D, T); its length, or 0 for any other text.
+std::size_t symbolWordAt(const char* p, const char* end) {
+    std::size_t length = 0;
+    while (p + length < end && text::isLetter(p[length]))
+        ++length;
+    if (length == 0 || length > 2 || (p + length < end && !text::isSpace(p[length])))
+        return 0;
+    char symbol[3] = {p[0], length == 2 ? p[1] : '\0', '\0'};
+    const int16_t element = xyzElement(symbol);
+    return element > 0 && ChemistryInfo::HasEntry(element) ? length : 0;
+}
+
 // One atom line of an XYZ file: a token of letters and digits (symbol or element number) and
-// up to three reals.
+// up to three reals. Some tools write an index column first ("4<TAB>C x y z"): an integer
+// token followed by an element symbol is that index, and the symbol names the element.
 void readXyzAtom(std::string_view line, TAtom& atom) {
     std::memset(atom.Label, 0, sizeof atom.Label);
     const char* end = line.data() + line.size();
@@ -145,12 +171,23 @@ void readXyzAtom(std::string_view line, TAtom& atom) {
     const char* token = p;
     while (p < end && (text::isLetter(*p) || text::isDigit(*p)))
         ++p;
-    const std::size_t length = static_cast<std::size_t>(p - token);
+    std::size_t length = static_cast<std::size_t>(p - token);
+    if (length > 0 && text::isDigit(*token) && p < end && text::isSpace(*p)) {
+        bool digits = true;
+        for (const char* q = token; q < p; ++q)
+            digits = digits && text::isDigit(*q);
+        const char* next = text::skipSpace(p, end);
+        if (const std::size_t symbol = digits ? symbolWordAt(next, end) : 0) {
+            token = next;
+            length = symbol;
+            p = next + symbol;
+        }
+    }
     std::memcpy(atom.Label, token, length < 6 ? length : 6);
     // The character that ends the token goes with it, so in "C-1.5 0 0" x is 1.5.
     if (p < end)
         ++p;
-    atom.Element = ElementFromSymbol(atom.Label);
+    atom.Element = xyzElement(atom.Label);
     if (text::isDigit(atom.Label[0]))
         std::memset(atom.Label, 0, sizeof atom.Label);
     readCoordinates(std::string_view(p, static_cast<std::size_t>(end - p)), atom);
