@@ -34,10 +34,33 @@ constexpr int kPdbCountColumn = 52;       // "MASTER" columns 52-57: number of c
 constexpr int kPdbCountWidth = 6;         //   (readPdbCounted says why 52, not 51)
 constexpr int kPdbElementColumn = 13;     // columns 13-14: element, the start of the atom name
 constexpr int kPdbElementWidth = 2;       //
+constexpr int kPdbNameWidth = 4;          // columns 13-16: atom name
+constexpr int kPdbResidueColumn = 18;     // columns 18-21: residue name (CHARMM uses the 21st)
+constexpr int kPdbResidueWidth = 4;       //
 constexpr int kPdbXColumn = 31;           // columns 31-38, 39-46, 47-54: x, y, z in angstrom
 constexpr int kPdbCoordinateWidth = 8;    //
 constexpr int kPdbSymbolColumn = 77;      // columns 77-78: element symbol, right-justified
 constexpr int kPdbSymbolWidth = 2;        //
+
+// Residues of proteins (with the protonation variants of AMBER, CHARMM and GROMACS), nucleic
+// acids and water, whose atom names hold no element of two letters: in their "ATOM  " records
+// the first letter of the name, after any digits, is the element.
+constexpr std::string_view kStandardResidues[] = {
+    // amino acids
+    "ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE", "LEU", "LYS", "MET",
+    "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL",
+    // their protonation and bridge variants
+    "HSD", "HSE", "HSP", "HID", "HIE", "HIP", "HISA", "HISB", "HISD", "HISE", "HISH", "CYX", "CYM",
+    "CYS2", "ASH", "ASPP", "GLH", "GLUP", "LYN", "LSN", "LYSH", "ARN",
+    // nucleotides, with the 5' and 3' ends of AMBER and the names of CHARMM
+    "A", "C", "G", "U", "T", "DA", "DC", "DG", "DT", "DU", "RA", "RC", "RG", "RU", "A5", "A3", "C5",
+    "C3", "G5", "G3", "U5", "U3", "DA5", "DA3", "DC5", "DC3", "DG5", "DG3", "DT5", "DT3", "ADE",
+    "CYT", "GUA", "THY", "URA",
+    // water
+    "HOH", "WAT", "TIP3", "TIP4", "TIP5", "SOL", "SPC", "T3P"};
+
+// The elements the atom names of those residues start with.
+constexpr std::string_view kStandardNameElements = "CNOSHP";
 
 // Reasons shared by several failures.
 constexpr const char* kNoCoordinateRecords = "No \"ATOM\" or \"HETATM\" records";
@@ -219,14 +242,45 @@ int readXyz(TMolecule& molecule, std::istream& in, ReadReport& report) {
     return ReadSuccess;
 }
 
+bool isStandardResidue(std::string_view name) {
+    for (std::string_view residue : kStandardResidues)
+        if (name == residue)
+            return true;
+    return false;
+}
+
+// The element of an "ATOM  " record of a standard residue from its atom name (columns 13-16):
+// the first letter after blanks and digits, when it is one of kStandardNameElements; 0
+// otherwise. CHARMM and some set-up tools start every name in column 13 ("CA  ", "HG1 ",
+// "HN  "), where columns 13-14 would read calcium, mercury or radon.
+int16_t standardResidueElement(std::string_view line) {
+    if (!isPaddedRecord(line, kPdbAtom))
+        return 0;
+    char field[kPdbNameWidth + 1];
+    copyField(line.data(), line.size(), kPdbResidueColumn, kPdbResidueWidth, field);
+    if (!isStandardResidue(text::trim(field)))
+        return 0;
+    copyField(line.data(), line.size(), kPdbElementColumn, kPdbNameWidth, field);
+    const char* p = field;
+    while (*p == ' ' || text::isDigit(*p))
+        ++p;
+    if (*p == '\0' || kStandardNameElements.find(*p) == std::string_view::npos)
+        return 0;
+    const char symbol[2] = {*p, '\0'};
+    return lookupSymbol(symbol);
+}
+
 // The element of a coordinate record. Columns 77-78, where a file fills them, name it; many do.
-// Otherwise the atom name in columns 13-14 gives it, except that the older hydrogen names put
+// Otherwise the atom name gives it: in standard residues its first letter
+// (standardResidueElement), elsewhere columns 13-14, except that the older hydrogen names put
 // a digit first ("1HB", "2HB", "3HG2"): the letter after the digit is the element, not the
 // digit's number (2HB is a hydrogen, not helium).
 int16_t pdbElement(std::string_view line) {
     char field[kPdbCoordinateWidth + 1];
     copyField(line.data(), line.size(), kPdbSymbolColumn, kPdbSymbolWidth, field);
     if (const int16_t element = elementFromSymbolColumns(field))
+        return element;
+    if (const int16_t element = standardResidueElement(line))
         return element;
     copyField(line.data(), line.size(), kPdbElementColumn, kPdbElementWidth, field);
     if (text::isDigit(field[0]) && text::isLetter(field[1]))
