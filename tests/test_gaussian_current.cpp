@@ -342,6 +342,57 @@ TEST(CurrentModes, ReadOnlyWhenTheOlderLayoutFindsNoUsableSection) {
     EXPECT_EQ(Name(v, 0), "        A1 1700.0000");
 }
 
+TEST(CurrentModes, AsterisksGluedToTheHyphensAreAValueThatCannotBeRead) {
+    // Gaussian prints a first value too wide for its field as asterisks right after the
+    // hyphens; the line stays a labelled line and the rest of the block reads.
+    const std::string stars(11, '*');
+    struct Case {
+        const char* what;
+        std::string text;
+        int atoms;
+        int modes;
+        float force[2]; // of the first two modes
+    };
+    const Case cases[] = {
+        {"three-column IR intensity",
+         Replace(Load("g16_water_freq.log"), " IR Inten    --     10.0000",
+                 " IR Inten    --" + stars),
+         3,
+         3,
+         {1.6207f, 8.2820f}},
+        {"three-column force constant",
+         Replace(Load("g16_water_freq.log"), " Frc consts  --      1.6207",
+                 " Frc consts  --" + stars),
+         3,
+         3,
+         {0.0f, 8.2820f}},
+        {"five-column IR intensity",
+         Replace(Load("g16_formaldehyde_hpmodes.log"), "    IR Intensities ---   10.0000",
+                 "    IR Intensities ---" + stars.substr(1)),
+         4,
+         6,
+         {0.5375f, 0.8411f}},
+        {"older layout IR intensity",
+         Replace(Load("vib_water.out"), " IR Inten    --           10.0000",
+                 " IR Inten    --" + stars + "10.0000"),
+         3,
+         3,
+         {1.6207f, 8.2820f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TMolecule m = MoleculeOf(c.atoms);
+        TVibration v;
+        ASSERT_EQ(ReadModes(v, m, c.text), 0);
+        ASSERT_EQ(v.nModes, c.modes);
+        EXPECT_EQ(v.Displacement.size(), static_cast<std::size_t>(c.modes * c.atoms));
+        EXPECT_FLOAT_EQ(v.ForceConstant[0], c.force[0]);
+        EXPECT_FLOAT_EQ(v.ForceConstant[1], c.force[1]);
+        EXPECT_GT(v.Frequency[c.modes - 1], v.Frequency[0]);
+        EXPECT_GT(v.Frequency[0], 0.0f);
+    }
+}
+
 TEST(CurrentModes, FailuresInsideASectionLeaveNoModes) {
     const std::string water = Load("g16_water_freq.log");
     const std::string atom3 =

@@ -383,7 +383,8 @@ namespace {
 // A labelled line "  Label words --- values": the label with its blanks collapsed, the number
 // of hyphens after it and the values. The hyphens are the first run of them that stands alone
 // after a blank, so a negative value is never taken for them; most labels have two or three,
-// " IRC Coupling -" has one.
+// " IRC Coupling -" has one. A first value that overflows its field is printed as asterisks
+// right after the hyphens (" IR Inten    --***********"): they end the run as a blank does.
 struct Labelled {
     std::string Label;
     int Dashes = 0;
@@ -401,7 +402,7 @@ bool splitLabelled(std::string_view line, Labelled& out) {
         while (end < line.size() && line[end] == '-')
             ++end;
         if (pos > 0 && text::isSpace(line[pos - 1]) &&
-            (end == line.size() || text::isSpace(line[end])))
+            (end == line.size() || text::isSpace(line[end]) || line[end] == kOverflowField))
             break;
     }
     out.Label.clear();
