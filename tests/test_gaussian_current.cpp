@@ -100,6 +100,8 @@ TEST(CurrentGeometry, TakesTheLastBlockOfTheRightKind) {
         {"g16_nh3_ts.log", 4, 1, -0.5f, 0.0f},
         // a z-matrix input run with NoSymm: z-matrix blocks only
         {"g16_water_zmatrix.log", 3, 1, -0.763239f, -0.477047f},
+        // a compound job whose later molecule has more atoms
+        {"g16_larger_later_block.log", 4, 1, -0.938318f, -1.114614f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -160,8 +162,6 @@ TEST(CurrentGeometry, FailuresLeaveNoAtoms) {
     };
     const Case cases[] = {
         {"no block", "3\nwater\nO 0 0 0\n", 4, none},
-        {"later block larger than the first", Load("g16_larger_later_block.log"), 4,
-         "A geometry table with more atoms than the first one (line 11)"},
         {"center numbers 1, 3", ReplaceAll(water, atom2, Replace(atom2, "  2  ", "  3  ")), 4,
          "A center number out of order in a geometry table (line 22)"},
         {"file ends inside the last block", water.substr(0, water.find(atom2)), 4,
@@ -200,7 +200,7 @@ TEST(CurrentGeometry, GaussianOutputFallsBackToTheCurrentLayout) {
         {"g16_water_opt.log", 0, 3},
         {"g16_water_nosymm.log", 0, 3},
         {"g16_formaldehyde_hpmodes.log", 0, 4},
-        {"g16_larger_later_block.log", 4, 0},
+        {"g16_larger_later_block.log", 0, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -85,7 +85,6 @@ using ModeName = std::array<char, 21>;
 constexpr const char* kNoGeometry = "No geometry table (\"Standard orientation:\", \"Input "
                                     "orientation:\" or \"Z-Matrix orientation:\")";
 constexpr const char* kEndsInTable = "The file ends inside a geometry table";
-constexpr const char* kLargerTable = "A geometry table with more atoms than the first one";
 constexpr const char* kCenterOutOfOrder = "A center number out of order in a geometry table";
 constexpr const char* kNoRule = "A geometry table without the rule under its header";
 constexpr const char* kNoAtomsInTable = "A geometry table without atoms";
@@ -139,8 +138,9 @@ void skipLines(LineReader& lines, int count) {
         lines.next();
 }
 
-// The atom array is sized from the first table; the last table is kept. A report with a line
-// means that a table was found.
+// The atom array is sized from the first table and grows for a larger later one (a compound
+// job of several molecules); the last table is kept. A report with a line means that a table
+// was found.
 int readDocumentedGeometry(TMolecule& molecule, std::istream& in, ReadReport& report) {
     LineReader lines(in, kLineBuffer);
     // First pass: count the atom lines of the first table.
@@ -179,12 +179,15 @@ int readDocumentedGeometry(TMolecule& molecule, std::istream& in, ReadReport& re
         skipLines(lines, kDocumentedHeaderLines + 1);
         int n = 0;
         for (;;) {
-            // A table that ends with the file, or has more atoms than the first one (an
-            // output holding several molecules), is inconsistent.
+            // A table that ends with the file is inconsistent.
             if (lines.atEnd())
                 return report.fail(ReadBadFormat, kEndsInTable, lines.lineNumber());
-            if (n == count)
-                return report.fail(ReadBadFormat, kLargerTable, lines.lineNumber());
+            if (n == count) {
+                if (count >= MaxAtoms)
+                    return report.fail(ReadNoMemory, kTooManyInTable, lines.lineNumber());
+                molecule.Atoms.emplace_back();
+                ++count;
+            }
             TAtom& atom = molecule.Atoms[static_cast<std::size_t>(n)];
             ++n;
             molecule.nAtoms = static_cast<int16_t>(n);
@@ -225,7 +228,6 @@ struct KindState {
     bool Seen = false;
     bool Damaged = false;
     ReadReport Damage; // what was wrong with the first damaged block
-    std::size_t FirstSize = 0;
     std::vector<BlockAtom> Last;
 
     void damage(const char* reason, long line) {
@@ -290,17 +292,12 @@ void readCurrentBlocks(std::istream& in, KindState (&kinds)[kKinds]) {
             continue;
         }
         KindState& state = kinds[kind];
-        const bool first = !state.Seen;
         state.Seen = true;
-        const long title = lines.lineNumber() - 1;
         if (const char* damage = readCurrentBlock(lines, block)) {
             state.damage(damage, lines.pastEnd() ? 0 : lines.lineNumber());
             continue;
         }
-        if (first)
-            state.FirstSize = block.size();
-        else if (block.size() > state.FirstSize)
-            state.damage(kLargerTable, title); // the atom array is sized from the first block
+        // Blocks of any size: a compound job's later molecule may have more atoms.
         state.Last.swap(block);
     }
 }
