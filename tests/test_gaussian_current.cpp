@@ -102,6 +102,8 @@ TEST(CurrentGeometry, TakesTheLastBlockOfTheRightKind) {
         {"g16_water_zmatrix.log", 3, 1, -0.763239f, -0.477047f},
         // a compound job whose later molecule has more atoms
         {"g16_larger_later_block.log", 4, 1, -0.938318f, -1.114614f},
+        // xtb's g98.out: rules of 69 characters
+        {"xtb_water_g98.out", 3, 1, -0.761532f, -0.467768f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -167,6 +169,10 @@ TEST(CurrentGeometry, FailuresLeaveNoAtoms) {
         {"file ends inside the last block", water.substr(0, water.find(atom2)), 4,
          "The file ends inside a geometry table"},
         {"older layout block", older, 4, none},
+        {"an xtb block closed by a 70-character rule",
+         Replace(Load("xtb_water_g98.out"), " " + std::string(68, '-') + "\n     1 basis",
+                 kRule + "\n     1 basis"),
+         4, "A center number out of order in a geometry table (line 14)"},
         {"the title of the older layout with other blanks",
          Replace(older, std::string(19, ' ') + "Standard orientation:\n", kStandard + "\n"), 4,
          none},
@@ -290,6 +296,11 @@ TEST(CurrentModes, FormsAndJobsOfTheCurrentLayout) {
          TPoint(0.0f, -0.47f, 0.52f)},
         {"g16_water_irc_coupling.log", 3, 3, 1, "        A1 3651.3932", 8.2820f, 1,
          TPoint(-0.0f, 0.0f, -0.44f)},
+        // xtb prints no force constants: k = (2 pi c nu)^2 mu from the reduced mass
+        {"xtb_water_g98.out", 3, 3, 0, "         a 1537.8162", 2.9644838f, 1,
+         TPoint(0.0f, -0.42f, 0.56f)},
+        {"xtb_water_g98.out", 3, 3, 2, "         a 3697.4561", 16.783040f, 2,
+         TPoint(0.0f, -0.56f, -0.43f)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode));
