@@ -64,6 +64,8 @@ TEST(InputType, OfTheExamplesAndOfFilesThatCannotBeRead) {
     EXPECT_EQ(InputTypeOfFile((examples + "tripeptide.ent").c_str()), InputPDB);
     EXPECT_EQ(InputTypeOfFile((examples + "water-freq.out").c_str()), InputGaussianOutput);
     EXPECT_EQ(InputTypeOfFile((examples + "formaldehyde-opt.out").c_str()), InputGaussianOutput);
+    // xtb's Gaussian 98 output of a frequency job, by the banner it writes
+    EXPECT_EQ(InputTypeOfFile(KELVANE_TEST_DATA "/xtb_water_g98.out"), InputGaussianOutput);
     EXPECT_EQ(InputTypeOfFile((examples + "no-such-file.xyz").c_str()), kNoInputType);
     EXPECT_EQ(InputTypeOfFile(examples.c_str()), kNoInputType); // a folder
     EXPECT_EQ(InputTypeOfFile(nullptr), kNoInputType);

@@ -44,6 +44,10 @@ TEST(CurrentGeometry, TakesTheLastBlockOfTheRightKind) {
         {"g16_nh3_ts.log", 4, 1, -0.5f, 0.0f},
         // a z-matrix input run with NoSymm: z-matrix blocks only
         {"g16_water_zmatrix.log", 3, 1, -0.763239f, -0.477047f},
+        // a compound job whose later molecule has more atoms
+        {"g16_larger_later_block.log", 4, 1, -0.938318f, -1.114614f},
+        // xtb's g98.out: rules of 69 characters
+        {"xtb_water_g98.out", 3, 1, -0.761532f, -0.467768f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -105,13 +109,15 @@ TEST(CurrentGeometry, FailuresLeaveNoAtoms) {
     };
     const Case cases[] = {
         {"no block", "3\nwater\nO 0 0 0\n", ReadBadFormat, none},
-        {"later block larger than the first", Load("g16_larger_later_block.log"), ReadBadFormat,
-         "A geometry table with more atoms than the first one (line 11)"},
         {"center numbers 1, 3", ReplaceAll(water, atom2, Replace(atom2, "  2  ", "  3  ")),
          ReadBadFormat, "A center number out of order in a geometry table (line 22)"},
         {"file ends inside the last block", water.substr(0, water.find(atom2)), ReadBadFormat,
          "The file ends inside a geometry table"},
         {"older layout block", older, ReadBadFormat, none},
+        {"an xtb block closed by a 70-character rule",
+         Replace(Load("xtb_water_g98.out"), " " + std::string(68, '-') + "\n     1 basis",
+                 kRule + "\n     1 basis"),
+         ReadBadFormat, "A center number out of order in a geometry table (line 14)"},
         {"the title of the older layout with other blanks",
          Replace(older, std::string(19, ' ') + "Standard orientation:\n", kStandard + "\n"),
          ReadBadFormat, none},
@@ -145,7 +151,7 @@ TEST(CurrentGeometry, GaussianOutputFallsBackToTheCurrentLayout) {
         {"g16_water_opt.log", ReadSuccess, 3},
         {"g16_water_nosymm.log", ReadSuccess, 3},
         {"g16_formaldehyde_hpmodes.log", ReadSuccess, 4},
-        {"g16_larger_later_block.log", ReadBadFormat, 0},
+        {"g16_larger_later_block.log", ReadSuccess, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -235,6 +241,11 @@ TEST(CurrentModes, FormsAndJobsOfTheCurrentLayout) {
          TPoint(0.0f, -0.47f, 0.52f)},
         {"g16_water_irc_coupling.log", 3, 3, 1, "        A1 3651.3932", 8.2820f, 1,
          TPoint(-0.0f, 0.0f, -0.44f)},
+        // xtb prints no force constants: k = (2 pi c nu)^2 mu from the reduced mass
+        {"xtb_water_g98.out", 3, 3, 0, "         a 1537.8162", 2.9644838f, 1,
+         TPoint(0.0f, -0.42f, 0.56f)},
+        {"xtb_water_g98.out", 3, 3, 2, "         a 3697.4561", 16.783040f, 2,
+         TPoint(0.0f, -0.56f, -0.43f)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode));
@@ -285,6 +296,57 @@ TEST(CurrentModes, ReadOnlyWhenTheOlderLayoutFindsNoUsableSection) {
     const std::string damaged = Replace(Load("vib_water.out"), "   1   1   8", "   1   2   8");
     ASSERT_EQ(ReadModes(v, water, damaged + current), ReadSuccess);
     EXPECT_EQ(Name(v, 0), "        A1 1700.0000");
+}
+
+TEST(CurrentModes, AsterisksGluedToTheHyphensAreAValueThatCannotBeRead) {
+    // Gaussian prints a first value too wide for its field as asterisks right after the
+    // hyphens; the line stays a labelled line and the rest of the block reads.
+    const std::string stars(11, '*');
+    struct Case {
+        const char* what;
+        std::string text;
+        int atoms;
+        int modes;
+        float force[2]; // of the first two modes
+    };
+    const Case cases[] = {
+        {"three-column IR intensity",
+         Replace(Load("g16_water_freq.log"), " IR Inten    --     10.0000",
+                 " IR Inten    --" + stars),
+         3,
+         3,
+         {1.6207f, 8.2820f}},
+        {"three-column force constant",
+         Replace(Load("g16_water_freq.log"), " Frc consts  --      1.6207",
+                 " Frc consts  --" + stars),
+         3,
+         3,
+         {0.0f, 8.2820f}},
+        {"five-column IR intensity",
+         Replace(Load("g16_formaldehyde_hpmodes.log"), "    IR Intensities ---   10.0000",
+                 "    IR Intensities ---" + stars.substr(1)),
+         4,
+         6,
+         {0.5375f, 0.8411f}},
+        {"older layout IR intensity",
+         Replace(Load("vib_water.out"), " IR Inten    --           10.0000",
+                 " IR Inten    --" + stars + "10.0000"),
+         3,
+         3,
+         {1.6207f, 8.2820f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TMolecule m = MoleculeOf(c.atoms);
+        TVibration v;
+        ASSERT_EQ(ReadModes(v, m, c.text), 0);
+        ASSERT_EQ(v.nModes, c.modes);
+        EXPECT_EQ(v.Displacement.size(), static_cast<std::size_t>(c.modes * c.atoms));
+        EXPECT_FLOAT_EQ(v.ForceConstant[0], c.force[0]);
+        EXPECT_FLOAT_EQ(v.ForceConstant[1], c.force[1]);
+        EXPECT_GT(v.Frequency[c.modes - 1], v.Frequency[0]);
+        EXPECT_GT(v.Frequency[0], 0.0f);
+    }
 }
 
 TEST(CurrentModes, FailuresInsideASectionLeaveNoModes) {

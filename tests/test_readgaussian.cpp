@@ -99,10 +99,6 @@ TEST(ReadGaussianOutput, InconsistentTablesFailWithCode4) {
         {"title ending the file", Preamble + Title.substr(0, Title.size() - 1), none},
         {"file ending inside a table", (Title + Rule + Rule + Rule + Rule + "    1 6 0 0 0\n"),
          ends + " (line 7)"},
-        {"later table larger than the first",
-         table(water(0)) +
-             table({{1, 8, 0, 0, 0}, {2, 1, 1, 0, 0}, {3, 1, 0, 1, 0}, {4, 1, 0, 0, 1}}),
-         "A geometry table with more atoms than the first one (line 18)"},
         {"a bad later table", table(water(0)) + table({{1, 8, 0, 0, 0}, {3, 1, 1, 0, 0}}),
          order + " (line 16)"},
         {"missing center number", Title + Rule + Rule + Rule + Rule + "  x 6 0 0 0\n" + Rule,
@@ -127,6 +123,33 @@ TEST(ReadGaussianOutput, ALaterTableMayBeSmaller) {
     EXPECT_EQ(m.Atoms.size(), 1u);
     EXPECT_EQ(m.Atoms[0].Element, 17);
     EXPECT_FLOAT_EQ(m.Atoms[0].z, 3);
+}
+
+TEST(ReadGaussianOutput, ACompoundJobOpensWithItsLastMolecule) {
+    // Later molecules of a compound job may have more atoms than the first.
+    const std::vector<Row> methane = {
+        {1, 6, 0, 0, 0}, {2, 1, 1, 0, 0}, {3, 1, 0, 1, 0}, {4, 1, 0, 0, 1}, {5, 1, 1, 1, 1}};
+    struct Case {
+        const char* what;
+        std::string text;
+        int atoms;
+        int lastElement;
+        float z; // of the last atom
+    } cases[] = {
+        {"larger last", table(water(0)) + table(methane), 5, 1, 1},
+        {"larger, then the first again", table(water(0)) + table(methane) + table(water(0.5f)), 3,
+         1, 0.587f},
+        {"two larger ones", table({{1, 17, 0, 0, 2}}) + table(water(0)) + table(methane), 5, 1, 1},
+    };
+    for (const Case& c : cases) {
+        TMolecule m;
+        ASSERT_EQ(readGaussian(m, Preamble + c.text + Ending), 0) << c.what;
+        ASSERT_EQ(m.nAtoms, c.atoms) << c.what;
+        ASSERT_EQ(m.Atoms.size(), static_cast<std::size_t>(c.atoms)) << c.what;
+        EXPECT_EQ(m.Atoms.back().Element, c.lastElement) << c.what;
+        EXPECT_FLOAT_EQ(m.Atoms.back().z, c.z) << c.what;
+        EXPECT_EQ(m.Atoms[0].Element, c.atoms == 5 ? 6 : 8) << c.what;
+    }
 }
 
 TEST(ReadGaussianOutput, NumbersThatCannotBeReadAfterTheCenterNumber) {

@@ -260,6 +260,60 @@ TEST(ReadPDB, ElementColumnsGoBeforeTheAtomName) {
         EXPECT_EQ(m.Atoms[i].Element, elements[i]) << i;
 }
 
+TEST(ReadPDB, NamesFromColumn13InStandardResiduesStartWithTheirElement) {
+    // CHARMM writes every atom name from column 13 and no element column: in "ATOM  " records
+    // of standard residues the first letter is the element; HETATM records and other residues
+    // read columns 13-14 as before.
+    struct Case {
+        const char* name;
+        const char* residue;
+        int element;
+    } cases[] = {
+        {"N   ", "ALA", 7},  {"HN  ", "ALA", 1},  {"CA  ", "ALA", 6},  {"HA  ", "ALA", 1},
+        {"CB  ", "ALA", 6},  {"C   ", "ALA", 6},  {"O   ", "ALA", 8},  {"CG  ", "HSD", 6},
+        {"ND1 ", "HSD", 7},  {"HD1 ", "HSD", 1},  {"CD2 ", "HSD", 6},  {"SG  ", "CYS", 16},
+        {"HG1 ", "THR", 1},  {"HH11", "ARG", 1},  {"HD21", "ASN", 1},  {"HN11", "LYN", 1},
+        {"CD  ", "GLU", 6},  {"P   ", "DA", 15},  {"O1P ", "DA", 8},   {"H5''", "DA", 1},
+        {"OH2 ", "TIP3", 8}, {"H1  ", "TIP3", 1}, {"CA  ", "CAL", 20}, // HETATM calcium
+        {"CL1 ", "LIG", 17}, {"SE  ", "MSE", 34}, {"CA  ", "CA", 20},
+    };
+    TMolecule m;
+    ASSERT_EQ(ReadMolecule(InputPDB, m, KELVANE_TEST_DATA "/pdb_charmm_names.pdb"), 0);
+    ASSERT_EQ(m.nAtoms, static_cast<int>(sizeof cases / sizeof cases[0]));
+    for (int i = 0; i < m.nAtoms; ++i)
+        EXPECT_EQ(m.Atoms[i].Element, cases[i].element) << cases[i].name << cases[i].residue;
+    EXPECT_FLOAT_EQ(m.Atoms[2].x, 3.0f);
+
+    // The same names where the standard layout puts them, and the older hydrogen names.
+    struct Name {
+        const char* columns; // 13-16
+        const char* record;
+        const char* residue; // 18-21
+        const char* symbol;  // 77-78
+        int element;
+    } names[] = {
+        {" CA ", "ATOM  ", "ALA ", "  ", 6},  {"1HB ", "ATOM  ", "VAL ", "  ", 1},
+        {"3HG2", "ATOM  ", "VAL ", "  ", 1},  {" HG1", "ATOM  ", "THR ", "  ", 1},
+        {"CA  ", "ATOM  ", "ALA ", "CA", 20}, // the element column decides
+        {"CA  ", "HETATM", "ALA ", "  ", 20}, {"CA  ", "ATOM  ", "ALAX", "  ", 20},
+        {"FE  ", "ATOM  ", "HOH ", "  ", 26}, // no name letter of a standard residue
+        {"CA  ", "ATOM  ", "HIE ", "  ", 6},  {"HG  ", "ATOM  ", "DT  ", "  ", 1},
+        {"HG  ", "ATOM  ", "D   ", "  ", 80},
+    };
+    std::string text;
+    for (const Name& n : names) {
+        std::string line = record(n.record, "  ", "0", "0", "0");
+        line.replace(12, 4, n.columns);
+        line.replace(17, 4, n.residue);
+        line.replace(76, 2, n.symbol);
+        text += line;
+    }
+    ASSERT_EQ(readPdb(m, text), 0);
+    for (std::size_t i = 0; i < sizeof names / sizeof names[0]; ++i)
+        EXPECT_EQ(m.Atoms[i].Element, names[i].element)
+            << '"' << names[i].columns << "\" " << names[i].record << names[i].residue;
+}
+
 TEST(ReadPDB, LineEndsAndLongLines) {
     // Carriage returns and a missing last line end change nothing.
     std::string text = atom(" C", 1) + atom(" N", 2) + master(2);

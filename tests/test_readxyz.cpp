@@ -97,6 +97,22 @@ TEST(ReadXYZ, AtomLineTokensAndCoordinates) {
         {"C inf 1 1", 6, "C", 0, 0, 0}, // only decimal forms are numbers
         {"C 0x10 1 1", 6, "C", 0, 0, 0},
         {"\tS\t1\t2\t3  trailing text", 16, "S", 1, 2, 3},
+        // deuterium and tritium are hydrogen; symbols that start with D or T are not
+        {"D 1 2 3", 1, "D", 1, 2, 3},
+        {"t 1 2 3", 1, "t", 1, 2, 3},
+        {"D1 1 2 3", 1, "D1", 1, 2, 3},
+        {"Ti 1 2 3", 22, "Ti", 1, 2, 3},
+        {"Db 1 2 3", 104, "Db", 1, 2, 3}, // past the table's last entry
+        // an index column before the symbol
+        {"4\tC 1 2 3", 6, "C", 1, 2, 3},
+        {"  12  cl -1 -2 -3", 17, "cl", -1, -2, -3},
+        {"1 D 0 0 1", 1, "D", 0, 0, 1},
+        {"7 N", 7, "N", 0, 0, 0},
+        {"3 Xx 1 2 3", 3, "", 0, 0, 0}, // no element symbol: the number is the element
+        {"2 C1 1 2 3", 2, "", 0, 0, 0},
+        {"2 Cl2 1 2 3", 2, "", 0, 0, 0},
+        {"6 1 2 3", 6, "", 1, 2, 3},
+        {"6a C 1 2 3", 6, "", 0, 0, 0}, // not an integer token
     };
     for (const Case& c : cases) {
         TMolecule m;

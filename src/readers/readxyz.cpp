@@ -34,10 +34,33 @@ constexpr int kPdbCountColumn = 52;       // "MASTER" columns 52-57: number of c
 constexpr int kPdbCountWidth = 6;         //   (readPdbCounted says why 52, not 51)
 constexpr int kPdbElementColumn = 13;     // columns 13-14: element, the start of the atom name
 constexpr int kPdbElementWidth = 2;       //
+constexpr int kPdbNameWidth = 4;          // columns 13-16: atom name
+constexpr int kPdbResidueColumn = 18;     // columns 18-21: residue name (CHARMM uses the 21st)
+constexpr int kPdbResidueWidth = 4;       //
 constexpr int kPdbXColumn = 31;           // columns 31-38, 39-46, 47-54: x, y, z in angstrom
 constexpr int kPdbCoordinateWidth = 8;    //
 constexpr int kPdbSymbolColumn = 77;      // columns 77-78: element symbol, right-justified
 constexpr int kPdbSymbolWidth = 2;        //
+
+// Residues of proteins (with the protonation variants of AMBER, CHARMM and GROMACS), nucleic
+// acids and water, whose atom names hold no element of two letters: in their "ATOM  " records
+// the first letter of the name, after any digits, is the element.
+constexpr std::string_view kStandardResidues[] = {
+    // amino acids
+    "ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE", "LEU", "LYS", "MET",
+    "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL",
+    // their protonation and bridge variants
+    "HSD", "HSE", "HSP", "HID", "HIE", "HIP", "HISA", "HISB", "HISD", "HISE", "HISH", "CYX", "CYM",
+    "CYS2", "ASH", "ASPP", "GLH", "GLUP", "LYN", "LSN", "LYSH", "ARN",
+    // nucleotides, with the 5' and 3' ends of AMBER and the names of CHARMM
+    "A", "C", "G", "U", "T", "DA", "DC", "DG", "DT", "DU", "RA", "RC", "RG", "RU", "A5", "A3", "C5",
+    "C3", "G5", "G3", "U5", "U3", "DA5", "DA3", "DC5", "DC3", "DG5", "DG3", "DT5", "DT3", "ADE",
+    "CYT", "GUA", "THY", "URA",
+    // water
+    "HOH", "WAT", "TIP3", "TIP4", "TIP5", "SOL", "SPC", "T3P"};
+
+// The elements the atom names of those residues start with.
+constexpr std::string_view kStandardNameElements = "CNOSHP";
 
 // Reasons shared by several failures.
 constexpr const char* kNoCoordinateRecords = "No \"ATOM\" or \"HETATM\" records";
@@ -136,8 +159,34 @@ int16_t elementFromSymbolColumns(const char* field) {
     return ChemistryInfo::HasEntry(element) ? element : 0;
 }
 
+// D and T (deuterium, tritium), either case, alone or before a digit as in "D1": hydrogen.
+bool isHydrogenIsotope(const char* token) {
+    const char c = text::toUpper(token[0]);
+    return (c == 'D' || c == 'T') && !text::isLetter(token[1]);
+}
+
+// The element of an XYZ atom token: its symbol or number (ElementFromSymbol), or hydrogen for
+// D and T.
+int16_t xyzElement(const char* token) {
+    return isHydrogenIsotope(token) ? int16_t{1} : ElementFromSymbol(token);
+}
+
+// A word of one or two letters, ended by white space or the line's end, that names an element
+// of the table (or D, T); its length, or 0 for any other text.
+std::size_t symbolWordAt(const char* p, const char* end) {
+    std::size_t length = 0;
+    while (p + length < end && text::isLetter(p[length]))
+        ++length;
+    if (length == 0 || length > 2 || (p + length < end && !text::isSpace(p[length])))
+        return 0;
+    char symbol[3] = {p[0], length == 2 ? p[1] : '\0', '\0'};
+    const int16_t element = xyzElement(symbol);
+    return element > 0 && ChemistryInfo::HasEntry(element) ? length : 0;
+}
+
 // One atom line of an XYZ file: a token of letters and digits (symbol or element number) and
-// up to three reals.
+// up to three reals. Some tools write an index column first ("4<TAB>C x y z"): an integer
+// token followed by an element symbol is that index, and the symbol names the element.
 void readXyzAtom(std::string_view line, TAtom& atom) {
     std::memset(atom.Label, 0, sizeof atom.Label);
     const char* end = line.data() + line.size();
@@ -145,12 +194,23 @@ void readXyzAtom(std::string_view line, TAtom& atom) {
     const char* token = p;
     while (p < end && (text::isLetter(*p) || text::isDigit(*p)))
         ++p;
-    const std::size_t length = static_cast<std::size_t>(p - token);
+    std::size_t length = static_cast<std::size_t>(p - token);
+    if (length > 0 && text::isDigit(*token) && p < end && text::isSpace(*p)) {
+        bool digits = true;
+        for (const char* q = token; q < p; ++q)
+            digits = digits && text::isDigit(*q);
+        const char* next = text::skipSpace(p, end);
+        if (const std::size_t symbol = digits ? symbolWordAt(next, end) : 0) {
+            token = next;
+            length = symbol;
+            p = next + symbol;
+        }
+    }
     std::memcpy(atom.Label, token, length < 6 ? length : 6);
     // The character that ends the token goes with it, so in "C-1.5 0 0" x is 1.5.
     if (p < end)
         ++p;
-    atom.Element = ElementFromSymbol(atom.Label);
+    atom.Element = xyzElement(atom.Label);
     if (text::isDigit(atom.Label[0]))
         std::memset(atom.Label, 0, sizeof atom.Label);
     readCoordinates(std::string_view(p, static_cast<std::size_t>(end - p)), atom);
@@ -182,14 +242,45 @@ int readXyz(TMolecule& molecule, std::istream& in, ReadReport& report) {
     return ReadSuccess;
 }
 
+bool isStandardResidue(std::string_view name) {
+    for (std::string_view residue : kStandardResidues)
+        if (name == residue)
+            return true;
+    return false;
+}
+
+// The element of an "ATOM  " record of a standard residue from its atom name (columns 13-16):
+// the first letter after blanks and digits, when it is one of kStandardNameElements; 0
+// otherwise. CHARMM and some set-up tools start every name in column 13 ("CA  ", "HG1 ",
+// "HN  "), where columns 13-14 would read calcium, mercury or radon.
+int16_t standardResidueElement(std::string_view line) {
+    if (!isPaddedRecord(line, kPdbAtom))
+        return 0;
+    char field[kPdbNameWidth + 1];
+    copyField(line.data(), line.size(), kPdbResidueColumn, kPdbResidueWidth, field);
+    if (!isStandardResidue(text::trim(field)))
+        return 0;
+    copyField(line.data(), line.size(), kPdbElementColumn, kPdbNameWidth, field);
+    const char* p = field;
+    while (*p == ' ' || text::isDigit(*p))
+        ++p;
+    if (*p == '\0' || kStandardNameElements.find(*p) == std::string_view::npos)
+        return 0;
+    const char symbol[2] = {*p, '\0'};
+    return lookupSymbol(symbol);
+}
+
 // The element of a coordinate record. Columns 77-78, where a file fills them, name it; many do.
-// Otherwise the atom name in columns 13-14 gives it, except that the older hydrogen names put
+// Otherwise the atom name gives it: in standard residues its first letter
+// (standardResidueElement), elsewhere columns 13-14, except that the older hydrogen names put
 // a digit first ("1HB", "2HB", "3HG2"): the letter after the digit is the element, not the
 // digit's number (2HB is a hydrogen, not helium).
 int16_t pdbElement(std::string_view line) {
     char field[kPdbCoordinateWidth + 1];
     copyField(line.data(), line.size(), kPdbSymbolColumn, kPdbSymbolWidth, field);
     if (const int16_t element = elementFromSymbolColumns(field))
+        return element;
+    if (const int16_t element = standardResidueElement(line))
         return element;
     copyField(line.data(), line.size(), kPdbElementColumn, kPdbElementWidth, field);
     if (text::isDigit(field[0]) && text::isLetter(field[1]))

@@ -14,8 +14,9 @@ class TMolecule;
 // that of the last line read. Each reader also comes with a ReadReport, which receives the
 // reason of a failure and the line where the format went wrong.
 
-// XYZ file: count, title line, one atom per line (symbol or element number, x, y, z). Lines
-// keep their first 128 characters. Returns 0, 1 or 4 (a first line without a count, or an atom
+// XYZ file: count, title line, one atom per line (symbol or element number, x, y, z; D and T
+// are hydrogen; an index column before a symbol is skipped). Lines keep their first
+// 128 characters. Returns 0, 1 or 4 (a first line without a count, or an atom
 // line missing or blank).
 int ReadXYZ(TMolecule& molecule, std::istream& in);
 int ReadXYZ(TMolecule& molecule, std::istream& in, ReadReport& report);
