@@ -339,7 +339,7 @@ TEST(CurrentModes, AsterisksGluedToTheHyphensAreAValueThatCannotBeRead) {
         SCOPED_TRACE(c.what);
         const TMolecule m = MoleculeOf(c.atoms);
         TVibration v;
-        ASSERT_EQ(ReadModes(v, m, c.text), 0);
+        ASSERT_EQ(ReadModes(v, m, c.text), ReadSuccess);
         ASSERT_EQ(v.nModes, c.modes);
         EXPECT_EQ(v.Displacement.size(), static_cast<std::size_t>(c.modes * c.atoms));
         EXPECT_FLOAT_EQ(v.ForceConstant[0], c.force[0]);

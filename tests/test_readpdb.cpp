@@ -278,7 +278,7 @@ TEST(ReadPDB, NamesFromColumn13InStandardResiduesStartWithTheirElement) {
         {"CL1 ", "LIG", 17}, {"SE  ", "MSE", 34}, {"CA  ", "CA", 20},
     };
     TMolecule m;
-    ASSERT_EQ(ReadMolecule(InputPDB, m, KELVANE_TEST_DATA "/pdb_charmm_names.pdb"), 0);
+    ASSERT_EQ(ReadMolecule(InputPDB, m, KELVANE_TEST_DATA "/pdb_charmm_names.pdb"), ReadSuccess);
     ASSERT_EQ(m.nAtoms, static_cast<int>(sizeof cases / sizeof cases[0]));
     for (int i = 0; i < m.nAtoms; ++i)
         EXPECT_EQ(m.Atoms[i].Element, cases[i].element) << cases[i].name << cases[i].residue;
