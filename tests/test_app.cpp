@@ -545,8 +545,11 @@ TEST_F(AppTest, FileOpenListsEveryStructureFileAndTheContentPicksTheReader) {
 
     QStringList filters, listed;
     QString selected, field;
+    bool overMain = false;
     QTimer::singleShot(0, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
+        overMain = dialog && dialog->windowModality() == Qt::WindowModal &&
+                   dialog->parentWidget() == FrameWidget(Main())->window();
         auto* edit =
             dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
         auto* types =
@@ -573,6 +576,7 @@ TEST_F(AppTest, FileOpenListsEveryStructureFileAndTheContentPicksTheReader) {
                                     "GaussianOutput (*.out *.log)", "All files (*)"}));
     EXPECT_EQ(selected, filters.value(0));
     EXPECT_EQ(field, QString());
+    EXPECT_TRUE(overMain) << "window-modal over the main window";
     EXPECT_EQ(listed,
               QStringList({"../", "chain.pdb", "old.ent", "run.log", "run.out", "water.xyz"}));
     EXPECT_TRUE(boxes.calls.empty());

@@ -21,6 +21,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/filedlg.h"
+#include "platform/filedlg_p.h"
 #include "platform/gdi_p.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
@@ -191,7 +192,7 @@ QStringList Listed(QWidget* dialog) {
 // enters a folder or opens the file; Alt+letters reach its fields.
 TEST_F(FileDialogTest, RealDialogListsThePatternAndReturnsTheChoice) {
     QStringList filters, listed, typedPattern, typedFolder;
-    QString title, fieldText, lookIn;
+    QString title, fieldText, lookIn, missing;
     std::vector<bool> focused;
     QTimer::singleShot(0, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
@@ -225,6 +226,10 @@ TEST_F(FileDialogTest, RealDialogListsThePatternAndReturnsTheChoice) {
         QTest::keyClicks(field, QStringLiteral("Structures"));
         QTest::keyClick(field, Qt::Key_Return);
         typedFolder = Listed(dialog);
+        QTest::keyClicks(field, QStringLiteral("missing.xyz"));
+        QTest::keyClick(field, Qt::Key_Return);
+        missing = dialog->findChild<QLabel*>(QStringLiteral("message"))->text();
+        field->clear();
         QTest::keyClicks(field, QStringLiteral("../water.xyz"));
         QTest::keyClick(dialog->windowHandle(), Qt::Key_O, Qt::AltModifier);
     });
@@ -238,6 +243,9 @@ TEST_F(FileDialogTest, RealDialogListsThePatternAndReturnsTheChoice) {
     EXPECT_EQ(focused, std::vector<bool>({true, true, true}));
     EXPECT_EQ(typedPattern, QStringList({"../", "Structures/", "notes.txt"}));
     EXPECT_EQ(typedFolder, QStringList({"../", "A Rather Long Folder Name For Testing/"}));
+    EXPECT_EQ(missing, QStringLiteral("Cannot open %1/Structures/missing.xyz: No such file or "
+                                      "directory")
+                           .arg(QDir::cleanPath(dir.path())));
     EXPECT_EQ(path, QDir::cleanPath(dir.filePath("water.xyz")).toStdString());
 
     // Escape and Cancel (Alt+C) leave the buffer as it was.
@@ -279,6 +287,50 @@ TEST_F(FileDialogTest, ANameThatIsNotUtf8KeepsItsBytes) {
     EXPECT_EQ(std::filesystem::current_path().native(), folder);
     QDir::setCurrent(dir.path());
     std::filesystem::remove_all(folder); // QTemporaryDir cannot name it
+}
+
+// Names as the dialog shows them: UTF-8 as it is, anything else escaped so
+// that two names never look the same.
+TEST(FileDialogNames, ReadableNameEscapesWhatIsNotUtf8) {
+    const std::pair<std::string, QString> cases[] = {
+        {"water.xyz", QStringLiteral("water.xyz")},
+        {"caf\xC3\xA9 \xE2\x82\xAC.pdb", QStringLiteral("caf\u00E9 \u20AC.pdb")},
+        {"\xFF\xFE.xyz", QStringLiteral("\\xFF\\xFE.xyz")},
+        {"a\\b", QStringLiteral("a\\b")},                    // a plain name keeps its backslash
+        {"a\\b\xFF", QStringLiteral("a\\\\b\\xFF")},         // doubled beside an escape
+        {"\xC3", QStringLiteral("\\xC3")},                   // cut short
+        {"\xC0\xAF", QStringLiteral("\\xC0\\xAF")},          // overlong "/"
+        {"\xED\xA0\x80", QStringLiteral("\\xED\\xA0\\x80")}, // a surrogate
+        {"\xF4\x90\x80\x80", QStringLiteral("\\xF4\\x90\\x80\\x80")}, // past U+10FFFF
+        {"line\nfeed", QStringLiteral("line\\x0Afeed")},
+    };
+    for (const auto& [bytes, shown] : cases)
+        EXPECT_EQ(ReadableName(bytes), shown) << bytes;
+}
+
+// A folder listed: "..", folders, then the matching files, each in byte
+// order; patterns without case; hidden names and other kinds left out.
+TEST_F(FileDialogTest, ListFolderSortsByBytesAndMatchesWithoutCase) {
+    const std::string root = QFile::encodeName(QDir::cleanPath(dir.path())).toStdString();
+    for (const char* name : {"b.PDB", "a.pdb", "\xFF.pdb", ".hidden.pdb", "c.txt"})
+        std::ofstream(root + "/" + name) << "x";
+    std::filesystem::create_directory(root + "/zeta");
+    std::filesystem::create_directory(root + "/.git");
+    std::filesystem::create_symlink(root + "/zeta", root + "/Alpha");
+    std::filesystem::create_symlink(root + "/gone", root + "/dangling.pdb");
+    std::vector<FolderEntry> entries;
+    int error = 0;
+    ASSERT_TRUE(ListFolder(root, "*.pdb *.ent", entries, error));
+    std::vector<std::string> names;
+    for (const FolderEntry& entry : entries)
+        names.push_back(entry.name + (entry.folder ? "/" : ""));
+    EXPECT_EQ(names, std::vector<std::string>(
+                         {"../", "Alpha/", "Structures/", "zeta/", "a.pdb", "b.PDB", "\xFF.pdb"}));
+    EXPECT_FALSE(ListFolder(root + "/none", "*", entries, error));
+    EXPECT_EQ(error, ENOENT);
+    ASSERT_TRUE(ListFolder("/", "*", entries, error));
+    EXPECT_TRUE(entries.empty() || entries.front().name != "..");
+    std::filesystem::remove(root + "/\xFF.pdb"); // QTemporaryDir cannot name it
 }
 
 // -------------------------------------------------------------------- clipboard

@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 
 // One name of a listed folder.
 struct FolderEntry {
@@ -56,6 +57,7 @@ protected:
 
 private:
     void buildLayout(const QString& field);
+    void connectControls(QPushButton* open, QPushButton* cancel);
     // Lists folder, its entry named current (else the first) the current one.
     bool goTo(const std::string& folder, const std::string& current = std::string());
     void relist();
@@ -74,6 +76,7 @@ private:
     // The file last picked in the list and the text it put in the field.
     std::string pickedName_;
     QString pickedText_;
+    quint64 listing_ = 0;  // counts the listings shown
     bool filling_ = false; // the list's current entry set by the program
 
     FolderLabel* lookIn_ = nullptr;

@@ -225,14 +225,24 @@ void FileOpenDialog::buildLayout(const QString& field) {
     grid->addWidget(cancel, 4, 2);
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(1, 1);
+    connectControls(open, cancel);
+}
 
+void FileOpenDialog::connectControls(QPushButton* open, QPushButton* cancel) {
     connect(open, &QPushButton::clicked, this, [this] { openChosen(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    // The list is filled anew only once it has handled the double-click.
+    // The list is filled anew only once it has handled the double-click; one
+    // queued behind a double-click that changed the listing acts on nothing.
     connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         const int index = item->data(kEntryRole).toInt();
+        const quint64 listing = listing_;
         QMetaObject::invokeMethod(
-            this, [this, index] { openEntry(index); }, Qt::QueuedConnection);
+            this,
+            [this, index, listing] {
+                if (listing == listing_)
+                    openEntry(index);
+            },
+            Qt::QueuedConnection);
     });
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         const int index = row < 0 ? -1 : list_->item(row)->data(kEntryRole).toInt();
@@ -273,6 +283,7 @@ bool FileOpenDialog::goTo(const std::string& folder, const std::string& current)
     folder_ = folder;
     lookIn_->SetFullText(ReadableName(folder_));
     entries_ = std::move(entries);
+    ++listing_;
     pickedText_.clear();
     pickedName_.clear();
     list_->clear();
