@@ -21,10 +21,6 @@ FileDialogHook& Hook() {
     return hook;
 }
 
-bool HasWildcard(const std::string& name) {
-    return name.find_first_of("*?") != std::string::npos;
-}
-
 // "PDB (*.pdb *.ent)", as the type list shows it.
 FileTypeChoice Choice(const std::string& name, const std::string& patterns) {
     return {QStringLiteral("%1 (%2)").arg(QString::fromUtf8(name.c_str()), ReadableName(patterns)),

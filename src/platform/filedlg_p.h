@@ -23,6 +23,9 @@ struct FolderEntry {
     bool folder = false;
 };
 
+// Whether name is a pattern for fnmatch ("*", "?" or "[").
+bool HasWildcard(const std::string& name);
+
 // The entries of folder: ".." (unless folder is "/"), its folders, then its
 // regular files that match one of patterns (fnmatch wildcards parted by
 // spaces, without case), each group sorted by name bytes. Names starting with

@@ -27,10 +27,6 @@ constexpr int kEntryRole = Qt::UserRole; // index into the listed entries
 constexpr int kDialogWidth = 560;
 constexpr int kDialogHeight = 400;
 
-bool HasWildcard(const std::string& name) {
-    return name.find_first_of("*?[") != std::string::npos;
-}
-
 bool Matches(const std::string& name, const std::string& patterns) {
     std::size_t start = 0;
     while (start < patterns.size()) {
@@ -112,6 +108,10 @@ protected:
 private:
     QString full_;
 };
+
+bool HasWildcard(const std::string& name) {
+    return name.find_first_of("*?[") != std::string::npos;
+}
 
 bool ListFolder(const std::string& folder, const std::string& patterns,
                 std::vector<FolderEntry>& entries, int& error) {
