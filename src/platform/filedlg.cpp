@@ -23,8 +23,7 @@ FileDialogHook& Hook() {
 
 // "PDB (*.pdb *.ent)", as the type list shows it.
 FileTypeChoice Choice(const std::string& name, const std::string& patterns) {
-    return {QStringLiteral("%1 (%2)").arg(QString::fromUtf8(name.c_str()), ReadableName(patterns)),
-            patterns};
+    return {QStringLiteral("%1 (%2)").arg(ReadableName(name), ReadableName(patterns)), patterns};
 }
 
 // Runs the dialog window-modal over the owner's window, starting in folder;
