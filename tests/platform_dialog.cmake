@@ -3,4 +3,4 @@ kelvane_test(test_dialog SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/test_dialog_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_dialog_services.cpp
-  LIBS kelvane_platform)
+  LIBS kelvane_platform Qt6::Test)

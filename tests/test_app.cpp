@@ -6,13 +6,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QImage>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -480,7 +481,16 @@ std::string FileError(const std::string& path, const std::string& reason) {
     return "File does not exist or it has a wrong format\n" + path + "\n" + reason;
 }
 
-// File Open through Qt's own dialog: its type list, the structure files of
+// The entries the open file dialog lists, as it shows them.
+QStringList ListedNames(QWidget* dialog) {
+    QStringList names;
+    if (auto* list = dialog->findChild<QListWidget*>(QStringLiteral("fileList")))
+        for (int row = 0; row < list->count(); ++row)
+            names << list->item(row)->text();
+    return names;
+}
+
+// File Open through its dialog: its type list, the structure files of
 // the folder it lists at start whatever their extension, and the content
 // (not the input type) choosing the reader of the file chosen.
 TEST_F(AppTest, FileOpenListsEveryStructureFileAndTheContentPicksTheReader) {
@@ -500,25 +510,25 @@ TEST_F(AppTest, FileOpenListsEveryStructureFileAndTheContentPicksTheReader) {
 
     QStringList filters, listed;
     QString selected, field;
+    bool overMain = false;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        filters = dialog->nameFilters();
-        selected = dialog->selectedNameFilter();
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
-        if (!edit || !view) {
-            dialog->reject();
+        QWidget* dialog = QApplication::activeModalWidget();
+        overMain = dialog && dialog->windowModality() == Qt::WindowModal &&
+                   dialog->parentWidget() == FrameWidget(Main())->window();
+        auto* edit =
+            dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        auto* types =
+            dialog ? dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")) : nullptr;
+        if (!edit || !types) {
+            if (dialog)
+                QTest::keyClick(dialog, Qt::Key_Escape);
             return;
         }
+        for (int i = 0; i < types->count(); ++i)
+            filters << types->itemText(i);
+        selected = types->currentText();
         field = edit->text();
-        // The folder is read on a thread: its listing is waited for.
-        auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
-        (void)QTest::qWaitFor([&] { return rows() >= 5; }, 5000);
-        QTest::qWait(100); // a file the list should not show would be there by now
-        for (int row = 0; row < rows(); ++row)
-            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        listed = ListedNames(dialog);
         // The user types the name and presses Enter.
         QTest::keyClicks(edit, QStringLiteral("old.ent"));
         QTest::keyClick(edit, Qt::Key_Return);
@@ -531,8 +541,9 @@ TEST_F(AppTest, FileOpenListsEveryStructureFileAndTheContentPicksTheReader) {
                                     "GaussianOutput (*.out *.log)", "All files (*)"}));
     EXPECT_EQ(selected, filters.value(0));
     EXPECT_EQ(field, QString());
-    listed.sort();
-    EXPECT_EQ(listed, QStringList({"chain.pdb", "old.ent", "run.log", "run.out", "water.xyz"}));
+    EXPECT_TRUE(overMain) << "window-modal over the main window";
+    EXPECT_EQ(listed,
+              QStringList({"../", "chain.pdb", "old.ent", "run.log", "run.out", "water.xyz"}));
     EXPECT_TRUE(boxes.calls.empty());
     EXPECT_EQ(FileName, (folder / "old.ent").string());
     EXPECT_EQ(MoleculeLoaded, 1);
@@ -560,6 +571,92 @@ TEST_F(AppTest, ContentOfNoKnownTypeIsReadAsTheInputType) {
         EXPECT_EQ(MainMolecule.nAtoms, 3) << type; // the failed read keeps the first one
         EXPECT_EQ(main->FileParams.Type, type);
     }
+}
+
+// A name that is not UTF-8 is listed readably and opens with its bytes,
+// chosen by double-click, by the list's keys or by typing it as it is shown;
+// a folder is entered and left by "..".
+TEST_F(AppTest, FileOpenListsANameThatIsNotUtf8AndOpensItsBytes) {
+    const fs::path folder = fs::path(::testing::TempDir()) / "kelvane_app_bytes";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "sub");
+    fs::copy_file(kExamples + "water.xyz", folder / "\xFF\xFE.xyz");
+    fs::copy_file(kExamples + "water.xyz", folder / "sub" / "inner.xyz");
+    const fs::path start = fs::current_path();
+    const QString shown = QStringLiteral("\\xFF\\xFE.xyz");
+    // A double-click on the entry, as the window system delivers one.
+    const auto doubleClick = [](QListWidget* list, const QString& text) {
+        const QList<QListWidgetItem*> items = list->findItems(text, Qt::MatchExactly);
+        ASSERT_FALSE(items.isEmpty()) << text.toStdString();
+        const QPoint at =
+            list->viewport()->mapTo(list->window(), list->visualItemRect(items.front()).center());
+        QTest::mouseDClick(list->window()->windowHandle(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    };
+    struct Case {
+        const char* how;
+        std::function<void(QWidget*, QListWidget*, QLineEdit*)> choose;
+    };
+    const Case cases[] = {
+        {"double-click",
+         [&](QWidget* dialog, QListWidget* list, QLineEdit*) {
+             doubleClick(list, "sub/");
+             EXPECT_EQ(ListedNames(dialog), QStringList({"../", "inner.xyz"}));
+             EXPECT_EQ(dialog->findChild<QLabel*>("lookIn")->toolTip(),
+                       QString::fromStdString((folder / "sub").string()));
+             doubleClick(list, "../");
+             doubleClick(list, shown);
+         }},
+        {"keys",
+         [](QWidget* dialog, QListWidget* list, QLineEdit*) {
+             QTest::keyClick(dialog->windowHandle(), Qt::Key_I, Qt::AltModifier); // Look in
+             EXPECT_TRUE(list->hasFocus());
+             QTest::keyClick(list, Qt::Key_Home);
+             QTest::keyClick(list, Qt::Key_Down); // sub/
+             QTest::keyClick(list, Qt::Key_Return);
+             EXPECT_EQ(ListedNames(dialog), QStringList({"../", "inner.xyz"}));
+             QTest::keyClick(list, Qt::Key_Home);
+             QTest::keyClick(list, Qt::Key_Return);
+             QTest::keyClick(list, Qt::Key_End);
+             QTest::keyClick(list, Qt::Key_Return);
+         }},
+        {"typed",
+         [&](QWidget*, QListWidget*, QLineEdit* edit) {
+             QTest::keyClicks(edit, shown);
+             QTest::keyClick(edit, Qt::Key_Return);
+         }},
+    };
+    for (const Case& c : cases) {
+        fs::current_path(folder);
+        QStringList listed;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            auto* list = dialog ? dialog->findChild<QListWidget*>("fileList") : nullptr;
+            auto* edit = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+            if (!list || !edit) {
+                if (dialog)
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                return;
+            }
+            listed = ListedNames(dialog);
+            dialog->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog->windowHandle(), 1000));
+            c.choose(dialog, list, edit);
+            if (dialog->isVisible()) { // not chosen: no wait for a user
+                ADD_FAILURE() << c.how;
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            }
+        });
+        MessageBoxRecorder boxes;
+        Command(CM_FILEOPEN);
+        fs::current_path(start);
+        EXPECT_EQ(listed, QStringList({"../", "sub/", shown})) << c.how;
+        EXPECT_EQ(FileName, (folder / "\xFF\xFE.xyz").native()) << c.how;
+        EXPECT_EQ(MoleculeLoaded, 1) << c.how;
+        EXPECT_EQ(MainMolecule.nAtoms, 3) << c.how;
+        EXPECT_TRUE(boxes.calls.empty()) << c.how;
+    }
+    fs::remove_all(folder);
 }
 
 // What the File menu shows after its own items: the texts of its entries.

@@ -4,16 +4,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "platform/clipboard.h"
@@ -173,28 +176,91 @@ TEST_F(FileDialogTest, PatternWithAFolderStartsThere) {
     EXPECT_EQ(path, seenFolder + "/Mixed Case.XYZ");
 }
 
-// The real dialog: it starts in the current directory with the pattern and
-// all files offered, and lists the pattern's files.
+// The entries the dialog lists, as it shows them.
+QStringList Listed(QWidget* dialog) {
+    QStringList names;
+    if (auto* list = dialog->findChild<QListWidget*>(QStringLiteral("fileList")))
+        for (int row = 0; row < list->count(); ++row)
+            names << list->item(row)->text();
+    return names;
+}
+
+// The real dialog: it starts in the current directory with the pattern in
+// its name field and the pattern and all files offered; typed text filters,
+// enters a folder or opens the file; Alt+letters reach its fields.
 TEST_F(FileDialogTest, RealDialogListsThePatternAndReturnsTheChoice) {
-    QStringList filters;
-    QString directory;
-    QString fieldText;
+    QStringList filters, listed, typedPattern, typedFolder;
+    QString title, fieldText, lookIn, missing;
+    std::vector<bool> focused;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QWidget* dialog = QApplication::activeModalWidget();
         ASSERT_NE(dialog, nullptr);
-        filters = dialog->nameFilters();
-        if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            fieldText = field->text();
-        directory = dialog->directory().path();
-        dialog->selectFile(QStringLiteral("water.xyz"));
-        static_cast<QDialog*>(dialog)->accept(); // as the Open button does
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("fileList"));
+        if (!field || !types || !list) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        title = dialog->windowTitle();
+        for (int i = 0; i < types->count(); ++i)
+            filters << types->itemText(i);
+        fieldText = field->text();
+        lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookIn"))->toolTip();
+        listed = Listed(dialog);
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog->windowHandle(), 1000));
+        for (const auto& [key, widget] : {std::pair<Qt::Key, QWidget*>{Qt::Key_I, list},
+                                          {Qt::Key_T, types},
+                                          {Qt::Key_N, field}}) {
+            QTest::keyClick(dialog->windowHandle(), key, Qt::AltModifier);
+            focused.push_back(widget->hasFocus());
+        }
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("*.txt"));
+        QTest::keyClick(field, Qt::Key_Return);
+        typedPattern = Listed(dialog);
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("Structures"));
+        QTest::keyClick(field, Qt::Key_Return);
+        typedFolder = Listed(dialog);
+        QTest::keyClicks(field, QStringLiteral("missing.xyz"));
+        QTest::keyClick(field, Qt::Key_Return);
+        missing = dialog->findChild<QLabel*>(QStringLiteral("message"))->text();
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("../water.xyz"));
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_O, Qt::AltModifier);
     });
     std::string path = "*.xyz";
     EXPECT_EQ(Open(path), IDOK);
+    EXPECT_EQ(title, QStringLiteral("Open"));
     EXPECT_EQ(filters, QStringList({"*.xyz (*.xyz)", "All files (*)"}));
     EXPECT_EQ(fieldText, QStringLiteral("*.xyz"));
-    EXPECT_EQ(QDir::cleanPath(directory), QDir::cleanPath(dir.path()));
+    EXPECT_EQ(lookIn, QDir::cleanPath(dir.path()));
+    EXPECT_EQ(listed, QStringList({"../", "Structures/", "water.xyz"}));
+    EXPECT_EQ(focused, std::vector<bool>({true, true, true}));
+    EXPECT_EQ(typedPattern, QStringList({"../", "Structures/", "notes.txt"}));
+    EXPECT_EQ(typedFolder, QStringList({"../", "A Rather Long Folder Name For Testing/"}));
+    EXPECT_EQ(missing, QStringLiteral("Cannot open %1/Structures/missing.xyz: No such file or "
+                                      "directory")
+                           .arg(QDir::cleanPath(dir.path())));
     EXPECT_EQ(path, QDir::cleanPath(dir.filePath("water.xyz")).toStdString());
+
+    // Escape and Cancel (Alt+C) leave the buffer as it was.
+    for (const auto& key :
+         {std::pair<Qt::Key, Qt::KeyboardModifiers>{Qt::Key_Escape, Qt::NoModifier},
+          {Qt::Key_C, Qt::AltModifier}}) {
+        QTimer::singleShot(0, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                dialog->activateWindow();
+                (void)QTest::qWaitForWindowActive(dialog->windowHandle(), 1000);
+                QTest::keyClick(dialog->windowHandle(), key.first, key.second);
+            }
+        });
+        std::string pattern = "*.xyz";
+        EXPECT_EQ(Open(pattern), IDCANCEL);
+        EXPECT_EQ(pattern, "*.xyz");
+    }
 }
 
 // Names that are not UTF-8 keep their bytes: the folder of the buffer's
@@ -219,6 +285,50 @@ TEST_F(FileDialogTest, ANameThatIsNotUtf8KeepsItsBytes) {
     EXPECT_EQ(std::filesystem::current_path().native(), folder);
     QDir::setCurrent(dir.path());
     std::filesystem::remove_all(folder); // QTemporaryDir cannot name it
+}
+
+// Names as the dialog shows them: UTF-8 as it is, anything else escaped so
+// that two names never look the same.
+TEST(FileDialogNames, ReadableNameEscapesWhatIsNotUtf8) {
+    const std::pair<std::string, QString> cases[] = {
+        {"water.xyz", QStringLiteral("water.xyz")},
+        {"caf\xC3\xA9 \xE2\x82\xAC.pdb", QStringLiteral("caf\u00E9 \u20AC.pdb")},
+        {"\xFF\xFE.xyz", QStringLiteral("\\xFF\\xFE.xyz")},
+        {"a\\b", QStringLiteral("a\\b")},                    // a plain name keeps its backslash
+        {"a\\b\xFF", QStringLiteral("a\\\\b\\xFF")},         // doubled beside an escape
+        {"\xC3", QStringLiteral("\\xC3")},                   // cut short
+        {"\xC0\xAF", QStringLiteral("\\xC0\\xAF")},          // overlong "/"
+        {"\xED\xA0\x80", QStringLiteral("\\xED\\xA0\\x80")}, // a surrogate
+        {"\xF4\x90\x80\x80", QStringLiteral("\\xF4\\x90\\x80\\x80")}, // past U+10FFFF
+        {"line\nfeed", QStringLiteral("line\\x0Afeed")},
+    };
+    for (const auto& [bytes, shown] : cases)
+        EXPECT_EQ(ReadableName(bytes), shown) << bytes;
+}
+
+// A folder listed: "..", folders, then the matching files, each in byte
+// order; patterns without case; hidden names and other kinds left out.
+TEST_F(FileDialogTest, ListFolderSortsByBytesAndMatchesWithoutCase) {
+    const std::string root = QFile::encodeName(QDir::cleanPath(dir.path())).toStdString();
+    for (const char* name : {"b.PDB", "a.pdb", "\xFF.pdb", ".hidden.pdb", "c.txt"})
+        std::ofstream(root + "/" + name) << "x";
+    std::filesystem::create_directory(root + "/zeta");
+    std::filesystem::create_directory(root + "/.git");
+    std::filesystem::create_symlink(root + "/zeta", root + "/Alpha");
+    std::filesystem::create_symlink(root + "/gone", root + "/dangling.pdb");
+    std::vector<FolderEntry> entries;
+    int error = 0;
+    ASSERT_TRUE(ListFolder(root, "*.pdb *.ent", entries, error));
+    std::vector<std::string> names;
+    for (const FolderEntry& entry : entries)
+        names.push_back(entry.name + (entry.folder ? "/" : ""));
+    EXPECT_EQ(names, std::vector<std::string>(
+                         {"../", "Alpha/", "Structures/", "zeta/", "a.pdb", "b.PDB", "\xFF.pdb"}));
+    EXPECT_FALSE(ListFolder(root + "/none", "*", entries, error));
+    EXPECT_EQ(error, ENOENT);
+    ASSERT_TRUE(ListFolder("/", "*", entries, error));
+    EXPECT_TRUE(entries.empty() || entries.front().name != "..");
+    std::filesystem::remove(root + "/\xFF.pdb"); // QTemporaryDir cannot name it
 }
 
 // -------------------------------------------------------------------- clipboard

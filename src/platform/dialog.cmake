@@ -11,6 +11,8 @@ target_sources(kelvane_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dialog_seams.h
   ${CMAKE_CURRENT_LIST_DIR}/filedlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filedlg.h
+  ${CMAKE_CURRENT_LIST_DIR}/filedlg_p.h
+  ${CMAKE_CURRENT_LIST_DIR}/filedlg_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/help.cpp
   ${CMAKE_CURRENT_LIST_DIR}/help.h
   ${CMAKE_CURRENT_LIST_DIR}/msgbox.cpp

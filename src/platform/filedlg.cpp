@@ -2,19 +2,17 @@
 
 #include "platform/dialog_p.h"
 #include "platform/dialog_seams.h"
+#include "platform/filedlg_p.h"
 #include "platform/window_p.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QPointer>
-#include <QSettings>
 
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,65 +21,36 @@ FileDialogHook& Hook() {
     return hook;
 }
 
-// QFileDialog keeps its folders and sizes through QSettings, in a file of
-// its own (QtProject.conf) beside the program's settings. The program writes
-// nothing but its settings file and uses QSettings for nothing else, so the
-// user-scope folder of QSettings is moved under /dev/null, where no file can
-// be read, made or written: the dialog starts with its defaults and keeps
-// nothing.
-void KeepNoToolkitSettings() {
-    static const bool done = [] {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QStringLiteral("/dev/null/kelvane-keeps-no-toolkit-settings"));
-        return true;
-    }();
-    (void)done;
+// "PDB (*.pdb *.ent)", as the type list shows it.
+FileTypeChoice Choice(const std::string& name, const std::string& patterns) {
+    return {QStringLiteral("%1 (%2)").arg(ReadableName(name), ReadableName(patterns)), patterns};
 }
 
-bool HasWildcard(const QString& name) {
-    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
-}
-
-// "PDB (*.pdb *.ent)", as Qt's type list reads it.
-QString NameFilter(const std::string& name, const std::string& patterns) {
-    return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(name.c_str()),
-                                         QString::fromUtf8(patterns.c_str()));
-}
-
-// Runs Qt's own dialog in folder; true and the chosen file's bytes on OK.
-// Qt holds names as text: it lists no name that is not UTF-8, so every name
-// it can give back encodes to its own bytes.
-bool RunQtDialog(TFileDialog& owner, const std::string& pattern, const std::string& folder,
-                 std::string& chosen) {
-    KeepNoToolkitSettings();
+// Runs the dialog window-modal over the owner's window, starting in folder;
+// true and the chosen file's bytes on Open.
+bool RunDialog(TFileDialog& owner, const std::string& pattern, const std::string& folder,
+               std::string& chosen) {
     QWidget* parent = owner.Parent ? FrameWidget(owner.Parent->HWindow) : nullptr;
-    QPointer<QFileDialog> dialog =
-        new QFileDialog(parent ? parent->window() : nullptr, QStringLiteral("Open"),
-                        QFile::decodeName(QByteArray::fromStdString(folder)));
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    const QString patternText = QFile::decodeName(QByteArray::fromStdString(pattern));
-    QStringList filters;
+    std::vector<FileTypeChoice> types;
     for (const TFileDialog::FileType& type : owner.FileTypes)
-        filters << NameFilter(type.name, type.patterns);
-    if (owner.FileTypes.empty() && HasWildcard(patternText))
-        filters << QStringLiteral("%1 (%1)").arg(patternText);
-    filters << QStringLiteral("All files (*)");
-    dialog->setNameFilters(filters);
+        types.push_back(Choice(type.name, type.patterns));
+    if (owner.FileTypes.empty() && HasWildcard(pattern))
+        types.push_back(Choice(pattern, pattern));
+    types.push_back(Choice("All files", "*"));
     // Without a type list the file name field starts with the buffer's text;
     // with one, the list filters and the field starts empty.
-    if (owner.FileTypes.empty())
-        dialog->selectFile(patternText);
+    const QString field = owner.FileTypes.empty() ? ReadableName(pattern) : QString();
+    QPointer<FileOpenDialog> dialog =
+        new FileOpenDialog(parent ? parent->window() : nullptr, folder, std::move(types), field);
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     owner.IsModal = TRUE;
     const int answer = dialog->exec();
     owner.IsModal = FALSE;
     if (!dialog)
         return false;
-    const bool ok = answer == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+    const bool ok = answer == QDialog::Accepted;
     if (ok)
-        chosen = QFile::encodeName(dialog->selectedFiles().front()).toStdString();
+        chosen = dialog->Chosen();
     delete dialog.data();
     return ok;
 }
@@ -121,7 +90,7 @@ int TFileDialog::Execute() {
     } else {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             return -1;
-        ok = RunQtDialog(*this, pattern, folder, chosen);
+        ok = RunDialog(*this, pattern, folder, chosen);
     }
     if (!ok || chosen.empty())
         return IDCANCEL;
