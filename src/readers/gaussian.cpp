@@ -74,6 +74,14 @@ constexpr int kModesPerBlock = 5;
 constexpr std::string_view kFrequencyLabel = "Frequencies";
 constexpr std::string_view kForceLabel = "Frc consts";
 constexpr std::string_view kForceLabelLong = "Force constants";
+// Optional lines, in the three-column and the five-column (freq=hpmodes) wording.
+constexpr std::string_view kReducedMassLabels[] = {"Red. masses", "Reduced masses"};
+constexpr std::string_view kIRLabels[] = {"IR Inten", "IR Intensities"};
+constexpr std::string_view kRamanLabels[] = {"Raman Activ", "Raman Activities"};
+
+bool isOneOf(std::string_view label, const std::string_view (&names)[2]) {
+    return label == names[0] || label == names[1];
+}
 constexpr std::string_view kFiveColumnHeader = "Coord Atom Element:";
 constexpr std::string_view kThreeColumnHeader[] = {"Atom", "AN"};
 constexpr char kOverflowField = '*';
@@ -506,10 +514,17 @@ bool readDocumentedLabelled(LineReader& lines, TVibration& v, int first, int las
                 lines.keep(); // the first coordinate line
             return true;
         }
-        if (isForceLabel(labelled.Label) && lines.length() >= kForceColumn - 1) {
+        std::vector<float>* table = isForceLabel(labelled.Label)                  ? &v.ForceConstant
+                                    : isOneOf(labelled.Label, kReducedMassLabels) ? &v.ReducedMass
+                                    : isOneOf(labelled.Label, kIRLabels)          ? &v.IRIntensity
+                                    : isOneOf(labelled.Label, kRamanLabels)       ? &v.RamanActivity
+                                                                                  : nullptr;
+        if (table && lines.length() >= kForceColumn - 1) {
+            // The optional tables take a value per mode once one block prints their line.
+            table->resize(v.Frequency.size());
             text::Scanner s(lines.view().substr(kForceColumn - 1));
             for (int k = first; k < last; ++k)
-                readField(s, v.ForceConstant[static_cast<std::size_t>(k)]);
+                readField(s, (*table)[static_cast<std::size_t>(k)]);
         }
     }
     return false;
@@ -580,6 +595,9 @@ int readDocumentedBlocks(LineReader& lines, TVibration& v, int n, int nModes) {
         v.ModeName.resize(listed);
         v.Frequency.resize(listed);
         v.ForceConstant.resize(listed);
+        for (std::vector<float>* table : {&v.ReducedMass, &v.IRIntensity, &v.RamanActivity})
+            if (!table->empty())
+                table->resize(listed);
         if (!readDocumentedBlock(lines, v, n, first, last + (extra ? 1 : 0)))
             return first >= nModes ? nModes : -1;
         if (extra)
@@ -618,6 +636,9 @@ int readDocumentedModes(TVibration& v, const TMolecule& molecule, std::istream& 
         v.ModeName.resize(modes);
         v.Frequency.resize(modes);
         v.ForceConstant.resize(modes);
+        for (std::vector<float>* table : {&v.ReducedMass, &v.IRIntensity, &v.RamanActivity})
+            if (!table->empty())
+                table->resize(modes);
         v.Displacement.resize(modes * static_cast<std::size_t>(n));
         v.nModes = static_cast<int16_t>(read);
     } catch (const std::bad_alloc&) {
@@ -692,6 +713,9 @@ struct BlockValues {
     std::vector<std::string> FrequencyText;
     std::vector<float> Frequency;
     std::vector<float> Force;
+    // Each with its flag: whether the block printed the line.
+    std::vector<float> ReducedMass, IR, Raman;
+    bool HasReducedMass = false, HasIR = false, HasRaman = false;
     Form Shape = Form::Unknown;
 };
 
@@ -699,6 +723,10 @@ struct BlockValues {
 bool readLabelledLines(LineReader& lines, std::size_t m, BlockValues& block) {
     Labelled labelled;
     block.Force.assign(m, 0.0f);
+    block.ReducedMass.assign(m, 0.0f);
+    block.IR.assign(m, 0.0f);
+    block.Raman.assign(m, 0.0f);
+    block.HasReducedMass = block.HasIR = block.HasRaman = false;
     bool frequencies = false;
     for (int count = 0; count <= kMaxLabelledLines; ++count) {
         if (!nextLine(lines))
@@ -721,9 +749,31 @@ bool readLabelledLines(LineReader& lines, std::size_t m, BlockValues& block) {
         } else if (isForceLabel(labelled.Label)) {
             if (labelled.Values.size() != m || !values(labelled.Values, 0, m, block.Force))
                 return false;
+        } else {
+            // Intensities and reduced masses: a line that does not read leaves them out.
+            const std::pair<const std::string_view(*)[2], std::pair<std::vector<float>*, bool*>>
+                optional[] = {
+                    {&kReducedMassLabels, {&block.ReducedMass, &block.HasReducedMass}},
+                    {&kIRLabels, {&block.IR, &block.HasIR}},
+                    {&kRamanLabels, {&block.Raman, &block.HasRaman}},
+                };
+            for (const auto& [names, target] : optional)
+                if (isOneOf(labelled.Label, *names))
+                    *target.second =
+                        labelled.Values.size() == m && values(labelled.Values, 0, m, *target.first);
         }
     }
     return false;
+}
+
+// Appends a block's optional values to the mode's table, which holds a value per mode read so
+// far while every block printed the line, and none once one did not.
+void appendOptional(std::vector<float>& table, const std::vector<float>& block, bool printed,
+                    long total) {
+    if (printed && table.size() == static_cast<std::size_t>(total))
+        table.insert(table.end(), block.begin(), block.end());
+    else
+        table.clear();
 }
 
 // The coordinate rows of a block: every atom in every mode of the block, into the
@@ -810,6 +860,9 @@ int readSection(LineReader& lines, int n, TVibration& v, Form& shape) {
             v.Frequency.push_back(block.Frequency[k]);
             v.ForceConstant.push_back(block.Force[k]);
         }
+        appendOptional(v.ReducedMass, block.ReducedMass, block.HasReducedMass, total);
+        appendOptional(v.IRIntensity, block.IR, block.HasIR, total);
+        appendOptional(v.RamanActivity, block.Raman, block.HasRaman, total);
         total += static_cast<long>(m);
     }
     if (total == 0)

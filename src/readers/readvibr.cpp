@@ -17,6 +17,10 @@ void TVibration::release() {
     ForceConstant.shrink_to_fit();
     Frequency.clear();
     Frequency.shrink_to_fit();
+    for (std::vector<float>* table : {&ReducedMass, &IRIntensity, &RamanActivity}) {
+        table->clear();
+        table->shrink_to_fit();
+    }
     nModes = 0;
     CurrentMode = 0;
 }
