@@ -561,9 +561,13 @@ TEST_F(AppTest, FileOpenListsEveryStructureFileAndTheContentPicksTheReader) {
     MessageBoxRecorder boxes;
     Command(CM_FILEOPEN);
     fs::current_path(start);
-    EXPECT_EQ(filters, QStringList({"All molecule files (*.xyz *.pdb *.ent *.en* *.out *.log)",
-                                    "XYZ (*.xyz)", "PDB (*.pdb *.ent *.en*)",
-                                    "GaussianOutput (*.out *.log)", "All files (*)"}));
+    EXPECT_EQ(
+        filters,
+        QStringList({"All molecule files (*.xyz *.pdb *.ent *.en* *.out *.log *.hess *.fchk "
+                     "*.fch *.molden *.mold *.molden_normal_modes *.mol)",
+                     "XYZ (*.xyz)", "PDB (*.pdb *.ent *.en*)", "GaussianOutput (*.out *.log)",
+                     "ORCAOutput (*.out)", "ORCAHessian (*.hess)", "GaussianFchk (*.fchk *.fch)",
+                     "Molden (*.molden *.mold *.molden_normal_modes *.mol)", "All files (*)"}));
     EXPECT_EQ(selected, filters.value(0));
     EXPECT_EQ(field, QString());
     listed.sort();

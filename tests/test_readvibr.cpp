@@ -435,8 +435,8 @@ TEST(ReadFrequencies, OpensTheFileAndReadsOnlyGaussianOutput) {
         {2, DataPath("no_such_file.out"), 2, "No such file or directory"},
         {2, KELVANE_TEST_DATA, 2, "Is a directory"},
         {2, "/dev/zero", 2, "Not a regular file"}, // a device without end
-        {0, DataPath("vib_water.out"), 4, "Normal modes are read from Gaussian output only"},
-        {1, DataPath("vib_water.out"), 4, "Normal modes are read from Gaussian output only"},
+        {0, DataPath("vib_water.out"), 4, "XYZ and PDB files hold no normal modes"},
+        {1, DataPath("vib_water.out"), 4, "XYZ and PDB files hold no normal modes"},
         {2, utf16Path, 4, "The file is not text: it holds NUL bytes (line 1)"},
     };
     for (const Case& c : cases) {

@@ -571,7 +571,7 @@ TEST_F(VibroTest, ReadWithoutModesSaysSoAndKeepsPaletteAndMenu) {
         {"missing file", ExamplePath("no-such-file.out"), 2, "No such file or directory"},
         {"a folder", ExamplePath(""), 2, "Is a directory"},
         {"input type XYZ", ExamplePath("water-freq.out"), 0,
-         "Normal modes are read from Gaussian output only"},
+         "XYZ and PDB files hold no normal modes"},
         {"output without frequencies", ExamplePath("formaldehyde-opt.out"), 2,
          "No frequency section that fits the 3 atoms shown"},
     };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "model/chemistr.h"
 #include "readers/readvibr.h"
@@ -105,8 +106,29 @@ std::array<char, 21> MakeModeName(std::string_view symmetry, std::string_view fr
     return name;
 }
 
-std::array<char, 21> MakeModeName(std::string_view symmetry, float frequency) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(frequency));
+std::array<char, 21> MakeModeName(std::string_view symmetry, float frequency, int decimals) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(frequency));
     return MakeModeName(symmetry, std::string_view(text));
+}
+
+void AcceptModes(TVibration& vibration, TVibration&& read, const TMolecule& molecule) {
+    const int16_t current = vibration.CurrentMode;
+    vibration = std::move(read);
+    vibration.Molecule = &molecule;
+    vibration.CurrentMode = current >= 0 && current < vibration.nModes ? current : 0;
+}
+
+bool SameAtoms(const TMolecule& molecule, std::size_t atoms, const std::vector<int16_t>& elements) {
+    if (molecule.nAtoms < 0 || static_cast<std::size_t>(molecule.nAtoms) != atoms ||
+        molecule.Atoms.size() != atoms)
+        return false;
+    if (elements.empty())
+        return true;
+    if (elements.size() != atoms)
+        return false;
+    for (std::size_t i = 0; i < atoms; ++i)
+        if (elements[i] != molecule.Atoms[i].Element)
+            return false;
+    return true;
 }

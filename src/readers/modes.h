@@ -8,6 +8,8 @@
 // a temperature or a quantum number are then the same for the same molecule from any program.
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -40,5 +42,19 @@ void CompleteModes(TVibration& v, const TMolecule& molecule, const std::vector<f
 // A mode list line: the symmetry label right-aligned in characters 0-9, the frequency as text
 // right-aligned in 10-19, NUL at 20; each cut to ten characters.
 std::array<char, 21> MakeModeName(std::string_view symmetry, std::string_view frequency);
-// The same with the frequency written with two decimals.
-std::array<char, 21> MakeModeName(std::string_view symmetry, float frequency);
+// The same with the frequency written with the decimals given.
+std::array<char, 21> MakeModeName(std::string_view symmetry, float frequency, int decimals);
+
+// Moves the modes read (complete, for molecule) into vibration: its Molecule becomes the
+// molecule, and its CurrentMode is kept while the new list has that line, else it becomes 0.
+void AcceptModes(TVibration& vibration, TVibration&& read, const TMolecule& molecule);
+
+// Whether a file's atoms are the molecule's: the same count and, where the file names them
+// (elements not empty), the same element for each atom.
+bool SameAtoms(const TMolecule& molecule, std::size_t atoms, const std::vector<int16_t>& elements);
+
+// The reason a mode reader gives when the file's atoms are not those shown.
+constexpr const char* kOtherMolecule = "The modes are those of another molecule than the one shown";
+
+// Bohr in angstrom.
+constexpr double kBohr = 0.529177210903;

@@ -10,6 +10,7 @@
 
 #include "model/chemistr.h"
 #include "model/molecule.h"
+#include "readers/formats.h"
 #include "readers/lines.h"
 #include "readers/text.h"
 
@@ -369,8 +370,10 @@ int readOpenFile(int type, TMolecule& molecule, std::istream& in, ReadReport& re
         return ReadXYZ(molecule, in, report);
     case InputPDB:
         return ReadPDB(molecule, in, report);
-    default:
+    case InputGaussianOutput:
         return ReadGaussianOutput(molecule, in, report);
+    default:
+        return ReadFormat(type, molecule, in, report);
     }
 }
 
