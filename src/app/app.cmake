@@ -3,6 +3,8 @@
 target_sources(kelvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/kelvane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kelvane.h
+  ${CMAKE_CURRENT_LIST_DIR}/convert_cli.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert_cli.h
   ${CMAKE_CURRENT_LIST_DIR}/tools.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tools.h)
 # The About box shows the project's version.

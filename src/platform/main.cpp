@@ -1,13 +1,16 @@
-// The program's entry: answers --help and --version, starts Qt and hands over
-// to WinMain with the file to open (if any) as the command line.
+// The program's entry: answers --help and --version, runs --convert (above the
+// platform, in app/convert_cli), starts Qt and hands over to WinMain with the
+// file to open (if any) as the command line.
 
 #include <QApplication>
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/convert_cli.h"
 #include "platform/window.h"
 
 // KELVANE_VERSION comes from the build (the project's version).
@@ -19,12 +22,21 @@ struct InstanceHandle {
 
 namespace {
 
-const char kUsage[] = "Usage: kelvane [FILE]\n"
-                      "Shows the molecule of an XYZ, PDB or Gaussian output FILE as a\n"
-                      "ball-and-stick picture; the file's content tells its type.\n"
-                      "\n"
-                      "  --help     show this help and exit\n"
-                      "  --version  show the version and exit\n";
+const char kUsage[] =
+    "Usage: kelvane [FILE]\n"
+    "       kelvane --convert IN OUT\n"
+    "Shows the molecule of FILE as a ball-and-stick picture: an XYZ or PDB file,\n"
+    "a Gaussian or ORCA output, an ORCA .hess file, a Gaussian formatted\n"
+    "checkpoint or a Molden file; the file's content tells its type.\n"
+    "\n"
+    "  --convert IN OUT  read IN (its geometry and its normal modes) and write\n"
+    "                    OUT, named .xyz (the geometry) or .molden (geometry\n"
+    "                    and modes), with no window; OUT is replaced whole.\n"
+    "                    Exits 0, or 1 with the reason on standard error\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n";
+
+const char kConvert[] = "--convert";
 
 } // namespace
 
@@ -46,6 +58,27 @@ int main(int argc, char** argv) {
             std::printf("kelvane %s\n", KELVANE_VERSION);
             return 0;
         }
+    }
+    // A conversion needs no display either: IN and OUT are its two other words.
+    for (int i = 1; i < end; ++i) {
+        if (std::strcmp(argv[i], kConvert) != 0)
+            continue;
+        std::vector<const char*> names;
+        for (int j = 1; j < argc; ++j) {
+            if (j == i || j == end)
+                continue;
+            if (j < end && argv[j][0] == '-' && argv[j][1] != '\0') {
+                std::fprintf(stderr, "kelvane: unknown option '%s'\nTry 'kelvane --help'.\n",
+                             argv[j]);
+                return 2;
+            }
+            names.push_back(argv[j]);
+        }
+        if (names.size() != 2) {
+            std::fputs("kelvane: --convert takes IN and OUT\nTry 'kelvane --help'.\n", stderr);
+            return 2;
+        }
+        return ConvertFile(names[0], names[1], std::cerr);
     }
     // Qt sees only the words before "--" and takes its own options
     // (-display, -reverse, ...) out of them.

@@ -308,6 +308,21 @@ int buildModes(TVibration& v, const TMolecule& molecule, const MoldenData& d, Re
     return ReadSuccess;
 }
 
+// A mode's frequency as the file printed it (the list line's field) when that text reads as
+// the frequency held, else with four decimals.
+std::string frequencyText(const TVibration& v, std::size_t k) {
+    if (k < v.ModeName.size()) {
+        const std::string_view field = text::trim(std::string_view(v.ModeName[k].data() + 10, 10));
+        float value = 0.0f;
+        if (text::wholeReal(field, value) && value == v.Frequency[k])
+            return std::string(field);
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "%.*f", kFrequencyDecimals,
+                  static_cast<double>(v.Frequency[k]));
+    return line;
+}
+
 void writeAtoms(std::ostream& out, const TMolecule& molecule, double scale, bool numbered) {
     char line[1400]; // room for the largest floats
     for (std::size_t i = 0; i < molecule.Atoms.size(); ++i) {
@@ -316,11 +331,11 @@ void writeAtoms(std::ostream& out, const TMolecule& molecule, double scale, bool
         if (!*symbol)
             symbol = "X";
         if (numbered)
-            std::snprintf(line, sizeof line, "%-2s %5zu %3d %14.8f %14.8f %14.8f\n", symbol, i + 1,
+            std::snprintf(line, sizeof line, "%-2s %5zu %3d %12.6f %12.6f %12.6f\n", symbol, i + 1,
                           ChemistryInfo::HasEntry(a.Element) ? a.Element : 0, a.x * scale,
                           a.y * scale, a.z * scale);
         else
-            std::snprintf(line, sizeof line, "%-2s %14.8f %14.8f %14.8f\n", symbol, a.x * scale,
+            std::snprintf(line, sizeof line, "%-2s %12.6f %12.6f %12.6f\n", symbol, a.x * scale,
                           a.y * scale, a.z * scale);
         out << line;
     }
@@ -380,10 +395,8 @@ void WriteMolden(std::ostream& out, const TMolecule& molecule, const TVibration*
     const std::size_t count = static_cast<std::size_t>(modes->nModes);
     char line[1400];
     out << "[FREQ]\n";
-    for (float f : modes->Frequency) {
-        std::snprintf(line, sizeof line, "%.*f\n", kFrequencyDecimals, static_cast<double>(f));
-        out << line;
-    }
+    for (std::size_t k = 0; k < count; ++k)
+        out << frequencyText(*modes, k) << "\n";
     out << "[FR-COORD]\n";
     writeAtoms(out, molecule, 1.0 / kBohr, false);
     out << "[FR-NORM-COORD]\n";
