@@ -2172,7 +2172,8 @@ TEST(Resources, TheDesktopEntryOpensTheStructureFilesTheDesktopKnows) {
     EXPECT_EQ(keys["Exec"], "kelvane %f");
     EXPECT_EQ(keys["Icon"], "kelvane");
     const std::string types = keys["MimeType"];
-    EXPECT_EQ(types, "chemical/x-xyz;chemical/x-pdb;chemical/x-gaussian-log;");
+    EXPECT_EQ(types, "chemical/x-xyz;chemical/x-pdb;chemical/x-gaussian-log;chemical/x-orca-output;"
+                     "chemical/x-orca-hessian;chemical/x-gaussian-fchk;chemical/x-molden;");
     // A PDB file is told from a Palm database (both "*.pdb") by its content.
     const std::string files[] = {
         kExamples + "water.xyz",
