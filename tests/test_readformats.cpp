@@ -227,6 +227,9 @@ TEST(Formats, DamagedModeSectionsLeaveNoModesAndNameTheLine) {
          false},
         {"orca6_water_freq.out", InputOrcaOutput, "VIBRATIONAL FREQUENCIES", "VIBRATIONS", true},
         {"orca_water.hess", InputOrcaHessian, "9 9", "9 8", false},
+        // frequencies again after the table, of another count
+        {"orca_water.hess", InputOrcaHessian, "$end", "$vibrational_frequencies\n1\n 0 1.0\n$end",
+         false},
         {"orca_water.hess", InputOrcaHessian, "$vibrational_frequencies\n9",
          "$vibrational_frequencies\n12", false},
         {"g16_water.fchk", InputGaussianFchk, "N=          27", "N=          30", false},
@@ -250,7 +253,7 @@ TEST(Formats, DamagedModeSectionsLeaveNoModesAndNameTheLine) {
         EXPECT_FALSE(report.Reason.empty());
         EXPECT_EQ(v.nModes, c.keeps ? 3 : 0);
         EXPECT_EQ(v.Displacement.size(), c.keeps ? 9u : 0u);
-        if (!c.keeps) {
+        if (!c.keeps && report.Reason != kOtherMolecule) {
             EXPECT_GT(report.Line, 0) << report.text();
         }
     }

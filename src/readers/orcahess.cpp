@@ -151,7 +151,10 @@ int buildModes(TVibration& v, const TMolecule& molecule, const HessData& d, Read
         elements.push_back(a.Element);
     const std::size_t n = molecule.Atoms.size();
     const std::size_t rows = d.Frequency.size();
-    if (!SameAtoms(molecule, d.HasAtoms ? d.Atoms.size() : n, elements) || rows != 3 * n || n == 0)
+    // The table must be that of these frequencies: a later "$vibrational_frequencies" of
+    // another count does not fit it.
+    if (!SameAtoms(molecule, d.HasAtoms ? d.Atoms.size() : n, elements) || rows != 3 * n ||
+        n == 0 || d.Table.size() != rows * rows)
         return report.fail(ReadBadFormat, kOtherMolecule);
     const int vibrations = VibrationCount(molecule);
     const std::size_t first = rows - static_cast<std::size_t>(vibrations);
