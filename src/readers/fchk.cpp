@@ -209,26 +209,15 @@ int ReadFchk(TMolecule& molecule, std::istream& in, ReadReport& report) {
 
 int ReadFchkModes(TVibration& vibration, const TMolecule& molecule, std::istream& in,
                   ReadReport& report) {
-    try {
+    return ReplaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
         FchkData d;
-        if (const int code = readSections(in, d, report)) {
-            // Damage before the mode sections leaves the modes as they were.
-            if (d.VibSeen)
-                vibration.release();
+        const int code = readSections(in, d, report);
+        // Damage before the mode sections leaves the modes as they were.
+        found = d.VibSeen;
+        if (code != ReadSuccess)
             return code;
-        }
         // Both sections or nothing: one alone is no usable mode table.
-        if (!d.HasE2 || !d.HasModes)
-            return report.fail(ReadBadFormat, kNoModes);
-        TVibration read;
-        const int code = buildModes(read, molecule, d, report);
-        if (code == ReadSuccess)
-            AcceptModes(vibration, std::move(read), molecule);
-        else
-            vibration.release();
-        return code;
-    } catch (const std::bad_alloc&) {
-        vibration.release();
-        return report.fail(ReadNoMemory, "Not enough memory");
-    }
+        found = d.HasE2 && d.HasModes;
+        return found ? buildModes(read, molecule, d, report) : report.fail(ReadBadFormat, kNoModes);
+    });
 }

@@ -1,11 +1,14 @@
 #include "readers/formats.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "readers/fchk.h"
 #include "readers/molden.h"
 #include "readers/orca.h"
 #include "readers/orcahess.h"
+#include "readers/readxyz.h"
 
 namespace {
 
@@ -28,6 +31,12 @@ std::string unknown(int type) {
 }
 
 } // namespace
+
+int16_t ElementFromWord(std::string_view word) {
+    char symbol[8] = {};
+    std::memcpy(symbol, word.data(), std::min<std::size_t>(word.size(), sizeof symbol - 1));
+    return ElementFromSymbol(symbol);
+}
 
 int ReadFormat(int type, TMolecule& molecule, std::istream& in, ReadReport& report) {
     if (!IsFormatType(type))

@@ -3,12 +3,17 @@
 // The readers of the input types after XYZ, PDB and Gaussian output: ORCA output, ORCA's
 // Hessian file, Gaussian formatted checkpoints and the Molden format.
 
+#include <cstdint>
 #include <istream>
+#include <string_view>
 
 #include "model/molecule.h"
 #include "readers/results.h"
 
 struct TVibration;
+
+// The element a word names, as ElementFromSymbol reads a symbol ("C", "Fe", "6").
+int16_t ElementFromWord(std::string_view word);
 
 // Whether the type is one of them.
 constexpr bool IsFormatType(int type) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "model/chemistr.h"
@@ -131,4 +132,21 @@ bool SameAtoms(const TMolecule& molecule, std::size_t atoms, const std::vector<i
         if (elements[i] != molecule.Atoms[i].Element)
             return false;
     return true;
+}
+
+int ReplaceModes(TVibration& vibration, const TMolecule& molecule, ReadReport& report,
+                 const std::function<int(TVibration& read, bool& found)>& read) {
+    bool found = false;
+    try {
+        TVibration fresh;
+        const int code = read(fresh, found);
+        if (code == ReadSuccess)
+            AcceptModes(vibration, std::move(fresh), molecule);
+        else if (found)
+            vibration.release();
+        return code;
+    } catch (const std::bad_alloc&) {
+        vibration.release();
+        return report.fail(ReadNoMemory, "Not enough memory");
+    }
 }

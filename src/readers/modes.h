@@ -10,10 +10,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
 #include "model/molecule.h"
+#include "readers/results.h"
 
 struct TVibration;
 
@@ -48,6 +50,12 @@ std::array<char, 21> MakeModeName(std::string_view symmetry, float frequency, in
 // Moves the modes read (complete, for molecule) into vibration: its Molecule becomes the
 // molecule, and its CurrentMode is kept while the new list has that line, else it becomes 0.
 void AcceptModes(TVibration& vibration, TVibration&& read, const TMolecule& molecule);
+
+// The frame of every format's mode reader: read fills a fresh table and sets found once it met
+// the file's mode sections. A success replaces the modes (AcceptModes); a failure after found,
+// or a lack of memory, leaves none; one before found leaves them as they were.
+int ReplaceModes(TVibration& vibration, const TMolecule& molecule, ReadReport& report,
+                 const std::function<int(TVibration& read, bool& found)>& read);
 
 // Whether a file's atoms are the molecule's: the same count and, where the file names them
 // (elements not empty), the same element for each atom.

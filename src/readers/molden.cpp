@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/chemistr.h"
+#include "readers/formats.h"
 #include "readers/lines.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"
@@ -65,12 +66,6 @@ bool sectionHeader(std::string_view line, std::string& name, std::string_view& o
     return true;
 }
 
-int16_t elementOf(std::string_view symbol) {
-    char buffer[8] = {};
-    std::memcpy(buffer, symbol.data(), std::min<std::size_t>(symbol.size(), sizeof buffer - 1));
-    return ElementFromSymbol(buffer);
-}
-
 // Reads lines up to the next section header (kept for the caller) or the end; each line that
 // is not blank goes to take, which answers false for a damaged one. With whole set, a last line
 // without its line feed is taken for one cut short, which would give a wrong number.
@@ -114,7 +109,7 @@ bool atomsLine(const std::vector<std::string_view>& w, double scale, std::vector
     if (w.size() != 6 || !text::wholeInteger(w[2], z) || !point(w, 3, a, scale) ||
         atoms.size() >= static_cast<std::size_t>(MaxAtoms))
         return false;
-    a.Element = z > 0 ? text::saturate16(z) : elementOf(w[0]);
+    a.Element = z > 0 ? text::saturate16(z) : ElementFromWord(w[0]);
     atoms.push_back(a);
     return true;
 }
@@ -147,7 +142,7 @@ bool readFrames(LineReader& lines, MoldenData& d, long& bad) {
                 bad = lines.lineNumber();
                 return false;
             }
-            a.Element = elementOf(w[0]);
+            a.Element = ElementFromWord(w[0]);
             d.LastFrame.push_back(a);
         }
         d.HasFrame = true;
@@ -175,7 +170,7 @@ bool readSection(LineReader& lines, const std::string& name, std::string_view op
                 if (w.size() != 4 || !point(w, 1, a, kBohr) ||
                     d.ModeAtoms.size() >= static_cast<std::size_t>(MaxAtoms))
                     return false;
-                a.Element = elementOf(w[0]);
+                a.Element = ElementFromWord(w[0]);
                 d.ModeAtoms.push_back(a);
                 return true;
             },
@@ -362,26 +357,15 @@ int ReadMolden(TMolecule& molecule, std::istream& in, ReadReport& report) {
 
 int ReadMoldenModes(TVibration& vibration, const TMolecule& molecule, std::istream& in,
                     ReadReport& report) {
-    try {
+    return ReplaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
         MoldenData d;
-        if (const int code = readAll(in, d, report)) {
-            if (d.ModesSeen)
-                vibration.release();
+        const int code = readAll(in, d, report);
+        found = d.ModesSeen;
+        if (code != ReadSuccess)
             return code;
-        }
-        if (!d.HasFrequencies || !d.HasVectors)
-            return report.fail(ReadBadFormat, kNoModes);
-        TVibration read;
-        const int code = buildModes(read, molecule, d, report);
-        if (code == ReadSuccess)
-            AcceptModes(vibration, std::move(read), molecule);
-        else
-            vibration.release();
-        return code;
-    } catch (const std::bad_alloc&) {
-        vibration.release();
-        return report.fail(ReadNoMemory, "Not enough memory");
-    }
+        found = d.HasFrequencies && d.HasVectors;
+        return found ? buildModes(read, molecule, d, report) : report.fail(ReadBadFormat, kNoModes);
+    });
 }
 
 void WriteMolden(std::ostream& out, const TMolecule& molecule, const TVibration* modes) {

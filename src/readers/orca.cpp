@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "model/chemistr.h"
+#include "readers/formats.h"
 #include "readers/lines.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"
@@ -48,19 +49,13 @@ bool isRule(std::string_view line) {
     return !t.empty() && t.find_first_not_of('-') == std::string_view::npos;
 }
 
-int16_t elementOf(std::string_view symbol) {
-    char buffer[8] = {};
-    std::memcpy(buffer, symbol.data(), std::min<std::size_t>(symbol.size(), sizeof buffer - 1));
-    return ElementFromSymbol(buffer);
-}
-
 // One atom line of the angstrom block: symbol, x, y, z.
 bool atomLine(std::string_view line, TAtom& atom) {
     const std::vector<std::string_view> w = text::words(line);
     if (w.size() != 4 || !text::isLetter(w[0][0]) || !text::wholeReal(w[1], atom.x) ||
         !text::wholeReal(w[2], atom.y) || !text::wholeReal(w[3], atom.z))
         return false;
-    atom.Element = elementOf(w[0]);
+    atom.Element = ElementFromWord(w[0]);
     return true;
 }
 
@@ -194,7 +189,7 @@ void readAtomicUnits(LineReader& lines, std::vector<int16_t>& elements,
         float mass = 0.0f;
         if (w.size() == kAtomicUnitsWords && text::wholeInteger(w[0], number) &&
             text::wholeReal(w[kAtomicUnitsMassWord], mass)) {
-            elements.push_back(elementOf(w[1]));
+            elements.push_back(ElementFromWord(w[1]));
             masses.push_back(mass);
         } else if (!elements.empty() || lines.pastEnd() || i >= kHeaderLines) {
             lines.keep();
@@ -374,17 +369,7 @@ int ReadOrcaOutput(TMolecule& molecule, std::istream& in, ReadReport& report) {
 
 int ReadOrcaOutputModes(TVibration& vibration, const TMolecule& molecule, std::istream& in,
                         ReadReport& report) {
-    bool found = false;
-    try {
-        TVibration read;
-        const int code = readModes(read, molecule, in, report, found);
-        if (code == ReadSuccess)
-            AcceptModes(vibration, std::move(read), molecule);
-        else if (found)
-            vibration.release();
-        return code;
-    } catch (const std::bad_alloc&) {
-        vibration.release();
-        return report.fail(ReadNoMemory, "Not enough memory");
-    }
+    return ReplaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
+        return readModes(read, molecule, in, report, found);
+    });
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "readers/formats.h"
 #include "readers/lines.h"
 #include "readers/modes.h"
 #include "readers/orca.h"
@@ -43,12 +44,6 @@ struct HessData {
     bool WantModes = true; // false: the geometry alone is read
 };
 
-int16_t elementOf(std::string_view symbol) {
-    char buffer[8] = {};
-    std::memcpy(buffer, symbol.data(), std::min<std::size_t>(symbol.size(), sizeof buffer - 1));
-    return ElementFromSymbol(buffer);
-}
-
 // The count line after a section's name.
 bool countLine(LineReader& lines, long limit, long& count) {
     return text::Scanner(lines.next()).integer(count) && count >= 0 && count <= limit &&
@@ -79,7 +74,7 @@ bool readSection(LineReader& lines, std::string_view name, HessData& d) {
                    if (w.size() != 5 || !text::wholeReal(w[1], mass) || !text::wholeReal(w[2], x) ||
                        !text::wholeReal(w[3], y) || !text::wholeReal(w[4], z))
                        return false;
-                   a.Element = elementOf(w[0]);
+                   a.Element = ElementFromWord(w[0]);
                    a.x = static_cast<float>(x * kBohr);
                    a.y = static_cast<float>(y * kBohr);
                    a.z = static_cast<float>(z * kBohr);
@@ -196,24 +191,14 @@ int ReadOrcaHessian(TMolecule& molecule, std::istream& in, ReadReport& report) {
 
 int ReadOrcaHessianModes(TVibration& vibration, const TMolecule& molecule, std::istream& in,
                          ReadReport& report) {
-    try {
+    return ReplaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
         HessData d;
-        if (const int code = readAll(in, d, report)) {
-            if (d.ModesSeen)
-                vibration.release();
+        const int code = readAll(in, d, report);
+        found = d.ModesSeen;
+        if (code != ReadSuccess)
             return code;
-        }
-        if (!d.HasFrequencies || !d.HasModes)
-            return report.fail(ReadBadFormat, kNoModes);
-        TVibration read;
-        const int code = buildModes(read, molecule, d, report);
-        if (code == ReadSuccess)
-            AcceptModes(vibration, std::move(read), molecule);
-        else
-            vibration.release();
-        return code;
-    } catch (const std::bad_alloc&) {
-        vibration.release();
-        return report.fail(ReadNoMemory, "Not enough memory");
-    }
+        // Without both sections the file has no usable modes: those shown stay.
+        found = d.HasFrequencies && d.HasModes;
+        return found ? buildModes(read, molecule, d, report) : report.fail(ReadBadFormat, kNoModes);
+    });
 }

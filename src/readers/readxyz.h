@@ -36,11 +36,12 @@ int ReadPDB(TMolecule& molecule, std::istream& in, ReadReport& report);
 int ReadGaussianOutput(TMolecule& molecule, std::istream& in);
 int ReadGaussianOutput(TMolecule& molecule, std::istream& in, ReadReport& report);
 
-// Opens fileName and reads it with the reader of type (InputXYZ, InputPDB,
-// InputGaussianOutput, or another program's type of readers/formats.h). The molecule's atoms and bonds are replaced only when the read
+// Opens fileName and reads it with the reader of type (InputXYZ, InputPDB or
+// InputGaussianOutput). The molecule's atoms and bonds are replaced only when the read
 // succeeds; any failure leaves them as they were. A file that cannot be opened gives 2 (the
 // report holds the system's reason), another type gives 4, and so does a file that is not text
 // (NUL bytes among its first kTextProbe bytes).
+// The other programs' types (readers/formats.h) are read by their readers too.
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName);
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName, ReadReport& report);
 
