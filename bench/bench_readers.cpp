@@ -3,10 +3,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "model/molecule.h"
+#include "readers/fchk.h"
+#include "readers/molden.h"
+#include "readers/orca.h"
+#include "readers/orcahess.h"
+#include "readers/readvibr.h"
 #include "readers/readxyz.h"
 
 namespace {
@@ -126,6 +134,165 @@ void BM_ReadGaussianCurrentLayout(benchmark::State& state) {
     static const std::string text = gaussianCurrentFile();
     run(state, text, ReadGaussianOutput);
 }
+
+// The other programs' readers on the largest files of the dev set (KELVANE_DEV_SET, by default
+// the shared folder of real files), read where they lie: the files are no part of the project.
+// ORCA's .hess and Molden files have none there: the Molden case reads the dev set's largest
+// ORCA frequency job as the Molden writer writes it, the .hess case a synthetic 200-atom file.
+std::string devFile(const char* name) {
+    const char* dir = std::getenv("KELVANE_DEV_SET");
+    const std::string path = std::string(dir ? dir : "/work/shared/realfiles/qc") + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void runFormat(benchmark::State& state, const std::string& text,
+               int (*reader)(TMolecule&, std::istream&, ReadReport&)) {
+    if (text.empty()) {
+        state.SkipWithError("no dev-set file");
+        return;
+    }
+    std::istringstream in(text);
+    TMolecule m;
+    ReadReport report;
+    for (auto _ : state) {
+        in.clear();
+        in.seekg(0);
+        if (reader(m, in, report) != 0 || m.nAtoms == 0) {
+            state.SkipWithError(("read failed: " + report.text()).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(m.Atoms.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+}
+
+// An ORCA 5 frequency job of n atoms as its output prints it: the geometry, the frequencies,
+// the normal modes in blocks of six columns, the IR spectrum. Hess form: the same as ORCA's .hess.
+std::string orcaFrequencyJob(int n, bool hess) {
+    std::string s = hess ? "\n$orca_hessian_file\n\n$atoms\n" + std::to_string(n) + "\n"
+                         : "                                 * O   R   C   A *\n\n"
+                           "---------------------------------\n"
+                           "CARTESIAN COORDINATES (ANGSTROEM)\n"
+                           "---------------------------------\n";
+    char line[256];
+    for (int i = 0; i < n; ++i) {
+        if (hess)
+            std::snprintf(line, sizeof line, " %s %10.4f %14.6f %14.6f %14.6f\n", i % 2 ? "H" : "C",
+                          i % 2 ? 1.008 : 12.011, coordinate(i, 0) / 0.529,
+                          coordinate(i, 1) / 0.529, coordinate(i, 2) / 0.529);
+        else
+            std::snprintf(line, sizeof line, "  %s   %12.6f %12.6f %12.6f\n", i % 2 ? "H" : "C",
+                          coordinate(i, 0), coordinate(i, 1), coordinate(i, 2));
+        s += line;
+    }
+    const int rows = 3 * n;
+    s += hess ? "\n$vibrational_frequencies\n" + std::to_string(rows) + "\n"
+              : "\n-----------------------\nVIBRATIONAL FREQUENCIES\n-----------------------\n\n";
+    for (int k = 0; k < rows; ++k) {
+        std::snprintf(line, sizeof line, hess ? "  %5d   %12.6f\n" : "  %5d:   %10.2f cm**-1\n", k,
+                      k < 6 ? 0.0 : 20.0 + 5.0 * k);
+        s += line;
+    }
+    s += hess ? "\n$normal_modes\n" + std::to_string(rows) + " " + std::to_string(rows) + "\n"
+              : "\n------------\nNORMAL MODES\n------------\n\n";
+    for (int first = 0; first < rows; first += 6) {
+        s += "      ";
+        for (int k = first; k < first + 6 && k < rows; ++k) {
+            std::snprintf(line, sizeof line, "%11d", k);
+            s += line;
+        }
+        s += "\n";
+        for (int r = 0; r < rows; ++r) {
+            std::snprintf(line, sizeof line, "  %5d ", r);
+            s += line;
+            for (int k = first; k < first + 6 && k < rows; ++k) {
+                std::snprintf(line, sizeof line, "%11.6f", ((r * 7 + k * 3) % 19 - 9) / 50.0);
+                s += line;
+            }
+            s += "\n";
+        }
+    }
+    if (!hess) {
+        s += "\n-----------\nIR SPECTRUM\n-----------\n\n"
+             " Mode   freq       eps      Int      T**2         TX        TY        TZ\n"
+             "       cm**-1   L/(mol*cm) km/mol    a.u.\n"
+             "----------------------------------------------------------------------------\n";
+        for (int k = 6; k < rows; ++k) {
+            std::snprintf(line, sizeof line,
+                          "  %4d:  %9.2f   0.000005    %5.2f  0.000037  ( 0.000000 -0.000000 "
+                          "-0.006051)\n",
+                          k, 20.0 + 5.0 * k, k % 50 / 3.0);
+            s += line;
+        }
+    }
+    return s + (hess ? "\n$end\n" : "\n");
+}
+
+void BM_ReadOrcaOutput(benchmark::State& state) {
+    static const std::string text = devFile("ORCA5.0_dvb_gopt.out");
+    runFormat(state, text, ReadOrcaOutput);
+}
+
+void BM_ReadFchk(benchmark::State& state) {
+    static const std::string text = devFile("Gaussian16_dvb_ir.fchk");
+    runFormat(state, text, ReadFchk);
+}
+
+void BM_ReadOrcaHessian(benchmark::State& state) {
+    static const std::string text = orcaFrequencyJob(200, true);
+    runFormat(state, text, ReadOrcaHessian);
+}
+
+void BM_ReadMolden(benchmark::State& state) {
+    static const std::string text = [] {
+        const std::string orca = devFile("ORCA6.0_dvb_raman.out");
+        std::istringstream in(orca);
+        TMolecule m;
+        TVibration v;
+        ReadReport report;
+        if (orca.empty() || ReadOrcaOutput(m, in, report) != 0)
+            return std::string();
+        in.clear();
+        in.seekg(0);
+        ReadOrcaOutputModes(v, m, in, report);
+        std::ostringstream out;
+        WriteMolden(out, m, &v);
+        return out.str();
+    }();
+    runFormat(state, text, ReadMolden);
+}
+
+// Vibration, Read of a 200-atom ORCA frequency job (594 modes), as the command reads it: the
+// file opened by name, its modes read for the molecule shown.
+void BM_VibrationReadOrca200(benchmark::State& state) {
+    const std::string text = orcaFrequencyJob(200, false);
+    const std::string path = "/tmp/kelvane-bench-orca200.out";
+    std::ofstream(path, std::ios::binary) << text;
+    TMolecule m;
+    ReadMolecule(InputOrcaOutput, m, path.c_str());
+    TVibration v;
+    for (auto _ : state) {
+        if (ReadFrequencies(InputOrcaOutput, v, m, path.c_str()) != 0 || v.nModes != 594) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(v.Displacement.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+    std::remove(path.c_str());
+}
+
+// Five runs each; the median is the figure.
+#define KELVANE_MEDIAN(bench)                                                                      \
+    BENCHMARK(bench)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+KELVANE_MEDIAN(BM_ReadOrcaOutput);
+KELVANE_MEDIAN(BM_ReadFchk);
+KELVANE_MEDIAN(BM_ReadOrcaHessian);
+KELVANE_MEDIAN(BM_ReadMolden);
+KELVANE_MEDIAN(BM_VibrationReadOrca200);
 
 BENCHMARK(BM_ReadXYZ)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPDB)->Unit(benchmark::kMillisecond);

@@ -3,3 +3,7 @@ kelvane_fuzz(xyz fuzz_xyz.cpp)
 kelvane_fuzz(pdb fuzz_pdb.cpp)
 kelvane_fuzz(gaussian fuzz_gaussian.cpp)
 
+kelvane_fuzz(orca fuzz_orca.cpp)
+kelvane_fuzz(orcahess fuzz_orcahess.cpp)
+kelvane_fuzz(fchk fuzz_fchk.cpp)
+kelvane_fuzz(molden fuzz_molden.cpp)

@@ -73,9 +73,10 @@ DialogTemplate colorOptions() {
 DialogTemplate inputOptions() {
     // Single selection, not sorted, no notifications.
     const DWORD list = WS_BORDER | WS_VSCROLL | WS_TABSTOP;
-    return dialog("Input Options", 44, 41, 143, 61,
+    // The list is tall enough for every input type.
+    return dialog("Input Options", 44, 41, 143, 90,
                   {
-                      control(ControlKind::ListBox, 350, "", 10, 23, 69, 23, list),
+                      control(ControlKind::ListBox, 350, "", 10, 23, 69, 60, list),
                       label(-1, "&Input file type", 10, 10, 50, 8),
                       button(1, "&OK", 105, 5, 25, 14),
                       button(2, "&Cancel", 105, 25, 25, 14),
@@ -105,7 +106,7 @@ DialogTemplate chemistryOptions() {
 DialogTemplate vibroOptions() {
     const DWORD radio = BS_AUTORADIOBUTTON | WS_TABSTOP;
     return dialog(
-        "Vibration Options", 11, 29, 215, 95,
+        "Vibration Options", 11, 29, 215, 112,
         {
             control(ControlKind::GroupBox, 330, "", 5, 5, 170, 60, BS_GROUPBOX | WS_GROUP),
             control(ControlKind::RadioButton, 320, "&Amplitude", 15, 15, 105, 12, radio),
@@ -117,6 +118,11 @@ DialogTemplate vibroOptions() {
             edit(312, 130, 45, 32, 12),
             label(-1, "&Phase Shift ", 49, 77, 81, 8),
             edit(313, 10, 75, 25, 12),
+            // An imaginary mode animates with the plain amplitude.
+            label(-1,
+                  "Temperature and quantum number need a real frequency; an imaginary mode "
+                  "moves by the amplitude.",
+                  10, 92, 195, 16),
             button(1, "&OK", 180, 10, 25, 14),
             button(2, "&Cancel", 180, 30, 25, 14),
             button(11, "&Help", 180, 50, 24, 14),

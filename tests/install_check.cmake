@@ -55,6 +55,10 @@ file(WRITE ${files}/pdb1h2o.ent "HEADER    WATER\n${atom}END\n")
 file(WRITE ${files}/water.pdb "${atom}END\n")
 file(WRITE ${files}/amp.ent "&#38;\n")
 file(WRITE ${files}/water.xyz "3\nwater\nO 0 0 0\nH 0.76 0.59 0\nH -0.76 0.59 0\n")
+file(WRITE ${files}/orca.out "\n                                 *****************\n                                 * O   R   C   A *\n")
+file(WRITE ${files}/water.hess "\n$orca_hessian_file\n\n$atoms\n1\n O 15.999 0 0 0\n")
+file(WRITE ${files}/water.fchk "water\nFreq RB3LYP STO-3G\nNumber of atoms I 1\n")
+file(WRITE ${files}/water.molden "[Molden Format]\n[Atoms] Angs\nO 1 8 0 0 0\n")
 set(ENV{XDG_DATA_HOME} ${PREFIX}/data-home)
 set(ENV{XDG_DATA_DIRS} ${PREFIX}/share:/usr/local/share:/usr/share)
 set(ENV{XDG_CONFIG_HOME} ${PREFIX}/config-home)
@@ -62,7 +66,9 @@ set(ENV{XDG_CURRENT_DESKTOP} GNOME)
 set(ENV{PATH} "${PREFIX}/bin:$ENV{PATH}")
 foreach(case "water.log=chemical/x-gaussian-log" "water.out=chemical/x-gaussian-log"
     "build.log=text/x-log" "pdb1h2o.ent=chemical/x-pdb" "water.pdb=chemical/x-pdb"
-    "amp.ent=application/xml-external-parsed-entity" "water.xyz=chemical/x-xyz")
+    "amp.ent=application/xml-external-parsed-entity" "water.xyz=chemical/x-xyz"
+    "orca.out=chemical/x-orca-output" "water.hess=chemical/x-orca-hessian"
+    "water.fchk=chemical/x-gaussian-fchk" "water.molden=chemical/x-molden")
   string(REPLACE "=" ";" case "${case}")
   list(GET case 0 name)
   list(GET case 1 expected)
@@ -77,7 +83,8 @@ foreach(case "water.log=chemical/x-gaussian-log" "water.out=chemical/x-gaussian-
     message(FATAL_ERROR "gio info ${name}: ${info}")
   endif()
 endforeach()
-foreach(type chemical/x-gaussian-log chemical/x-pdb chemical/x-xyz)
+foreach(type chemical/x-gaussian-log chemical/x-pdb chemical/x-xyz chemical/x-orca-output
+    chemical/x-orca-hessian chemical/x-gaussian-fchk chemical/x-molden)
   execute_process(COMMAND ${tool_gio} mime ${type} OUTPUT_VARIABLE apps)
   if(NOT apps MATCHES "Registered applications:\n\tkelvane.desktop\n")
     message(FATAL_ERROR "gio mime ${type} offers no kelvane.desktop:\n${apps}")

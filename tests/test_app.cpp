@@ -536,9 +536,13 @@ TEST_F(AppTest, FileOpenListsEveryStructureFileAndTheContentPicksTheReader) {
     MessageBoxRecorder boxes;
     Command(CM_FILEOPEN);
     fs::current_path(start);
-    EXPECT_EQ(filters, QStringList({"All molecule files (*.xyz *.pdb *.ent *.en* *.out *.log)",
-                                    "XYZ (*.xyz)", "PDB (*.pdb *.ent *.en*)",
-                                    "GaussianOutput (*.out *.log)", "All files (*)"}));
+    EXPECT_EQ(
+        filters,
+        QStringList({"All molecule files (*.xyz *.pdb *.ent *.en* *.out *.log *.hess *.fchk "
+                     "*.fch *.molden *.mold *.molden_normal_modes *.mol)",
+                     "XYZ (*.xyz)", "PDB (*.pdb *.ent *.en*)", "GaussianOutput (*.out *.log)",
+                     "ORCAOutput (*.out)", "ORCAHessian (*.hess)", "GaussianFchk (*.fchk *.fch)",
+                     "Molden (*.molden *.mold *.molden_normal_modes *.mol)", "All files (*)"}));
     EXPECT_EQ(selected, filters.value(0));
     EXPECT_EQ(field, QString());
     EXPECT_TRUE(overMain) << "window-modal over the main window";
@@ -2224,7 +2228,8 @@ TEST(Resources, TheDesktopEntryOpensTheStructureFilesTheDesktopKnows) {
     EXPECT_EQ(keys["Exec"], "kelvane %f");
     EXPECT_EQ(keys["Icon"], "kelvane");
     const std::string types = keys["MimeType"];
-    EXPECT_EQ(types, "chemical/x-xyz;chemical/x-pdb;chemical/x-gaussian-log;");
+    EXPECT_EQ(types, "chemical/x-xyz;chemical/x-pdb;chemical/x-gaussian-log;chemical/x-orca-output;"
+                     "chemical/x-orca-hessian;chemical/x-gaussian-fchk;chemical/x-molden;");
     // A PDB file is told from a Palm database (both "*.pdb") by its content.
     const std::string files[] = {
         kExamples + "water.xyz",

@@ -128,3 +128,20 @@ TEST(ElementTable, NumbersWithoutAnEntryAnswerLikeEntryZero) {
 }
 
 } // namespace
+
+TEST(ElementTable, AtomicMassesAreTheAveragedOnes) {
+    struct Case {
+        int element;
+        float mass;
+    };
+    const Case cases[] = {{0, 0.0f},     {1, 1.008f},   {6, 12.011f},  {8, 15.999f},
+                          {17, 35.45f},  {26, 55.845f}, {53, 126.90f}, {79, 196.97f},
+                          {92, 238.03f}, {103, 262.0f}, {104, 0.0f},   {-1, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(ChemistryInfo::AtomicMassOf(c.element), c.mass) << c.element;
+    // Every element weighs between one and three times its number of protons.
+    for (int n = 1; n < ChemistryInfo::TableSize; ++n) {
+        EXPECT_GE(ChemistryInfo::AtomicMass[n], n * 0.99f) << n;
+        EXPECT_LE(ChemistryInfo::AtomicMass[n], n * 3.0f) << n;
+    }
+}

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/text.h"
 #include "model/molecule.h"
@@ -267,6 +268,41 @@ TEST(CurrentModes, FormsAndJobsOfTheCurrentLayout) {
     ASSERT_EQ(ReadModes(v, ammonia, Load("g16_nh3_ts.log")), ReadSuccess);
     EXPECT_FLOAT_EQ(v.Frequency[0], -488.7536f);
     EXPECT_GT(v.Frequency[1], 0.0f);
+}
+
+TEST(CurrentModes, IntensitiesAndReducedMassesWherePrinted) {
+    struct Case {
+        const char* file;
+        int atoms;
+        std::vector<float> reducedMass, ir, raman; // empty: not printed
+    };
+    const Case cases[] = {
+        {"g16_water_freq.log", 3, {1.0730f, 1.0544f, 1.0814f}, {10.0f, 17.0f, 24.0f}, {}},
+        {"g16_water_raman.log",
+         3,
+         {1.0730f, 1.0544f, 1.0814f},
+         {10.0f, 17.0f, 24.0f},
+         {2.0f, 3.0f, 4.0f}},
+        // an overflowing intensity, printed as asterisks, reads as 0
+        {"g16_water_irc_coupling.log", 3, {}, {10.0f, 0.0f, 24.0f}, {2.0f, 3.0f, 4.0f}},
+        // freq=hpmodes: the five-column form's own wording
+        {"g16_formaldehyde_hpmodes.log",
+         4,
+         {1.3665f, 1.3344f, 1.3024f, 3.1498f, 1.0968f, 1.1254f},
+         {10.0f, 17.0f, 24.0f, 31.0f, 38.0f, 45.0f},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const TMolecule m = MoleculeOf(c.atoms);
+        TVibration v;
+        ASSERT_EQ(ReadModes(v, m, Load(c.file)), 0);
+        if (!c.reducedMass.empty()) {
+            EXPECT_EQ(v.ReducedMass, c.reducedMass);
+        }
+        EXPECT_EQ(v.IRIntensity, c.ir);
+        EXPECT_EQ(v.RamanActivity, c.raman);
+    }
 }
 
 TEST(CurrentModes, TheLastJobCounts) {

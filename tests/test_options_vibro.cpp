@@ -7,6 +7,7 @@
 #include "platform/dialog.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
+#include "platform/resource.h"
 #include "platform/testhooks.h"
 #include "support/run_dialog.h"
 
@@ -60,6 +61,28 @@ TEST_F(VibroDialogTest, ShowsTheDefaults) {
     EXPECT_EQ(checks, (std::vector<WORD>{BF_CHECKED, BF_UNCHECKED, BF_UNCHECKED}));
     EXPECT_TRUE(SameStyle(style_, MVibroStyle())) << "OK on an unchanged dialog changes nothing";
     EXPECT_TRUE(boxes_.calls.empty());
+}
+
+// The dialog says what an imaginary mode does, on a line of its own inside the dialog.
+TEST_F(VibroDialogTest, SaysThatTemperatureAndQuantumNumberNeedARealFrequency) {
+    const DialogTemplate* t = FindDialogTemplate("VIBROOPTIONS");
+    ASSERT_NE(t, nullptr);
+    int found = 0;
+    for (const DialogControlTemplate& c : t->controls) {
+        if (std::string(c.text).find("Temperature and quantum number need a real frequency") ==
+            std::string::npos)
+            continue;
+        ++found;
+        EXPECT_EQ(c.kind, ControlKind::StaticText);
+        EXPECT_LE(c.x + c.cx, t->cx);
+        EXPECT_LE(c.y + c.cy, t->cy);
+        for (const DialogControlTemplate& other : t->controls) {
+            if (&other != &c) {
+                EXPECT_TRUE(other.y + other.cy <= c.y || other.y >= c.y + c.cy) << other.text;
+            }
+        }
+    }
+    EXPECT_EQ(found, 1);
 }
 
 // Values of nine significant digits, and values from a settings file outside

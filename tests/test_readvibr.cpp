@@ -7,8 +7,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "model/molecule.h"
+#include "readers/modes.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
 #include "support/readers.h"
@@ -282,6 +284,87 @@ TEST(ReadGaussianVibro, TheLabelledLinesOfAnyJob) {
     ExpectPoint(v.Displacement[2 * 3 + 2], 0.0f, 0.55584f, 0.43427f);
 }
 
+TEST(ReadGaussianVibro, IntensitiesOfTheDocumentedLayout) {
+    const TMolecule water = MoleculeOf(3);
+    TVibration v;
+    ASSERT_EQ(Read(v, water, Load("vib_water.out")), 0);
+    EXPECT_EQ(v.ReducedMass, (std::vector<float>{1.0730f, 1.0544f, 1.0814f}));
+    EXPECT_EQ(v.IRIntensity, (std::vector<float>{10.0f, 17.0f, 24.0f}));
+    EXPECT_EQ(v.RamanActivity, (std::vector<float>{2.0f, 3.0f, 4.0f}));
+    v.release();
+    EXPECT_TRUE(v.ReducedMass.empty() && v.IRIntensity.empty() && v.RamanActivity.empty());
+}
+
+TEST(CommonForm, ForceConstantsFromFrequencyAndReducedMassAsGaussianPrintsThem) {
+    struct Case {
+        float frequency, reducedMass, force;
+    };
+    // Gaussian's own water and formaldehyde values; an imaginary mode's is positive too.
+    const Case cases[] = {{1601.2044f, 1.0730f, 1.6207f},
+                          {3651.3932f, 1.0544f, 8.2820f},
+                          {1869.3597f, 3.1498f, 6.4847f},
+                          {-488.7536f, 1.2067f, 0.1698f}};
+    for (const Case& c : cases)
+        // The printed reduced mass and force constant have four decimals.
+        EXPECT_NEAR(ForceConstantOf(c.frequency, c.reducedMass), c.force, 1e-4 * c.force + 5e-5)
+            << c.frequency;
+}
+
+TEST(CommonForm, CompleteModesScalesToUnitLengthAndDerivesMassAndForce) {
+    TMolecule water = MoleculeOf(3);
+    const int16_t elements[] = {8, 1, 1};
+    for (int i = 0; i < 3; ++i)
+        water.Atoms[static_cast<std::size_t>(i)].Element = elements[i];
+    TVibration v;
+    v.nModes = 2;
+    v.Frequency = {1601.2044f, 3651.3932f};
+    // Mode 0 at twice its length; mode 1 already of length 1 (to rounding) stays as read.
+    v.Displacement = {
+        TPoint(0, 0, 0.14f), TPoint(0, 0.94666f, -1.04648f), TPoint(0, -0.94666f, -1.04648f),
+        TPoint(0, 0, 0.05f), TPoint(0, 0.582f, -0.40f),      TPoint(0, -0.582f, -0.40f)};
+    const TPoint kept = v.Displacement[4];
+    CompleteModes(v, water, {}, false, false);
+    double length = 0;
+    for (int i = 0; i < 3; ++i) {
+        const TPoint& d = v.Displacement[static_cast<std::size_t>(i)];
+        length += d.x * d.x + d.y * d.y + d.z * d.z;
+    }
+    EXPECT_NEAR(length, 1.0, 1e-6);
+    EXPECT_EQ(v.Displacement[4].y, kept.y);
+    // mu = sum m |d|^2 / sum |d|^2 with the averaged masses O 15.999, H 1.008.
+    const double d0 = 0.14 * 0.14, dh = 0.94666 * 0.94666 + 1.04648 * 1.04648;
+    EXPECT_NEAR(v.ReducedMass[0], (15.999 * d0 + 2 * 1.008 * dh) / (d0 + 2 * dh), 1e-5);
+    EXPECT_NEAR(v.ForceConstant[0], ForceConstantOf(1601.2044f, v.ReducedMass[0]), 1e-6);
+    // Masses from the file win over the table's; printed values are kept.
+    v.ReducedMass = {1.0f, 2.0f};
+    v.ForceConstant = {3.0f, 4.0f};
+    CompleteModes(v, water, {16.0f, 2.0f, 2.0f}, true, true);
+    EXPECT_EQ(v.ReducedMass, (std::vector<float>{1.0f, 2.0f}));
+    EXPECT_EQ(v.ForceConstant, (std::vector<float>{3.0f, 4.0f}));
+    CompleteModes(v, water, {16.0f, 2.0f, 2.0f}, false, true);
+    EXPECT_GT(v.ReducedMass[0], 2.0f);
+}
+
+TEST(CommonForm, LinearMoleculesHaveOneVibrationMore) {
+    struct Case {
+        std::vector<TPoint> atoms;
+        int vibrations;
+    };
+    const Case cases[] = {
+        {{TPoint(0, 0, 0)}, 0},
+        {{TPoint(0, 0, 0), TPoint(0, 0, 1.1f)}, 1},
+        {{TPoint(0, 0, -1.16f), TPoint(0, 0, 0), TPoint(0, 0, 1.16f)}, 4},
+        {{TPoint(1, 1, 1), TPoint(2, 2, 2), TPoint(3, 3, 3.0005f), TPoint(5, 5, 5)}, 7},
+        {{TPoint(0, 0, 0.12f), TPoint(0, 0.76f, -0.48f), TPoint(0, -0.76f, -0.48f)}, 3},
+    };
+    for (const Case& c : cases) {
+        TMolecule m = MoleculeOf(static_cast<int>(c.atoms.size()));
+        for (std::size_t i = 0; i < c.atoms.size(); ++i)
+            static_cast<TPoint&>(m.Atoms[i]) = c.atoms[i];
+        EXPECT_EQ(VibrationCount(m), c.vibrations) << c.atoms.size();
+    }
+}
+
 TEST(ReadFrequencies, OpensTheFileAndReadsOnlyGaussianOutput) {
     const TMolecule water = MoleculeOf(3);
     TVibration v;
@@ -308,9 +391,9 @@ TEST(ReadFrequencies, OpensTheFileAndReadsOnlyGaussianOutput) {
         {InputGaussianOutput, "/dev/zero", ReadCannotOpen,
          "Not a regular file"}, // a device without end
         {InputXYZ, DataPath("vib_water.out"), ReadBadFormat,
-         "Normal modes are read from Gaussian output only"},
+         "XYZ and PDB files hold no normal modes"},
         {InputPDB, DataPath("vib_water.out"), ReadBadFormat,
-         "Normal modes are read from Gaussian output only"},
+         "XYZ and PDB files hold no normal modes"},
         {InputGaussianOutput, utf16Path, ReadBadFormat,
          "The file is not text: it holds NUL bytes (line 1)"},
     };

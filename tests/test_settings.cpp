@@ -349,14 +349,25 @@ TEST_F(SettingsTest, ValuesWithoutANumberKeepTheDefaults) {
 }
 
 TEST_F(SettingsTest, FileTypeIsMatchedByExactName) {
-    const int kUnchanged = 7; // marks a Type that the load left alone
+    const int kUnchanged = 9; // marks a Type that the load left alone
     const struct {
         const char* text;
         int type;
-    } cases[] = {
-        {"XYZ", 0},          {"PDB", 1},       {"GaussianOutput", 2}, {"pdb", kUnchanged},
-        {"xyz", kUnchanged}, {"", kUnchanged}, {"PDB2", kUnchanged},  {"Gaussian", kUnchanged},
-        {" PDB ", 1}}; // blanks around values do not count
+    } cases[] = {{"XYZ", 0},
+                 {"PDB", 1},
+                 {"GaussianOutput", 2},
+                 {"pdb", kUnchanged},
+                 {"xyz", kUnchanged},
+                 {"", kUnchanged},
+                 {"PDB2", kUnchanged},
+                 {"Gaussian", kUnchanged},
+                 {" PDB ", 1}, // blanks around values do not count
+                 {"ORCAOutput", 3},
+                 {"ORCAHessian", 4},
+                 {"GaussianFchk", 5},
+                 {"Molden", 6},
+                 {"molden", kUnchanged},
+                 {"3", kUnchanged}};
     for (const auto& c : cases) {
         writeIni(std::string("[FILE]\nType=") + c.text + "\n");
         FileParameters file;
@@ -533,6 +544,10 @@ TEST(SettingsTables, NamesInOrder) {
     EXPECT_STREQ(FileTypeNames[0], "XYZ");
     EXPECT_STREQ(FileTypeNames[1], "PDB");
     EXPECT_STREQ(FileTypeNames[2], "GaussianOutput");
+    EXPECT_STREQ(FileTypeNames[3], "ORCAOutput");
+    EXPECT_STREQ(FileTypeNames[4], "ORCAHessian");
+    EXPECT_STREQ(FileTypeNames[5], "GaussianFchk");
+    EXPECT_STREQ(FileTypeNames[6], "Molden");
     MPlotStyle plot;
     EXPECT_EQ(&plot.flag(0), &plot.ShowAtoms);
     EXPECT_EQ(&plot.flag(1), &plot.ShowHydrogens);

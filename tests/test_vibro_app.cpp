@@ -267,6 +267,7 @@ TEST_F(VibroTest, AmplitudeComesFromTheSettingsModeAndFallsBackWhenItHasNone) {
         {"temperature, negative force constant", 1, 279.15f, 0.0f, -2.0f, 1000.0f, 0.5f},
         {"quantum, force constant 0", 2, 279.15f, 0.0f, 0.0f, 0.0f, 0.5f},
         {"quantum, imaginary frequency", 2, 279.15f, 0.0f, 2.0f, -450.0f, 0.5f},
+        {"temperature, imaginary frequency", 1, 279.15f, 0.0f, 2.0f, -450.0f, 0.5f},
         {"temperature below 0 K", 1, -10.0f, 0.0f, 5.0f, 1000.0f, 0.5f},
         {"mode outside 0 to 2", 7, 279.15f, 0.0f, 5.0f, 1000.0f, 0.5f},
     };
@@ -569,7 +570,7 @@ TEST_F(VibroTest, ReadWithoutModesSaysSoAndKeepsPaletteAndMenu) {
         {"missing file", ExamplePath("no-such-file.out"), 2, "No such file or directory"},
         {"a folder", ExamplePath(""), 2, "Is a directory"},
         {"input type XYZ", ExamplePath("water-freq.out"), 0,
-         "Normal modes are read from Gaussian output only"},
+         "XYZ and PDB files hold no normal modes"},
         {"output without frequencies", ExamplePath("formaldehyde-opt.out"), 2,
          "No frequency section that fits the 3 atoms shown"},
     };
@@ -750,6 +751,37 @@ TEST_F(VibroTest, DialogPreselectsTheCurrentModeAndOkAloneStoresTheChoice) {
             EXPECT_NE(PanePixel(), 0xFF000000u) << c.what;
         else
             EXPECT_EQ(PanePixel(), 0xFF000000u) << c.what;
+    }
+}
+
+TEST_F(VibroTest, ImaginaryModesAreListedWithAnI) {
+    struct Case {
+        const char* frequencyText;
+        float frequency;
+        const char* line;
+    };
+    const Case cases[] = {
+        {" -488.7536", -488.7536f, "        A2 488.7536i"},
+        {"-1234.5678", -1234.5678f, "        A21234.5678i"},
+        {"   -43.87", -43.87f, "        A2    43.87i"},
+        {"  488.7536", 488.7536f, "        A2  488.7536"},
+    };
+    for (const Case& c : cases) {
+        LoadSixModes();
+        Vibro.ModeName[1] = ModeLine("A2", c.frequencyText);
+        Vibro.Frequency[1] = c.frequency;
+        std::string listed;
+        {
+            ScopedModalDialogHook modal([&](TDialog& dialog) {
+                auto* d = dynamic_cast<MVibroDialog*>(&dialog);
+                ASSERT_NE(d, nullptr);
+                listed = d->ModeList->GetString(1);
+                EXPECT_EQ(d->ModeList->GetString(0), LineText(Vibro.ModeName[0]));
+                ClickControl(dialog, IDCANCEL);
+            });
+            Command(CM_SELECTVIBRATION);
+        }
+        EXPECT_EQ(listed, c.line) << c.frequencyText;
     }
 }
 

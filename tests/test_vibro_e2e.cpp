@@ -12,12 +12,14 @@
 
 #include "app/kelvane.h"
 #include "app/tools.h"
+#include "app/vibrodia.h"
 #include "model/molecule.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "platform/testhooks.h"
 #include "platform/window.h"
 #include "readers/readvibr.h"
+#include "readers/results.h"
 
 namespace {
 
@@ -127,6 +129,67 @@ TEST(VibroEndToEnd, WaterFromTheExamplesVibratesWhileTheFourthButtonIsHeld) {
     }
     delete window;
     ProcessPendingMessages();
+    MainMolecule.release();
+    Vibro.release();
+    MoleculeLoaded = 0;
+}
+
+// Every other program's frequency job opens with its type from its content, and Vibration,
+// Read lists its modes: an imaginary one with "i".
+TEST(VibroEndToEnd, OtherProgramsFrequencyJobsOpenAndReadTheirModes) {
+    struct Case {
+        const char* file;
+        int type;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {"orca6_water_freq.out", InputOrcaOutput, "      1-A1   1601.20"},
+        {"orca5_water_ts.out", InputOrcaOutput, "            1601.20i"},
+        {"orca_water.hess", InputOrcaHessian, "             1601.20"},
+        {"g16_water.fchk", InputGaussianFchk, "           1601.2000"},
+        {"water.molden", InputMolden, "           1601.2000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        MainMolecule.release();
+        Vibro.release();
+        auto* window = new WatchedWindow;
+        ASSERT_TRUE(window->Create());
+        ProcessPendingMessages();
+        const HWND main = window->HWindow;
+        window->FileParams.Type = InputXYZ;
+        MessageBoxRecorder boxes;
+        {
+            ScopedFileDialogHook files(
+                [&](const std::string&, const std::string&, std::string& chosen) {
+                    chosen = std::string(KELVANE_TEST_DATA) + "/" + c.file;
+                    return true;
+                });
+            PostMessage(main, WM_COMMAND, CM_FILEOPEN, 0);
+            ProcessPendingMessages();
+        }
+        ASSERT_EQ(MainMolecule.nAtoms, 3);
+        EXPECT_EQ(window->FileParams.Type, c.type);
+        std::vector<std::string> lines;
+        {
+            ScopedModalDialogHook modal([&](TDialog& dialog) {
+                auto* d = dynamic_cast<MVibroDialog*>(&dialog);
+                ASSERT_NE(d, nullptr);
+                for (int i = 0; i < d->ModeList->GetCount(); ++i)
+                    lines.push_back(d->ModeList->GetString(i));
+                ClickControl(dialog, IDOK);
+            });
+            PostMessage(main, WM_COMMAND, CM_READVIBRATION, 0);
+            ProcessPendingMessages();
+        }
+        EXPECT_TRUE(boxes.calls.empty()) << (boxes.calls.empty() ? "" : boxes.calls[0].text);
+        EXPECT_EQ(Vibro.nModes, 3);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], c.firstLine);
+        EXPECT_EQ(window->Tools->ButtonCount, 4);
+        delete window;
+        ProcessPendingMessages();
+    }
     MainMolecule.release();
     Vibro.release();
     MoleculeLoaded = 0;

@@ -3,14 +3,16 @@
 target_sources(kelvane_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/kelvane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kelvane.h
+  ${CMAKE_CURRENT_LIST_DIR}/convert_cli.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert_cli.h
   ${CMAKE_CURRENT_LIST_DIR}/tools.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tools.h)
 # The About box shows the project's version.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/kelvane.cpp TARGET_DIRECTORY kelvane_app PROPERTIES
   COMPILE_DEFINITIONS KELVANE_VERSION="${PROJECT_VERSION}")
 
-# The program: main() of the platform layer plus everything else.
-add_executable(kelvane ${PROJECT_SOURCE_DIR}/src/platform/main.cpp)
+# The program: its command line (main) over everything else.
+add_executable(kelvane ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(kelvane PRIVATE kelvane_app)
 target_compile_definitions(kelvane PRIVATE KELVANE_VERSION="${PROJECT_VERSION}")
 set_target_properties(kelvane PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})

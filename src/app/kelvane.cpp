@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/statefile.h"
 #include "readers/filetype.h"
 #include "readers/readxyz.h"
+#include "base/text.h"
 #include "scene/convert.h"
 #include "scene/windata.h"
 #include "settings/util.h"
@@ -44,19 +46,38 @@ constexpr double kStepPi = 3.1415;
 
 // Wildcard patterns of File Open by input type: the buffer's text while the
 // dialog runs.
-const char* const kFilePatterns[InputTypeCount] = {"*.xyz", "*.en*", "*.out"};
+const char* const kFilePatterns[InputTypeCount] = {"*.xyz",  "*.en*",  "*.out",   "*.out",
+                                                   "*.hess", "*.fchk", "*.molden"};
 // The usual names of each input type, which the dialog's type list offers;
 // each holds the type's pattern above.
-const char* const kTypePatterns[InputTypeCount] = {"*.xyz", "*.pdb *.ent *.en*", "*.out *.log"};
+const char* const kTypePatterns[InputTypeCount] = {"*.xyz",
+                                                   "*.pdb *.ent *.en*",
+                                                   "*.out *.log",
+                                                   "*.out",
+                                                   "*.hess",
+                                                   "*.fchk *.fch",
+                                                   "*.molden *.mold *.molden_normal_modes *.mol"};
+
+bool PatternListed(const std::string& patterns, std::string_view pattern) {
+    for (const std::string_view listed : text::words(patterns))
+        if (listed == pattern)
+            return true;
+    return false;
+}
 
 // The dialog's type list: every input type's names together (chosen at
 // start), then each type alone.
 std::vector<TFileDialog::FileType> MoleculeFileTypes() {
     std::vector<TFileDialog::FileType> types(1, {"All molecule files", std::string()});
+    std::string all;
     for (int type = 0; type < InputTypeCount; ++type) {
         types.push_back({FileTypeNames[type], kTypePatterns[type]});
-        types.front().patterns += (type == 0 ? "" : " ") + types.back().patterns;
+        // Each pattern once among all the types' (ORCA's output is named .out too).
+        for (const std::string_view pattern : text::words(kTypePatterns[type]))
+            if (!PatternListed(all, pattern))
+                all += (all.empty() ? "" : " ") + std::string(pattern);
     }
+    types.front().patterns = all;
     return types;
 }
 

@@ -35,13 +35,13 @@ int AtomCount(const TMolecule& molecule) {
 // The amplitude of mode k in angstrom. Mode 1 is the classical amplitude at
 // the temperature, mode 2 the one of the quantum number; with the force
 // constant in mDyne/A, 100 F is N/m, and 100 * 2 pi c nu is the angular
-// frequency of nu in cm**-1. A force constant of 0 or below, or a negative
-// (imaginary) frequency, has no such amplitude: the plain Amplitude is used,
-// as it is for any other Mode.
+// frequency of nu in cm**-1. A force constant of 0 or below, or a frequency
+// of 0 or a negative (imaginary) one, has no such amplitude: the plain
+// Amplitude is used, as it is for any other Mode.
 float ModeAmplitude(const MVibroStyle& style, float force, float frequency) {
     if (style.Mode != 1 && style.Mode != 2)
         return style.Amplitude;
-    if (!(force > 0.0f))
+    if (!(force > 0.0f) || !(frequency > 0.0f))
         return style.Amplitude;
     long double radicand;
     if (style.Mode == 1)

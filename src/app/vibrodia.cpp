@@ -14,7 +14,26 @@
 // topic whatever the number.
 namespace {
 constexpr DWORD kHelpNumber = 501;
+constexpr std::size_t kFieldWidth = 10;
+
+// The list line of mode k: its name record, with an imaginary mode's frequency (read as a
+// negative number) shown as its size followed by "i", right-aligned in the same ten characters.
+std::string ListLine(const TVibration& v, std::size_t k) {
+    const std::array<char, 21>& name = v.ModeName[k];
+    std::string line(name.data(), strnlen(name.data(), name.size()));
+    if (k >= v.Frequency.size() || !(v.Frequency[k] < 0.0f) || line.size() <= kFieldWidth)
+        return line;
+    std::string frequency = line.substr(kFieldWidth);
+    const std::size_t start = frequency.find_first_not_of(" -");
+    frequency = start == std::string::npos ? std::string() : frequency.substr(start);
+    while (!frequency.empty() && frequency.back() == ' ')
+        frequency.pop_back();
+    frequency += 'i';
+    if (frequency.size() < kFieldWidth)
+        frequency.insert(0, kFieldWidth - frequency.size(), ' ');
+    return line.substr(0, kFieldWidth) + frequency;
 }
+} // namespace
 
 MVibroDialog::MVibroDialog(TWindowsObject* parent, const char* templateName, TVibration& modes)
     : TDialog(parent, templateName), Vibration(&modes), ModeList(new TListBox(this, ID_MODELIST)) {
@@ -28,10 +47,8 @@ void MVibroDialog::SetupWindow() {
     // Only modes with a name line are listed, so line i is always mode i.
     const int lines =
         std::min<int>(Vibration->nModes, static_cast<int>(Vibration->ModeName.size()));
-    for (int i = 0; i < lines; ++i) {
-        const std::array<char, 21>& name = Vibration->ModeName[static_cast<size_t>(i)];
-        ModeList->AddString(std::string(name.data(), strnlen(name.data(), name.size())).c_str());
-    }
+    for (int i = 0; i < lines; ++i)
+        ModeList->AddString(ListLine(*Vibration, static_cast<std::size_t>(i)).c_str());
     if (ModeList->SetSelIndex(Vibration->CurrentMode) == LB_ERR)
         ModeList->SetSelIndex(0);
     if (ModeList->GetCount() <= 0)

@@ -22,6 +22,9 @@ public:
     static float BondFudge;
     static const float DefaultCovalentRadius[TableSize];
     static const float DefaultVanDerWaalsRadius[TableSize];
+    // Isotope-averaged atomic masses (amu): the standard atomic weights, and for an element
+    // without stable isotopes the mass number of its longest-lived one; entry 0 is 0.
+    static const float AtomicMass[TableSize];
 
     // Copies the built-in radii of elements 1 to 103; entry 0 and BondFudge are left as they are.
     ChemistryInfo();
@@ -41,6 +44,9 @@ public:
     static const char* SymbolOf(int element) { return Symbol[HasEntry(element) ? element : 0]; }
     static float CovalentRadiusOf(int element) {
         return HasEntry(element) ? CovalentRadius[element] : 0.0f;
+    }
+    static float AtomicMassOf(int element) {
+        return HasEntry(element) ? AtomicMass[element] : 0.0f;
     }
     static float VanDerWaalsRadiusOf(int element) {
         return HasEntry(element) ? VanDerWaalsRadius[element] : 0.0f;

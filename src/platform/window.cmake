@@ -10,6 +10,7 @@ target_sources(kelvane_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/resource.h
   ${CMAKE_CURRENT_LIST_DIR}/resource_seams.h
   ${CMAKE_CURRENT_LIST_DIR}/application.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window.h
   ${CMAKE_CURRENT_LIST_DIR}/window_elements.cpp

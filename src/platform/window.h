@@ -323,8 +323,19 @@ public:
 
 constexpr int EM_INVALIDMAINWINDOW = -3;
 
-// The program's entry point, called by main() once Qt is running.
+// The program's entry point (defined by the program), which StartWindows runs
+// once Qt is running.
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, char* cmdLine, int cmdShow);
+using WinMainFunction = int (*)(HINSTANCE, HINSTANCE, char*, int);
+
+// Where the options of a command line end: the index of its first "--", else
+// argc. Nothing after "--" is an option, for the program or for Qt.
+int OptionsEnd(int argc, char** argv);
+// Starts Qt with the words before "--" (Qt takes its own options, such as
+// -display or -reverse, out of them) and runs winMain with the file the other
+// words name, their bytes kept (a name need not be UTF-8); 2 and a message on
+// standard error for an unknown option or more than one file.
+int StartWindows(int argc, char** argv, WinMainFunction winMain);
 
 // --------------------------------------------------- window operations
 

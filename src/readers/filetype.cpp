@@ -21,6 +21,48 @@ const char* const kGaussianMarks[] = {
     "Input orientation:",
 };
 
+// The banner of an ORCA output (every version since 2.x), anywhere in a line.
+const char* const kOrcaMarks[] = {
+    "* O   R   C   A *",
+};
+
+// The first tag of a format: its first line that is not blank starts with it (blanks before it
+// allowed), compared without regard to case.
+struct FirstTag {
+    std::string_view Tag;
+    int Type;
+};
+const FirstTag kFirstTags[] = {
+    {"$orca_hessian_file", InputOrcaHessian},
+    {"[Molden Format]", InputMolden},
+};
+
+// A formatted checkpoint has no banner: its third line (after the title and the job line) is
+// the first section header, "Number of atoms" with the type I in column 44.
+constexpr int kFchkHeaderLine = 3;
+constexpr std::string_view kFchkAtomCount = "Number of atoms";
+constexpr std::size_t kFchkTypeColumn = 43;
+
+bool hasOrcaMark(const char* line) {
+    for (const char* mark : kOrcaMarks)
+        if (std::strstr(line, mark))
+            return true;
+    return false;
+}
+
+int firstTagType(std::string_view line) {
+    const std::string_view t = text::trim(line);
+    for (const FirstTag& tag : kFirstTags)
+        if (t.size() >= tag.Tag.size() && text::equalNoCase(t.substr(0, tag.Tag.size()), tag.Tag))
+            return tag.Type;
+    return kNoInputType;
+}
+
+bool isFchkHeader(std::string_view line) {
+    return line.size() > kFchkTypeColumn &&
+           line.substr(0, kFchkAtomCount.size()) == kFchkAtomCount && line[kFchkTypeColumn] == 'I';
+}
+
 // Record names (columns 1-6) that only a PDB file starts lines with, padded with blanks to six
 // characters as the format writes them.
 const char* const kPdbRecords[] = {
@@ -60,8 +102,18 @@ int InputTypeOf(std::istream& in) {
     LineReader lines(in, kLineBuffer);
     bool pdb = false;
     bool xyz = false;
+    bool tagged = false; // the first line that is not blank has been looked at
     for (int i = 0; i < kTypeLines; ++i) {
         const char* line = lines.next();
+        if (!tagged && !text::trim(lines.view()).empty()) {
+            tagged = true;
+            if (const int type = firstTagType(lines.view()); type != kNoInputType)
+                return type;
+        }
+        if (i + 1 == kFchkHeaderLine && isFchkHeader(lines.view()))
+            return InputGaussianFchk;
+        if (hasOrcaMark(line))
+            return InputOrcaOutput;
         if (hasGaussianMark(line))
             return InputGaussianOutput;
         pdb = pdb || startsWithRecord(line, lines.length());

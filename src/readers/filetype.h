@@ -4,6 +4,11 @@
 
 // The input type a structure file shows in its first lines, for every file the program opens
 // (from the file dialog, the command line or dropped on the window):
+// - InputMolden, InputOrcaHessian: a first line that is not blank starting with the format's
+//   first tag ("[Molden Format]", "$orca_hessian_file"; the case does not count);
+// - InputGaussianFchk: a formatted checkpoint, whose third line is the header "Number of atoms"
+//   with the type I in column 44;
+// - InputOrcaOutput: the output of an ORCA run, known by its banner ("* O   R   C   A *");
 // - InputGaussianOutput: the output of a Gaussian run, known by its banner ("Entering Gaussian
 //   System", "Gaussian, Inc.") or by a geometry title ("Standard orientation:", "Input
 //   orientation:");

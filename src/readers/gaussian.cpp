@@ -13,6 +13,7 @@
 #include "base/saturate.h"
 #include "base/text.h"
 #include "readers/lines.h"
+#include "readers/modes.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
 
@@ -79,13 +80,14 @@ constexpr int kModesPerBlock = 5;
 constexpr std::string_view kFrequencyLabel = "Frequencies";
 constexpr std::string_view kForceLabel = "Frc consts";
 constexpr std::string_view kForceLabelLong = "Force constants";
-constexpr std::string_view kMassLabel = "Red. masses";
-constexpr std::string_view kMassLabelLong = "Reduced masses";
-// xtb prints every force constant as 0: they come from the frequency and the reduced mass,
-// k = (2 pi c nu)^2 mu, in mDyne/A for nu in cm**-1 and mu in amu (as Gaussian computes them).
-constexpr double kSpeedOfLight = 2.99792458e10;       // cm/s
-constexpr double kAtomicMassUnit = 1.66053906660e-27; // kg
-constexpr double kNewtonPerMetrePerMdyneA = 100.0;
+// Optional lines, in the three-column and the five-column (freq=hpmodes) wording.
+constexpr std::string_view kReducedMassLabels[] = {"Red. masses", "Reduced masses"};
+constexpr std::string_view kIRLabels[] = {"IR Inten", "IR Intensities"};
+constexpr std::string_view kRamanLabels[] = {"Raman Activ", "Raman Activities"};
+
+bool isOneOf(std::string_view label, const std::string_view (&names)[2]) {
+    return label == names[0] || label == names[1];
+}
 constexpr std::string_view kFiveColumnHeader = "Coord Atom Element:";
 constexpr std::string_view kThreeColumnHeader[] = {"Atom", "AN"};
 constexpr char kOverflowField = '*';
@@ -526,10 +528,17 @@ bool readDocumentedLabelled(LineReader& lines, TVibration& v, int first, int las
                 lines.keep(); // the first coordinate line
             return true;
         }
-        if (isForceLabel(labelled.Label) && lines.length() >= kForceColumn - 1) {
+        std::vector<float>* table = isForceLabel(labelled.Label)                  ? &v.ForceConstant
+                                    : isOneOf(labelled.Label, kReducedMassLabels) ? &v.ReducedMass
+                                    : isOneOf(labelled.Label, kIRLabels)          ? &v.IRIntensity
+                                    : isOneOf(labelled.Label, kRamanLabels)       ? &v.RamanActivity
+                                                                                  : nullptr;
+        if (table && lines.length() >= kForceColumn - 1) {
+            // The optional tables take a value per mode once one block prints their line.
+            table->resize(v.Frequency.size());
             text::Scanner s(lines.view().substr(kForceColumn - 1));
             for (int k = first; k < last; ++k)
-                readField(s, v.ForceConstant[static_cast<std::size_t>(k)]);
+                readField(s, (*table)[static_cast<std::size_t>(k)]);
         }
     }
     return false;
@@ -600,6 +609,9 @@ int readDocumentedBlocks(LineReader& lines, TVibration& v, int n, int nModes) {
         v.ModeName.resize(listed);
         v.Frequency.resize(listed);
         v.ForceConstant.resize(listed);
+        for (std::vector<float>* table : {&v.ReducedMass, &v.IRIntensity, &v.RamanActivity})
+            if (!table->empty())
+                table->resize(listed);
         if (!readDocumentedBlock(lines, v, n, first, last + (extra ? 1 : 0)))
             return first >= nModes ? nModes : -1;
         if (extra)
@@ -638,6 +650,9 @@ int readDocumentedModes(TVibration& v, const TMolecule& molecule, std::istream& 
         v.ModeName.resize(modes);
         v.Frequency.resize(modes);
         v.ForceConstant.resize(modes);
+        for (std::vector<float>* table : {&v.ReducedMass, &v.IRIntensity, &v.RamanActivity})
+            if (!table->empty())
+                table->resize(modes);
         v.Displacement.resize(modes * static_cast<std::size_t>(n));
         v.nModes = static_cast<int16_t>(read);
     } catch (const std::bad_alloc&) {
@@ -712,26 +727,21 @@ struct BlockValues {
     std::vector<std::string> FrequencyText;
     std::vector<float> Frequency;
     std::vector<float> Force;
-    std::vector<float> Mass;
+    // Each with its flag: whether the block printed the line.
+    std::vector<float> ReducedMass, IR, Raman;
+    bool HasReducedMass = false, HasIR = false, HasRaman = false;
     Form Shape = Form::Unknown;
 };
 
-bool isMassLabel(std::string_view label) {
-    return label == kMassLabel || label == kMassLabelLong;
-}
-
-// The force constant of a mode from its frequency and reduced mass; an imaginary mode's too.
-float derivedForceConstant(float frequency, float reducedMass) {
-    const double omega = 2.0 * 3.14159265358979323846 * kSpeedOfLight * frequency;
-    return static_cast<float>(omega * omega * reducedMass * kAtomicMassUnit /
-                              kNewtonPerMetrePerMdyneA);
-}
 
 // The labelled lines of a block up to its coordinate header, which decides the block's form.
 bool readLabelledLines(LineReader& lines, std::size_t m, BlockValues& block) {
     Labelled labelled;
     block.Force.assign(m, 0.0f);
-    block.Mass.assign(m, 0.0f);
+    block.ReducedMass.assign(m, 0.0f);
+    block.IR.assign(m, 0.0f);
+    block.Raman.assign(m, 0.0f);
+    block.HasReducedMass = block.HasIR = block.HasRaman = false;
     bool frequencies = false;
     for (int count = 0; count <= kMaxLabelledLines; ++count) {
         if (!nextLine(lines))
@@ -754,11 +764,31 @@ bool readLabelledLines(LineReader& lines, std::size_t m, BlockValues& block) {
         } else if (isForceLabel(labelled.Label)) {
             if (labelled.Values.size() != m || !values(labelled.Values, 0, m, block.Force))
                 return false;
-        } else if (isMassLabel(labelled.Label) && labelled.Values.size() == m) {
-            values(labelled.Values, 0, m, block.Mass); // masses that do not read stay 0
+        } else {
+            // Intensities and reduced masses: a line that does not read leaves them out.
+            const std::pair<const std::string_view(*)[2], std::pair<std::vector<float>*, bool*>>
+                optional[] = {
+                    {&kReducedMassLabels, {&block.ReducedMass, &block.HasReducedMass}},
+                    {&kIRLabels, {&block.IR, &block.HasIR}},
+                    {&kRamanLabels, {&block.Raman, &block.HasRaman}},
+                };
+            for (const auto& [names, target] : optional)
+                if (isOneOf(labelled.Label, *names))
+                    *target.second =
+                        labelled.Values.size() == m && values(labelled.Values, 0, m, *target.first);
         }
     }
     return false;
+}
+
+// Appends a block's optional values to the mode's table, which holds a value per mode read so
+// far while every block printed the line, and none once one did not.
+void appendOptional(std::vector<float>& table, const std::vector<float>& block, bool printed,
+                    long total) {
+    if (printed && table.size() == static_cast<std::size_t>(total))
+        table.insert(table.end(), block.begin(), block.end());
+    else
+        table.clear();
 }
 
 // The coordinate rows of a block: every atom in every mode of the block, into the
@@ -802,15 +832,18 @@ bool readCoordinateRows(LineReader& lines, Form shape, int n, std::size_t m, lon
     return true;
 }
 
-// A section whose force constants are all 0 (xtb's) takes them from the frequencies and the
-// reduced masses; a Gaussian section always prints some, and keeps them as printed.
-void deriveMissingForces(TVibration& v, const std::vector<float>& masses) {
+// A section whose force constants are all 0 (xtb prints them so) takes them from the
+// frequencies and the reduced masses, k = (2 pi c nu)^2 mu, as Gaussian computes them; a Gaussian
+// section always prints some, and keeps them as printed.
+void deriveMissingForces(TVibration& v) {
+    if (v.ReducedMass.size() != v.ForceConstant.size())
+        return;
     for (float force : v.ForceConstant)
         if (force != 0.0f)
             return;
     for (std::size_t k = 0; k < v.ForceConstant.size(); ++k)
-        if (masses[k] > 0.0f)
-            v.ForceConstant[k] = derivedForceConstant(v.Frequency[k], masses[k]);
+        if (v.ReducedMass[k] > 0.0f)
+            v.ForceConstant[k] = ForceConstantOf(v.Frequency[k], v.ReducedMass[k]);
 }
 
 // Reads the blocks of one section, from its first mode numbers line, into v.
@@ -819,7 +852,6 @@ int readSection(LineReader& lines, int n, TVibration& v, Form& shape) {
     long total = 0;
     shape = Form::Unknown;
     BlockValues block;
-    std::vector<float> masses;
     for (;;) {
         // Mode numbers: the block's modes, continuing the count. Any other line ends the
         // section.
@@ -856,13 +888,15 @@ int readSection(LineReader& lines, int n, TVibration& v, Form& shape) {
             v.ModeName.push_back(name);
             v.Frequency.push_back(block.Frequency[k]);
             v.ForceConstant.push_back(block.Force[k]);
-            masses.push_back(block.Mass[k]);
         }
+        appendOptional(v.ReducedMass, block.ReducedMass, block.HasReducedMass, total);
+        appendOptional(v.IRIntensity, block.IR, block.HasIR, total);
+        appendOptional(v.RamanActivity, block.Raman, block.HasRaman, total);
         total += static_cast<long>(m);
     }
     if (total == 0)
         return ReadBadFormat;
-    deriveMissingForces(v, masses);
+    deriveMissingForces(v);
     v.nModes = static_cast<int16_t>(total);
     return ReadSuccess;
 }

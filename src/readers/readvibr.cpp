@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "readers/formats.h"
 #include "readers/lines.h"
 
 TVibration Vibro;
@@ -17,6 +18,10 @@ void TVibration::release() {
     ForceConstant.shrink_to_fit();
     Frequency.clear();
     Frequency.shrink_to_fit();
+    for (std::vector<float>* table : {&ReducedMass, &IRIntensity, &RamanActivity}) {
+        table->clear();
+        table->shrink_to_fit();
+    }
     nModes = 0;
     CurrentMode = 0;
 }
@@ -36,10 +41,12 @@ int ReadFrequencies(int type, TVibration& vibration, const TMolecule& molecule,
     std::ifstream in;
     if (!openRegularFile(fileName, in, &report.Reason))
         return ReadCannotOpen;
-    if (type != InputGaussianOutput)
-        return report.fail(ReadBadFormat, "Normal modes are read from Gaussian output only");
+    if (type != InputGaussianOutput && !IsFormatType(type))
+        return report.fail(ReadBadFormat, "XYZ and PDB files hold no normal modes");
     if (const long line = firstNulLine(in))
         return report.fail(ReadBadFormat, "The file is not text: it holds NUL bytes", line);
+    if (type != InputGaussianOutput)
+        return ReadFormatModes(type, vibration, molecule, in, report);
     const int code = ReadGaussianVibro(vibration, molecule, in);
     if (code == ReadNoMemory)
         return report.fail(code, "Not enough memory");

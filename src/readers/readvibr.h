@@ -1,6 +1,7 @@
 #pragma once
 
-// Normal modes of the molecule on show, read from the frequency section of a Gaussian output.
+// Normal modes of the molecule on show, read from the frequency section of a program's output
+// (Gaussian, ORCA), an ORCA Hessian file, a Gaussian formatted checkpoint or a Molden file.
 
 #include <array>
 #include <cstdint>
@@ -20,18 +21,22 @@ struct TVibration {
     std::vector<std::array<char, 21>> ModeName;
     std::vector<float> ForceConstant; // mDyne/A
     std::vector<float> Frequency;     // cm**-1; an imaginary mode has a negative one
+    // Per mode where the file prints them, empty otherwise.
+    std::vector<float> ReducedMass;   // amu
+    std::vector<float> IRIntensity;   // km/mol
+    std::vector<float> RamanActivity; // A**4/amu
     int16_t nModes = 0;
     int16_t CurrentMode = 0; // always 0 to nModes - 1, or 0 without modes
 
-    // Empties the four tables and sets nModes to 0; CurrentMode becomes 0.
+    // Empties the tables and sets nModes to 0; CurrentMode becomes 0.
     void release();
 };
 
 extern TVibration Vibro;
 
-// Opens the file and, for input type 2 (GaussianOutput), reads its modes. Result codes as for
-// the structure readers: 0 read, 1 out of memory, 2 the file cannot be opened, 4 another input
-// type or no usable frequency section.
+// Opens the file and reads its modes with the mode reader of the input type (every type but
+// XYZ and PDB has one). Result codes as for the structure readers: 0 read, 1 out of memory,
+// 2 the file cannot be opened, 4 a type without modes or no usable frequency section.
 int ReadFrequencies(int type, TVibration& vibration, const TMolecule& molecule,
                     const char* fileName);
 // The same, with the reason of a failure in report.

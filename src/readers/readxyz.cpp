@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "model/chemistr.h"
 #include "model/molecule.h"
+#include "readers/formats.h"
 #include "readers/lines.h"
 
 namespace {
@@ -460,8 +461,10 @@ int readOpenFile(int type, TMolecule& molecule, std::istream& in, ReadReport& re
         return ReadXYZ(molecule, in, report);
     case InputPDB:
         return ReadPDB(molecule, in, report);
-    default:
+    case InputGaussianOutput:
         return ReadGaussianOutput(molecule, in, report);
+    default:
+        return ReadFormat(type, molecule, in, report);
     }
 }
 

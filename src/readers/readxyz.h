@@ -42,6 +42,7 @@ int ReadGaussianOutput(TMolecule& molecule, std::istream& in, ReadReport& report
 // succeeds; any failure leaves them as they were. A file that cannot be opened gives 2 (the
 // report holds the system's reason), another type gives 4, and so does a file that is not text
 // (NUL bytes among its first kTextProbe bytes).
+// The other programs' types (readers/formats.h) are read by their readers too.
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName);
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName, ReadReport& report);
 

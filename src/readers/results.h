@@ -37,7 +37,12 @@ struct ReadReport {
 constexpr int InputXYZ = 0;
 constexpr int InputPDB = 1;
 constexpr int InputGaussianOutput = 2;
-constexpr int InputTypeCount = 3;
+// Other programs' outputs and formats, after the three above.
+constexpr int InputOrcaOutput = 3;
+constexpr int InputOrcaHessian = 4;
+constexpr int InputGaussianFchk = 5;
+constexpr int InputMolden = 6;
+constexpr int InputTypeCount = 7;
 
 constexpr bool IsInputType(int type) {
     return type >= 0 && type < InputTypeCount;

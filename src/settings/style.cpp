@@ -13,7 +13,8 @@
 #include "settings/util.h"
 
 const char* const PlotFlagKeys[4] = {"ShowAtoms", "ShowHydrogens", "ShowBonds", "LabelAtoms"};
-const char* const FileTypeNames[InputTypeCount] = {"XYZ", "PDB", "GaussianOutput"};
+const char* const FileTypeNames[InputTypeCount] = {
+    "XYZ", "PDB", "GaussianOutput", "ORCAOutput", "ORCAHessian", "GaussianFchk", "Molden"};
 
 std::int16_t RadiusChanged[104] = {};
 

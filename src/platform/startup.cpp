@@ -1,5 +1,5 @@
-// The program's entry: answers --help and --version, starts Qt and hands over
-// to WinMain with the file to open (if any) as the command line.
+// Starting the windows: Qt from the command line's words before "--", then
+// the program's WinMain with the file to open.
 
 #include <QApplication>
 
@@ -10,43 +10,20 @@
 
 #include "platform/window.h"
 
-// KELVANE_VERSION comes from the build (the project's version).
-
 // The one module of the program; its handle is passed to WinMain.
 struct InstanceHandle {
     int unused = 0;
 };
 
-namespace {
-
-const char kUsage[] = "Usage: kelvane [FILE]\n"
-                      "Shows the molecule of an XYZ, PDB or Gaussian output FILE as a\n"
-                      "ball-and-stick picture; the file's content tells its type.\n"
-                      "\n"
-                      "  --help     show this help and exit\n"
-                      "  --version  show the version and exit\n";
-
-} // namespace
-
-int main(int argc, char** argv) {
-    // Nothing after "--" is an option, for us or for Qt.
-    int end = argc;
+int OptionsEnd(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--") == 0) {
-            end = i;
-            break;
-        }
-    // Answered before Qt starts, so that they work without a display.
-    for (int i = 1; i < end; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("kelvane %s\n", KELVANE_VERSION);
-            return 0;
-        }
-    }
+        if (std::strcmp(argv[i], "--") == 0)
+            return i;
+    return argc;
+}
+
+int StartWindows(int argc, char** argv, WinMainFunction winMain) {
+    const int end = OptionsEnd(argc, argv);
     // Qt sees only the words before "--" and takes its own options
     // (-display, -reverse, ...) out of them.
     int qtCount = end;
@@ -73,5 +50,5 @@ int main(int argc, char** argv) {
     }
     std::string file = files.empty() ? std::string() : files.front();
     static InstanceHandle instance;
-    return WinMain(&instance, nullptr, file.data(), SW_SHOWNORMAL);
+    return winMain(&instance, nullptr, file.data(), SW_SHOWNORMAL);
 }

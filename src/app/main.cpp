@@ -1,0 +1,77 @@
+// The program's entry: answers --help and --version and runs --convert with no
+// display; anything else starts the windows (platform/startup.cpp) with the
+// file to open, if any.
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+#include "app/convert_cli.h"
+#include "platform/window.h"
+
+// KELVANE_VERSION comes from the build (the project's version).
+
+namespace {
+
+const char kUsage[] =
+    "Usage: kelvane [FILE]\n"
+    "       kelvane --convert IN OUT\n"
+    "Shows the molecule of FILE as a ball-and-stick picture: an XYZ or PDB file,\n"
+    "a Gaussian or ORCA output, an ORCA .hess file, a Gaussian formatted\n"
+    "checkpoint or a Molden file; the file's content tells its type.\n"
+    "\n"
+    "  --convert IN OUT  read IN (its geometry and its normal modes) and write\n"
+    "                    OUT, named .xyz (the geometry) or .molden (geometry\n"
+    "                    and modes), with no window; OUT is replaced whole.\n"
+    "                    Exits 0, or 1 with the reason on standard error\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n";
+
+const char kConvert[] = "--convert";
+
+// The words other than the option at `option` and the "--" at `end`; 2 and a
+// message for an option among them.
+int commandWords(int argc, char** argv, int option, int end, std::vector<const char*>& words) {
+    for (int j = 1; j < argc; ++j) {
+        if (j == option || j == end)
+            continue;
+        if (j < end && argv[j][0] == '-' && argv[j][1] != '\0') {
+            std::fprintf(stderr, "kelvane: unknown option '%s'\nTry 'kelvane --help'.\n", argv[j]);
+            return 2;
+        }
+        words.push_back(argv[j]);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int end = OptionsEnd(argc, argv);
+    // Answered before Qt starts, so that they work without a display.
+    for (int i = 1; i < end; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("kelvane %s\n", KELVANE_VERSION);
+            return 0;
+        }
+    }
+    // A conversion needs no display either: IN and OUT are its two other words.
+    for (int i = 1; i < end; ++i) {
+        if (std::strcmp(argv[i], kConvert) != 0)
+            continue;
+        std::vector<const char*> names;
+        if (commandWords(argc, argv, i, end, names) != 0)
+            return 2;
+        if (names.size() != 2) {
+            std::fputs("kelvane: --convert takes IN and OUT\nTry 'kelvane --help'.\n", stderr);
+            return 2;
+        }
+        return ConvertFile(names[0], names[1], std::cerr);
+    }
+    return StartWindows(argc, argv, WinMain);
+}
