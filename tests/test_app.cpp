@@ -438,26 +438,32 @@ TEST_F(AppTest, OpeningWaterShowsColouredAtomsOnWhite) {
     EXPECT_GT(CountPixels(pane, [&](QRgb c) { return (c & 0xFFFFFF) == oxygen; }), 100);
     EXPECT_GT(CountPixels(pane, [&](QRgb c) { return (c & 0xFFFFFF) == hydrogen; }), 50);
     EXPECT_GT(CountPixels(pane, [](QRgb c) { return (c & 0xFFFFFF) == 0x0000FF; }), 20);
-    // The picture is centred: oxygen above the pane's middle, hydrogens below.
+    // The picture is centred on the molecule's bounding sphere: the
+    // hydrogens, the farthest apart, on the pane's middle row, the oxygen
+    // above.
     const QPointF o = InkCentre(pane, [&](QRgb c) { return (c & 0xFFFFFF) == oxygen; });
-    const QPointF h = InkCentre(pane, [&](QRgb c) { return (c & 0xFFFFFF) == hydrogen; });
     EXPECT_NEAR(o.x(), pane.width() / 2.0, 1.0);
-    EXPECT_LT(o.y(), pane.height() / 2.0);
-    EXPECT_GT(h.y(), pane.height() / 2.0);
+    EXPECT_LT(o.y(), pane.height() / 2.0 - 50);
+    const int middle = pane.height() / 2;
+    const double across = 0.75695 * main->Plot[0]->Frame.Scale;
+    for (double x : {pane.width() / 2.0 - across, pane.width() / 2.0 + across})
+        EXPECT_EQ(pane.pixel(static_cast<int>(x), middle) & 0xFFFFFF, hydrogen) << x;
 
     // The state a successful open leaves.
     for (UINT command : {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY})
         EXPECT_EQ(State(command) & MF_GRAYED, 0u) << command;
     for (UINT command : {CM_SELECTVIBRATION, CM_VIBROOPTIONS})
         EXPECT_EQ(State(command) & MF_GRAYED, MF_GRAYED) << command;
-    // The first view frames the outer spheres too: the oxygen's is the largest.
-    const float c = static_cast<float>(
-        (MainMolecule.OutsideRadius() + ChemistryInfo::VanDerWaalsRadiusOf(8) * 0.2f) * 1.2);
+    // The first view frames the outer spheres too: the oxygen's is the
+    // largest. The bounding sphere has the H-H line for its diameter (the
+    // angle at the oxygen is obtuse): centre (0, 0, -0.4692), radius 0.75695.
+    const float c =
+        static_cast<float>((0.75695 + ChemistryInfo::VanDerWaalsRadiusOf(8) * 0.2f) * 1.2);
     const realArea& u = main->Plot[0]->Frame.UCS;
     EXPECT_FLOAT_EQ(u.left, -c);
-    EXPECT_FLOAT_EQ(u.top, c);
+    EXPECT_FLOAT_EQ(u.top, -0.4692f + c);
     EXPECT_FLOAT_EQ(u.right, c);
-    EXPECT_FLOAT_EQ(u.bottom, -c);
+    EXPECT_FLOAT_EQ(u.bottom, -0.4692f - c);
 
     if (const char* dir = std::getenv("KELVANE_SCREENSHOT_DIR"))
         Screen(Main()).save(QString::fromLocal8Bit(dir) + "/kelvane-water.png");
@@ -867,13 +873,15 @@ TEST_F(AppTest, AFileDroppedOnThePaneOpensWithTheTypeItsContentShows) {
     EXPECT_EQ(MainMolecule.nAtoms, 3);
 }
 
+// With "Orient on open" off.
 TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {
+    main->PlotStyle.OrientOnOpen = 0;
     const std::string big = WriteFile("r5.xyz", "2\nradius 5\nC 5 0 0\nC -3 0 0\n");
     Open(big);
-    // radius 5 plus a carbon sphere's, times 1.2
-    const float c = static_cast<float>((5.0 + ChemistryInfo::VanDerWaalsRadiusOf(6) * 0.2f) * 1.2);
+    // Centred on (1, 0, 0): radius 4 plus a carbon sphere's, times 1.2.
+    const float c = static_cast<float>((4.0 + ChemistryInfo::VanDerWaalsRadiusOf(6) * 0.2f) * 1.2);
     const realArea& u = main->Plot[0]->Frame.UCS;
-    EXPECT_FLOAT_EQ(u.left, -c);
+    EXPECT_FLOAT_EQ(u.left, 1.0f - c);
     EXPECT_FLOAT_EQ(u.top, c);
     Command(CM_ZOOMIN);
     Command(CM_STEREO);
@@ -883,9 +891,14 @@ TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {
     Mouse(WM_LBUTTONUP, 5, 5);
     const TMatrix turned = MainRotation;
     Open(big);
+    // Each pane's user area is centred on (1, 0, 0) as that pane sees it.
     for (int i = 0; i < 2; ++i) {
-        EXPECT_FLOAT_EQ(main->Plot[i]->Frame.UCS.right, c) << i;
-        EXPECT_FLOAT_EQ(main->Plot[i]->Frame.UCS.bottom, -c) << i;
+        const TPoint centre = Rotated(TPoint{1, 0, 0}, main->Plot[i]->Rotation);
+        const realArea& area = main->Plot[i]->Frame.UCS;
+        EXPECT_FLOAT_EQ(area.right - area.left, 2 * c) << i;
+        EXPECT_FLOAT_EQ(area.top - area.bottom, 2 * c) << i;
+        EXPECT_NEAR((area.left + area.right) / 2, centre.x, 1e-5) << i;
+        EXPECT_NEAR((area.top + area.bottom) / 2, centre.z, 1e-5) << i;
     }
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
@@ -1174,8 +1187,17 @@ TEST_F(AppTest, StereoShowsTwoPanesTurnedApartAndBackToOne) {
     RECT right = PlaceIn(main->Plot[1]->HWindow, Main());
     EXPECT_EQ(right.left, 384);
     EXPECT_EQ(right.right, 768);
-    EXPECT_EQ(main->Plot[1]->Frame.UCS.left, main->Plot[0]->Frame.UCS.left);
-    EXPECT_EQ(main->Plot[1]->Frame.UCS.top, main->Plot[0]->Frame.UCS.top);
+    // The new pane shows the same section: a user area as large, centred on
+    // the view's centre as that pane sees it.
+    for (const MPlot* pane : {main->Plot[0], main->Plot[1]}) {
+        const realArea& area = pane->Frame.UCS;
+        const realArea& first = main->Plot[0]->Frame.UCS;
+        EXPECT_FLOAT_EQ(area.right - area.left, first.right - first.left);
+        EXPECT_FLOAT_EQ(area.top - area.bottom, first.top - first.bottom);
+        const TPoint centre = Rotated(main->ViewCentre, pane->Rotation);
+        EXPECT_NEAR((area.left + area.right) / 2, centre.x, 1e-5);
+        EXPECT_NEAR((area.top + area.bottom) / 2, centre.z, 1e-5);
+    }
     EXPECT_EQ(main->Plot[1]->Frame.WCS.right, main->Plot[0]->Frame.WCS.right);
 
     // Left turned by the stereo angle about the vertical axis, right the
@@ -1223,6 +1245,12 @@ TEST_F(AppTest, StereoPairPlacesACentredAtomSymmetrically) {
         ResizeClient(Main(), c.width, c.height);
         Open(WriteFile("one.xyz", "1\none\nC 0 " + std::to_string(c.depth) + " 0\n"));
         main->PlotStyle.LabelAtoms = 0;
+        // The view's centre at the origin, the atom behind it, all in view.
+        const float r = static_cast<float>((std::abs(c.depth) + 0.37) * 1.2);
+        for (MPlot* pane : main->Plot)
+            pane->Frame.setUCS(-r, r, r, -r);
+        main->ViewCentre = TPoint();
+        main->SetAngles();
         main->RepaintWindow();
         ProcessPendingMessages();
         double offset[2] = {0, 0};
@@ -1348,6 +1376,10 @@ TEST_F(AppTest, SpheresFarOutsideThePaneStayOutOfViewWhenZoomedIn) {
                                    "H 0.000000 0.756950 -0.469200\n"
                                    "H 0.000000 -0.756950 -0.469200\n"));
     main->PlotStyle.LabelAtoms = 0;
+    // Edge on (the file's axes), centred on the oxygen.
+    MainRotation = TMatrix(1.0f);
+    main->ViewCentre = MainMolecule.Atoms[0];
+    main->SetAngles();
     for (int i = 0; i < 70; ++i)
         Command(CM_ZOOMIN);
     const QImage pane = Pane(0);
@@ -1367,7 +1399,12 @@ TEST_F(AppTest, CenterMovesTheAtomsNotTheView) {
     EXPECT_FLOAT_EQ(MainMolecule.Atoms[0].x, -1.0f);
     EXPECT_FLOAT_EQ(MainMolecule.Atoms[1].x, 1.0f);
     EXPECT_FLOAT_EQ(MainMolecule.Atoms[0].y, 0.0f);
-    EXPECT_EQ(main->Plot[0]->Frame.UCS.left, area.left);
+    // The view keeps its size; the origin, where the centre now is, is at
+    // the pane's centre.
+    EXPECT_FLOAT_EQ(main->Plot[0]->Frame.UCS.right - main->Plot[0]->Frame.UCS.left,
+                    area.right - area.left);
+    EXPECT_FLOAT_EQ(main->Plot[0]->Frame.UCS.left, -main->Plot[0]->Frame.UCS.right);
+    EXPECT_FLOAT_EQ(main->Plot[0]->Frame.UCS.top, area.top);
     EXPECT_EQ(MainMolecule.nBonds, bonds); // not searched again
     // the pair now sits in the middle of the pane
     const QImage pane = Pane(0);
@@ -2098,6 +2135,8 @@ TEST(Resources, MenuAndKeysHoldTheirTextsNumbersAndStatesInOrder) {
         {"&View", "Zoom &In\tCtrl+N", 531, MF_GRAYED},
         {"&View", "Zoom &Out\tCtrl+O", 532, MF_GRAYED},
         {"&View", "&Center\tCtrl+C", 533, MF_GRAYED},
+        {"&View", "&Fit\tHome", 534, MF_GRAYED},
+        {"&View", "O&rient", 535, MF_GRAYED},
         {"&Vibration", "&Read", 540, MF_GRAYED},
         {"&Vibration", "&Select", 541, MF_GRAYED},
         {"&Vibration", "&Option", 542, MF_GRAYED},
@@ -2140,6 +2179,7 @@ TEST(Resources, MenuAndKeysHoldTheirTextsNumbersAndStatesInOrder) {
                                 {14, 0, 531},
                                 {3, 0, 533},
                                 {VK_INSERT, FVIRTKEY | FCONTROL, 24321},
+                                {VK_HOME, FVIRTKEY, 534},
                                 {'1', FVIRTKEY | FALT, 24351},
                                 {'2', FVIRTKEY | FALT, 24352},
                                 {'3', FVIRTKEY | FALT, 24353},

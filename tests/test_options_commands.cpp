@@ -330,6 +330,7 @@ TEST_F(OptionCommandTest, SaveAfterAFirstStartWritesTheDefaultsExactly) {
                     "ShowHydrogens=1\n"
                     "ShowBonds=1\n"
                     "LabelAtoms=1\n"
+                    "OrientOnOpen=1\n"
                     "[FILE]\n"
                     "Type=XYZ\n"
                     "Directory=" +

@@ -146,6 +146,7 @@ TEST_F(SettingsTest, SaveAfterAFirstStartWritesTheStoredForms) {
                          "ShowHydrogens=1\n"
                          "ShowBonds=1\n"
                          "LabelAtoms=1\n"
+                         "OrientOnOpen=1\n"
                          "[FILE]\n"
                          "Type=XYZ\n"
                          "Directory=" +

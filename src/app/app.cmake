@@ -3,6 +3,7 @@
 target_sources(kelvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/kelvane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kelvane.h
+  ${CMAKE_CURRENT_LIST_DIR}/pointer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tools.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tools.h)
 # The About box shows the project's version.

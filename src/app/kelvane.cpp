@@ -1,9 +1,12 @@
 #include "app/kelvane.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,8 +23,10 @@
 #include "readers/filetype.h"
 #include "readers/readxyz.h"
 #include "scene/convert.h"
+#include "scene/view.h"
 #include "scene/windata.h"
 #include "settings/util.h"
+#include "ui/statusbar.h"
 
 int16_t MoleculeLoaded = 0;
 TMatrix MainRotation(1.0f);
@@ -146,23 +151,6 @@ bool MakeChild(TWindowsObject* owner, TWindowsObject* child) {
 // A paint without memory for its picture says so once for each molecule opened.
 bool paintFailureShown = false;
 
-// The radius of the largest sphere the panes draw for the molecule, 0 when
-// they draw none.
-double LargestSphereRadius(const TMolecule& molecule, const MPlotStyle& style) {
-    if (style.ShowAtoms == 0)
-        return 0.0;
-    double largest = 0.0;
-    for (int i = 0; i < molecule.nAtoms; ++i) {
-        const int element = molecule.Atoms[static_cast<size_t>(i)].Element;
-        if (style.ShowHydrogens == 0 && element == 1)
-            continue;
-        largest =
-            std::max(largest, static_cast<double>(ChemistryInfo::VanDerWaalsRadiusOf(element) *
-                                                  style.SphereFactor));
-    }
-    return largest;
-}
-
 struct StartSize {
     int width;
     int height;
@@ -204,6 +192,42 @@ float ScaleArea(float value, float factor) {
     return static_cast<float>(static_cast<double>(value) * static_cast<double>(factor));
 }
 
+// Which atoms keep their label at the frame's scale: those whose disc is at least as wide as
+// the label's text. Empty when every atom keeps it (or labels are off).
+std::vector<char> ReadableLabels(HDC dc, const TMolecule& molecule, const MPlotStyle& style,
+                                 double scale) {
+    std::vector<char> labelled;
+    if (style.LabelAtoms == 0 || style.ShowAtoms == 0)
+        return labelled;
+    const std::size_t n = std::min(molecule.Atoms.size(),
+                                   static_cast<std::size_t>(std::max<int>(0, molecule.nAtoms)));
+    labelled.assign(n, 1);
+    std::unordered_map<std::string, int> widths; // of the texts met so far
+    bool every = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TAtom& atom = molecule.Atoms[i];
+        const char* text =
+            atom.Label[0] != '\0' ? atom.Label : ChemistryInfo::SymbolOf(atom.Element);
+        const std::string key(text, strnlen(text, sizeof atom.Label));
+        auto found = widths.find(key);
+        if (found == widths.end())
+            found =
+                widths
+                    .emplace(key,
+                             LOWORD(GetTextExtent(dc, key.c_str(), static_cast<int>(key.size()))))
+                    .first;
+        const double disc = 2.0 * ChemistryInfo::VanDerWaalsRadiusOf(atom.Element) *
+                            static_cast<double>(style.SphereFactor) * scale;
+        if (disc < found->second) {
+            labelled[i] = 0;
+            every = false;
+        }
+    }
+    if (every)
+        labelled.clear();
+    return labelled;
+}
+
 } // namespace
 
 void DebugMessage(HWND owner, const char* text) {
@@ -216,6 +240,19 @@ MPlot::MPlot(TWindowsObject* parent) : TWindow(parent, nullptr), Rotation(0.0f) 
     Rotation = MainRotation;
     Attr.Style = WS_CHILD | WS_VISIBLE | WS_BORDER;
     OnMessage(WM_SIZE, &MPlot::WMSize);
+    for (UINT message : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+                         WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MOUSEWHEEL})
+        OnMessage(message, &MPlot::WMMouse);
+}
+
+void MPlot::GetWindowClass(WNDCLASS& wc) {
+    TWindow::GetWindowClass(wc);
+    wc.style |= CS_DBLCLKS;
+}
+
+void MPlot::WMMouse(TMessage& msg) {
+    if (auto* main = dynamic_cast<MWindow*>(Parent))
+        main->PaneMouse(*this, msg);
 }
 
 MPlot::~MPlot() = default;
@@ -243,8 +280,15 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
                WHITENESS);
         return;
     }
+    const auto started = std::chrono::steady_clock::now();
+    Frame.setScale();
+    const std::vector<char> labelled =
+        ReadableLabels(dc, MainMolecule, main->PlotStyle, static_cast<double>(Frame.Scale));
     bool outOfMemory = false;
-    TShape* list = Molecule2Shape(MainMolecule, main->PlotStyle, Rotation, &outOfMemory);
+    TShape* list = Molecule2Shape(MainMolecule, main->PlotStyle, Rotation, &outOfMemory,
+                                  labelled.empty() ? nullptr : &labelled);
+    ++Pictures;
+    Atoms.clear();
     if (!list) {
         // Nothing to draw (atoms and bonds both off), or no memory for the
         // picture: a white pane, never the last picture. The want of memory is
@@ -258,11 +302,18 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
         }
         return;
     }
-    Shape2Screen(dc, rc, Frame, list);
+    Atoms.build(MainMolecule, main->PlotStyle, Rotation, Frame);
+    Shape2Screen(dc, rc, Frame, list,
+                 [&](HDC memory) { main->DrawSelection(*this, memory, rc.left, rc.top); });
     list->delete_list();
+    if (main->PlotStyle.LabelAtoms != 0)
+        LabelledPictureMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count();
 }
 
-void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list) {
+void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list,
+                  const std::function<void(HDC memory)>& over) {
     HDC memory = CreateCompatibleDC(dc);
     CurrentWindow::DC = memory;
     const int w = std::max(0, rc.right - rc.left);
@@ -274,6 +325,8 @@ void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list) {
     CurrentWindow::Frame = frame;
     CurrentWindow::rc = rc;
     list->draw_list();
+    if (over)
+        over(memory);
     BitBlt(dc, rc.left, rc.top, w, h, memory, 0, 0, SRCCOPY);
     SelectObject(memory, kept);
     DeleteObject(bitmap);
@@ -314,6 +367,8 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     OnCommand(CM_ZOOMIN, &MWindow::CMZoomIn);
     OnCommand(CM_ZOOMOUT, &MWindow::CMZoomOut);
     OnCommand(CM_CENTER, &MWindow::CMCenter);
+    OnCommand(CM_FIT, &MWindow::CMFit);
+    OnCommand(CM_ORIENT, &MWindow::CMOrient);
     OnCommand(CM_READVIBRATION, &MWindow::CMReadVibration);
     OnCommand(CM_SELECTVIBRATION, &MWindow::CMSelectVibration);
     OnCommand(CM_VIBROOPTIONS, &MWindow::CMVibroOptions);
@@ -332,13 +387,14 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     OnMessage(WM_ROTATE, &MWindow::IDRotate);
     OnMessage(WM_VIBRATE, &MWindow::IDVibrate);
     OnMessage(WM_DROPFILES, &MWindow::WMDropFiles);
+    OnMessage(WM_KEYDOWN, &MWindow::WMKeyDown);
     for (int i = 0; i < kRecentFiles; ++i)
         OnCommand(CM_RECENTFILE1 + static_cast<UINT>(i), &MWindow::CMRecentFile);
     RecentFiles = ReadRecentFiles();
 }
 
-// The palette and the panes are child objects: the window tree deletes them.
-MWindow::~MWindow() = default;
+// The palette and the panes are child objects: the window tree deletes them
+// (the destructor is in pointer.cpp).
 
 BOOL MWindow::CanClose() {
     WinHelp(HWindow, nullptr, HELP_QUIT, 0);
@@ -349,6 +405,7 @@ void MWindow::SetupWindow() {
     TWindow::SetupWindow();
     DragAcceptFiles(HWindow, TRUE);
     ShowRecentFiles();
+    Status = std::make_unique<StatusBar>(HWindow);
 }
 
 void MWindow::GetWindowClass(WNDCLASS& wc) {
@@ -390,12 +447,13 @@ void MWindow::SetAngles() {
     for (int i = 0; i <= Stereo; ++i)
         if (Plot[i])
             Plot[i]->Rotation = MainRotation;
-    if (Stereo == 0 || !Plot[0] || !Plot[1])
-        return;
-    const float a =
-        static_cast<float>(static_cast<double>(PlotStyle.StereoAngle) / 180.0 * kStepPi);
-    Plot[0]->Rotation *= TMatrix(2, a);
-    Plot[1]->Rotation *= TMatrix(2, -a);
+    if (Stereo != 0 && Plot[0] && Plot[1]) {
+        const float a =
+            static_cast<float>(static_cast<double>(PlotStyle.StereoAngle) / 180.0 * kStepPi);
+        Plot[0]->Rotation *= TMatrix(2, a);
+        Plot[1]->Rotation *= TMatrix(2, -a);
+    }
+    CentreFrames();
 }
 
 void MWindow::CMFileOpen(TMessage&) {
@@ -520,17 +578,17 @@ bool MWindow::OpenMolecule(int type) {
     const std::string shown = std::filesystem::path(FileName).filename().string();
     SetWindowText(HWindow, (Title + " - " + shown).c_str());
     HMENU menu = GetMenu(HWindow);
-    for (UINT command : {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY})
+    for (UINT command :
+         {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY, CM_FIT, CM_ORIENT})
         EnableMenuItem(menu, command, MF_BYCOMMAND | MF_ENABLED);
     if (Tools)
         Tools->ButtonCount = 3;
-    // The first view frames the spheres, not only the atom centres.
-    const float c = static_cast<float>((static_cast<double>(MainMolecule.OutsideRadius()) +
-                                        LargestSphereRadius(MainMolecule, PlotStyle)) *
-                                       1.2);
-    for (int i = 0; i <= Stereo; ++i)
-        if (Plot[i])
-            Plot[i]->Frame.setUCS(-c, c, c, -c);
+    Selection.clear();
+    hovered_ = -1;
+    if (PlotStyle.OrientOnOpen != 0)
+        MainRotation = PrincipalAxesRotation(MainMolecule);
+    Fit();
+    ShowStatus();
     MainMolecule.GenerateBonds();
     paintFailureShown = false;
     RepaintWindow();
@@ -610,11 +668,14 @@ void MWindow::Zoom(float f) {
     for (int i = 0; i <= Stereo; ++i) {
         if (!Plot[i])
             continue;
+        // About the user area's centre, the view's centre.
         realArea& u = Plot[i]->Frame.UCS;
-        u.left = ScaleArea(u.left, f);
-        u.top = ScaleArea(u.top, f);
-        u.right = ScaleArea(u.right, f);
-        u.bottom = ScaleArea(u.bottom, f);
+        const float cx = static_cast<float>((static_cast<double>(u.left) + u.right) / 2.0);
+        const float cy = static_cast<float>((static_cast<double>(u.top) + u.bottom) / 2.0);
+        u.left = ScaleArea(u.left - cx, f) + cx;
+        u.top = ScaleArea(u.top - cy, f) + cy;
+        u.right = ScaleArea(u.right - cx, f) + cx;
+        u.bottom = ScaleArea(u.bottom - cy, f) + cy;
     }
     RepaintWindow();
 }
@@ -622,6 +683,10 @@ void MWindow::Zoom(float f) {
 void MWindow::CMCenter(TMessage&) {
     const TPoint c = MainMolecule.CenterMass();
     MainMolecule.Move(c);
+    // The molecule's centre comes to the pane's centre, about which the
+    // picture turns.
+    ViewCentre = TPoint();
+    CentreFrames();
     RepaintWindow();
 }
 
