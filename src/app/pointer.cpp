@@ -72,12 +72,11 @@ std::string Number(const char* format, double v) {
 // label where the file gives one, and the position.
 std::string AtomText(const TMolecule& molecule, int i) {
     const TAtom& atom = molecule.Atoms[static_cast<std::size_t>(i)];
-    std::string text = ChemistryInfo::SymbolOf(atom.Element);
-    if (text.empty())
-        text = "?";
-    text += " " + std::to_string(i + 1);
-    if (atom.Label[0] != '\0')
-        text += " " + std::string(atom.Label, strnlen(atom.Label, sizeof atom.Label));
+    const std::string symbol = ChemistryInfo::SymbolOf(atom.Element);
+    std::string text = (symbol.empty() ? "?" : symbol) + " " + std::to_string(i + 1);
+    const std::string label(atom.Label, strnlen(atom.Label, sizeof atom.Label));
+    if (!label.empty() && label != symbol)
+        text += " " + label;
     text +=
         Number(" (%.3f, ", atom.x) + Number("%.3f, ", atom.y) + Number("%.3f) \xC3\x85", atom.z);
     return text;
@@ -263,8 +262,7 @@ void MWindow::PaneMouse(MPlot& pane, TMessage& msg) {
     case WM_MOUSEWHEEL: {
         if (!ViewReady())
             return;
-        const double notches = static_cast<int16_t>(HIWORD(static_cast<DWORD>(keys))) /
-                               static_cast<double>(WHEEL_DELTA);
+        const double notches = static_cast<int16_t>(keys) / static_cast<double>(WHEEL_DELTA);
         Zoom(static_cast<float>(std::pow(1.0 / kZoomFactor, notches)));
         return;
     }

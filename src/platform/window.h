@@ -53,10 +53,10 @@ constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
-// The wheel: WParam holds the MK_... state in its low word and the turn in
-// its high word (signed, WHEEL_DELTA a notch, less for a high-resolution
-// wheel; positive away from the user); LParam the cursor in screen
-// coordinates. It goes to the window under the cursor (or the capture).
+// The wheel: WParam is the turn (signed 16 bits, WHEEL_DELTA a notch, less
+// for a high-resolution wheel; positive away from the user), LParam the
+// cursor in client coordinates. It goes to the window under the cursor (or
+// the capture).
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr int WHEEL_DELTA = 120;
 constexpr UINT WM_USER = 0x0400;

@@ -58,15 +58,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override { Mouse(event, Press::Up); }
     void wheelEvent(QWheelEvent* event) override {
         WidgetEventScope scope;
-        const int turn = event->angleDelta().y();
+        const int turn = std::clamp(event->angleDelta().y(), -32768, 32767);
         if (turn == 0)
             return;
-        const QPoint screen = mapToGlobal(event->position().toPoint());
-        WPARAM state = ButtonState(event->buttons()) | ModifierState(event->modifiers());
-        state |= static_cast<WPARAM>(
-                     static_cast<WORD>(static_cast<std::int16_t>(std::clamp(turn, -32768, 32767))))
-                 << 16;
-        Deliver(Target(), WM_MOUSEWHEEL, state, PackPoint(screen.x(), screen.y()));
+        HWND target = Target();
+        QPoint local = event->position().toPoint();
+        if (target != handle)
+            if (Element* t = Find(target); t && t->client)
+                local = t->client->mapFromGlobal(mapToGlobal(local));
+        Deliver(target, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<std::int16_t>(turn)),
+                PackPoint(local.x(), local.y()));
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         WidgetEventScope scope;

@@ -38,15 +38,28 @@ std::string StatusBar::text() const {
     return widgets_->label ? widgets_->label->text().toStdString() : std::string();
 }
 
+namespace {
+
+// The text last asked for: a tooltip that is fading out shows nothing.
+std::string& AskedTip() {
+    static std::string text;
+    return text;
+}
+
+} // namespace
+
 void ShowTip(HWND window, int x, int y, const std::string& text) {
     QWidget* widget = WindowWidget(window);
     if (!widget || text.empty()) {
+        AskedTip().clear();
         QToolTip::hideText();
         return;
     }
+    AskedTip() = text;
     QToolTip::showText(widget->mapToGlobal(QPoint(x, y)), QString::fromStdString(text), widget);
 }
 
 std::string TipText() {
-    return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    return QToolTip::isVisible() && !AskedTip().empty() ? QToolTip::text().toStdString()
+                                                        : std::string();
 }
