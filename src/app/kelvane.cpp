@@ -202,20 +202,20 @@ std::vector<char> ReadableLabels(HDC dc, const TMolecule& molecule, const MPlotS
     const std::size_t n = std::min(molecule.Atoms.size(),
                                    static_cast<std::size_t>(std::max<int>(0, molecule.nAtoms)));
     labelled.assign(n, 1);
-    std::unordered_map<std::string, int> widths; // of the texts met so far
     bool every = true;
+    // Widths of the texts met so far, by their bytes (a label holds at most 7, a symbol 2).
+    std::unordered_map<uint64_t, int> widths;
     for (std::size_t i = 0; i < n; ++i) {
         const TAtom& atom = molecule.Atoms[i];
         const char* text =
             atom.Label[0] != '\0' ? atom.Label : ChemistryInfo::SymbolOf(atom.Element);
-        const std::string key(text, strnlen(text, sizeof atom.Label));
+        const std::size_t length = strnlen(text, sizeof atom.Label);
+        uint64_t key = 0;
+        std::memcpy(&key, text, length);
         auto found = widths.find(key);
         if (found == widths.end())
-            found =
-                widths
-                    .emplace(key,
-                             LOWORD(GetTextExtent(dc, key.c_str(), static_cast<int>(key.size()))))
-                    .first;
+            found = widths.emplace(key, LOWORD(GetTextExtent(dc, text, static_cast<int>(length))))
+                        .first;
         const double disc = 2.0 * ChemistryInfo::VanDerWaalsRadiusOf(atom.Element) *
                             static_cast<double>(style.SphereFactor) * scale;
         if (disc < found->second) {
@@ -243,6 +243,15 @@ MPlot::MPlot(TWindowsObject* parent) : TWindow(parent, nullptr), Rotation(0.0f) 
     for (UINT message : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
                          WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MOUSEWHEEL})
         OnMessage(message, &MPlot::WMMouse);
+}
+
+const TScreenIndex& MPlot::Atoms() {
+    if (atomsStale_) {
+        atomsStale_ = false;
+        if (auto* main = dynamic_cast<MWindow*>(Parent))
+            atoms_.build(MainMolecule, main->PlotStyle, pictureRotation_, pictureFrame_);
+    }
+    return atoms_;
 }
 
 void MPlot::GetWindowClass(WNDCLASS& wc) {
@@ -288,7 +297,8 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
     TShape* list = Molecule2Shape(MainMolecule, main->PlotStyle, Rotation, &outOfMemory,
                                   labelled.empty() ? nullptr : &labelled);
     ++Pictures;
-    Atoms.clear();
+    atoms_.clear();
+    atomsStale_ = false;
     if (!list) {
         // Nothing to draw (atoms and bonds both off), or no memory for the
         // picture: a white pane, never the last picture. The want of memory is
@@ -302,7 +312,10 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
         }
         return;
     }
-    Atoms.build(MainMolecule, main->PlotStyle, Rotation, Frame);
+    pictureRotation_ = Rotation;
+    pictureFrame_ = Frame;
+    pictureFrame_.setScale();
+    atomsStale_ = true;
     Shape2Screen(dc, rc, Frame, list,
                  [&](HDC memory) { main->DrawSelection(*this, memory, rc.left, rc.top); });
     list->delete_list();

@@ -87,8 +87,10 @@ public:
     MFrame Frame;     // user area -> client area; WCS kept equal to the client area
     TMatrix Rotation; // molecule -> picture coordinates for this pane
 
-    // Where the last picture put the atoms, for pointing at them.
-    TScreenIndex Atoms;
+    // Where the last picture put the atoms, for pointing at them: built from
+    // the picture's rotation and frame when first asked for after a paint,
+    // so that a drag's pictures do not pay for it.
+    const TScreenIndex& Atoms();
     // Pictures drawn so far, and how long the last one with labels took.
     unsigned long Pictures = 0;
     double LabelledPictureMs = 0.0;
@@ -101,6 +103,12 @@ public:
     void WMSize(TMessage& msg);
     // Every mouse message of the pane goes to the main window (PaneMouse).
     void WMMouse(TMessage& msg);
+
+private:
+    TScreenIndex atoms_;
+    bool atomsStale_ = true;
+    TMatrix pictureRotation_; // of the last picture
+    MFrame pictureFrame_;
 };
 
 // Draws the list into rc of dc through one white off-screen bitmap of rc's
@@ -227,7 +235,7 @@ public:
     // Draws the selection's rings, dashed lines and value on a pane's
     // picture (into memory, where the pane's pixel (x, y) is at
     // (x - left, y - top)).
-    void DrawSelection(const MPlot& pane, HDC memory, int left, int top) const;
+    void DrawSelection(MPlot& pane, HDC memory, int left, int top) const;
     // The atoms at rest and the amplitude of a running vibration, for the
     // range of the value over the cycle.
     const std::vector<TAtom>* VibrationRest = nullptr;

@@ -251,7 +251,7 @@ void MWindow::PaneMouse(MPlot& pane, TMessage& msg) {
     case WM_LBUTTONDBLCLK: {
         if (!ViewReady())
             return;
-        const int atom = pane.Atoms.atomAt(x + 0.5, y + 0.5);
+        const int atom = pane.Atoms().atomAt(x + 0.5, y + 0.5);
         if (atom < 0)
             return;
         ViewCentre = MainMolecule.Atoms[static_cast<std::size_t>(atom)];
@@ -323,7 +323,7 @@ void MWindow::PaneMouse(MPlot& pane, TMessage& msg) {
 void MWindow::PaneHover(MPlot& pane, int x, int y) {
     if (!ViewReady())
         return;
-    const int atom = pane.Atoms.atomAt(x + 0.5, y + 0.5);
+    const int atom = pane.Atoms().atomAt(x + 0.5, y + 0.5);
     if (atom == hovered_)
         return; // nothing changes: no work
     hovered_ = atom;
@@ -333,7 +333,7 @@ void MWindow::PaneHover(MPlot& pane, int x, int y) {
 }
 
 void MWindow::PaneClick(MPlot& pane, int x, int y) {
-    const int atom = pane.Atoms.atomAt(x + 0.5, y + 0.5);
+    const int atom = pane.Atoms().atomAt(x + 0.5, y + 0.5);
     if (atom < 0)
         return;
     const auto found = std::find(Selection.begin(), Selection.end(), atom);
@@ -391,7 +391,7 @@ void MWindow::ShowStatus(const std::string& hover) {
     Status->setText(text);
 }
 
-void MWindow::DrawSelection(const MPlot& pane, HDC memory, int left, int top) const {
+void MWindow::DrawSelection(MPlot& pane, HDC memory, int left, int top) const {
     if (Selection.empty())
         return;
     struct Place {
@@ -400,7 +400,7 @@ void MWindow::DrawSelection(const MPlot& pane, HDC memory, int left, int top) co
     std::vector<Place> places;
     for (int atom : Selection) {
         Place p{};
-        if (!pane.Atoms.placeOf(atom, p.x, p.y, p.r))
+        if (!pane.Atoms().placeOf(atom, p.x, p.y, p.r))
             return; // a hidden atom: nothing is drawn for the selection
         places.push_back(Place{p.x - left, p.y - top, p.r});
     }
