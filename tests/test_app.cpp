@@ -1649,6 +1649,30 @@ TEST_F(AppTest, ADragInStereoTurnsBothPanesAndCopyShowsIt) {
     EXPECT_EQ(copied, Screen(Main()).copy(1, 1, client.right - 34, client.bottom - 2));
 }
 
+// Stereo switched off with a drag held in the right pane: the drag ends
+// with its pane, labels back; the later moves and the release do nothing.
+TEST_F(AppTest, ADragEndsWithThePaneItWasHeldIn) {
+    Open(kExamples + "water.xyz");
+    Command(CM_STEREO);
+    main->Plot[1]->LabelledPictureMs = 20; // slow: labels go during the drag
+    QWidget* right = ClientWidget(main->Plot[1]->HWindow);
+    QTest::mousePress(right, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    QTest::mouseMove(right, QPoint(80, 40));
+    ProcessPendingMessages();
+    ASSERT_EQ(main->PlotStyle.LabelAtoms, 0);
+    Key(Qt::Key_S); // Ctrl+S: stereo off
+    ASSERT_EQ(main->Plot[1], nullptr);
+    EXPECT_EQ(main->PlotStyle.LabelAtoms, 1);
+    EXPECT_EQ(GetCapture(), nullptr);
+    const TMatrix turned = MainRotation;
+    QWidget* left = ClientWidget(main->Plot[0]->HWindow);
+    QTest::mouseMove(left, QPoint(120, 40));
+    QTest::mouseRelease(left, Qt::LeftButton, Qt::NoModifier, QPoint(120, 40));
+    ProcessPendingMessages();
+    EXPECT_TRUE(SameMatrix(MainRotation, turned, 0.0f));
+    EXPECT_TRUE(main->Selection.empty());
+}
+
 // The moves of one drag that arrive before the pane paints give one paint.
 TEST_F(AppTest, MovesThatArriveTogetherGiveOnePicture) {
     Open(kExamples + "benzene.xyz");

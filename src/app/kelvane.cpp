@@ -653,7 +653,8 @@ void MWindow::CMStereo(TMessage&) {
         Stereo = 0;
         MPlot* pane = Plot[1];
         Plot[1] = nullptr;
-        delete pane; // its window element goes with it
+        EndDrag(pane); // a drag in the pane ends with it
+        delete pane;   // its window element goes with it
         CheckMenuItem(GetMenu(HWindow), CM_STEREO, MF_BYCOMMAND | MF_UNCHECKED);
     }
     // The palette keeps room for all four buttons, as after a resize: sized

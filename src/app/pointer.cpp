@@ -238,14 +238,10 @@ void MWindow::PaneMouse(MPlot& pane, TMessage& msg) {
     case WM_MBUTTONUP: {
         if (!drag_ || msg.Message != drag_->upMessage)
             return;
-        std::unique_ptr<Drag> d = std::move(drag_);
-        ReleaseCapture();
-        if (d->labelsHidden) {
-            PlotStyle.LabelAtoms = d->savedLabels;
-            RepaintPlots();
-        }
-        if (!d->moved && msg.Message == WM_LBUTTONUP && d->kind == Drag::Turn)
-            PaneClick(*d->pane, d->startX, d->startY);
+        const Drag d = *drag_;
+        EndDrag();
+        if (!d.moved && msg.Message == WM_LBUTTONUP && d.kind == Drag::Turn)
+            PaneClick(*d.pane, d.startX, d.startY);
         return;
     }
     case WM_LBUTTONDBLCLK: {
@@ -318,6 +314,17 @@ void MWindow::PaneMouse(MPlot& pane, TMessage& msg) {
     }
     }
     RepaintPlots();
+}
+
+void MWindow::EndDrag(const MPlot* pane) {
+    if (!drag_ || (pane && drag_->pane != pane))
+        return;
+    const std::unique_ptr<Drag> d = std::move(drag_);
+    ReleaseCapture();
+    if (d->labelsHidden) {
+        PlotStyle.LabelAtoms = d->savedLabels;
+        RepaintPlots();
+    }
 }
 
 void MWindow::PaneHover(MPlot& pane, int x, int y) {
