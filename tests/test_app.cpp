@@ -1773,6 +1773,19 @@ TEST_F(AppTest, ArrowsTurnByTheRotationAnglePlusAndMinusZoomHomeFits) {
     EXPECT_NEAR(u.right - u.left, width, 1e-5);
     EXPECT_NEAR(main->ViewCentre.x, 0.0, 1e-5); // benzene.xyz is centred on the origin
     EXPECT_NEAR(main->ViewCentre.z, 0.0, 1e-5);
+    // Arrows that the menu bar gets (walking its menus) are the menu bar's.
+    const TMatrix kept = MainRotation;
+    QMenuBar* bar = FrameWidget(Main())->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QTest::keyClick(FrameWidget(Main()), Qt::Key_Alt); // Alt alone: the menu bar's keys
+    ProcessPendingMessages();
+    if (QApplication::focusWidget() == bar) { // where the style walks menus with Alt
+        QTest::keyClick(bar, Qt::Key_Left);
+        ProcessPendingMessages();
+        EXPECT_TRUE(SameMatrix(MainRotation, kept, 0.0f));
+        QTest::keyClick(bar, Qt::Key_Escape);
+        ProcessPendingMessages();
+    }
     // The keys of the menus keep their meaning.
     Key(Qt::Key_N);
     EXPECT_FLOAT_EQ(main->Plot[0]->Frame.UCS.right - main->Plot[0]->Frame.UCS.left,

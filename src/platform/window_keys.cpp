@@ -90,7 +90,7 @@ bool TranslateKey(QObject* receiver, QKeyEvent* event) {
     if (!key)
         return false;
     if (!e->accel)
-        return DeliverKey(*e, key, event->modifiers());
+        return DeliverKey(receiver, *e, key, event->modifiers());
     BYTE modifiers = 0;
     if (event->modifiers() & Qt::ShiftModifier)
         modifiers |= FSHIFT;
@@ -100,14 +100,17 @@ bool TranslateKey(QObject* receiver, QKeyEvent* event) {
         modifiers |= FALT;
     if (TranslateAcceleratorKey(e->handle, e->accel, key, modifiers) != FALSE)
         return true;
-    return DeliverKey(*e, key, event->modifiers());
+    return DeliverKey(receiver, *e, key, event->modifiers());
 }
 
-bool DeliverKey(Element& e, WORD key, Qt::KeyboardModifiers modifiers) {
-    // Alt with a key belongs to the menu bar; the windows of dialogs handle
-    // their own keys.
-    if (e.attached || (modifiers & Qt::AltModifier))
+bool DeliverKey(QObject* receiver, Element& e, WORD key, Qt::KeyboardModifiers modifiers) {
+    // Alt with a key belongs to the menu bar, and so do the keys it gets
+    // while it has the focus (it is no widget of a window); the windows of
+    // dialogs handle their own keys.
+    if (e.attached || (modifiers & Qt::AltModifier) ||
+        !System().widgets.contains(static_cast<const QWidget*>(receiver)))
         return false;
+    WidgetEventScope scope;
     Deliver(e.handle, WM_KEYDOWN, key, 1);
     return true;
 }

@@ -156,7 +156,7 @@ void DeliverTimerTick(const MessageEvent& event);
 // A key that is none goes as WM_KEYDOWN to that window (DeliverKey), unless
 // it is a dialog's or Alt is held; true when it went.
 bool TranslateKey(QObject* receiver, QKeyEvent* event);
-bool DeliverKey(Element& e, WORD key, Qt::KeyboardModifiers modifiers);
+bool DeliverKey(QObject* receiver, Element& e, WORD key, Qt::KeyboardModifiers modifiers);
 
 // ----------------------------------------------------------- widgets
 
