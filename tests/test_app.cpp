@@ -2020,6 +2020,17 @@ TEST_F(AppTest, HoveringAnAtomNamesItInTheStatusBarAndATooltip) {
     hand.Hover(QPoint(3, 3));
     EXPECT_EQ(main->Status->text(), "");
     EXPECT_EQ(TipText(), "");
+    // A PDB file's atom, residue and chain names.
+    Open(WriteFile(
+        "two.pdb",
+        "ATOM      1  CA  ALA A  12       1.000   2.000   3.000  1.00  0.00           C\n"
+        "HETATM    2  O   HOH B   7       3.000   2.000   3.000  1.00  0.00           O\n"));
+    ASSERT_EQ(MainMolecule.nAtoms, 2);
+    const QImage pdb = Pane(0);
+    hand.Hover(AtomInk(pdb, 6).toPoint());
+    EXPECT_EQ(main->Status->text(), "C 1 CA ALA 12 chain A (1.000, 2.000, 3.000) \u00C5");
+    hand.Hover(AtomInk(pdb, 8).toPoint());
+    EXPECT_EQ(TipText(), "O 2 O HOH 7 chain B (3.000, 2.000, 3.000) \u00C5");
 }
 
 // The status bar lies under the panes: the client area keeps its size.

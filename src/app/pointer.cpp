@@ -69,7 +69,7 @@ std::string Number(const char* format, double v) {
 }
 
 // "C 3 (1.234, -0.500, 2.000) Å": element, atom number as in the file, the
-// label where the file gives one, and the position.
+// label and the PDB names where the file gives them, and the position.
 std::string AtomText(const TMolecule& molecule, int i) {
     const TAtom& atom = molecule.Atoms[static_cast<std::size_t>(i)];
     const std::string symbol = ChemistryInfo::SymbolOf(atom.Element);
@@ -77,6 +77,15 @@ std::string AtomText(const TMolecule& molecule, int i) {
     const std::string label(atom.Label, strnlen(atom.Label, sizeof atom.Label));
     if (!label.empty() && label != symbol)
         text += " " + label;
+    if (static_cast<std::size_t>(i) < molecule.Names.size()) {
+        // "CA ALA 12 chain A": the names a PDB record gives, those it fills.
+        const TAtomName& name = molecule.Names[static_cast<std::size_t>(i)];
+        for (const char* part : {name.Atom, name.Residue, name.Number})
+            if (part[0] != '\0')
+                text += std::string(" ") + part;
+        if (name.Chain[0] != '\0')
+            text += std::string(" chain ") + name.Chain;
+    }
     text +=
         Number(" (%.3f, ", atom.x) + Number("%.3f, ", atom.y) + Number("%.3f) \xC3\x85", atom.z);
     return text;
