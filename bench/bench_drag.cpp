@@ -6,7 +6,9 @@
 // and a hover move that changes nothing (no picture at all).
 //
 // Counters: median_ms and worst_ms of the steps; pick_us, the median time of
-// one look-up; pictures, what the hover moves drew (0).
+// one look-up; index_ms, making the index from a later picture (first_index_ms
+// the first); pictures, what the
+// hover moves drew (0).
 
 #include <benchmark/benchmark.h>
 
@@ -134,7 +136,25 @@ void BM_DragStep(benchmark::State& state, const std::string& file, int bands) {
 
 void BM_Pick(benchmark::State& state, const std::string& file) {
     Viewer viewer(file);
+    // The index is made from the last picture when first asked for: the first look-up after a
+    // paint pays for it.
+    const auto made = std::chrono::steady_clock::now();
     const TScreenIndex& index = viewer.main->Plot[0]->Atoms();
+    state.counters["first_index_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - made).count();
+    // Later pictures make it again in the memory the first one had.
+    std::vector<double> builds;
+    for (int k = 0; k < 21; ++k) {
+        InvalidateRect(viewer.main->Plot[0]->HWindow, nullptr, FALSE);
+        ProcessPendingMessages(20000);
+        const auto start = std::chrono::steady_clock::now();
+        viewer.main->Plot[0]->Atoms();
+        builds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(builds.begin(), builds.end());
+    state.counters["index_ms"] = builds[builds.size() / 2];
     std::mt19937 random(7u);
     std::uniform_real_distribution<double> x(0, kPaneWidth), y(0, kPaneHeight);
     std::vector<double> us;

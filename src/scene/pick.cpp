@@ -28,18 +28,31 @@ void TScreenIndex::build(const TMolecule& molecule, const MPlotStyle& style,
     clear();
     const std::size_t n = std::min(molecule.Atoms.size(),
                                    static_cast<std::size_t>(std::max<int>(0, molecule.nAtoms)));
-    std::vector<Spot> spots;
+    std::vector<Spot>& spots = found_;
+    spots.clear();
     spots.reserve(n);
+    double m[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m[r][c] = rotation.a[r][c];
+    const double cx = (static_cast<double>(frame.UCS.left) + frame.UCS.right) / 2.0;
+    const double cy = (static_cast<double>(frame.UCS.top) + frame.UCS.bottom) / 2.0;
+    const double mx = static_cast<int16_t>(frame.WCS.left + frame.WCS.right) / 2.0;
+    const double my = static_cast<int16_t>(frame.WCS.top + frame.WCS.bottom) / 2.0;
+    const double scale = frame.Scale;
     double largest = kLeastRadius;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const TAtom& atom = molecule.Atoms[i];
         if (style.ShowHydrogens == 0 && atom.Element == 1)
             continue;
-        TPoint p = atom;
-        p.rotate(rotation);
-        double x = 0, y = 0;
-        frame.UCS2WCSExact(p.x, p.z, x, y);
+        // As the picture maps it (MFrame::UCS2WCSExact), the frame's centres taken once.
+        const double ax = atom.x, ay = atom.y, az = atom.z;
+        const double px = m[0][0] * ax + m[0][1] * ay + m[0][2] * az;
+        const double depth = m[1][0] * ax + m[1][1] * ay + m[1][2] * az;
+        const double pz = m[2][0] * ax + m[2][1] * ay + m[2][2] * az;
+        const double x = std::ceil((px - cx) * scale + (mx - 0.5));
+        const double y = my - std::floor((pz - cy) * scale);
         if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e6 || std::abs(y) > 1e6)
             continue;
         const double r =
@@ -58,7 +71,8 @@ void TScreenIndex::build(const TMolecule& molecule, const MPlotStyle& style,
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
         spots.push_back(Spot{static_cast<float>(x), static_cast<float>(y),
-                             static_cast<float>(radius), p.y, static_cast<int32_t>(i)});
+                             static_cast<float>(radius), static_cast<float>(depth),
+                             static_cast<int32_t>(i)});
     }
     spotOfAtom_.assign(n, -1);
     if (spots.empty())
@@ -72,7 +86,8 @@ void TScreenIndex::build(const TMolecule& molecule, const MPlotStyle& style,
     columns_ = static_cast<int>((maxX - minX) / cellSize_) + 1;
     rows_ = static_cast<int>((maxY - minY) / cellSize_) + 1;
     const std::size_t cells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
-    std::vector<uint32_t> cellOf(spots.size());
+    std::vector<uint32_t>& cellOf = cellOf_;
+    cellOf.resize(spots.size());
     cellStart_.assign(cells + 1, 0u);
     for (std::size_t s = 0; s < spots.size(); ++s) {
         const int cx = static_cast<int>((spots[s].x - left_) / cellSize_);
@@ -82,7 +97,8 @@ void TScreenIndex::build(const TMolecule& molecule, const MPlotStyle& style,
     }
     for (std::size_t c = 1; c <= cells; ++c)
         cellStart_[c] += cellStart_[c - 1];
-    std::vector<uint32_t> next(cellStart_.begin(), cellStart_.end() - 1);
+    std::vector<uint32_t>& next = next_;
+    next.assign(cellStart_.begin(), cellStart_.end() - 1);
     spots_.resize(spots.size());
     for (std::size_t s = 0; s < spots.size(); ++s) {
         const uint32_t place = next[cellOf[s]]++;

@@ -34,6 +34,9 @@ private:
     std::vector<Spot> spots_;         // by cell
     std::vector<uint32_t> cellStart_; // spots_ of cell c: cellStart_[c] .. cellStart_[c + 1] - 1
     std::vector<int32_t> spotOfAtom_; // -1 for an atom left out
+    std::vector<Spot> found_;         // kept from build to build, as the picture's memory is
+    std::vector<uint32_t> cellOf_;    //
+    std::vector<uint32_t> next_;      //
     double cellSize_ = 1.0;
     double left_ = 0.0, top_ = 0.0;
     int columns_ = 0, rows_ = 0;
