@@ -272,6 +272,8 @@ private:
     std::unique_ptr<Drag> drag_;
     int hovered_ = -1; // the atom under the cursor, -1 for none
     void PaneHover(MPlot& pane, int x, int y);
+    void PanePress(MPlot& pane, UINT message, WPARAM keys, int x, int y);
+    void PaneDrag(int x, int y);
     // Ends a drag held in pane (any pane when null): labels back, capture released.
     void EndDrag(const MPlot* pane = nullptr);
     void PaneClick(MPlot& pane, int x, int y);

@@ -220,28 +220,15 @@ void MWindow::PaneMouse(MPlot& pane, TMessage& msg) {
     switch (msg.Message) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: {
-        if (drag_ || !ViewReady())
-            return;
-        drag_ = std::make_unique<Drag>();
-        Drag& d = *drag_;
-        d.pane = &pane;
-        d.startX = d.lastX = x;
-        d.startY = d.lastY = y;
-        if (msg.Message == WM_MBUTTONDOWN || (msg.Message == WM_LBUTTONDOWN && (keys & MK_CONTROL)))
-            d.kind = Drag::Move;
-        else if (msg.Message == WM_RBUTTONDOWN || (keys & MK_SHIFT))
-            d.kind = Drag::Spin;
-        d.upMessage = msg.Message + 1; // WM_xBUTTONUP
-        SetCapture(pane.HWindow);
+    case WM_MBUTTONDOWN:
+        PanePress(pane, msg.Message, keys, x, y);
         return;
-    }
     case WM_MOUSEMOVE:
-        if (!drag_) {
+        if (drag_)
+            PaneDrag(x, y);
+        else
             PaneHover(pane, x, y);
-            return;
-        }
-        break;
+        return;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
@@ -274,7 +261,26 @@ void MWindow::PaneMouse(MPlot& pane, TMessage& msg) {
     default:
         return;
     }
-    // A move with a button held.
+}
+
+void MWindow::PanePress(MPlot& pane, UINT message, WPARAM keys, int x, int y) {
+    if (drag_ || !ViewReady())
+        return;
+    drag_ = std::make_unique<Drag>();
+    Drag& d = *drag_;
+    d.pane = &pane;
+    d.startX = d.lastX = x;
+    d.startY = d.lastY = y;
+    if (message == WM_MBUTTONDOWN || (message == WM_LBUTTONDOWN && (keys & MK_CONTROL)))
+        d.kind = Drag::Move;
+    else if (message == WM_RBUTTONDOWN || (keys & MK_SHIFT))
+        d.kind = Drag::Spin;
+    d.upMessage = message + 1; // WM_xBUTTONUP
+    SetCapture(pane.HWindow);
+}
+
+// A move with a button held.
+void MWindow::PaneDrag(int x, int y) {
     Drag& d = *drag_;
     const int dx = x - d.lastX, dy = y - d.lastY;
     if (!d.moved && std::abs(x - d.startX) <= kClickSlack && std::abs(y - d.startY) <= kClickSlack)
