@@ -14,7 +14,9 @@ void RegisterMoleculeMenu() {
                       {{"&Stereo\tCtrl+S", CM_STEREO},
                        {"Zoom &In\tCtrl+N", CM_ZOOMIN, MF_GRAYED},
                        {"Zoom &Out\tCtrl+O", CM_ZOOMOUT, MF_GRAYED},
-                       {"&Center\tCtrl+C", CM_CENTER, MF_GRAYED}}},
+                       {"&Center\tCtrl+C", CM_CENTER, MF_GRAYED},
+                       {"&Fit\tHome", CM_FIT, MF_GRAYED},
+                       {"O&rient", CM_ORIENT, MF_GRAYED}}},
                      {"&Vibration",
                       {{"&Read", CM_READVIBRATION, MF_GRAYED},
                        {"&Select", CM_SELECTVIBRATION, MF_GRAYED},
@@ -40,6 +42,7 @@ void RegisterMoleculeMenu() {
                                                 {14, 0, CM_ZOOMIN},
                                                 {3, 0, CM_CENTER},
                                                 {VK_INSERT, FVIRTKEY | FCONTROL, CM_EDITCOPY},
+                                                {VK_HOME, FVIRTKEY, CM_FIT},
                                                 // Alt+1 to Alt+8: the recent files.
                                                 {'1', FVIRTKEY | FALT, CM_RECENTFILE1},
                                                 {'2', FVIRTKEY | FALT, CM_RECENTFILE1 + 1},

@@ -20,9 +20,11 @@
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -63,6 +65,7 @@
 #include "settings/voption.h"
 #include "support/app_fixture.h"
 #include "support/help_window.h"
+#include "ui/statusbar.h"
 
 namespace fs = std::filesystem;
 
@@ -404,26 +407,32 @@ TEST_F(AppTest, OpeningWaterShowsColouredAtomsOnWhite) {
     EXPECT_GT(CountPixels(pane, [&](QRgb c) { return (c & 0xFFFFFF) == oxygen; }), 100);
     EXPECT_GT(CountPixels(pane, [&](QRgb c) { return (c & 0xFFFFFF) == hydrogen; }), 50);
     EXPECT_GT(CountPixels(pane, [](QRgb c) { return (c & 0xFFFFFF) == 0x0000FF; }), 20);
-    // The picture is centred: oxygen above the pane's middle, hydrogens below.
+    // The picture is centred on the molecule's bounding sphere: the
+    // hydrogens, the farthest apart, on the pane's middle row, the oxygen
+    // above.
     const QPointF o = InkCentre(pane, [&](QRgb c) { return (c & 0xFFFFFF) == oxygen; });
-    const QPointF h = InkCentre(pane, [&](QRgb c) { return (c & 0xFFFFFF) == hydrogen; });
     EXPECT_NEAR(o.x(), pane.width() / 2.0, 1.0);
-    EXPECT_LT(o.y(), pane.height() / 2.0);
-    EXPECT_GT(h.y(), pane.height() / 2.0);
+    EXPECT_LT(o.y(), pane.height() / 2.0 - 50);
+    const int middle = pane.height() / 2;
+    const double across = 0.75695 * main->Plot[0]->Frame.Scale;
+    for (double x : {pane.width() / 2.0 - across, pane.width() / 2.0 + across})
+        EXPECT_EQ(pane.pixel(static_cast<int>(x), middle) & 0xFFFFFF, hydrogen) << x;
 
     // The state a successful open leaves.
     for (UINT command : {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY})
         EXPECT_EQ(State(command) & MF_GRAYED, 0u) << command;
     for (UINT command : {CM_SELECTVIBRATION, CM_VIBROOPTIONS})
         EXPECT_EQ(State(command) & MF_GRAYED, MF_GRAYED) << command;
-    // The first view frames the outer spheres too: the oxygen's is the largest.
-    const float c = static_cast<float>(
-        (MainMolecule.OutsideRadius() + ChemistryInfo::VanDerWaalsRadiusOf(8) * 0.2f) * 1.2);
+    // The first view frames the outer spheres too: the oxygen's is the
+    // largest. The bounding sphere has the H-H line for its diameter (the
+    // angle at the oxygen is obtuse): centre (0, 0, -0.4692), radius 0.75695.
+    const float c =
+        static_cast<float>((0.75695 + ChemistryInfo::VanDerWaalsRadiusOf(8) * 0.2f) * 1.2);
     const realArea& u = main->Plot[0]->Frame.UCS;
     EXPECT_FLOAT_EQ(u.left, -c);
-    EXPECT_FLOAT_EQ(u.top, c);
+    EXPECT_FLOAT_EQ(u.top, -0.4692f + c);
     EXPECT_FLOAT_EQ(u.right, c);
-    EXPECT_FLOAT_EQ(u.bottom, -c);
+    EXPECT_FLOAT_EQ(u.bottom, -0.4692f - c);
 
     if (const char* dir = std::getenv("KELVANE_SCREENSHOT_DIR"))
         Screen(Main()).save(QString::fromLocal8Bit(dir) + "/kelvane-water.png");
@@ -933,13 +942,15 @@ TEST_F(AppTest, AFileDroppedOnThePaneOpensWithTheTypeItsContentShows) {
     EXPECT_EQ(MainMolecule.nAtoms, 3);
 }
 
+// With "Orient on open" off.
 TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {
+    main->PlotStyle.OrientOnOpen = 0;
     const std::string big = WriteFile("r5.xyz", "2\nradius 5\nC 5 0 0\nC -3 0 0\n");
     Open(big);
-    // radius 5 plus a carbon sphere's, times 1.2
-    const float c = static_cast<float>((5.0 + ChemistryInfo::VanDerWaalsRadiusOf(6) * 0.2f) * 1.2);
+    // Centred on (1, 0, 0): radius 4 plus a carbon sphere's, times 1.2.
+    const float c = static_cast<float>((4.0 + ChemistryInfo::VanDerWaalsRadiusOf(6) * 0.2f) * 1.2);
     const realArea& u = main->Plot[0]->Frame.UCS;
-    EXPECT_FLOAT_EQ(u.left, -c);
+    EXPECT_FLOAT_EQ(u.left, 1.0f - c);
     EXPECT_FLOAT_EQ(u.top, c);
     Command(CM_ZOOMIN);
     Command(CM_STEREO);
@@ -949,9 +960,14 @@ TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {
     Mouse(WM_LBUTTONUP, 5, 5);
     const TMatrix turned = MainRotation;
     Open(big);
+    // Each pane's user area is centred on (1, 0, 0) as that pane sees it.
     for (int i = 0; i < 2; ++i) {
-        EXPECT_FLOAT_EQ(main->Plot[i]->Frame.UCS.right, c) << i;
-        EXPECT_FLOAT_EQ(main->Plot[i]->Frame.UCS.bottom, -c) << i;
+        const TPoint centre = Rotated(TPoint{1, 0, 0}, main->Plot[i]->Rotation);
+        const realArea& area = main->Plot[i]->Frame.UCS;
+        EXPECT_FLOAT_EQ(area.right - area.left, 2 * c) << i;
+        EXPECT_FLOAT_EQ(area.top - area.bottom, 2 * c) << i;
+        EXPECT_NEAR((area.left + area.right) / 2, centre.x, 1e-5) << i;
+        EXPECT_NEAR((area.top + area.bottom) / 2, centre.z, 1e-5) << i;
     }
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
@@ -1240,8 +1256,17 @@ TEST_F(AppTest, StereoShowsTwoPanesTurnedApartAndBackToOne) {
     RECT right = PlaceIn(main->Plot[1]->HWindow, Main());
     EXPECT_EQ(right.left, 384);
     EXPECT_EQ(right.right, 768);
-    EXPECT_EQ(main->Plot[1]->Frame.UCS.left, main->Plot[0]->Frame.UCS.left);
-    EXPECT_EQ(main->Plot[1]->Frame.UCS.top, main->Plot[0]->Frame.UCS.top);
+    // The new pane shows the same section: a user area as large, centred on
+    // the view's centre as that pane sees it.
+    for (const MPlot* pane : {main->Plot[0], main->Plot[1]}) {
+        const realArea& area = pane->Frame.UCS;
+        const realArea& first = main->Plot[0]->Frame.UCS;
+        EXPECT_FLOAT_EQ(area.right - area.left, first.right - first.left);
+        EXPECT_FLOAT_EQ(area.top - area.bottom, first.top - first.bottom);
+        const TPoint centre = Rotated(main->ViewCentre, pane->Rotation);
+        EXPECT_NEAR((area.left + area.right) / 2, centre.x, 1e-5);
+        EXPECT_NEAR((area.top + area.bottom) / 2, centre.z, 1e-5);
+    }
     EXPECT_EQ(main->Plot[1]->Frame.WCS.right, main->Plot[0]->Frame.WCS.right);
 
     // Left turned by the stereo angle about the vertical axis, right the
@@ -1289,6 +1314,12 @@ TEST_F(AppTest, StereoPairPlacesACentredAtomSymmetrically) {
         ResizeClient(Main(), c.width, c.height);
         Open(WriteFile("one.xyz", "1\none\nC 0 " + std::to_string(c.depth) + " 0\n"));
         main->PlotStyle.LabelAtoms = 0;
+        // The view's centre at the origin, the atom behind it, all in view.
+        const float r = static_cast<float>((std::abs(c.depth) + 0.37) * 1.2);
+        for (MPlot* pane : main->Plot)
+            pane->Frame.setUCS(-r, r, r, -r);
+        main->ViewCentre = TPoint();
+        main->SetAngles();
         main->RepaintWindow();
         ProcessPendingMessages();
         double offset[2] = {0, 0};
@@ -1414,6 +1445,10 @@ TEST_F(AppTest, SpheresFarOutsideThePaneStayOutOfViewWhenZoomedIn) {
                                    "H 0.000000 0.756950 -0.469200\n"
                                    "H 0.000000 -0.756950 -0.469200\n"));
     main->PlotStyle.LabelAtoms = 0;
+    // Edge on (the file's axes), centred on the oxygen.
+    MainRotation = TMatrix(1.0f);
+    main->ViewCentre = MainMolecule.Atoms[0];
+    main->SetAngles();
     for (int i = 0; i < 70; ++i)
         Command(CM_ZOOMIN);
     const QImage pane = Pane(0);
@@ -1433,7 +1468,12 @@ TEST_F(AppTest, CenterMovesTheAtomsNotTheView) {
     EXPECT_FLOAT_EQ(MainMolecule.Atoms[0].x, -1.0f);
     EXPECT_FLOAT_EQ(MainMolecule.Atoms[1].x, 1.0f);
     EXPECT_FLOAT_EQ(MainMolecule.Atoms[0].y, 0.0f);
-    EXPECT_EQ(main->Plot[0]->Frame.UCS.left, area.left);
+    // The view keeps its size; the origin, where the centre now is, is at
+    // the pane's centre.
+    EXPECT_FLOAT_EQ(main->Plot[0]->Frame.UCS.right - main->Plot[0]->Frame.UCS.left,
+                    area.right - area.left);
+    EXPECT_FLOAT_EQ(main->Plot[0]->Frame.UCS.left, -main->Plot[0]->Frame.UCS.right);
+    EXPECT_FLOAT_EQ(main->Plot[0]->Frame.UCS.top, area.top);
     EXPECT_EQ(MainMolecule.nBonds, bonds); // not searched again
     // the pair now sits in the middle of the pane
     const QImage pane = Pane(0);
@@ -1522,6 +1562,555 @@ TEST_F(AppTest, TheFileDialogWritesNoSettingsFile) {
     EXPECT_FALSE(fs::exists(qtFile));
     for (const auto& entry : fs::directory_iterator(config))
         EXPECT_EQ(entry.path().filename(), "kelvane") << entry.path();
+}
+
+// ------------------------------------------------- mouse and keys in a pane
+
+// A user's hand on pane i: presses, moves and releases reach the pane's
+// widget as Qt gives them to it.
+class PaneHand {
+public:
+    explicit PaneHand(HWND pane) : widget(ClientWidget(pane)) {}
+    void Drag(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint from, QPoint to,
+              int steps = 8) {
+        QTest::mousePress(widget, button, modifiers, from);
+        for (int k = 1; k <= steps; ++k)
+            QTest::mouseMove(widget, from + (to - from) * k / steps);
+        ProcessPendingMessages();
+        QTest::mouseRelease(widget, button, modifiers, to);
+        ProcessPendingMessages();
+    }
+    void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::mouseClick(widget, Qt::LeftButton, modifiers, at);
+        ProcessPendingMessages();
+    }
+    // Press, release, the double click, release: what Qt gives for one.
+    void DoubleClick(QPoint at) {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+        ProcessPendingMessages();
+    }
+    void Hover(QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+        ProcessPendingMessages();
+    }
+    void Wheel(int turn) {
+        const QPoint at = widget->rect().center();
+        QWheelEvent wheel(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, turn),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+        ProcessPendingMessages();
+    }
+    QWidget* widget;
+};
+
+bool SameMatrix(const TMatrix& a, const TMatrix& b, float tolerance = 2e-5f) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(a.a[r][c] - b.a[r][c]) > tolerance)
+                return false;
+    return true;
+}
+
+// Where an atom's disc shows in pane i: the mean of the pixels of its
+// element's colour.
+QPointF AtomInk(const QImage& pane, int element) {
+    const QRgb colour = PaletteColor(element) & 0xFFFFFF;
+    return InkCentre(pane, [&](QRgb c) { return (c & 0xFFFFFF) == colour; });
+}
+
+// An oxygen and a nitrogen 3.6 angstrom apart, across and up the pane: a
+// drag turns the picture by half a turn per pane width dragged, about the
+// pane's vertical axis for a drag across, its horizontal axis for one up or
+// down, the depth axis with Shift or the right button; the front follows the
+// cursor.
+TEST_F(AppTest, DragsTurnSpinAndMoveThePictureThroughTheMainRotation) {
+    main->PlotStyle.OrientOnOpen = 0;
+    const std::string pair = WriteFile("on.xyz", "2\npair\nO 1.5 0 1\nN -1.5 0 -1\n");
+    struct Case {
+        const char* what;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        double across, down; // the drag, in pane widths
+        int axis;            // the turn expected, or -1: a move
+    };
+    const double pi = 3.14159265358979;
+    const Case cases[] = {
+        {"left, across", Qt::LeftButton, Qt::NoModifier, 0.25, 0, 2},
+        {"left, back", Qt::LeftButton, Qt::NoModifier, -0.125, 0, 2},
+        {"left, down", Qt::LeftButton, Qt::NoModifier, 0, 0.2, 0},
+        {"shift left", Qt::LeftButton, Qt::ShiftModifier, 0.1, 0, 1},
+        {"right", Qt::RightButton, Qt::NoModifier, -0.1, 0, 1},
+        {"middle", Qt::MiddleButton, Qt::NoModifier, 0.1, -0.05, -1},
+        {"ctrl left", Qt::LeftButton, Qt::ControlModifier, -0.05, 0.1, -1},
+    };
+    for (const Case& c : cases) {
+        Open(pair);
+        MainRotation = TMatrix(1.0f);
+        main->SetAngles();
+        main->RepaintWindow();
+        ProcessPendingMessages();
+        const QImage before = Pane(0);
+        const int width = before.width();
+        const QPoint from(width / 2, before.height() / 2 + 40);
+        const QPoint by(static_cast<int>(c.across * width), static_cast<int>(c.down * width));
+        PaneHand(main->Plot[0]->HWindow).Drag(c.button, c.modifiers, from, from + by);
+        const QImage after = Pane(0);
+        EXPECT_NE(after, before) << c.what;
+        if (c.axis >= 0) {
+            const int pixels = c.axis == 0 ? by.y() : by.x();
+            const auto angle = static_cast<float>(-pi * pixels / width);
+            EXPECT_TRUE(SameMatrix(MainRotation, TMatrix(c.axis, angle))) << c.what;
+            continue;
+        }
+        // A move carries both atoms with the cursor, pixel for pixel.
+        EXPECT_TRUE(SameMatrix(MainRotation, TMatrix(1.0f))) << c.what;
+        for (int element : {7, 8}) {
+            const QPointF shift = AtomInk(after, element) - AtomInk(before, element);
+            EXPECT_NEAR(shift.x(), by.x(), 1.0) << c.what;
+            EXPECT_NEAR(shift.y(), by.y(), 1.0) << c.what;
+        }
+    }
+    // A quarter of the width across, as seen: the oxygen right of the
+    // middle by 1.5 cos 45 angstrom, the nitrogen as far left.
+    Open(pair);
+    MainRotation = TMatrix(1.0f);
+    main->SetAngles();
+    ProcessPendingMessages();
+    const QImage before = Pane(0);
+    const QPoint from(before.width() / 2, 30);
+    PaneHand(main->Plot[0]->HWindow)
+        .Drag(Qt::LeftButton, Qt::NoModifier, from, from + QPoint(before.width() / 4, 0));
+    const double reach = 1.5 * std::cos(pi / 4) * main->Plot[0]->Frame.Scale;
+    const double middle = before.width() / 2.0;
+    EXPECT_NEAR(AtomInk(Pane(0), 8).x(), middle + reach, 1.5);
+    EXPECT_NEAR(AtomInk(Pane(0), 7).x(), middle - reach, 6.0); // its disc partly covered
+}
+
+// A turn by drag keeps the stereo pair its stereo angle apart, and Copy
+// takes what is seen.
+TEST_F(AppTest, ADragInStereoTurnsBothPanesAndCopyShowsIt) {
+    Open(kExamples + "benzene.xyz");
+    Command(CM_STEREO);
+    const TMatrix start = MainRotation;
+    const QImage left = Pane(0);
+    PaneHand(main->Plot[1]->HWindow)
+        .Drag(Qt::LeftButton, Qt::NoModifier, QPoint(100, 100), QPoint(100, 160));
+    EXPECT_FALSE(SameMatrix(MainRotation, start));
+    EXPECT_NE(Pane(0), left);
+    const double a = 3.0 / 180.0 * 3.1415;
+    for (int i = 0; i < 2; ++i) {
+        TMatrix expected = MainRotation;
+        expected *= TMatrix(2, static_cast<float>(i == 0 ? a : -a));
+        EXPECT_TRUE(SameMatrix(main->Plot[i]->Rotation, expected)) << i;
+    }
+    Command(CM_EDITCOPY);
+    RECT client{};
+    GetClientRect(Main(), &client);
+    const QImage copied =
+        QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(copied, Screen(Main()).copy(1, 1, client.right - 34, client.bottom - 2));
+}
+
+// Stereo switched off with a drag held in the right pane: the drag ends
+// with its pane, labels back; the later moves and the release do nothing.
+TEST_F(AppTest, ADragEndsWithThePaneItWasHeldIn) {
+    Open(kExamples + "water.xyz");
+    Command(CM_STEREO);
+    main->Plot[1]->LabelledPictureMs = 20; // slow: labels go during the drag
+    QWidget* right = ClientWidget(main->Plot[1]->HWindow);
+    QTest::mousePress(right, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    QTest::mouseMove(right, QPoint(80, 40));
+    ProcessPendingMessages();
+    ASSERT_EQ(main->PlotStyle.LabelAtoms, 0);
+    Key(Qt::Key_S); // Ctrl+S: stereo off
+    ASSERT_EQ(main->Plot[1], nullptr);
+    EXPECT_EQ(main->PlotStyle.LabelAtoms, 1);
+    EXPECT_EQ(GetCapture(), nullptr);
+    const TMatrix turned = MainRotation;
+    QWidget* left = ClientWidget(main->Plot[0]->HWindow);
+    QTest::mouseMove(left, QPoint(120, 40));
+    QTest::mouseRelease(left, Qt::LeftButton, Qt::NoModifier, QPoint(120, 40));
+    ProcessPendingMessages();
+    EXPECT_TRUE(SameMatrix(MainRotation, turned, 0.0f));
+    EXPECT_TRUE(main->Selection.empty());
+}
+
+// The moves of one drag that arrive before the pane paints give one paint.
+TEST_F(AppTest, MovesThatArriveTogetherGiveOnePicture) {
+    Open(kExamples + "benzene.xyz");
+    QWidget* widget = ClientWidget(main->Plot[0]->HWindow);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    ProcessPendingMessages();
+    const unsigned long pictures = main->Plot[0]->Pictures;
+    for (int k = 1; k <= 20; ++k) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(50 + 5 * k, 50),
+                         QPointF(widget->mapToGlobal(QPoint(50 + 5 * k, 50))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+    }
+    ProcessPendingMessages();
+    EXPECT_EQ(main->Plot[0]->Pictures, pictures + 1);
+    // A move with nothing under the cursor and no button changes nothing.
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(150, 50));
+    ProcessPendingMessages();
+    const unsigned long settled = main->Plot[0]->Pictures;
+    PaneHand hand(main->Plot[0]->HWindow);
+    hand.Hover(QPoint(2, 2));
+    hand.Hover(QPoint(3, 2));
+    EXPECT_EQ(main->Plot[0]->Pictures, settled);
+}
+
+// Labels stay during a drag while a picture with them is quick, and are left
+// out until the release when it took longer than 8 ms.
+TEST_F(AppTest, ADragHidesLabelsOnlyWhenTheyAreSlow) {
+    Open(kExamples + "water.xyz");
+    QWidget* widget = ClientWidget(main->Plot[0]->HWindow);
+    for (double ms : {0.5, 20.0}) {
+        main->Plot[0]->LabelledPictureMs = ms;
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+        QTest::mouseMove(widget, QPoint(70, 50));
+        ProcessPendingMessages();
+        EXPECT_EQ(main->PlotStyle.LabelAtoms, ms < 8 ? 1 : 0) << ms;
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(70, 50));
+        ProcessPendingMessages();
+        EXPECT_EQ(main->PlotStyle.LabelAtoms, 1) << ms;
+    }
+}
+
+TEST_F(AppTest, TheWheelZoomsAboutThePaneCentreByTheZoomFactorPerNotch) {
+    const struct {
+        int turn;
+        double factor; // of the user area
+    } cases[] = {{120, 1 / 1.1}, {-120, 1.1}, {60, 1 / std::sqrt(1.1)}, {-360, 1.331}};
+    for (const auto& c : cases) {
+        Open(kExamples + "water.xyz");
+        const realArea before = main->Plot[0]->Frame.UCS;
+        PaneHand(main->Plot[0]->HWindow).Wheel(c.turn);
+        const realArea& u = main->Plot[0]->Frame.UCS;
+        EXPECT_NEAR(u.right - u.left, (before.right - before.left) * c.factor, 1e-5) << c.turn;
+        EXPECT_NEAR(u.left + u.right, before.left + before.right, 1e-5) << c.turn;
+        EXPECT_NEAR(u.top + u.bottom, before.top + before.bottom, 1e-5) << c.turn;
+    }
+    // One notch is one Zoom In, to the bit.
+    Open(kExamples + "water.xyz");
+    PaneHand(main->Plot[0]->HWindow).Wheel(120);
+    const realArea wheel = main->Plot[0]->Frame.UCS;
+    Open(kExamples + "water.xyz");
+    Command(CM_ZOOMIN);
+    EXPECT_EQ(main->Plot[0]->Frame.UCS.left, wheel.left);
+    EXPECT_EQ(main->Plot[0]->Frame.UCS.top, wheel.top);
+}
+
+TEST_F(AppTest, ArrowsTurnByTheRotationAnglePlusAndMinusZoomHomeFits) {
+    Open(kExamples + "benzene.xyz");
+    main->PlotStyle.Angle = 10;
+    const float a = static_cast<float>(10.0 / 180.0 * 3.1415);
+    const struct {
+        Qt::Key key;
+        int axis;
+        float angle;
+    } turns[] = {
+        {Qt::Key_Left, 2, a}, {Qt::Key_Right, 2, -a}, {Qt::Key_Up, 0, a}, {Qt::Key_Down, 0, -a}};
+    for (const auto& t : turns) {
+        const TMatrix start = MainRotation;
+        const QImage before = Pane(0);
+        Key(t.key, Qt::NoModifier);
+        TMatrix expected = start;
+        expected *= TMatrix(t.axis, t.angle);
+        EXPECT_TRUE(SameMatrix(MainRotation, expected)) << t.key;
+        EXPECT_NE(Pane(0), before) << t.key;
+    }
+    const realArea fitted = main->Plot[0]->Frame.UCS;
+    const float width = fitted.right - fitted.left;
+    Key(Qt::Key_Plus, Qt::ShiftModifier);
+    EXPECT_FLOAT_EQ(main->Plot[0]->Frame.UCS.right - main->Plot[0]->Frame.UCS.left, width / 1.1f);
+    Key(Qt::Key_Minus, Qt::NoModifier);
+    Key(Qt::Key_Minus, Qt::NoModifier);
+    EXPECT_NEAR(main->Plot[0]->Frame.UCS.right - main->Plot[0]->Frame.UCS.left, width * 1.1f, 1e-5);
+    // Moved and zoomed, Home brings the first view's frame back.
+    PaneHand(main->Plot[0]->HWindow)
+        .Drag(Qt::MiddleButton, Qt::NoModifier, QPoint(50, 50), QPoint(150, 90));
+    Key(Qt::Key_Home, Qt::NoModifier);
+    const realArea& u = main->Plot[0]->Frame.UCS;
+    EXPECT_NEAR(u.right - u.left, width, 1e-5);
+    EXPECT_NEAR(main->ViewCentre.x, 0.0, 1e-5); // benzene.xyz is centred on the origin
+    EXPECT_NEAR(main->ViewCentre.z, 0.0, 1e-5);
+    // Arrows that the menu bar gets (walking its menus) are the menu bar's.
+    const TMatrix kept = MainRotation;
+    QMenuBar* bar = FrameWidget(Main())->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QTest::keyClick(FrameWidget(Main()), Qt::Key_Alt); // Alt alone: the menu bar's keys
+    ProcessPendingMessages();
+    if (QApplication::focusWidget() == bar) { // where the style walks menus with Alt
+        QTest::keyClick(bar, Qt::Key_Left);
+        ProcessPendingMessages();
+        EXPECT_TRUE(SameMatrix(MainRotation, kept, 0.0f));
+        QTest::keyClick(bar, Qt::Key_Escape);
+        ProcessPendingMessages();
+    }
+    // The keys of the menus keep their meaning.
+    Key(Qt::Key_N);
+    EXPECT_FLOAT_EQ(main->Plot[0]->Frame.UCS.right - main->Plot[0]->Frame.UCS.left,
+                    (u.right - u.left));
+}
+
+TEST_F(AppTest, ADoubleClickOnAnAtomCentresTheViewOnIt) {
+    main->PlotStyle.OrientOnOpen = 0;
+    Open(WriteFile("on2.xyz", "2\npair\nO 1.5 0 0\nN -1.5 0 0\n"));
+    const QImage before = Pane(0);
+    const QPointF oxygen = AtomInk(before, 8);
+    PaneHand(main->Plot[0]->HWindow).DoubleClick(oxygen.toPoint());
+    EXPECT_FLOAT_EQ(main->ViewCentre.x, 1.5f);
+    const QImage after = Pane(0);
+    EXPECT_NEAR(AtomInk(after, 8).x(), after.width() / 2.0, 1.0);
+    EXPECT_NEAR(AtomInk(after, 8).y(), after.height() / 2.0, 1.0);
+    // A double click beside the atoms changes nothing.
+    PaneHand(main->Plot[0]->HWindow).DoubleClick(QPoint(3, 3));
+    EXPECT_FLOAT_EQ(main->ViewCentre.x, 1.5f);
+}
+
+// ---------------------------------------------------------------- first view
+
+// 300 atoms of a helix 12 angstrom across and 45 long, far from the origin
+// as a PDB entry's coordinates are: the first view shows it whole and in the
+// middle of the pane, and the atoms stay where the file has them.
+std::string OffCentreHelix() {
+    std::ostringstream text;
+    text << "300\nhelix about (40, -25, 60)\n";
+    for (int i = 0; i < 300; ++i) {
+        const double t = i * 0.6;
+        text << (i % 3 == 0 ? "N " : "C ") << 40 + 6 * std::cos(t) << ' ' << -25 + 6 * std::sin(t)
+             << ' ' << 60 - 22.5 + 0.15 * i << '\n';
+    }
+    return text.str();
+}
+
+TEST_F(AppTest, TheFirstViewOfAnOffCentreMoleculeFillsThePaneAndMovesNoAtom) {
+    for (int orient : {0, 1}) {
+        main->PlotStyle.OrientOnOpen = static_cast<int16_t>(orient);
+        MainRotation = TMatrix(1.0f);
+        Open(WriteFile("helix.xyz", OffCentreHelix()));
+        ASSERT_EQ(MainMolecule.nAtoms, 300);
+        EXPECT_NEAR(MainMolecule.Atoms[0].x, 46.0f, 1e-4);
+        EXPECT_NEAR(MainMolecule.Atoms[0].z, 37.5f, 1e-4);
+        const QImage pane = Pane(0);
+        QRect ink;
+        for (int y = 0; y < pane.height(); ++y)
+            for (int x = 0; x < pane.width(); ++x)
+                if (!IsWhite(pane.pixel(x, y)))
+                    ink |= QRect(x, y, 1, 1);
+        // In the middle, and the long axis (45 of the 45.8 angstrom across the
+        // bounding sphere) filling the pane's height less the margin.
+        EXPECT_NEAR(ink.center().x(), pane.width() / 2.0, 3.0) << orient;
+        EXPECT_NEAR(ink.center().y(), pane.height() / 2.0, 3.0) << orient;
+        const int longest = orient ? ink.width() : ink.height();
+        EXPECT_GT(longest, 0.75 * pane.height()) << orient;
+        EXPECT_LT(longest, pane.height() / 1.2 + 2) << orient;
+    }
+    // Oriented, the long axis lies across the pane.
+    EXPECT_NEAR(std::abs(MainRotation.a[0][2]), 1.0, 0.05);
+}
+
+// Benzene as Gaussian writes it, in the xy plane: oriented it faces the
+// viewer, its six carbons on a circle of 1.39 angstrom about the pane's
+// centre; with "Orient on open" off it shows edge on as the file's axes
+// give it, a row of atoms.
+std::string BenzeneXy() {
+    std::ostringstream text;
+    text << "12\nbenzene in the xy plane\n";
+    for (int k = 0; k < 6; ++k)
+        text << "C " << 1.39 * std::cos(k * 3.14159265358979 / 3) << ' '
+             << 1.39 * std::sin(k * 3.14159265358979 / 3) << " 0\n";
+    for (int k = 0; k < 6; ++k)
+        text << "H " << 2.47 * std::cos(k * 3.14159265358979 / 3) << ' '
+             << 2.47 * std::sin(k * 3.14159265358979 / 3) << " 0\n";
+    return text.str();
+}
+
+TEST_F(AppTest, BenzeneInTheXyPlaneOpensFacingTheViewer) {
+    const std::string benzene = WriteFile("benzene-xy.xyz", BenzeneXy());
+    const QRgb carbon = PaletteColor(6) & 0xFFFFFF;
+    for (int orient : {1, 0}) {
+        main->PlotStyle.OrientOnOpen = static_cast<int16_t>(orient);
+        MainRotation = TMatrix(1.0f);
+        Open(benzene);
+        main->PlotStyle.LabelAtoms = 0;
+        main->RepaintWindow();
+        ProcessPendingMessages();
+        const QImage pane = Pane(0);
+        const double scale = main->Plot[0]->Frame.Scale;
+        const QPointF middle(pane.width() / 2.0, pane.height() / 2.0);
+        if (orient) {
+            for (int k = 0; k < 6; ++k) {
+                const double a = k * 3.14159265358979 / 3;
+                const QPointF at = middle + QPointF(std::cos(a), std::sin(a)) * 1.39 * scale;
+                EXPECT_EQ(pane.pixel(at.toPoint()) & 0xFFFFFF, carbon) << k;
+            }
+            continue;
+        }
+        // Edge on: every disc centred on the middle row, none reaching
+        // farther from it than a carbon's radius.
+        const double reach = 0.37 * scale + 2;
+        QRect ink;
+        for (int y = 0; y < pane.height(); ++y)
+            for (int x = 0; x < pane.width(); ++x)
+                if (!IsWhite(pane.pixel(x, y)))
+                    ink |= QRect(x, y, 1, 1);
+        EXPECT_GE(ink.top(), middle.y() - reach);
+        EXPECT_LE(ink.bottom(), middle.y() + reach);
+        EXPECT_GT(ink.width(), 4.9 * scale);
+    }
+    // View, Orient turns it to face the viewer again.
+    Command(CM_ORIENT);
+    for (int i = 0; i < 6; ++i) {
+        TPoint p = MainMolecule.Atoms[i];
+        p.rotate(MainRotation);
+        EXPECT_NEAR(p.y, 0.0, 1e-5) << i; // all at one depth
+    }
+}
+
+// Labels only where the atom's disc is as wide as the text: a small
+// molecule's first view keeps every label, pixel for pixel as the picture
+// with all its labels; zoomed far out no label is left.
+TEST_F(AppTest, LabelsAreDrawnWhereTheirDiscIsAsWideAsTheText) {
+    for (const char* name : {"water.xyz", "benzene.xyz"}) {
+        Open(kExamples + name);
+        const QImage shown = Pane(0);
+        // The picture with every label, drawn through the same calls.
+        HWND pane = main->Plot[0]->HWindow;
+        TShape* list = Molecule2Shape(MainMolecule, main->PlotStyle, main->Plot[0]->Rotation);
+        ASSERT_NE(list, nullptr);
+        HDC dc = GetDC(pane);
+        MFrame frame = main->Plot[0]->Frame;
+        RECT all{0, 0, frame.WCS.right, frame.WCS.bottom};
+        Shape2Screen(dc, all, frame, list);
+        ReleaseDC(pane, dc);
+        list->delete_list();
+        EXPECT_EQ(Pane(0), shown) << name;
+    }
+    for (int i = 0; i < 25; ++i)
+        Command(CM_ZOOMOUT);
+    const QImage far = Pane(0);
+    main->PlotStyle.LabelAtoms = 0;
+    main->RepaintWindow();
+    ProcessPendingMessages();
+    EXPECT_EQ(Pane(0), far);
+    // The helix's first view has discs narrower than "C": no label.
+    main->PlotStyle.LabelAtoms = 1;
+    Open(WriteFile("helix-labels.xyz", OffCentreHelix()));
+    const QImage helix = Pane(0);
+    main->PlotStyle.LabelAtoms = 0;
+    main->RepaintWindow();
+    ProcessPendingMessages();
+    EXPECT_EQ(Pane(0), helix);
+}
+
+// ------------------------------------------------ pointing and measuring
+
+// Four atoms placed for round values: O A (1.2, 0, 0.9), C B at the origin,
+// N C (0, 0, -2), S D (1, 1, -2). |AB| = 1.5; the angle ABC has the cosine
+// -0.9 / 1.5 = -0.6, 126.87 degrees; the dihedral ABCD is -45 degrees
+// (b1 = (-1.2, 0, -0.9), b2 = (0, 0, -2), b3 = (1, 1, 0): n1 = (0, -2.4, 0),
+// n2 = (2, -2, 0), atan2(2 x -2.4, 4.8)).
+const char kFourAtoms[] = "4\nfour\nO 1.2 0 0.9\nC 0 0 0\nN 0 0 -2\nS 1 1 -2\n";
+
+TEST_F(AppTest, ClickedAtomsAreRingedAndMeasuredInThePictureAndTheStatusBar) {
+    main->PlotStyle.OrientOnOpen = 0;
+    main->PlotStyle.LabelAtoms = 0;
+    Open(WriteFile("four.xyz", kFourAtoms));
+    ASSERT_NE(main->Status, nullptr);
+    const QImage plain = Pane(0);
+    PaneHand hand(main->Plot[0]->HWindow);
+    const int order[] = {8, 6, 7, 16};
+    const char* const texts[] = {"", "Distance 1.500 \u00C5", "Angle 126.87\u00B0",
+                                 "Dihedral -45.00\u00B0"};
+    auto orange = [](QRgb c) { return (c & 0xFFFFFF) == 0xFF8C00; };
+    auto purple = [](QRgb c) { return (c & 0xFFFFFF) == 0x800080; };
+    for (int k = 0; k < 4; ++k) {
+        hand.Click(AtomInk(plain, order[k]).toPoint());
+        ASSERT_EQ(main->Selection.size(), static_cast<size_t>(k + 1));
+        EXPECT_EQ(main->Selection.back(), k);
+        const std::string status = main->Status->text();
+        EXPECT_NE(status.find(texts[k]), std::string::npos) << status;
+        const QImage pane = Pane(0);
+        EXPECT_GT(CountPixels(pane, orange), 60 * (k + 1)) << k;
+        if (k > 0) {
+            EXPECT_GT(CountPixels(pane, purple), 20) << k;
+        }
+    }
+    // Copy takes the rings and the value too.
+    Command(CM_EDITCOPY);
+    const QImage copied =
+        QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(CountPixels(copied, orange), 240);
+    EXPECT_GT(CountPixels(copied, purple), 20);
+    // A fifth atom is not taken; clicking a selected one takes it away.
+    hand.Click(AtomInk(plain, 6).toPoint());
+    EXPECT_EQ(main->Selection, (std::vector<int>{0, 2, 3}));
+    EXPECT_NE(main->Status->text().find("Angle"), std::string::npos);
+    // A click beside the atoms, or a drag, selects nothing.
+    hand.Click(QPoint(3, 3));
+    hand.Drag(Qt::LeftButton, Qt::NoModifier, AtomInk(plain, 6).toPoint(), QPoint(20, 20));
+    EXPECT_EQ(main->Selection.size(), 3u);
+    Key(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(main->Selection.empty());
+    EXPECT_EQ(main->Status->text(), "");
+    MainRotation = TMatrix(1.0f);
+    main->SetAngles();
+    main->RepaintWindow();
+    ProcessPendingMessages();
+    EXPECT_EQ(CountPixels(Pane(0), orange), 0);
+}
+
+TEST_F(AppTest, HoveringAnAtomNamesItInTheStatusBarAndATooltip) {
+    main->PlotStyle.OrientOnOpen = 0;
+    Open(WriteFile("four-hover.xyz", kFourAtoms));
+    const QImage pane = Pane(0);
+    PaneHand hand(main->Plot[0]->HWindow);
+    const struct {
+        int element;
+        const char* text;
+    } cases[] = {
+        {8, "O 1 (1.200, 0.000, 0.900) \u00C5"},
+        {16, "S 4 (1.000, 1.000, -2.000) \u00C5"},
+    };
+    for (const auto& c : cases) {
+        hand.Hover(AtomInk(pane, c.element).toPoint());
+        EXPECT_EQ(main->Status->text(), c.text);
+        EXPECT_EQ(TipText(), c.text);
+    }
+    hand.Hover(QPoint(3, 3));
+    EXPECT_EQ(main->Status->text(), "");
+    EXPECT_EQ(TipText(), "");
+    // A PDB file's atom, residue and chain names.
+    Open(WriteFile(
+        "two.pdb",
+        "ATOM      1  CA  ALA A  12       1.000   2.000   3.000  1.00  0.00           C\n"
+        "HETATM    2  O   HOH B   7       3.000   2.000   3.000  1.00  0.00           O\n"));
+    ASSERT_EQ(MainMolecule.nAtoms, 2);
+    const QImage pdb = Pane(0);
+    hand.Hover(AtomInk(pdb, 6).toPoint());
+    EXPECT_EQ(main->Status->text(), "C 1 CA ALA 12 chain A (1.000, 2.000, 3.000) \u00C5");
+    hand.Hover(AtomInk(pdb, 8).toPoint());
+    EXPECT_EQ(TipText(), "O 2 O HOH 7 chain B (3.000, 2.000, 3.000) \u00C5");
+}
+
+// The status bar lies under the panes: the client area keeps its size.
+TEST_F(AppTest, TheStatusBarLiesUnderTheClientArea) {
+    RECT frame{}, client{};
+    GetWindowRect(Main(), &frame);
+    GetClientRect(Main(), &client);
+    QWidget* bar = FrameWidget(Main())->findChild<QStatusBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    POINT origin{0, client.bottom};
+    ClientToScreen(Main(), &origin);
+    EXPECT_EQ(bar->mapToGlobal(QPoint(0, 0)).y(), origin.y);
+    EXPECT_EQ(bar->width(), client.right);
 }
 
 // ----------------------------------------------------------------- copy
@@ -2158,6 +2747,8 @@ TEST(Resources, MenuAndKeysHoldTheirTextsNumbersAndStatesInOrder) {
         {"&View", "Zoom &In\tCtrl+N", 531, MF_GRAYED},
         {"&View", "Zoom &Out\tCtrl+O", 532, MF_GRAYED},
         {"&View", "&Center\tCtrl+C", 533, MF_GRAYED},
+        {"&View", "&Fit\tHome", 534, MF_GRAYED},
+        {"&View", "O&rient", 535, MF_GRAYED},
         {"&Vibration", "&Read", 540, MF_GRAYED},
         {"&Vibration", "&Select", 541, MF_GRAYED},
         {"&Vibration", "&Option", 542, MF_GRAYED},
@@ -2200,6 +2791,7 @@ TEST(Resources, MenuAndKeysHoldTheirTextsNumbersAndStatesInOrder) {
                                 {14, 0, 531},
                                 {3, 0, 533},
                                 {VK_INSERT, FVIRTKEY | FCONTROL, 24321},
+                                {VK_HOME, FVIRTKEY, 534},
                                 {'1', FVIRTKEY | FALT, 24351},
                                 {'2', FVIRTKEY | FALT, 24352},
                                 {'3', FVIRTKEY | FALT, 24353},

@@ -12,6 +12,8 @@
 #include "platform/testhooks.h"
 #include "scene/convert.h"
 #include "scene/drawarr.h"
+#include "scene/pick.h"
+#include "scene/view.h"
 #include "settings/style.h"
 #include "support/scene.h"
 
@@ -422,6 +424,221 @@ TEST_F(ConvertTest, ManyBondsAreTakenAndDrawnInTheOrderOfTheirDepthBuckets) {
         }
     }
     gdibands::setBandCount(0);
+}
+
+// Labels only for the atoms the caller lets have one; the spheres all stay.
+TEST_F(ConvertTest, LabelsOnlyForTheAtomsLabelled) {
+    const TMolecule m =
+        makeMolecule({{6, 0, 0, 0, ""}, {8, 3, 0, 0, "O1"}, {7, 6, 0, 0, ""}, {1, 9, 0, 0, ""}});
+    MPlotStyle style;
+    const struct {
+        std::vector<char> labelled;
+        std::vector<std::string> texts; // in atom order
+    } cases[] = {
+        {{1, 0, 1, 0}, {"C", "N"}},
+        {{0, 1, 0, 0}, {"O1"}},
+        {{0, 0, 0, 0}, {}},
+        {{1, 1}, {"C", "O1"}}, // atoms past the end of the list get none
+    };
+    for (const auto& c : cases) {
+        const Picture p = take(Molecule2Shape(m, style, TMatrix(1.0f), nullptr, &c.labelled));
+        EXPECT_EQ(p.spheres.size(), 4u);
+        std::vector<std::pair<float, std::string>> got;
+        for (const Label& l : p.labels)
+            got.push_back({l.position.x, l.text});
+        std::sort(got.begin(), got.end());
+        std::vector<std::string> texts;
+        for (const auto& g : got)
+            texts.push_back(g.second);
+        EXPECT_EQ(texts, c.texts);
+    }
+    EXPECT_EQ(take(Molecule2Shape(m, style, TMatrix(1.0f))).labels.size(), 4u);
+}
+
+// ------------------------------------------------------------- first view
+
+TEST(View, TheBoundingSphereIsTheSmallestThatHoldsTheAtoms) {
+    const struct {
+        const char* what;
+        std::vector<AtomSpec> atoms;
+        TPoint centre;
+        double radius;
+    } cases[] = {
+        {"one atom", {{6, 4, -2, 7, ""}}, TPoint(4, -2, 7), 0.0},
+        {"a pair", {{6, 1, 0, 0, ""}, {6, 5, 0, 0, ""}}, TPoint(3, 0, 0), 2.0},
+        // An obtuse triangle: the longest side is the diameter.
+        {"water",
+         {{8, 0, 0, 0.1173f, ""}, {1, 0.75695f, 0, -0.4692f, ""}, {1, -0.75695f, 0, -0.4692f, ""}},
+         TPoint(0, 0, -0.4692f),
+         0.75695},
+        // An equilateral triangle of side 2 in the xy plane, about (10, 10, 10): the circumcircle.
+        {"triangle",
+         {{6, 10 + 2 / std::sqrt(3.0f), 10, 10, ""},
+          {6, 10 - 1 / std::sqrt(3.0f), 11, 10, ""},
+          {6, 10 - 1 / std::sqrt(3.0f), 9, 10, ""},
+          {6, 10, 10, 10, ""}},
+         TPoint(10, 10, 10),
+         2 / std::sqrt(3.0)},
+        // A cube's corners 2 apart about (-50, 20, 30) and its centre.
+        {"cube",
+         {{6, -51, 19, 29, ""},
+          {6, -49, 19, 29, ""},
+          {6, -51, 21, 29, ""},
+          {6, -49, 21, 29, ""},
+          {6, -51, 19, 31, ""},
+          {6, -49, 19, 31, ""},
+          {6, -51, 21, 31, ""},
+          {6, -49, 21, 31, ""},
+          {6, -50, 20, 30, ""}},
+         TPoint(-50, 20, 30),
+         std::sqrt(3.0)},
+    };
+    for (const auto& c : cases) {
+        TMolecule m;
+        ASSERT_TRUE(m.allocate(static_cast<int>(c.atoms.size())));
+        for (size_t i = 0; i < c.atoms.size(); ++i)
+            static_cast<TPoint&>(m.Atoms[i]) = TPoint(c.atoms[i].x, c.atoms[i].y, c.atoms[i].z);
+        const TSphereBound b = BoundingSphere(m);
+        EXPECT_NEAR(b.centre.x, c.centre.x, 1e-4) << c.what;
+        EXPECT_NEAR(b.centre.y, c.centre.y, 1e-4) << c.what;
+        EXPECT_NEAR(b.centre.z, c.centre.z, 1e-4) << c.what;
+        EXPECT_NEAR(b.radius, c.radius, 1e-4) << c.what;
+    }
+    EXPECT_EQ(BoundingSphere(TMolecule()).radius, 0.0);
+}
+
+TPoint turned(TPoint p, const TMatrix& m) {
+    p.rotate(m);
+    return p;
+}
+
+// The principal axes: the longest spread across, the second up, the least in
+// depth; of the turns that do this, the one nearest the file's axes.
+TEST(View, PrincipalAxesLieAlongThePane) {
+    // A flat rectangle 6 x 2 in the xy plane: its long side across, the short
+    // one up, its face to the viewer.
+    TMolecule flat =
+        makeMolecule({{6, -3, -1, 0, ""}, {6, 3, -1, 0, ""}, {6, -3, 1, 0, ""}, {6, 3, 1, 0, ""}});
+    const TMatrix r = PrincipalAxesRotation(flat);
+    for (const TAtom& a : flat.Atoms) {
+        const TPoint p = turned(a, r);
+        EXPECT_NEAR(std::abs(p.x), 3, 1e-5);
+        EXPECT_NEAR(std::abs(p.z), 1, 1e-5);
+        EXPECT_NEAR(p.y, 0, 1e-5);
+    }
+    // The nearest the identity: x stays x (no half turn).
+    EXPECT_NEAR(r.a[0][0], 1, 1e-5);
+    // Already lying so (x longest, z second, y least): the file's axes.
+    TMolecule lying = makeMolecule(
+        {{6, -3, 0, -1, ""}, {6, 3, 0, -1, ""}, {6, -3, 0.2f, 1, ""}, {6, 3, -0.2f, 1, ""}});
+    const TMatrix same = PrincipalAxesRotation(lying);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(same.a[i][j], i == j ? 1.0f : 0.0f, 0.05f) << i << j;
+    // A regular hexagon in the yz plane (equal spreads in its plane): turned to
+    // face the viewer, the in-plane turn nearest the file's axes.
+    std::vector<AtomSpec> hexagon;
+    for (int k = 0; k < 6; ++k)
+        hexagon.push_back(
+            {6, 0, 1.39f * std::cos(k * 1.0471976f), 1.39f * std::sin(k * 1.0471976f), ""});
+    const TMolecule ring = makeMolecule(hexagon);
+    const TMatrix h = PrincipalAxesRotation(ring);
+    for (const TAtom& a : ring.Atoms)
+        EXPECT_NEAR(turned(a, h).y, 0, 1e-4);
+    double det = 0;
+    for (int i = 0; i < 3; ++i)
+        det += h.a[0][i] * (h.a[1][(i + 1) % 3] * h.a[2][(i + 2) % 3] -
+                            h.a[1][(i + 2) % 3] * h.a[2][(i + 1) % 3]);
+    EXPECT_NEAR(det, 1.0, 1e-5); // a turn, not a mirror
+    // One atom, or a ball of atoms: no direction stands out, the identity.
+    for (const TMolecule& m :
+         {makeMolecule({{6, 1, 2, 3, ""}}), makeMolecule({{6, 1, 0, 0, ""},
+                                                          {6, -1, 0, 0, ""},
+                                                          {6, 0, 1, 0, ""},
+                                                          {6, 0, -1, 0, ""},
+                                                          {6, 0, 0, 1, ""},
+                                                          {6, 0, 0, -1, ""}})}) {
+        const TMatrix id = PrincipalAxesRotation(m);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_EQ(id.a[i][j], i == j ? 1.0f : 0.0f);
+    }
+}
+
+// ------------------------------------------------------ pointing at atoms
+
+TEST(ScreenIndex, FindsTheAtomUnderAPointTheNearestFirst) {
+    ChemistryInfo info;
+    // Carbon discs of radius 0.37 at 100 pixels an angstrom: 37 pixels.
+    TMolecule m =
+        makeMolecule({{6, 0, 0, 0, ""}, {6, 0, -1, 0.5f, ""}, {6, 2, 0, 0, ""}, {1, -2, 0, 0, ""}});
+    MFrame frame;
+    frame.setUCS(-3, 3, 3, -3);
+    frame.setWCS(0, 0, 600, 600);
+    frame.setScale();
+    MPlotStyle style;
+    TScreenIndex index;
+    index.build(m, style, TMatrix(1.0f), frame);
+    const struct {
+        double x, y;
+        int atom;
+    } cases[] = {
+        {300, 300, 0},  // atom 0's centre; atom 1, nearer, lies 50 pixels up
+        {300, 270, 1},  // in both discs: atom 1 is nearer the viewer
+        {300, 335, 0},  // 35 of 37 pixels below atom 0
+        {300, 338, -1}, // just outside
+        {500, 300, 2},  {536, 300, 2}, {538, 300, -1}, {100, 300, 3}, // the hydrogen, radius 0.24
+        {100, 326, -1}, {5, 5, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(index.atomAt(c.x, c.y), c.atom) << c.x << ", " << c.y;
+    double x = 0, y = 0, r = 0;
+    ASSERT_TRUE(index.placeOf(2, x, y, r));
+    EXPECT_NEAR(x, 500, 0.5);
+    EXPECT_NEAR(y, 300, 0.5);
+    EXPECT_NEAR(r, 37, 0.01);
+    // Hidden hydrogens are not pointed at; with atoms off every atom is a
+    // small target of 3 pixels.
+    style.ShowHydrogens = 0;
+    index.build(m, style, TMatrix(1.0f), frame);
+    EXPECT_EQ(index.atomAt(100, 300), -1);
+    EXPECT_FALSE(index.placeOf(3, x, y, r));
+    style.ShowHydrogens = 1;
+    style.ShowAtoms = 0;
+    index.build(m, style, TMatrix(1.0f), frame);
+    EXPECT_EQ(index.atomAt(500, 302), 2);
+    EXPECT_EQ(index.atomAt(500, 305), -1);
+    index.clear();
+    EXPECT_EQ(index.atomAt(500, 300), -1);
+}
+
+// A lattice of 27,000 atoms: every atom is found at its own centre.
+TEST(ScreenIndex, FindsEveryAtomOfALargePicture) {
+    std::vector<AtomSpec> atoms;
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 30; ++j)
+            for (int k = 0; k < 30; ++k)
+                atoms.push_back({6, 1.5f * i, 1.5f * k, 1.5f * j, ""});
+    TMolecule m;
+    ASSERT_TRUE(m.allocate(static_cast<int>(atoms.size())));
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        static_cast<TPoint&>(m.Atoms[i]) = TPoint(atoms[i].x, atoms[i].y, atoms[i].z);
+        m.Atoms[i].Element = 6;
+    }
+    MFrame frame;
+    frame.setUCS(-1, 45, 45, -1);
+    frame.setWCS(0, 0, 1000, 1000);
+    frame.setScale();
+    TScreenIndex index;
+    index.build(m, MPlotStyle(), TMatrix(1.0f), frame);
+    // Seen along y, each column of atoms shows its front one (k = 0, y = 0).
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 30; ++j) {
+            double x = 0, y = 0, r = 0;
+            const int front = (i * 30 + j) * 30;
+            ASSERT_TRUE(index.placeOf(front, x, y, r));
+            EXPECT_EQ(index.atomAt(x, y), front) << i << ", " << j;
+        }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "model/geometry.h"
+#include "model/measure.h"
 
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +148,76 @@ TEST(Areas, FieldsInOrder) {
     EXPECT_EQ(sizeof(intArea), 4 * sizeof(int16_t));
     const realArea zero;
     EXPECT_EQ(zero.left + zero.top + zero.right + zero.bottom, 0.0f);
+}
+
+// ------------------------------------------------------------- measuring
+
+// Values worked by hand: O (1.2, 0, 0.9), C at the origin, N (0, 0, -2),
+// S (1, 1, -2) give |OC| = 1.5, the angle OCN with cosine -0.6 (126.8699
+// degrees) and the dihedral OCNS of -45 degrees.
+TEST(Measure, DistanceAngleAndDihedralOfHandWorkedPoints) {
+    const TPoint o(1.2f, 0, 0.9f), c(0, 0, 0), n(0, 0, -2), s(1, 1, -2);
+    const struct {
+        std::vector<TPoint> points;
+        double value;
+        const char* text;
+    } cases[] = {
+        {{o, c}, 1.5, "1.500 \u00C5"},
+        {{o, c, n}, 126.8698976, "126.87\u00B0"},
+        {{o, c, n, s}, -45.0, "-45.00\u00B0"},
+        {{s, n, c, o}, -45.0, "-45.00\u00B0"}, // the same dihedral read backwards
+        {{TPoint(1, 0, 0), c, TPoint(0, 0, 1), TPoint(0, 1, 1)}, 90.0, "90.00\u00B0"},
+        {{TPoint(1, 0, 0), c, TPoint(0, 0, 1), TPoint(-1, 0, 1)}, 180.0, "180.00\u00B0"},
+        {{TPoint(1, 0, 0), c, TPoint(0, 0, 1), TPoint(1, 0, 1)}, 0.0, "0.00\u00B0"},
+        {{c, TPoint(0, 3, 4)}, 5.0, "5.000 \u00C5"},
+    };
+    for (const auto& k : cases) {
+        const double v = MeasureValue(k.points);
+        EXPECT_NEAR(v, k.value, 1e-5) << k.text;
+        EXPECT_EQ(MeasureText(k.points.size(), v), k.text);
+    }
+    // Undefined: an angle with two atoms at one place, a dihedral with three
+    // on a line, one point or five.
+    for (const std::vector<TPoint>& p :
+         {std::vector<TPoint>{c, c, n}, {o, c, TPoint(2.4f, 0, 1.8f), n}, {c}, {o, c, n, s, o}})
+        EXPECT_TRUE(std::isnan(MeasureValue(p)));
+    EXPECT_EQ(MeasureText(1, 0.0), "");
+}
+
+// Over a vibration's cycle, p = rest + s d for s from -a to a.
+TEST(Measure, RangeOverTheCycleFromTheModeAndTheAmplitude) {
+    const TPoint zero(0, 0, 0);
+    const struct {
+        const char* what;
+        std::vector<TPoint> rest, shift;
+        double amplitude, low, high;
+    } cases[] = {
+        // A bond stretching along itself: 1 +- 0.1.
+        {"stretch", {zero, TPoint(1, 0, 0)}, {zero, TPoint(1, 0, 0)}, 0.1, 0.9, 1.1},
+        // Sideways: shortest at rest, sqrt(1 + 0.25) at either end.
+        {"sideways", {zero, TPoint(1, 0, 0)}, {zero, TPoint(0, 0, 1)}, 0.5, 1.0, std::sqrt(1.25)},
+        // C moving across the right angle ABC: 90 + atan(s) degrees.
+        {"bend",
+         {TPoint(1, 0, 0), zero, TPoint(0, 1, 0)},
+         {zero, zero, TPoint(-1, 0, 0)},
+         1.0,
+         45.0,
+         135.0},
+        // A twist about the z axis: D at angle s (radians) from A's side.
+        {"twist",
+         {TPoint(1, 0, 0), zero, TPoint(0, 0, 1), TPoint(1, 0, 1)},
+         {zero, zero, zero, TPoint(0, 1, 0)},
+         0.5,
+         -std::atan(0.5) * 57.29577951308232,
+         std::atan(0.5) * 57.29577951308232},
+    };
+    for (const auto& c : cases) {
+        const MeasureRange r = MeasureOverCycle(c.rest, c.shift, c.amplitude);
+        EXPECT_NEAR(r.low, c.low, 1e-4) << c.what;
+        EXPECT_NEAR(r.high, c.high, 1e-4) << c.what;
+    }
+    // The wrong number of points: no range.
+    EXPECT_TRUE(std::isnan(MeasureOverCycle({zero}, {zero}, 1.0).low));
 }
 
 } // namespace

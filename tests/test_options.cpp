@@ -34,7 +34,8 @@ bool SameStyle(const MPlotStyle& a, const MPlotStyle& b) {
            a.BondColor == b.BondColor && std::memcmp(&a.Angle, &b.Angle, sizeof(float)) == 0 &&
            std::memcmp(&a.StereoAngle, &b.StereoAngle, sizeof(float)) == 0 &&
            a.ShowAtoms == b.ShowAtoms && a.ShowHydrogens == b.ShowHydrogens &&
-           a.ShowBonds == b.ShowBonds && a.LabelAtoms == b.LabelAtoms;
+           a.ShowBonds == b.ShowBonds && a.LabelAtoms == b.LabelAtoms &&
+           a.OrientOnOpen == b.OrientOnOpen;
 }
 
 std::string GetWindowTextString(HWND window) {
@@ -153,12 +154,15 @@ TEST_F(PlotDialogTest, ShowsTheDefaults) {
         auto& dialog = static_cast<MColorOptionDialog&>(d);
         for (TCheckBox* box : dialog.FlagBox)
             checks.push_back(box->GetCheck());
+        checks.push_back(dialog.OrientBox->GetCheck());
+        texts.push_back(ControlText(d, 344));
         ClickControl(d, IDOK);
     });
     EXPECT_EQ(result, IDOK);
-    // Bond Width, Bond Color, Rotation Angle, Sphere Factor, Stereo Angle.
-    EXPECT_EQ(texts, (std::vector<std::string>{"0.06", "1", "1", "0.2", "3"}));
-    EXPECT_EQ(checks, (std::vector<WORD>(4, BF_CHECKED)));
+    // Bond Width, Bond Color, Rotation Angle, Sphere Factor, Stereo Angle,
+    // and the text of the orientation's box.
+    EXPECT_EQ(texts, (std::vector<std::string>{"0.06", "1", "1", "0.2", "3", "Orient on open"}));
+    EXPECT_EQ(checks, (std::vector<WORD>(5, BF_CHECKED)));
     EXPECT_TRUE(SameStyle(style_, MPlotStyle())) << "OK on an unchanged dialog changes nothing";
     EXPECT_TRUE(boxes_.calls.empty());
 }
@@ -172,9 +176,11 @@ TEST_F(PlotDialogTest, StoresEveryField) {
         TypeText(d, 314, ".01");
         ClickControl(d, 340);
         ClickControl(d, 343);
+        ClickControl(d, 344);
         ClickControl(d, IDOK);
     });
     EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(style_.OrientOnOpen, 0);
     EXPECT_EQ(style_.BondWidth, 10.0f);
     EXPECT_EQ(style_.BondColor, 0);
     EXPECT_EQ(style_.Angle, 180.0f);
@@ -263,7 +269,7 @@ TEST_F(PlotDialogTest, CancelAndCloseStoreNothing) {
             TypeText(d, 312, "4");
             TypeText(d, 313, "0.5");
             TypeText(d, 314, "6");
-            for (int id = 340; id <= 343; ++id)
+            for (int id = 340; id <= 344; ++id)
                 ClickControl(d, id);
             if (closeBox)
                 ClickCloseBox(d);

@@ -77,6 +77,39 @@ TEST(ReadPDB, ElementFromColumns13And14) {
     }
 }
 
+// Each atom keeps the names its record gives: atom (columns 13-16), residue
+// (18-20) and its number (23-26), chain (22); blanks taken off, a short
+// record's missing columns empty. With or without a "MASTER" record.
+TEST(ReadPDB, AtomResidueAndChainNamesAreKept) {
+    const std::string records =
+        "ATOM      1  CA  ALA A  12       1.000   2.000   3.000  1.00  0.00           C\n"
+        "ATOM      2 HG21 THR B1024       0.000   0.000   0.000  1.00  0.00           H\n"
+        "HETATM    3 FE   HEM     1       5.000   5.000   5.000\n"
+        "ATOM      4  N\n";
+    const struct {
+        const char *atom, *residue, *number, *chain;
+    } names[] = {{"CA", "ALA", "12", "A"},
+                 {"HG21", "THR", "1024", "B"},
+                 {"FE", "HEM", "1", ""},
+                 {"N", "", "", ""}};
+    for (const std::string& text : {records, records + master(4, 0)}) {
+        TMolecule m;
+        ASSERT_EQ(readPdb(m, text), ReadSuccess);
+        ASSERT_EQ(m.Names.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_STREQ(m.Names[i].Atom, names[i].atom) << i;
+            EXPECT_STREQ(m.Names[i].Residue, names[i].residue) << i;
+            EXPECT_STREQ(m.Names[i].Number, names[i].number) << i;
+            EXPECT_STREQ(m.Names[i].Chain, names[i].chain) << i;
+        }
+        EXPECT_FLOAT_EQ(m.Atoms[0].z, 3.0f);
+        // A molecule read again from another kind of file has no names.
+        std::istringstream xyz("1\none\nC 0 0 0\n");
+        ASSERT_EQ(ReadXYZ(m, xyz), ReadSuccess);
+        EXPECT_TRUE(m.Names.empty());
+    }
+}
+
 TEST(ReadPDB, CoordinatesAreReadWithinTheirOwnColumns) {
     struct Case {
         const char *x, *y, *z;

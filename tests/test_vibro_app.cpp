@@ -29,6 +29,7 @@
 #include "platform/testhooks.h"
 #include "platform/window.h"
 #include "readers/readvibr.h"
+#include "ui/statusbar.h"
 
 namespace {
 
@@ -245,6 +246,31 @@ TEST_F(VibroTest, LabelsAreHiddenFromTheFirstFrameToTheRelease) {
         Vibrate(kRelease);
         EXPECT_EQ(Window->PlotStyle.LabelAtoms, labels) << "after the release";
     }
+}
+
+// A measured bond follows the moving atoms, and the status bar gives its
+// range over the whole cycle from the mode and the amplitude: the O-H
+// distance of the triatomic in its third mode, p = rest + s d for s from -1
+// to 1, is |dr + s dd| with dr = (0, 0.763239, -0.596309) and
+// dd = (0.58918, 0, 0.1): 0.968565 at rest, 1.050088 at s = sin 60 degrees,
+// least 0.963411 at s = 0.166970 (within the cycle), most 1.189333 at s = -1.
+TEST_F(VibroTest, AMeasuredValueFollowsTheVibrationWithItsRangeOverTheCycle) {
+    LoadTriatomic();
+    Vibro.CurrentMode = 2;
+    Window->VibroStyle.Mode = 0;
+    Window->VibroStyle.Amplitude = 1.0f;
+    Window->Selection = {0, 1};
+    Window->ShowStatus();
+    ASSERT_NE(Window->Status, nullptr);
+    EXPECT_EQ(Window->Status->text(), "Distance 0.969 \u00C5");
+    Vibrate(kStepLeft);
+    EXPECT_EQ(Window->Status->text(),
+              "Distance 1.050 \u00C5, 0.963 \u00C5 to 1.189 \u00C5 over the cycle");
+    Vibrate(kStepLeft);
+    EXPECT_EQ(Window->Status->text(),
+              "Distance 1.050 \u00C5, 0.963 \u00C5 to 1.189 \u00C5 over the cycle");
+    Vibrate(kRelease);
+    EXPECT_EQ(Window->Status->text(), "Distance 0.969 \u00C5");
 }
 
 TEST_F(VibroTest, AmplitudeComesFromTheSettingsModeAndFallsBackWhenItHasNone) {

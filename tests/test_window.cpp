@@ -8,11 +8,13 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QMimeData>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -26,6 +28,7 @@
 #include "platform/icon.h"
 #include "platform/resource.h"
 #include "platform/testhooks.h"
+#include "platform/widgets.h"
 #include "platform/window.h"
 #include "support/qt_main.h"
 
@@ -50,7 +53,8 @@ public:
         if (style)
             Attr.Style = style;
         for (UINT m : {WM_SIZE, WM_TIMER, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP,
-                       WM_RBUTTONDOWN, WM_RBUTTONUP, WM_DROPFILES, WM_PROBE_A, WM_PROBE_B})
+                       WM_RBUTTONDOWN, WM_RBUTTONUP, WM_DROPFILES, WM_PROBE_A, WM_PROBE_B,
+                       WM_LBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MOUSEWHEEL, WM_KEYDOWN})
             OnMessage(m, &Probe::Record);
         OnCommand(500, &Probe::Record);
         OnCommand(501, &Probe::Command501);
@@ -71,6 +75,11 @@ public:
             OnPaint(dc, ps);
     }
     BOOL CanClose() override { return CloseAllowed; }
+    void GetWindowClass(WNDCLASS& wc) override {
+        TWindow::GetWindowClass(wc);
+        wc.style = ClassStyle;
+    }
+    UINT ClassStyle = 0;
 
     void Record(TMessage& msg) {
         Events.push_back({Name, msg.Message, msg.WParam, msg.LParam});
@@ -628,6 +637,149 @@ TEST_F(WindowTest, MouseMessagesCarryClientCoordinatesAndFollowTheCapture) {
     SetCapture(right->HWindow);
     DestroyWindow(right->HWindow);
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// The wheel, double clicks, the middle button, the keys held with a button
+// and the keys that are no accelerator reach the windows as messages.
+TEST_F(WindowTest, WheelDoubleClicksAndKeysComeAsMessages) {
+    MakeTop();
+    Probe* plain = new Probe(Top, "plain", Events, WS_CHILD | WS_VISIBLE);
+    Probe* doubles = new Probe(Top, "doubles", Events, WS_CHILD | WS_VISIBLE);
+    doubles->ClassStyle = CS_DBLCLKS;
+    ASSERT_TRUE(Top->Create());
+    MoveWindow(plain->HWindow, 0, 0, 100, 100, FALSE);
+    MoveWindow(doubles->HWindow, 150, 0, 100, 100, FALSE);
+    Top->Show(SW_SHOW);
+    ProcessPendingMessages();
+    auto buttons = [&](const std::string& window) {
+        std::vector<Event> got;
+        for (const Event& e : Events)
+            if (e.window == window && e.message != WM_MOUSEMOVE && e.message != WM_SIZE)
+                got.push_back(e);
+        return got;
+    };
+
+    // A double click: press, release, the double click, release.
+    for (Probe* p : {plain, doubles}) {
+        Events.clear();
+        QWidget* area = ClientWidget(p->HWindow);
+        QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(7, 8));
+        QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(7, 8));
+        QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, QPoint(7, 8));
+        const UINT second = p == doubles ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+        const std::vector<UINT> expected = {WM_LBUTTONDOWN, WM_LBUTTONUP, second, WM_LBUTTONUP};
+        std::vector<UINT> got;
+        for (const Event& e : buttons(p->Name))
+            got.push_back(e.message);
+        EXPECT_EQ(got, expected) << p->Name;
+    }
+
+    // Shift, Ctrl and the middle button in the key state.
+    const struct {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers keys;
+        UINT message;
+        WPARAM state;
+    } presses[] = {
+        {Qt::LeftButton, Qt::ShiftModifier, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT},
+        {Qt::LeftButton, Qt::ControlModifier, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL},
+        {Qt::MiddleButton, Qt::NoModifier, WM_MBUTTONDOWN, MK_MBUTTON},
+    };
+    QWidget* area = ClientWidget(plain->HWindow);
+    for (const auto& press : presses) {
+        Events.clear();
+        QTest::mousePress(area, press.button, press.keys, QPoint(3, 4));
+        QTest::mouseRelease(area, press.button, press.keys, QPoint(3, 4));
+        const std::vector<Event> got = buttons("plain");
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].message, press.message);
+        EXPECT_EQ(got[0].wParam, press.state);
+    }
+
+    // The wheel: the turn (signed) and where the cursor is, in the window's
+    // client coordinates.
+    for (int turn : {120, -60, 360}) {
+        Events.clear();
+        const QPoint at(30, 40);
+        QWheelEvent wheel(QPointF(at), QPointF(area->mapToGlobal(at)), QPoint(), QPoint(0, turn),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area, &wheel);
+        const std::vector<Event> got = buttons("plain");
+        ASSERT_EQ(got.size(), 1u) << turn;
+        EXPECT_EQ(got[0].message, WM_MOUSEWHEEL);
+        EXPECT_EQ(static_cast<std::int16_t>(got[0].wParam), turn);
+        EXPECT_EQ(got[0].lParam, MAKELONG(30, 40));
+    }
+
+    // Keys pressed in the top-level window come to it as WM_KEYDOWN; with
+    // Alt they are the menu bar's.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        WPARAM virtualKey; // 0: no message
+    } keys[] = {
+        {Qt::Key_Left, Qt::NoModifier, VK_LEFT},
+        {Qt::Key_Down, Qt::ShiftModifier, VK_DOWN},
+        {Qt::Key_Home, Qt::NoModifier, VK_HOME},
+        {Qt::Key_Escape, Qt::NoModifier, VK_ESCAPE},
+        {Qt::Key_Plus, Qt::ShiftModifier, VK_OEM_PLUS},
+        {Qt::Key_Minus, Qt::NoModifier, VK_OEM_MINUS},
+        {Qt::Key_Plus, Qt::KeypadModifier, VK_ADD},
+        {Qt::Key_Minus, Qt::KeypadModifier, VK_SUBTRACT},
+        {Qt::Key_Left, Qt::AltModifier, 0},
+    };
+    for (const auto& k : keys) {
+        Events.clear();
+        QTest::keyClick(FrameWidget(Top->HWindow), k.key, k.modifiers);
+        std::vector<Event> got;
+        for (const Event& e : Events)
+            if (e.message == WM_KEYDOWN)
+                got.push_back(e);
+        if (k.virtualKey == 0) {
+            EXPECT_TRUE(got.empty()) << k.key;
+            continue;
+        }
+        ASSERT_EQ(got.size(), 1u) << k.key;
+        EXPECT_EQ(got[0].window, "top");
+        EXPECT_EQ(got[0].wParam, k.virtualKey);
+        EXPECT_EQ(got[0].lParam, 1);
+    }
+}
+
+// A bar under a top-level window's client area: the frame grows by the bar,
+// the client area keeps its size; taking the bar away gives the height back.
+TEST_F(WindowTest, ABarUnderTheClientAreaLeavesTheClientItsSize) {
+    MakeTop();
+    ASSERT_TRUE(Top->Create());
+    Top->Show(SW_SHOW);
+    ProcessPendingMessages();
+    RECT frame{}, client{};
+    GetWindowRect(Top->HWindow, &frame);
+    auto* bar = new QLabel("status");
+    bar->setFixedHeight(22);
+    ASSERT_TRUE(SetWindowBar(Top->HWindow, bar));
+    ProcessPendingMessages();
+    RECT grown{};
+    GetWindowRect(Top->HWindow, &grown);
+    GetClientRect(Top->HWindow, &client);
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 200);
+    EXPECT_EQ(grown.bottom - grown.top, frame.bottom - frame.top + 22);
+    POINT under{0, 200};
+    ClientToScreen(Top->HWindow, &under);
+    EXPECT_EQ(bar->mapToGlobal(QPoint(0, 0)), QPoint(under.x, under.y));
+    EXPECT_EQ(bar->width(), 300);
+    EXPECT_EQ(WindowWidget(Top->HWindow), ClientWidget(Top->HWindow));
+    ASSERT_TRUE(SetWindowBar(Top->HWindow, nullptr));
+    RECT back{};
+    GetWindowRect(Top->HWindow, &back);
+    EXPECT_EQ(back.bottom - back.top, frame.bottom - frame.top);
+    // A child window has no bar.
+    Probe* child = new Probe(Top, "child", Events, WS_CHILD | WS_VISIBLE);
+    ASSERT_TRUE(child->Create());
+    auto* other = new QLabel("other");
+    EXPECT_FALSE(SetWindowBar(child->HWindow, other));
+    delete other;
 }
 
 // ------------------------------------------------------ dropped files

@@ -5,6 +5,7 @@ target_sources(kelvane_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/kelvane.h
   ${CMAKE_CURRENT_LIST_DIR}/convert_cli.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert_cli.h
+  ${CMAKE_CURRENT_LIST_DIR}/pointer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tools.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tools.h)
 # The About box shows the project's version.

@@ -1,10 +1,13 @@
 #include "app/kelvane.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,8 +25,10 @@
 #include "readers/readxyz.h"
 #include "base/text.h"
 #include "scene/convert.h"
+#include "scene/view.h"
 #include "scene/windata.h"
 #include "settings/util.h"
+#include "ui/statusbar.h"
 
 int16_t MoleculeLoaded = 0;
 TMatrix MainRotation(1.0f);
@@ -167,23 +172,6 @@ bool MakeChild(TWindowsObject* owner, TWindowsObject* child) {
 // A paint without memory for its picture says so once for each molecule opened.
 bool paintFailureShown = false;
 
-// The radius of the largest sphere the panes draw for the molecule, 0 when
-// they draw none.
-double LargestSphereRadius(const TMolecule& molecule, const MPlotStyle& style) {
-    if (style.ShowAtoms == 0)
-        return 0.0;
-    double largest = 0.0;
-    for (int i = 0; i < molecule.nAtoms; ++i) {
-        const int element = molecule.Atoms[static_cast<size_t>(i)].Element;
-        if (style.ShowHydrogens == 0 && element == 1)
-            continue;
-        largest =
-            std::max(largest, static_cast<double>(ChemistryInfo::VanDerWaalsRadiusOf(element) *
-                                                  style.SphereFactor));
-    }
-    return largest;
-}
-
 struct StartSize {
     int width;
     int height;
@@ -225,6 +213,42 @@ float ScaleArea(float value, float factor) {
     return static_cast<float>(static_cast<double>(value) * static_cast<double>(factor));
 }
 
+// Which atoms keep their label at the frame's scale: those whose disc is at least as wide as
+// the label's text. Empty when every atom keeps it (or labels are off).
+std::vector<char> ReadableLabels(HDC dc, const TMolecule& molecule, const MPlotStyle& style,
+                                 double scale) {
+    std::vector<char> labelled;
+    if (style.LabelAtoms == 0 || style.ShowAtoms == 0)
+        return labelled;
+    const std::size_t n = std::min(molecule.Atoms.size(),
+                                   static_cast<std::size_t>(std::max<int>(0, molecule.nAtoms)));
+    labelled.assign(n, 1);
+    bool every = true;
+    // Widths of the texts met so far, by their bytes (a label holds at most 7, a symbol 2).
+    std::unordered_map<uint64_t, int> widths;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TAtom& atom = molecule.Atoms[i];
+        const char* text =
+            atom.Label[0] != '\0' ? atom.Label : ChemistryInfo::SymbolOf(atom.Element);
+        const std::size_t length = strnlen(text, sizeof atom.Label);
+        uint64_t key = 0;
+        std::memcpy(&key, text, length);
+        auto found = widths.find(key);
+        if (found == widths.end())
+            found = widths.emplace(key, LOWORD(GetTextExtent(dc, text, static_cast<int>(length))))
+                        .first;
+        const double disc = 2.0 * ChemistryInfo::VanDerWaalsRadiusOf(atom.Element) *
+                            static_cast<double>(style.SphereFactor) * scale;
+        if (disc < found->second) {
+            labelled[i] = 0;
+            every = false;
+        }
+    }
+    if (every)
+        labelled.clear();
+    return labelled;
+}
+
 } // namespace
 
 void DebugMessage(HWND owner, const char* text) {
@@ -237,6 +261,28 @@ MPlot::MPlot(TWindowsObject* parent) : TWindow(parent, nullptr), Rotation(0.0f) 
     Rotation = MainRotation;
     Attr.Style = WS_CHILD | WS_VISIBLE | WS_BORDER;
     OnMessage(WM_SIZE, &MPlot::WMSize);
+    for (UINT message : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+                         WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MOUSEWHEEL})
+        OnMessage(message, &MPlot::WMMouse);
+}
+
+const TScreenIndex& MPlot::Atoms() {
+    if (atomsStale_) {
+        atomsStale_ = false;
+        if (auto* main = dynamic_cast<MWindow*>(Parent))
+            atoms_.build(MainMolecule, main->PlotStyle, pictureRotation_, pictureFrame_);
+    }
+    return atoms_;
+}
+
+void MPlot::GetWindowClass(WNDCLASS& wc) {
+    TWindow::GetWindowClass(wc);
+    wc.style |= CS_DBLCLKS;
+}
+
+void MPlot::WMMouse(TMessage& msg) {
+    if (auto* main = dynamic_cast<MWindow*>(Parent))
+        main->PaneMouse(*this, msg);
 }
 
 MPlot::~MPlot() = default;
@@ -264,8 +310,16 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
                WHITENESS);
         return;
     }
+    const auto started = std::chrono::steady_clock::now();
+    Frame.setScale();
+    const std::vector<char> labelled =
+        ReadableLabels(dc, MainMolecule, main->PlotStyle, static_cast<double>(Frame.Scale));
     bool outOfMemory = false;
-    TShape* list = Molecule2Shape(MainMolecule, main->PlotStyle, Rotation, &outOfMemory);
+    TShape* list = Molecule2Shape(MainMolecule, main->PlotStyle, Rotation, &outOfMemory,
+                                  labelled.empty() ? nullptr : &labelled);
+    ++Pictures;
+    atoms_.clear();
+    atomsStale_ = false;
     if (!list) {
         // Nothing to draw (atoms and bonds both off), or no memory for the
         // picture: a white pane, never the last picture. The want of memory is
@@ -279,11 +333,21 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
         }
         return;
     }
-    Shape2Screen(dc, rc, Frame, list);
+    pictureRotation_ = Rotation;
+    pictureFrame_ = Frame;
+    pictureFrame_.setScale();
+    atomsStale_ = true;
+    Shape2Screen(dc, rc, Frame, list,
+                 [&](HDC memory) { main->DrawSelection(*this, memory, rc.left, rc.top); });
     list->delete_list();
+    if (main->PlotStyle.LabelAtoms != 0)
+        LabelledPictureMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count();
 }
 
-void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list) {
+void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list,
+                  const std::function<void(HDC memory)>& over) {
     HDC memory = CreateCompatibleDC(dc);
     CurrentWindow::DC = memory;
     const int w = std::max(0, rc.right - rc.left);
@@ -295,6 +359,8 @@ void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list) {
     CurrentWindow::Frame = frame;
     CurrentWindow::rc = rc;
     list->draw_list();
+    if (over)
+        over(memory);
     BitBlt(dc, rc.left, rc.top, w, h, memory, 0, 0, SRCCOPY);
     SelectObject(memory, kept);
     DeleteObject(bitmap);
@@ -335,6 +401,8 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     OnCommand(CM_ZOOMIN, &MWindow::CMZoomIn);
     OnCommand(CM_ZOOMOUT, &MWindow::CMZoomOut);
     OnCommand(CM_CENTER, &MWindow::CMCenter);
+    OnCommand(CM_FIT, &MWindow::CMFit);
+    OnCommand(CM_ORIENT, &MWindow::CMOrient);
     OnCommand(CM_READVIBRATION, &MWindow::CMReadVibration);
     OnCommand(CM_SELECTVIBRATION, &MWindow::CMSelectVibration);
     OnCommand(CM_VIBROOPTIONS, &MWindow::CMVibroOptions);
@@ -353,13 +421,14 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     OnMessage(WM_ROTATE, &MWindow::IDRotate);
     OnMessage(WM_VIBRATE, &MWindow::IDVibrate);
     OnMessage(WM_DROPFILES, &MWindow::WMDropFiles);
+    OnMessage(WM_KEYDOWN, &MWindow::WMKeyDown);
     for (int i = 0; i < kRecentFiles; ++i)
         OnCommand(CM_RECENTFILE1 + static_cast<UINT>(i), &MWindow::CMRecentFile);
     RecentFiles = ReadRecentFiles();
 }
 
-// The palette and the panes are child objects: the window tree deletes them.
-MWindow::~MWindow() = default;
+// The palette and the panes are child objects: the window tree deletes them
+// (the destructor is in pointer.cpp).
 
 BOOL MWindow::CanClose() {
     WinHelp(HWindow, nullptr, HELP_QUIT, 0);
@@ -370,6 +439,7 @@ void MWindow::SetupWindow() {
     TWindow::SetupWindow();
     DragAcceptFiles(HWindow, TRUE);
     ShowRecentFiles();
+    Status = std::make_unique<StatusBar>(HWindow);
 }
 
 void MWindow::GetWindowClass(WNDCLASS& wc) {
@@ -411,12 +481,13 @@ void MWindow::SetAngles() {
     for (int i = 0; i <= Stereo; ++i)
         if (Plot[i])
             Plot[i]->Rotation = MainRotation;
-    if (Stereo == 0 || !Plot[0] || !Plot[1])
-        return;
-    const float a =
-        static_cast<float>(static_cast<double>(PlotStyle.StereoAngle) / 180.0 * kStepPi);
-    Plot[0]->Rotation *= TMatrix(2, a);
-    Plot[1]->Rotation *= TMatrix(2, -a);
+    if (Stereo != 0 && Plot[0] && Plot[1]) {
+        const float a =
+            static_cast<float>(static_cast<double>(PlotStyle.StereoAngle) / 180.0 * kStepPi);
+        Plot[0]->Rotation *= TMatrix(2, a);
+        Plot[1]->Rotation *= TMatrix(2, -a);
+    }
+    CentreFrames();
 }
 
 void MWindow::CMFileOpen(TMessage&) {
@@ -541,17 +612,17 @@ bool MWindow::OpenMolecule(int type) {
     const std::string shown = std::filesystem::path(FileName).filename().string();
     SetWindowText(HWindow, (Title + " - " + shown).c_str());
     HMENU menu = GetMenu(HWindow);
-    for (UINT command : {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY})
+    for (UINT command :
+         {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY, CM_FIT, CM_ORIENT})
         EnableMenuItem(menu, command, MF_BYCOMMAND | MF_ENABLED);
     if (Tools)
         Tools->ButtonCount = 3;
-    // The first view frames the spheres, not only the atom centres.
-    const float c = static_cast<float>((static_cast<double>(MainMolecule.OutsideRadius()) +
-                                        LargestSphereRadius(MainMolecule, PlotStyle)) *
-                                       1.2);
-    for (int i = 0; i <= Stereo; ++i)
-        if (Plot[i])
-            Plot[i]->Frame.setUCS(-c, c, c, -c);
+    Selection.clear();
+    hovered_ = -1;
+    if (PlotStyle.OrientOnOpen != 0)
+        MainRotation = PrincipalAxesRotation(MainMolecule);
+    Fit();
+    ShowStatus();
     MainMolecule.GenerateBonds();
     paintFailureShown = false;
     RepaintWindow();
@@ -603,7 +674,8 @@ void MWindow::CMStereo(TMessage&) {
         Stereo = 0;
         MPlot* pane = Plot[1];
         Plot[1] = nullptr;
-        delete pane; // its window element goes with it
+        EndDrag(pane); // a drag in the pane ends with it
+        delete pane;   // its window element goes with it
         CheckMenuItem(GetMenu(HWindow), CM_STEREO, MF_BYCOMMAND | MF_UNCHECKED);
     }
     // The palette keeps room for all four buttons, as after a resize: sized
@@ -631,11 +703,14 @@ void MWindow::Zoom(float f) {
     for (int i = 0; i <= Stereo; ++i) {
         if (!Plot[i])
             continue;
+        // About the user area's centre, the view's centre.
         realArea& u = Plot[i]->Frame.UCS;
-        u.left = ScaleArea(u.left, f);
-        u.top = ScaleArea(u.top, f);
-        u.right = ScaleArea(u.right, f);
-        u.bottom = ScaleArea(u.bottom, f);
+        const float cx = static_cast<float>((static_cast<double>(u.left) + u.right) / 2.0);
+        const float cy = static_cast<float>((static_cast<double>(u.top) + u.bottom) / 2.0);
+        u.left = ScaleArea(u.left - cx, f) + cx;
+        u.top = ScaleArea(u.top - cy, f) + cy;
+        u.right = ScaleArea(u.right - cx, f) + cx;
+        u.bottom = ScaleArea(u.bottom - cy, f) + cy;
     }
     RepaintWindow();
 }
@@ -643,6 +718,10 @@ void MWindow::Zoom(float f) {
 void MWindow::CMCenter(TMessage&) {
     const TPoint c = MainMolecule.CenterMass();
     MainMolecule.Move(c);
+    // The molecule's centre comes to the pane's centre, about which the
+    // picture turns.
+    ViewCentre = TPoint();
+    CentreFrames();
     RepaintWindow();
 }
 

@@ -4,6 +4,8 @@
 // pane that shows the molecule.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,10 +15,12 @@
 #include "platform/types.h"
 #include "platform/window.h"
 #include "scene/frame.h"
+#include "scene/pick.h"
 #include "scene/shape.h"
 #include "settings/style.h"
 
 class MTools;
+class StatusBar;
 
 // Messages the palette posts to the main window (word parameter in tools.h).
 constexpr UINT WM_ROTATE = WM_USER + 10;  // 1034
@@ -31,6 +35,8 @@ constexpr UINT CM_STEREO = 530;
 constexpr UINT CM_ZOOMIN = 531;
 constexpr UINT CM_ZOOMOUT = 532;
 constexpr UINT CM_CENTER = 533;
+constexpr UINT CM_FIT = 534;    // View, Fit (Home)
+constexpr UINT CM_ORIENT = 535; // View, Orient
 constexpr UINT CM_READVIBRATION = 540;
 constexpr UINT CM_SELECTVIBRATION = 541;
 constexpr UINT CM_VIBROOPTIONS = 542;
@@ -81,15 +87,36 @@ public:
     MFrame Frame;     // user area -> client area; WCS kept equal to the client area
     TMatrix Rotation; // molecule -> picture coordinates for this pane
 
+    // Where the last picture put the atoms, for pointing at them: built from
+    // the picture's rotation and frame when first asked for after a paint,
+    // so that a drag's pictures do not pay for it.
+    const TScreenIndex& Atoms();
+    // Pictures drawn so far, and how long the last one with labels took.
+    unsigned long Pictures = 0;
+    double LabelledPictureMs = 0.0;
+
+    // Double clicks come as WM_LBUTTONDBLCLK.
+    void GetWindowClass(WNDCLASS& wc) override;
     void Paint(HDC dc, PAINTSTRUCT& ps) override;
     // Draws the molecule into rc (pane pixels); nothing before a file is read.
     virtual void UserPaint(HDC dc, const RECT& rc);
     void WMSize(TMessage& msg);
+    // Every mouse message of the pane goes to the main window (PaneMouse).
+    void WMMouse(TMessage& msg);
+
+private:
+    TScreenIndex atoms_;
+    bool atomsStale_ = true;
+    TMatrix pictureRotation_; // of the last picture
+    MFrame pictureFrame_;
 };
 
 // Draws the list into rc of dc through one white off-screen bitmap of rc's
 // size; frame's Scale is recomputed first.
-void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list);
+// over, when given, then draws on top of the picture into the same bitmap,
+// with the pane's pixel (x, y) at (x - rc.left, y - rc.top).
+void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list,
+                  const std::function<void(HDC memory)>& over = {});
 // A new bitmap holding what the window shows in r (client coordinates),
 // child windows included; the caller owns it.
 HBITMAP DuplicateBitmap(HWND window, const RECT& r);
@@ -154,6 +181,13 @@ public:
     void CMZoomIn(TMessage& msg);
     void CMZoomOut(TMessage& msg);
     void CMCenter(TMessage& msg);
+    // The picture centred on the molecule's bounding sphere and sized to
+    // show it whole, its largest sphere included; the atoms stay (pointer.cpp).
+    void CMFit(TMessage& msg);
+    void Fit();
+    // The molecule's principal axes along the pane: the largest spread across,
+    // the second up, the smallest in depth.
+    void CMOrient(TMessage& msg);
     // Vibration (vibro.cpp)
     void CMReadVibration(TMessage& msg);
     void CMSelectVibration(TMessage& msg);
@@ -178,8 +212,35 @@ public:
     void IDVibrate(TMessage& msg); // WM_VIBRATE (vibro.cpp)
 
     // Each pane's Rotation from MainRotation, turned apart by the stereo
-    // angle in stereo view.
+    // angle in stereo view; each pane's user area centred on ViewCentre.
     void SetAngles();
+    // The point of the molecule shown at the panes' centre, about which the
+    // picture turns and zooms.
+    TPoint ViewCentre;
+    void CentreFrames();
+
+    // Mouse and keys in the panes (pointer.cpp): drags turn, spin and move
+    // the picture, the wheel zooms, a click selects an atom, a double click
+    // centres the view on one; the keys turn, zoom, fit and clear.
+    void PaneMouse(MPlot& pane, TMessage& msg);
+    void WMKeyDown(TMessage& msg);
+    // Atoms selected by clicks, at most four, in the order clicked.
+    std::vector<int> Selection;
+    // The status bar under the panes (nullptr when it could not be made).
+    std::unique_ptr<StatusBar> Status;
+    // What the status bar shows of the selection: the value it measures,
+    // with its range over the cycle while a vibration runs; empty for
+    // fewer than two atoms.
+    std::string MeasureLine() const;
+    // Draws the selection's rings, dashed lines and value on a pane's
+    // picture (into memory, where the pane's pixel (x, y) is at
+    // (x - left, y - top)).
+    void DrawSelection(MPlot& pane, HDC memory, int left, int top) const;
+    // The atoms at rest and the amplitude of a running vibration, for the
+    // range of the value over the cycle.
+    const std::vector<TAtom>* VibrationRest = nullptr;
+    float VibrationAmplitude = 0.0f;
+    void ShowStatus(const std::string& hover = std::string());
     // Puts a bitmap of what the client area shows in r on the clipboard.
     void CopyToClipboard(const RECT& r);
     // Lays out the palette (toolWidth x toolHeight at the right edge) and
@@ -192,8 +253,32 @@ public:
     void RepaintWindow();
     // The same for the panes 0 to Stereo alone.
     void RepaintPlots();
-    // Multiplies each pane's user area by f (each product a float) and repaints.
+    // Multiplies each pane's user area by f (each product a float) about its
+    // centre and repaints.
     void Zoom(float f);
+
+private:
+    // A press of a mouse button in a pane and what it does while held.
+    struct Drag {
+        enum Kind { Turn, Spin, Move };
+        MPlot* pane = nullptr;
+        Kind kind = Turn;
+        UINT upMessage = 0; // the release that ends it
+        int startX = 0, startY = 0, lastX = 0, lastY = 0;
+        bool moved = false; // beyond the click's slack
+        bool labelsHidden = false;
+        int16_t savedLabels = 0;
+    };
+    std::unique_ptr<Drag> drag_;
+    int hovered_ = -1; // the atom under the cursor, -1 for none
+    void PaneHover(MPlot& pane, int x, int y);
+    void PanePress(MPlot& pane, UINT message, WPARAM keys, int x, int y);
+    void PaneDrag(int x, int y);
+    // Ends a drag held in pane (any pane when null): labels back, capture released.
+    void EndDrag(const MPlot* pane = nullptr);
+    void PaneClick(MPlot& pane, int x, int y);
+    void TurnBy(int axis, double angle);
+    bool ViewReady() const;
 };
 
 // ------------------------------------------------------------ application

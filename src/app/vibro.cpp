@@ -155,10 +155,12 @@ void MWindow::IDVibrate(TMessage& msg) {
         PlotStyle.LabelAtoms = VibrationSavedLabels;
         VibrationActive = 0;
         std::vector<TAtom>().swap(RestPositions);
+        VibrationRest = nullptr;
     } else if (!same) {
         // A molecule read during the press stays as read, for the rest of
         // the press too.
         std::vector<TAtom>().swap(RestPositions);
+        VibrationRest = nullptr;
     } else if (ModeFits(Vibro, n)) {
         const std::size_t k = static_cast<std::size_t>(Vibro.CurrentMode);
         const float a = ModeAmplitude(VibroStyle, Vibro.ForceConstant[k], Vibro.Frequency[k]);
@@ -169,6 +171,10 @@ void MWindow::IDVibrate(TMessage& msg) {
             const std::size_t j = static_cast<std::size_t>(i);
             static_cast<TPoint&>(MainMolecule.Atoms[j]) = RestPositions[j] + d[j] * s;
         }
+        // The measured value follows, with its range over the cycle.
+        VibrationRest = &RestPositions;
+        VibrationAmplitude = a;
     }
+    ShowStatus();
     RepaintPlots();
 }

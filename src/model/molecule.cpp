@@ -35,6 +35,7 @@ int TMolecule::atomCount() const {
 void TMolecule::release() {
     std::vector<TAtom>().swap(Atoms);
     std::vector<TBond>().swap(Bonds);
+    std::vector<TAtomName>().swap(Names);
     nAtoms = 0;
     nBonds = 0;
     bondLimitReached_ = false;

@@ -23,6 +23,15 @@ struct TBond {
     TBond(int16_t a1, int16_t a2) : Atom1(a1), Atom2(a2) {}
 };
 
+// The names a PDB coordinate record gives its atom, blanks taken off: the atom name, the
+// residue name and number, the chain.
+struct TAtomName {
+    char Atom[5] = {};
+    char Residue[5] = {}; // CHARMM writes four letters (TIP3)
+    char Number[5] = {};
+    char Chain[2] = {};
+};
+
 // The molecule: atoms read from a file and bonds found from the covalent radii.
 //
 // Invariants: Atoms.size() == nAtoms and Bonds.size() == nBonds; bonds are listed by increasing
@@ -35,12 +44,14 @@ public:
     char Title[256] = {};
     std::vector<TAtom> Atoms;
     std::vector<TBond> Bonds;
+    // The atoms' names, one per atom, where the file gives them (PDB); otherwise empty.
+    std::vector<TAtomName> Names;
 
     // Replaces the atoms by n default atoms (position 0, element 0, empty label) and empties the
     // bonds, reserving room for 3 x n. Returns false, leaving the molecule empty, when n is
     // outside 0 to 32767 or memory runs out; never throws. Title is kept.
     bool allocate(int n);
-    // Empties atoms and bonds and sets both counts to 0. Title is kept.
+    // Empties atoms, bonds and names and sets both counts to 0. Title is kept.
     void release();
 
     // Rebuilds the bond list from the current positions and radii: every pair i < j with

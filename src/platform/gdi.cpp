@@ -1756,6 +1756,17 @@ COLORREF GetTextColor(HDC dc) {
     return live(dc) ? dc->textColor : CLR_INVALID;
 }
 
+DWORD GetTextExtent(HDC dc, const char* text, int count) {
+    if (!live(dc) || text == nullptr || qobject_cast<QGuiApplication*>(qApp) == nullptr)
+        return 0;
+    const int length = textLength(text, count);
+    if (length == 0)
+        return 0;
+    const TextMask& mask = textMask(text, static_cast<size_t>(length));
+    return MAKELONG(static_cast<WORD>(std::max(0, mask.advance)),
+                    static_cast<WORD>(std::max(0, mask.ascent + mask.descent)));
+}
+
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     if (!live(dc) || text == nullptr) {
         return FALSE;

@@ -164,6 +164,9 @@ COLORREF GetTextColor(HDC dc);
 // Draws count characters of text (Latin-1), less when a NUL comes first; a
 // negative count draws up to the NUL.
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
+// The cell TextOut would give the text: its width in the low word, its
+// height in the high word; 0 for an unknown surface or without a GUI.
+DWORD GetTextExtent(HDC dc, const char* text, int count);
 
 // A memory surface; dc may be nullptr (compatible with the screen). It starts
 // with a black 1-pixel pen, a white brush, black text, opaque background,

@@ -83,6 +83,10 @@ constexpr WORD VK_RIGHT = 0x27;
 constexpr WORD VK_DOWN = 0x28;
 constexpr WORD VK_INSERT = 0x2D;
 constexpr WORD VK_DELETE = 0x2E;
+constexpr WORD VK_ADD = 0x6B;      // + of the keypad
+constexpr WORD VK_SUBTRACT = 0x6D; // - of the keypad
+constexpr WORD VK_OEM_PLUS = 0xBB; // the key of + and =
+constexpr WORD VK_OEM_MINUS = 0xBD;
 constexpr WORD VK_F1 = 0x70; // VK_F1 + n - 1 is Fn, up to F12
 
 struct AcceleratorEntry {

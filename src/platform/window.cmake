@@ -22,5 +22,6 @@ target_sources(kelvane_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/window_paint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_system_p.h
   ${CMAKE_CURRENT_LIST_DIR}/window_timer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/window_widgets.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/window_widgets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/widgets.h)
 

@@ -127,6 +127,15 @@ BOOL ClientToScreen(HWND h, POINT* point) {
     return TRUE;
 }
 
+BOOL ScreenToClient(HWND h, POINT* point) {
+    Element* e = Find(h);
+    if (!e || !e->client || !point)
+        return FALSE;
+    QPoint p = e->client->mapFromGlobal(QPoint(point->x, point->y));
+    *point = POINT{p.x(), p.y()};
+    return TRUE;
+}
+
 HWND GetParent(HWND h) {
     Element* e = Find(h);
     if (!e)

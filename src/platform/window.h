@@ -46,10 +46,19 @@ constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
+// The wheel: WParam is the turn (signed 16 bits, WHEEL_DELTA a notch, less
+// for a high-resolution wheel; positive away from the user), LParam the
+// cursor in client coordinates. It goes to the window under the cursor (or
+// the capture).
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr int WHEEL_DELTA = 120;
 constexpr UINT WM_USER = 0x0400;
 
 // Key state in WParam of mouse messages.
@@ -118,8 +127,14 @@ typedef WindowHandle* HWND;
 struct CursorHandle;
 typedef CursorHandle* HCURSOR;
 
-// Window class: what windows of a kind share. Class styles are accepted and
-// ignored: every window is repainted whole when its size changes.
+// Class style: a second press soon after the first at the same place comes
+// as WM_xBUTTONDBLCLK (after the first press and its release) to windows of
+// the class; to other windows it is one more WM_xBUTTONDOWN.
+constexpr UINT CS_DBLCLKS = 0x0008;
+
+// Window class: what windows of a kind share. Class styles other than
+// CS_DBLCLKS are accepted and ignored: every window is repainted whole when
+// its size changes.
 struct WNDCLASS {
     UINT style = 0;
     HICON hIcon = nullptr;                      // the frame's icon (top-level windows)
@@ -357,6 +372,7 @@ BOOL GetClientRect(HWND window, RECT* rect);
 // The window's rectangle (border included) in screen coordinates.
 BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL ClientToScreen(HWND window, POINT* point);
+BOOL ScreenToClient(HWND window, POINT* point);
 // SPI_GETWORKAREA: the part of the main screen that windows may cover
 // (panels left out), in screen coordinates, into the RECT at param.
 constexpr UINT SPI_GETWORKAREA = 0x0030;
@@ -416,6 +432,9 @@ BOOL KillTimer(HWND window, UINT id);
 // While a window holds the capture, every mouse message goes to it, in its
 // client coordinates, wherever the cursor is. Mouse messages carry x in the
 // low and y in the high word of LParam (16-bit signed) and MK_... in WParam.
+// Keys that are no accelerator of the top-level window they are pressed in
+// come to that window as WM_KEYDOWN: WParam the virtual key (VK_..., 'A' to
+// 'Z', '0' to '9'), LParam the repeat count 1.
 HWND SetCapture(HWND window);
 BOOL ReleaseCapture();
 HWND GetCapture();

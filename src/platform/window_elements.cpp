@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "platform/menu_p.h"
+#include "platform/widgets.h"
 #include "platform/window_p.h"
 #include "platform/window_system_p.h"
 
@@ -137,6 +138,10 @@ TWindowsObject* GetWindowObject(HWND h) {
 QWidget* ClientWidget(HWND h) {
     Element* e = Find(h);
     return e ? e->client.data() : nullptr;
+}
+
+QWidget* WindowWidget(HWND h) {
+    return ClientWidget(h);
 }
 
 QWidget* FrameWidget(HWND h) {

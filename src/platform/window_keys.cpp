@@ -1,4 +1,5 @@
-// Keys: accelerators of the top-level window the key is pressed in.
+// Keys: accelerators of the top-level window the key is pressed in, and the
+// other keys as WM_KEYDOWN to that window.
 
 #include "platform/window.h"
 
@@ -14,7 +15,7 @@ namespace windowing {
 
 namespace {
 
-WORD VirtualKey(int key) {
+WORD VirtualKey(int key, Qt::KeyboardModifiers modifiers) {
     if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
         return static_cast<WORD>(key); // same codes
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
@@ -51,32 +52,45 @@ WORD VirtualKey(int key) {
         return VK_INSERT;
     case Qt::Key_Delete:
         return VK_DELETE;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return (modifiers & Qt::KeypadModifier) ? VK_ADD : VK_OEM_PLUS;
+    case Qt::Key_Minus:
+        return (modifiers & Qt::KeypadModifier) ? VK_SUBTRACT : VK_OEM_MINUS;
     default:
         return 0;
     }
 }
 
-} // namespace
-
-bool TranslateKey(QObject* receiver, QKeyEvent* event) {
+// The top-level window of ours the key is pressed in, or nullptr. Keys
+// belong to it only while no modal window is up: a message box or the file
+// dialog is a window of its own, even when its parent widget is the main
+// frame.
+Element* KeyWindow(QObject* receiver) {
     if (!receiver->isWidgetType())
-        return false;
-    // Accelerators belong to the top-level window the key is pressed in, and
-    // only while no modal window is up: a message box or the file dialog is
-    // a window of its own, even when its parent widget is the main frame.
+        return nullptr;
     QWidget* top = static_cast<QWidget*>(receiver)->window();
     QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal != top)
-        return false;
+        return nullptr;
     auto it = System().widgets.find(top);
     if (it == System().widgets.end())
-        return false;
+        return nullptr;
     Element* e = Find(reinterpret_cast<HWND>(it.value()));
-    if (!e || e->frame != top || !e->accel)
+    return e && e->frame == top ? e : nullptr;
+}
+
+} // namespace
+
+bool TranslateKey(QObject* receiver, QKeyEvent* event) {
+    Element* e = KeyWindow(receiver);
+    if (!e)
         return false;
-    WORD key = VirtualKey(event->key());
+    WORD key = VirtualKey(event->key(), event->modifiers());
     if (!key)
         return false;
+    if (!e->accel)
+        return DeliverKey(receiver, *e, key, event->modifiers());
     BYTE modifiers = 0;
     if (event->modifiers() & Qt::ShiftModifier)
         modifiers |= FSHIFT;
@@ -84,7 +98,21 @@ bool TranslateKey(QObject* receiver, QKeyEvent* event) {
         modifiers |= FCONTROL;
     if (event->modifiers() & Qt::AltModifier)
         modifiers |= FALT;
-    return TranslateAcceleratorKey(e->handle, e->accel, key, modifiers) != FALSE;
+    if (TranslateAcceleratorKey(e->handle, e->accel, key, modifiers) != FALSE)
+        return true;
+    return DeliverKey(receiver, *e, key, event->modifiers());
+}
+
+bool DeliverKey(QObject* receiver, Element& e, WORD key, Qt::KeyboardModifiers modifiers) {
+    // Alt with a key belongs to the menu bar, and so do the keys it gets
+    // while it has the focus (it is no widget of a window); the windows of
+    // dialogs handle their own keys.
+    if (e.attached || (modifiers & Qt::AltModifier) ||
+        !System().widgets.contains(static_cast<const QWidget*>(receiver)))
+        return false;
+    WidgetEventScope scope;
+    Deliver(e.handle, WM_KEYDOWN, key, 1);
+    return true;
 }
 
 } // namespace windowing

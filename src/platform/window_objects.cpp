@@ -255,6 +255,7 @@ BOOL TWindow::Create() {
     Element& e = *keep;
     HWND h = e.handle;
     e.background = ColorRefToRgb(wc.crBackground);
+    e.doubleClicks = (wc.style & CS_DBLCLKS) != 0;
     e.topLevel = !child;
     if (child)
         MakeChildWidgets(e, parentElement->client, Attr);

@@ -14,6 +14,7 @@
 
 #include "platform/gdi_p.h"
 #include "platform/menu_p.h"
+#include "platform/widgets.h"
 #include "platform/window_p.h"
 #include "platform/window_seams.h"
 #include "platform/window_system_p.h"
@@ -194,12 +195,42 @@ void LayoutTopLevel(Element& e) {
         menuHeight = bar->sizeHint().height();
         bar->setGeometry(0, 0, frameSize.width(), menuHeight);
     }
-    QSize size(frameSize.width(), std::max(0, frameSize.height() - menuHeight));
+    const int barHeight = e.bar ? e.bar->sizeHint().height() : 0;
+    QSize size(frameSize.width(), std::max(0, frameSize.height() - menuHeight - barHeight));
     e.client->setGeometry(0, menuHeight, size.width(), size.height());
+    if (e.bar)
+        e.bar->setGeometry(0, menuHeight + size.height(), frameSize.width(), barHeight);
     HWND h = e.handle;
     if (ResizeClient(e, size))
         SendSize(h, true);
 }
+
+} // namespace windowing
+
+BOOL SetWindowBar(HWND h, QWidget* bar) {
+    using namespace windowing;
+    Element* e = Find(h);
+    if (!e || !e->topLevel || !e->frame || e->attached)
+        return FALSE;
+    const int before = e->bar ? e->bar->sizeHint().height() : 0;
+    if (e->bar && e->bar != bar)
+        DisposeWidget(e->bar, true);
+    e->bar = bar;
+    int after = 0;
+    if (bar) {
+        bar->setParent(e->frame);
+        after = bar->sizeHint().height();
+        bar->show();
+    }
+    WidgetEventScope scope;
+    // The frame grows or shrinks by the bar; the client area keeps its size.
+    e->frame->resize(e->frame->width(), e->frame->height() - before + after);
+    if (Element* still = Find(h))
+        LayoutTopLevel(*still);
+    return TRUE;
+}
+
+namespace windowing {
 
 void PaintNow(HWND h) {
     ElementPtr keep = FindShared(h); // the image lives until Paint returns

@@ -48,7 +48,8 @@ struct Element {
     QImage image; // client area, RGB32
     QSize clientSize;
     QRgb background = 0xFFFFFFFF;
-    QRect invalid; // client coordinates
+    bool doubleClicks = false; // the class has CS_DBLCLKS
+    QRect invalid;             // client coordinates
     bool eraseInvalid = false;
     bool paintScheduled = false;
     int painting = 0;
@@ -58,6 +59,7 @@ struct Element {
     QSize sentSize;
     std::map<UINT, Timer> timers;
     HMENU menu = nullptr;
+    QPointer<QWidget> bar; // under the client area of a top-level window
     HACCEL accel = nullptr;
 };
 
@@ -151,7 +153,10 @@ void StopTimer(Timer& t);
 void DeliverTimerTick(const MessageEvent& event);
 // Whether the key pressed in receiver was an accelerator of its top-level
 // window (and so was sent as its command).
+// A key that is none goes as WM_KEYDOWN to that window (DeliverKey), unless
+// it is a dialog's or Alt is held; true when it went.
 bool TranslateKey(QObject* receiver, QKeyEvent* event);
+bool DeliverKey(QObject* receiver, Element& e, WORD key, Qt::KeyboardModifiers modifiers);
 
 // ----------------------------------------------------------- widgets
 

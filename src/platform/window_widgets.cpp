@@ -15,6 +15,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include "platform/gdi_p.h"
@@ -52,9 +53,22 @@ protected:
         if (devicePixelRatioF() != 1.0)
             DrawSharpIcons(painter, e->image, event->rect(), devicePixelRatioF());
     }
-    void mousePressEvent(QMouseEvent* event) override { Mouse(event, true); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override { Mouse(event, true); }
-    void mouseReleaseEvent(QMouseEvent* event) override { Mouse(event, false); }
+    void mousePressEvent(QMouseEvent* event) override { Mouse(event, Press::Down); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { Mouse(event, Press::Double); }
+    void mouseReleaseEvent(QMouseEvent* event) override { Mouse(event, Press::Up); }
+    void wheelEvent(QWheelEvent* event) override {
+        WidgetEventScope scope;
+        const int turn = std::clamp(event->angleDelta().y(), -32768, 32767);
+        if (turn == 0)
+            return;
+        HWND target = Target();
+        QPoint local = event->position().toPoint();
+        if (target != handle)
+            if (Element* t = Find(target); t && t->client)
+                local = t->client->mapFromGlobal(mapToGlobal(local));
+        Deliver(target, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<std::int16_t>(turn)),
+                PackPoint(local.x(), local.y()));
+    }
     void mouseMoveEvent(QMouseEvent* event) override {
         WidgetEventScope scope;
         HWND target = Target();
@@ -77,38 +91,55 @@ private:
             return local;
         return t->client->mapFromGlobal(mapToGlobal(local));
     }
-    static WPARAM KeyState(QMouseEvent* event) {
+    static WPARAM ButtonState(Qt::MouseButtons buttons) {
         WPARAM state = 0;
-        Qt::MouseButtons buttons = event->buttons();
         if (buttons & Qt::LeftButton)
             state |= MK_LBUTTON;
         if (buttons & Qt::RightButton)
             state |= MK_RBUTTON;
         if (buttons & Qt::MiddleButton)
             state |= MK_MBUTTON;
-        if (event->modifiers() & Qt::ShiftModifier)
+        return state;
+    }
+    static WPARAM ModifierState(Qt::KeyboardModifiers modifiers) {
+        WPARAM state = 0;
+        if (modifiers & Qt::ShiftModifier)
             state |= MK_SHIFT;
-        if (event->modifiers() & Qt::ControlModifier)
+        if (modifiers & Qt::ControlModifier)
             state |= MK_CONTROL;
         return state;
     }
-    void Mouse(QMouseEvent* event, bool down) {
-        UINT message;
+    static WPARAM KeyState(QMouseEvent* event) {
+        return ButtonState(event->buttons()) | ModifierState(event->modifiers());
+    }
+    enum class Press { Down, Up, Double };
+    void Mouse(QMouseEvent* event, Press press) {
+        WidgetEventScope scope;
+        HWND target = Target();
+        // Messages of the left, right and middle button, by press.
+        static const UINT kMessages[3][3] = {
+            {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},
+            {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK},
+            {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK},
+        };
+        int button;
         switch (event->button()) {
         case Qt::LeftButton:
-            message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+            button = 0;
             break;
         case Qt::RightButton:
-            message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+            button = 1;
             break;
         case Qt::MiddleButton:
-            message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+            button = 2;
             break;
         default:
             return;
         }
-        WidgetEventScope scope;
-        HWND target = Target();
+        const Element* t = Find(target);
+        if (press == Press::Double && !(t && t->doubleClicks))
+            press = Press::Down;
+        const UINT message = kMessages[button][static_cast<int>(press)];
         QPoint p = Position(target, event);
         Deliver(target, message, KeyState(event), PackPoint(p.x(), p.y()));
     }

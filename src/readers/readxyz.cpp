@@ -1,5 +1,6 @@
 #include "readers/readxyz.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -42,6 +43,10 @@ constexpr int kPdbXColumn = 31;           // columns 31-38, 39-46, 47-54: x, y, 
 constexpr int kPdbCoordinateWidth = 8;    //
 constexpr int kPdbSymbolColumn = 77;      // columns 77-78: element symbol, right-justified
 constexpr int kPdbSymbolWidth = 2;        //
+constexpr int kPdbNameColumn = 13;        // columns 13-16: atom name
+constexpr int kPdbChainColumn = 22;       // column 22: chain
+constexpr int kPdbNumberColumn = 23;      // columns 23-26: residue number
+constexpr int kPdbNumberWidth = 4;        //
 
 // Residues of proteins (with the protonation variants of AMBER, CHARMM and GROMACS), nucleic
 // acids and water, whose atom names hold no element of two letters: in their "ATOM  " records
@@ -305,6 +310,38 @@ void readPdbAtom(std::string_view line, TAtom& atom) {
     atom.z = xyz[2];
 }
 
+// The names of one coordinate record's atom, blanks taken off.
+void readPdbNames(std::string_view line, TAtomName& name) {
+    char field[kPdbCoordinateWidth + 1];
+    auto take = [&](int column, int width, char* out, std::size_t size) {
+        copyField(line.data(), line.size(), column, width, field);
+        const std::string_view text = text::trim(field);
+        const std::size_t n = std::min(text.size(), size - 1);
+        std::memcpy(out, text.data(), n);
+        out[n] = '\0';
+    };
+    take(kPdbNameColumn, kPdbNameWidth, name.Atom, sizeof name.Atom);
+    take(kPdbResidueColumn, kPdbResidueWidth, name.Residue, sizeof name.Residue);
+    take(kPdbNumberColumn, kPdbNumberWidth, name.Number, sizeof name.Number);
+    take(kPdbChainColumn, 1, name.Chain, sizeof name.Chain);
+}
+
+// Room for the names of the atoms; without memory for them the molecule has none.
+void allocateNames(TMolecule& molecule) {
+    try {
+        molecule.Names.assign(molecule.Atoms.size(), TAtomName());
+    } catch (const std::bad_alloc&) {
+        std::vector<TAtomName>().swap(molecule.Names);
+    }
+}
+
+// One coordinate record: the atom, and its names where there is room for them.
+void readPdbRecord(std::string_view line, TMolecule& molecule, std::size_t i) {
+    readPdbAtom(line, molecule.Atoms[i]);
+    if (i < molecule.Names.size())
+        readPdbNames(line, molecule.Names[i]);
+}
+
 // The coordinate records of the first model: every record up to the first "ENDMDL" or "END"
 // record, or the end of the file. Structure libraries and simulation programs write no
 // "MASTER" record, and an NMR entry holds many models of one molecule, which drawn together
@@ -327,13 +364,14 @@ int readPdbFirstModel(TMolecule& molecule, LineReader& lines, ReadReport& report
         return -1;
     if (const int code = allocateAtoms(molecule, count, report))
         return code;
+    allocateNames(molecule);
     if (!lines.rewind())
         return report.fail(ReadBadFormat, kCannotReread);
     std::size_t n = 0;
     while (n < molecule.Atoms.size()) {
         const char* line = lines.next();
         if (isCoordinateRecord(line))
-            readPdbAtom(lines.view(), molecule.Atoms[n++]);
+            readPdbRecord(lines.view(), molecule, n++);
         if (lines.atEnd())
             break;
     }
@@ -360,6 +398,7 @@ int readPdbCounted(TMolecule& molecule, LineReader& lines, bool& models, ReadRep
     text::Scanner(field).integer(count);
     if (const int code = allocateAtoms(molecule, count, report, masterLine))
         return code;
+    allocateNames(molecule);
     if (!lines.rewind())
         return report.fail(ReadBadFormat, kCannotReread);
 
@@ -372,7 +411,7 @@ int readPdbCounted(TMolecule& molecule, LineReader& lines, bool& models, ReadRep
             continue;
         }
         if (n < expected)
-            readPdbAtom(lines.view(), molecule.Atoms[static_cast<std::size_t>(n)]);
+            readPdbRecord(lines.view(), molecule, static_cast<std::size_t>(n));
         if (n <= expected)
             ++n;
     } while (!lines.atEnd());

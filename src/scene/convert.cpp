@@ -149,7 +149,13 @@ struct Picture {
     std::vector<uint32_t> unused;             // in each piece
     TShapeRoom room;                          // of the shapes
     std::vector<std::array<TShape*, 2>> made; // the first and last shape of each piece
+    const std::vector<char>* labelled = nullptr; // which atoms get their label; null: all
 };
+
+// Whether atom i gets its label (labels being on).
+bool labelledAtom(const Picture& picture, size_t i) {
+    return picture.labelled == nullptr || (i < picture.labelled->size() && (*picture.labelled)[i]);
+}
 
 constexpr uint32_t AtomShape = 0x80000000u;
 
@@ -312,7 +318,9 @@ void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
             const TPoint& P = picture.position[i];
             const auto what = AtomShape | static_cast<uint32_t>(i) << 1;
             if (labels)
-                put(shown ? entry(labelPosition(P, picture.radius[i]).y, what | 1) : Unused);
+                put(shown && labelledAtom(picture, i)
+                        ? entry(labelPosition(P, picture.radius[i]).y, what | 1)
+                        : Unused);
             put(shown ? entry(P.y, what) : Unused);
         }
     }
@@ -435,11 +443,12 @@ void SetPictureMemoryFails(bool fail) {
 }
 
 TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation,
-                       bool* outOfMemory) {
+                       bool* outOfMemory, const std::vector<char>* labelled) {
     bool failed = false;
     bool& noMemory = outOfMemory ? *outOfMemory : failed;
     noMemory = false;
     static Picture picture; // the paint thread's alone, like the shape lists
+    picture.labelled = labelled;
     const uint64_t* sorted = nullptr;
     size_t shapes = 0;
     try {

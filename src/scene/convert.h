@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "model/geometry.h"
 #include "model/molecule.h"
 #include "scene/shape.h"
@@ -9,9 +11,10 @@
 // label) per atom and a cylinder per bond, sorted far to near. The caller owns the list and
 // destroys it with delete_list. Null when there is nothing to draw or memory ran out; then
 // *outOfMemory, when given, says which. The memory it takes is a fixed multiple of the atom and
-// bond counts, which the bond search bounds by the atom count.
+// bond counts, which the bond search bounds by the atom count. With labels on, labelled (when
+// given) says which atoms get theirs: atom i where labelled[i] is non-zero.
 TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation,
-                       bool* outOfMemory = nullptr);
+                       bool* outOfMemory = nullptr, const std::vector<char>* labelled = nullptr);
 
 // Test seam (listed in platform/testhooks.h): while set, the picture's memory cannot be had, as
 // when memory runs out, and Molecule2Shape answers null with *outOfMemory set.

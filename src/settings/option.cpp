@@ -146,6 +146,7 @@ MColorOptionDialog::MColorOptionDialog(TWindowsObject* parent, const char* name,
     StereoAngleEdit = new MOptionEdit(this, 314, kFieldChars, kFieldDigits);
     for (int i = 0; i < 4; ++i)
         FlagBox[i] = new TCheckBox(this, 340 + i);
+    OrientBox = new TCheckBox(this, 344);
     OnCommand(kHelpButton, &MColorOptionDialog::HandleHelpButton);
 }
 
@@ -158,6 +159,7 @@ void MColorOptionDialog::SetupWindow() {
     StereoAngleEdit->ShowFloat(Style.StereoAngle);
     for (int i = 0; i < 4; ++i)
         FlagBox[i]->SetCheck(Style.flag(i) != 0 ? BF_CHECKED : BF_UNCHECKED);
+    OrientBox->SetCheck(Style.OrientOnOpen != 0 ? BF_CHECKED : BF_UNCHECKED);
 }
 
 BOOL MColorOptionDialog::CanClose() {
@@ -180,6 +182,7 @@ BOOL MColorOptionDialog::CanClose() {
     Style.StereoAngle = stereo;
     for (int i = 0; i < 4; ++i)
         Style.flag(i) = FlagBox[i]->GetCheck() == BF_CHECKED ? 1 : 0;
+    Style.OrientOnOpen = OrientBox->GetCheck() == BF_CHECKED ? 1 : 0;
     return TRUE;
 }
 

@@ -68,6 +68,7 @@ public:
     MOptionEdit* SphereFactorEdit; // 313
     MOptionEdit* StereoAngleEdit;  // 314
     TCheckBox* FlagBox[4];         // 340 to 343, the flags by index
+    TCheckBox* OrientBox;          // 344, OrientOnOpen
 };
 
 // Options, Inputs: chooses the main window's FileParams.Type (template

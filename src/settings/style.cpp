@@ -106,6 +106,7 @@ int MPlotStyle::getFile() {
     StereoAngle = readScaled("PLOT", "StereoAngle", 300, &stored_[3]);
     for (int i = 0; i < 4; ++i)
         readShort("PLOT", PlotFlagKeys[i], 1, flag(i));
+    readShort("PLOT", "OrientOnOpen", 1, OrientOnOpen);
     return 0;
 }
 
@@ -118,6 +119,7 @@ int MPlotStyle::putFile() {
     saveScaled("PLOT", "StereoAngle", StereoAngle, stored_[3]);
     for (int i = 0; i < 4; ++i)
         SaveInt("PLOT", PlotFlagKeys[i], flag(i));
+    SaveInt("PLOT", "OrientOnOpen", OrientOnOpen);
     file.Commit();
     return 0;
 }

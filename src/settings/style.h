@@ -33,6 +33,9 @@ public:
     std::int16_t ShowHydrogens = 1;
     std::int16_t ShowBonds = 1;
     std::int16_t LabelAtoms = 1;
+    // At every open the picture is turned to the molecule's principal axes
+    // (key "OrientOnOpen"); off, a new molecule keeps the orientation shown.
+    std::int16_t OrientOnOpen = 1;
 
     // The four flags by index 0 to 3, in the order of PlotFlagKeys;
     // an index outside 0 to 3 gives ShowAtoms.

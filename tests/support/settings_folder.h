@@ -35,6 +35,7 @@ inline std::string FirstStartSettingsText() {
            "ShowHydrogens=1\n"
            "ShowBonds=1\n"
            "LabelAtoms=1\n"
+           "OrientOnOpen=1\n"
            "[FILE]\n"
            "Type=XYZ\n"
            "Directory=" +
