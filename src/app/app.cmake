@@ -4,7 +4,13 @@ target_sources(kelvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/kelvane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kelvane.h
   ${CMAKE_CURRENT_LIST_DIR}/tools.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tools.h)
+  ${CMAKE_CURRENT_LIST_DIR}/tools.h
+  ${CMAKE_CURRENT_LIST_DIR}/picture.h
+  ${CMAKE_CURRENT_LIST_DIR}/picture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/picturedia.h
+  ${CMAKE_CURRENT_LIST_DIR}/picturedia.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/render_cli.h
+  ${CMAKE_CURRENT_LIST_DIR}/render_cli.cpp)
 # The About box shows the project's version.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/kelvane.cpp TARGET_DIRECTORY kelvane_core PROPERTIES
   COMPILE_DEFINITIONS KELVANE_VERSION="${PROJECT_VERSION}")

@@ -60,10 +60,10 @@ std::vector<TFileDialog::FileType> MoleculeFileTypes() {
     return types;
 }
 
-// The File menu's own items (Open, a separator, Exit) and the state file
+// The File menu's own items (Open, Save Picture, a separator, Exit) and the state file
 // of its recent files.
 constexpr int kFileMenuPopup = 0;
-constexpr int kFileMenuItems = 3;
+constexpr int kFileMenuItems = 4;
 const char kRecentFileName[] = "recent";
 
 // The recent files the state file holds: one path a line, newest first.
@@ -244,32 +244,49 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
         return;
     }
     bool outOfMemory = false;
-    TShape* list = Molecule2Shape(MainMolecule, main->PlotStyle, Rotation, &outOfMemory);
+    PaintMolecule(dc, rc, Frame, Rotation, main->PlotStyle, WHITENESS, &outOfMemory);
+    // A white pane, never the last picture. The want of memory is told once
+    // for each molecule opened.
+    if (outOfMemory && !paintFailureShown) {
+        paintFailureShown = true;
+        MessageBox(main->HWindow, "Not enough memory to draw the molecule", "Kelvane",
+                   MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void PaintMolecule(HDC dc, const RECT& rc, MFrame& frame, const TMatrix& rotation,
+                   const MPlotStyle& style, DWORD fill, bool* outOfMemory) {
+    TShape* list = Molecule2Shape(MainMolecule, style, rotation, outOfMemory);
     if (!list) {
-        // Nothing to draw (atoms and bonds both off), or no memory for the
-        // picture: a white pane, never the last picture. The want of memory is
-        // told once for each molecule opened.
-        BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0,
-               WHITENESS);
-        if (outOfMemory && !paintFailureShown) {
-            paintFailureShown = true;
-            MessageBox(main->HWindow, "Not enough memory to draw the molecule", "Kelvane",
-                       MB_OK | MB_ICONEXCLAMATION);
-        }
+        BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0, fill);
         return;
     }
-    Shape2Screen(dc, rc, Frame, list);
+    Shape2Screen(dc, rc, frame, list, fill);
     list->delete_list();
 }
 
-void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list) {
+float FirstViewHalfWidth(const TMolecule& molecule, const MPlotStyle& style) {
+    return static_cast<float>(
+        (static_cast<double>(molecule.OutsideRadius()) + LargestSphereRadius(molecule, style)) *
+        1.2);
+}
+
+void StereoRotations(const TMatrix& main, float stereoAngle, TMatrix& left, TMatrix& right) {
+    const float a = static_cast<float>(static_cast<double>(stereoAngle) / 180.0 * kStepPi);
+    left = main;
+    left *= TMatrix(2, a);
+    right = main;
+    right *= TMatrix(2, -a);
+}
+
+void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list, DWORD fill) {
     HDC memory = CreateCompatibleDC(dc);
     CurrentWindow::DC = memory;
     const int w = std::max(0, rc.right - rc.left);
     const int h = std::max(0, rc.bottom - rc.top);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
     HBITMAP kept = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, nullptr, 0, 0, WHITENESS);
+    BitBlt(memory, 0, 0, w, h, nullptr, 0, 0, fill);
     frame.setScale();
     CurrentWindow::Frame = frame;
     CurrentWindow::rc = rc;
@@ -309,6 +326,8 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     ChemistryInfo::getFile();
 
     OnCommand(CM_FILEOPEN, &MWindow::CMFileOpen);
+    OnCommand(CM_SAVEPICTURE, &MWindow::CMSavePicture);
+    OnCommand(CM_SAVEANIMATION, &MWindow::CMSaveAnimation);
     OnCommand(CM_EDITCOPY, &MWindow::CMEditCopy);
     OnCommand(CM_STEREO, &MWindow::CMStereo);
     OnCommand(CM_ZOOMIN, &MWindow::CMZoomIn);
@@ -392,10 +411,7 @@ void MWindow::SetAngles() {
             Plot[i]->Rotation = MainRotation;
     if (Stereo == 0 || !Plot[0] || !Plot[1])
         return;
-    const float a =
-        static_cast<float>(static_cast<double>(PlotStyle.StereoAngle) / 180.0 * kStepPi);
-    Plot[0]->Rotation *= TMatrix(2, a);
-    Plot[1]->Rotation *= TMatrix(2, -a);
+    StereoRotations(MainRotation, PlotStyle.StereoAngle, Plot[0]->Rotation, Plot[1]->Rotation);
 }
 
 void MWindow::CMFileOpen(TMessage&) {
@@ -484,14 +500,12 @@ void MWindow::WMDropFiles(TMessage& msg) {
     OpenFile(path);
 }
 
-namespace {
-
-// Reads FileName into a molecule of its own; MainMolecule is replaced only when that succeeds
-// and gives atoms. Otherwise reason says why not.
-bool ReadIntoMainMolecule(int type, std::string& reason) {
+// A molecule of its own is read; MainMolecule is replaced only when that succeeds and gives
+// atoms.
+bool ReadIntoMainMolecule(int type, const std::string& file, std::string& reason) {
     TMolecule read;
     ReadReport report;
-    if (ReadMolecule(type, read, FileName.c_str(), report) != ReadSuccess) {
+    if (ReadMolecule(type, read, file.c_str(), report) != ReadSuccess) {
         reason = report.text();
         return false;
     }
@@ -503,14 +517,15 @@ bool ReadIntoMainMolecule(int type, std::string& reason) {
     return true;
 }
 
-} // namespace
+std::string FileErrorText(const std::string& file, const std::string& reason) {
+    return "File does not exist or it has a wrong format\n" + file + "\n" + reason;
+}
 
 bool MWindow::OpenMolecule(int type) {
     std::string reason;
-    if (!ReadIntoMainMolecule(type, reason)) {
+    if (!ReadIntoMainMolecule(type, FileName, reason)) {
         // The molecule, its view, the title, menus and modes stay as they were.
-        const std::string text =
-            "File does not exist or it has a wrong format\n" + FileName + "\n" + reason;
+        const std::string text = FileErrorText(FileName, reason);
         MessageBox(HWindow, text.c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
@@ -520,14 +535,13 @@ bool MWindow::OpenMolecule(int type) {
     const std::string shown = std::filesystem::path(FileName).filename().string();
     SetWindowText(HWindow, (Title + " - " + shown).c_str());
     HMENU menu = GetMenu(HWindow);
-    for (UINT command : {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY})
+    for (UINT command :
+         {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY, CM_SAVEPICTURE})
         EnableMenuItem(menu, command, MF_BYCOMMAND | MF_ENABLED);
     if (Tools)
         Tools->ButtonCount = 3;
     // The first view frames the spheres, not only the atom centres.
-    const float c = static_cast<float>((static_cast<double>(MainMolecule.OutsideRadius()) +
-                                        LargestSphereRadius(MainMolecule, PlotStyle)) *
-                                       1.2);
+    const float c = FirstViewHalfWidth(MainMolecule, PlotStyle);
     for (int i = 0; i <= Stereo; ++i)
         if (Plot[i])
             Plot[i]->Frame.setUCS(-c, c, c, -c);

@@ -1,13 +1,17 @@
 // The program's entry: answers --help and --version, starts Qt and hands over
-// to WinMain with the file to open (if any) as the command line.
+// to WinMain with the file to open (if any) as the command line, or to
+// RenderMain for --render.
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/entry.h"
 #include "platform/window.h"
 
 // KELVANE_VERSION comes from the build (the project's version).
@@ -19,12 +23,57 @@ struct InstanceHandle {
 
 namespace {
 
-const char kUsage[] = "Usage: kelvane [FILE]\n"
-                      "Shows the molecule of an XYZ, PDB or Gaussian output FILE as a\n"
-                      "ball-and-stick picture; the file's content tells its type.\n"
-                      "\n"
-                      "  --help     show this help and exit\n"
-                      "  --version  show the version and exit\n";
+const char kUsage[] =
+    "Usage: kelvane [FILE]\n"
+    "       kelvane --render OUT [options] FILE\n"
+    "Shows the molecule of an XYZ, PDB or Gaussian output FILE as a\n"
+    "ball-and-stick picture; the file's content tells its type.\n"
+    "\n"
+    "  --render OUT          write the picture (.png) or a movie of a normal mode\n"
+    "                        (.gif, .mp4) of FILE to OUT, with no window\n"
+    "  --size WxH            the picture's size in pixels (default 1000x800)\n"
+    "  --rotate AX,AY,AZ     turn the first view by degrees about x, y and z\n"
+    "  --zoom F              the first view's scale times F\n"
+    "  --stereo              the stereo pair side by side\n"
+    "  --style flat|shaded   how atoms are drawn (flat)\n"
+    "  --labels on|off       atom labels\n"
+    "  --background white|transparent\n"
+    "                        the picture's background (transparent: .png)\n"
+    "  --mode N              the movie's normal mode, as numbered in the mode list\n"
+    "  --frames F            frames of the movie's one cycle (default 24)\n"
+    "  --amplitude A         the movie's amplitude in angstrom, or\n"
+    "  --temperature T       the classical amplitude at T kelvin, or\n"
+    "  --quantum V           the amplitude of vibrational quantum number V\n"
+    "  Settings not given come from kelvane.ini.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+bool HasWord(char** argv, int end, const char* word) {
+    for (int i = 1; i < end; ++i)
+        if (std::strcmp(argv[i], word) == 0)
+            return true;
+    return false;
+}
+
+// --render: a picture or movie written without a window. With no display
+// Qt draws on its offscreen platform. Qt takes no option from these words
+// (its -style would take ours), and says nothing on standard error: that
+// holds the program's own message alone.
+int Render(int argc, char** argv, int end) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!display || !*display) && (!wayland || !*wayland) &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    int qtCount = 1;
+    char* qtWords[] = {argv[0], nullptr};
+    QApplication app(qtCount, qtWords);
+    const std::vector<std::string> words(argv + 1, argv + end);
+    const std::vector<std::string> files(argv + std::min(end + 1, argc), argv + argc);
+    return RenderMain(words, files);
+}
 
 } // namespace
 
@@ -47,6 +96,8 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    if (HasWord(argv, end, "--render"))
+        return Render(argc, argv, end);
     // Qt sees only the words before "--" and takes its own options
     // (-display, -reverse, ...) out of them.
     int qtCount = end;
