@@ -3,3 +3,9 @@
 kelvane_bench(bench_tick SOURCES bench_tick.cpp molgen.cpp LIBS kelvane_core)
 # From a file on disk to the first picture: read, bonds and one paint.
 kelvane_bench(bench_first_picture SOURCES bench_first_picture.cpp molgen.cpp LIBS kelvane_core)
+# Pictures and movies out: a GIF of a mode, a large PNG, Save Picture's wait, --render from
+# start to exit.
+kelvane_bench(bench_pictures SOURCES bench_pictures.cpp molgen.cpp LIBS kelvane_core)
+target_compile_definitions(bench_pictures PRIVATE KELVANE_PROGRAM="$<TARGET_FILE:kelvane>"
+  KELVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(bench_pictures kelvane)

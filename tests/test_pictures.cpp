@@ -263,17 +263,25 @@ TEST_F(PictureTest, SavePictureCopyAndRenderGiveThePanesPixels) {
     EXPECT_EQ(Opaque(QImage(QString::fromStdString((folder / "cli-pair.png").string()))), pair);
 }
 
-// A chosen size is drawn at that size, not scaled up: it is what a pane of that size shows.
+// A chosen size is drawn at that size, not scaled up: it is what a pane of that size shows,
+// for a large picture too, which is drawn a band of rows at a time.
 TEST_F(PictureTest, APictureAtAChosenSizeIsDrawnAtThatSize) {
     const fs::path folder = Scratch();
     Open(kExamples + "water.xyz");
-    Resize(232, 150);
-    ASSERT_TRUE(Save(CM_SAVEPICTURE, {(folder / "big.png").string(), "600", "400"}).empty());
-    const QImage big = Opaque(QImage(QString::fromStdString((folder / "big.png").string())));
-    ASSERT_EQ(big.size(), QSize(600, 400));
-    Resize(600 + 2 + ToolWidth, 402); // a pane of 600 x 400 inside its border
-    ASSERT_EQ(Pane(0).size(), QSize(600, 400));
-    EXPECT_EQ(big, Opaque(Pane(0)));
+    for (const QSize size : {QSize(600, 400), QSize(1500, 1000)}) {
+        Resize(232, 150);
+        const std::string path = (folder / "big.png").string();
+        ASSERT_TRUE(Save(CM_SAVEPICTURE,
+                         {path, std::to_string(size.width()), std::to_string(size.height())})
+                        .empty());
+        const QImage big = Opaque(QImage(QString::fromStdString(path)));
+        ASSERT_EQ(big.size(), size);
+        // A pane of that size inside its border.
+        Resize(size.width() + 2 + ToolWidth, size.height() + 2);
+        ASSERT_EQ(Pane(0).size(), size);
+        EXPECT_EQ(big, Opaque(Pane(0))) << size.width();
+    }
+    EXPECT_GT(PictureBands(WindowView(*main, 1500, 1000)), 1);
 }
 
 // The background left out: each pixel keeps its cover as alpha, and the picture over white is
@@ -461,22 +469,28 @@ TEST_F(PictureTest, CancelOfALongSaveLeavesNothingBehind) {
     Open(kExamples + "water-freq.out");
     ReadModes();
     SetProgressBarDelay(0);
-    bool barShown = false;
-    QTimer::singleShot(0, [&barShown] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* bar = qobject_cast<QProgressDialog*>(widget)) {
-                barShown = bar->isVisible();
-                if (QPushButton* cancel = bar->findChild<QPushButton*>())
-                    QTest::mouseClick(cancel, Qt::LeftButton);
-            }
-    });
-    for (const char* name : {"cancelled.gif"}) {
+    struct Case {
+        UINT command;
+        const char* name;
+        const char* size;
+    };
+    for (const Case& c : {Case{CM_SAVEANIMATION, "cancelled.gif", "200"},
+                          Case{CM_SAVEPICTURE, "cancelled.png", "3000"}}) {
+        bool barShown = false;
+        QTimer::singleShot(0, [&barShown] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* bar = qobject_cast<QProgressDialog*>(widget)) {
+                    barShown = bar->isVisible();
+                    if (QPushButton* cancel = bar->findChild<QPushButton*>())
+                        QTest::mouseClick(cancel, Qt::LeftButton);
+                }
+        });
         const std::vector<MessageBoxCall> boxes =
-            Save(CM_SAVEANIMATION, {(folder / name).string(), "200", "150", false, "200"});
-        EXPECT_TRUE(boxes.empty());
+            Save(c.command, {(folder / c.name).string(), c.size, c.size, false, "200"});
+        EXPECT_TRUE(boxes.empty()) << c.name;
+        EXPECT_TRUE(barShown) << c.name;
+        EXPECT_TRUE(fs::is_empty(folder)) << c.name;
     }
-    EXPECT_TRUE(barShown);
-    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 // ---------------------------------------------------------------- command line

@@ -16,47 +16,81 @@ namespace {
 // The caption's place from the upper left corner, in pixels.
 constexpr int kCaptionMargin = 8;
 
+// The pixels of a band at most: a pane-sized picture is drawn whole.
+constexpr int kBandPixels = 1 << 20;
+
+int BandRows(const PictureView& view) {
+    const int paneWidth = std::max(1, view.width / view.panes);
+    return std::max(1, kBandPixels / paneWidth);
+}
+
+int BandsOfPane(const PictureView& view) {
+    const int rows = BandRows(view);
+    return (view.height + rows - 1) / rows;
+}
+
+// Counts the bands drawn and asks progress whether to go on.
+struct Bands {
+    const PictureProgress& progress;
+    int total;
+    int done = 0;
+    bool next() { return !progress || progress(++done, total); }
+};
+
+// Draws the caption at the upper left.
+void DrawCaption(HDC memory, const std::string& caption) {
+    const int oldMode = SetBkMode(memory, TRANSPARENT);
+    const UINT oldAlign = SetTextAlign(memory, TA_LEFT | TA_TOP);
+    const COLORREF oldColor = SetTextColor(memory, RGB(0, 0, 0));
+    TextOut(memory, kCaptionMargin, kCaptionMargin, caption.c_str(), -1);
+    SetTextColor(memory, oldColor);
+    SetTextAlign(memory, oldAlign);
+    SetBkMode(memory, oldMode);
+}
+
 // Draws the view's panes side by side into the surface, each through a bitmap
-// of its own; the rest of the picture, and a pane without a picture, is fill.
-void DrawPanes(HDC memory, const PictureView& view, DWORD fill) {
+// of its own, a band of rows at a time; the rest of the picture, and a pane
+// without a picture, is fill. False when the bands were cancelled.
+bool DrawPanes(HDC memory, const PictureView& view, DWORD fill, Bands& bands) {
     BitBlt(memory, 0, 0, view.width, view.height, nullptr, 0, 0, fill);
     const int paneWidth = view.width / view.panes;
-    for (int i = 0; i < view.panes; ++i) {
+    const int rows = BandRows(view);
+    bool going = true;
+    for (int i = 0; i < view.panes && going; ++i) {
         MFrame frame;
         frame.setUCS(view.area[i]);
         frame.setWCS(0, 0, static_cast<int16_t>(paneWidth), static_cast<int16_t>(view.height));
-        const RECT rc{0, 0, paneWidth, view.height};
         HDC pane = CreateCompatibleDC(memory);
         HBITMAP bitmap = CreateCompatibleBitmap(memory, paneWidth, view.height);
         HBITMAP kept = SelectObject(pane, bitmap);
-        bool outOfMemory = false;
-        PaintMolecule(pane, rc, frame, view.rotation[i], view.style, fill, &outOfMemory);
+        for (int top = 0; top < view.height && going; top += rows) {
+            const RECT rc{0, top, paneWidth, std::min(view.height, top + rows)};
+            bool outOfMemory = false;
+            PaintMolecule(pane, rc, frame, view.rotation[i], view.style, fill, &outOfMemory);
+            going = bands.next();
+        }
         BitBlt(memory, i * paneWidth, 0, paneWidth, view.height, pane, 0, 0, SRCCOPY);
         SelectObject(pane, kept);
         DeleteObject(bitmap);
         DeleteDC(pane);
     }
-    if (!view.caption.empty()) {
-        const int oldMode = SetBkMode(memory, TRANSPARENT);
-        const UINT oldAlign = SetTextAlign(memory, TA_LEFT | TA_TOP);
-        const COLORREF oldColor = SetTextColor(memory, RGB(0, 0, 0));
-        TextOut(memory, kCaptionMargin, kCaptionMargin, view.caption.c_str(), -1);
-        SetTextColor(memory, oldColor);
-        SetTextAlign(memory, oldAlign);
-        SetBkMode(memory, oldMode);
-    }
+    if (going && !view.caption.empty())
+        DrawCaption(memory, view.caption);
+    return going;
 }
 
 // The view drawn on fill, its pixels into out (sized already).
-void DrawOn(const PictureView& view, DWORD fill, std::vector<uint32_t>& out) {
+bool DrawOn(const PictureView& view, DWORD fill, std::vector<uint32_t>& out, Bands& bands) {
     HDC memory = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(memory, view.width, view.height);
     HBITMAP kept = SelectObject(memory, bitmap);
-    DrawPanes(memory, view, fill);
+    const bool drawn = DrawPanes(memory, view, fill, bands);
     SelectObject(memory, kept);
-    GetBitmapBits(bitmap, static_cast<LONG>(out.size() * sizeof(uint32_t)), out.data());
+    if (drawn)
+        GetBitmapBits(bitmap, static_cast<LONG>(out.size() * sizeof(uint32_t)), out.data());
     DeleteObject(bitmap);
     DeleteDC(memory);
+    return drawn;
 }
 
 // A pixel drawn on white (w) and on black (b): the cover is what the black
@@ -129,21 +163,30 @@ PictureView FirstView(const TMolecule& molecule, const MPlotStyle& style, bool s
     return view;
 }
 
-bool DrawPicture(const PictureView& view, Picture& out) {
+int PictureBands(const PictureView& view) {
+    return BandsOfPane(view) * view.panes * (view.transparent ? 2 : 1);
+}
+
+bool DrawPicture(const PictureView& view, Picture& out, const PictureProgress& progress) {
     out = Picture();
-    if (view.width < view.panes || view.height < 1 || view.width > kPictureSizeLimit ||
-        view.height > kPictureSizeLimit || view.panes < 1 || view.panes > 2)
+    if (view.panes < 1 || view.panes > 2 || view.width < view.panes || view.height < 1 ||
+        view.width > kPictureSizeLimit || view.height > kPictureSizeLimit)
         return false;
+    Bands bands{progress, PictureBands(view)};
     try {
         const std::size_t count =
             static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height);
         out.pixels.assign(count, 0);
-        DrawOn(view, WHITENESS, out.pixels);
-        if (view.transparent) {
+        bool drawn = DrawOn(view, WHITENESS, out.pixels, bands);
+        if (drawn && view.transparent) {
             std::vector<uint32_t> black(count, 0);
-            DrawOn(view, BLACKNESS, black);
-            for (std::size_t i = 0; i < count; ++i)
+            drawn = DrawOn(view, BLACKNESS, black, bands);
+            for (std::size_t i = 0; i < count && drawn; ++i)
                 out.pixels[i] = Unblend(out.pixels[i], black[i]);
+        }
+        if (!drawn) {
+            out = Picture();
+            return false;
         }
     } catch (const std::bad_alloc&) {
         out = Picture();

@@ -4,6 +4,7 @@
 // own drawing, and the picture files made of them.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,11 +46,22 @@ PictureView WindowView(const MWindow& window, int width, int height);
 PictureView FirstView(const TMolecule& molecule, const MPlotStyle& style, bool stereo, int width,
                       int height);
 
+// Called after each band of rows drawn with the bands done and their total;
+// false cancels the drawing.
+using PictureProgress = std::function<bool(int done, int total)>;
+
+// The bands of rows a picture of the view is drawn in, each pane and each
+// background counted apart: a large picture is drawn a band at a time (a
+// band of a pane is what a pane painting that part of itself draws there),
+// so that a progress bar can follow it.
+int PictureBands(const PictureView& view);
+
 // Draws MainMolecule as the view shows it. On white; a transparent view is
 // drawn on black as well, and each pixel's alpha is what the two drawings
 // tell of its cover. False (out empty) for a size outside 1 to
-// kPictureSizeLimit or without memory.
-bool DrawPicture(const PictureView& view, Picture& out);
+// kPictureSizeLimit, without memory, or when progress cancels.
+bool DrawPicture(const PictureView& view, Picture& out,
+                 const PictureProgress& progress = PictureProgress());
 
 // The file types pictures and movies are saved as, by the file's extension.
 enum class PictureType { Png, Svg, Gif, Mp4, Unknown };

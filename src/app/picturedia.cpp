@@ -115,11 +115,20 @@ void MWindow::CMSavePicture(TMessage&) {
     lastPicture = choice.path;
     PictureView view = WindowView(*this, choice.width, choice.height);
     view.transparent = choice.transparent;
+    // A large picture shows a progress bar with Cancel, one step a band of rows.
+    ProgressBar bar(HWindow, "Saving the picture...", PictureBands(view));
+    bool cancelled = false;
+    const PictureProgress progress = [&bar, &cancelled](int done, int) {
+        cancelled = !bar.step(done);
+        return !cancelled;
+    };
     Picture picture;
     std::string reason;
-    if (!DrawPicture(view, picture))
+    if (!DrawPicture(view, picture, progress)) {
+        if (cancelled)
+            return;
         reason = "there is not enough memory for a picture of that size";
-    else if (WritePicture(choice.path, picture, choice.transparent, reason))
+    } else if (WritePicture(choice.path, picture, choice.transparent, reason))
         return;
     ShowFailure(HWindow, "The picture", choice.path, reason);
 }

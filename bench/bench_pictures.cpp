@@ -1,0 +1,145 @@
+// Pictures and movies out, as medians: a 24-frame 600 x 600 GIF of one mode of a 50-atom
+// molecule (in the process, and the whole program from start to exit for a file's mode), a
+// 4096 x 4096 PNG of the 32,767-atom lattice, and the time Save Picture holds the window for a
+// pane-sized picture of that lattice.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "app/kelvane.h"
+#include "app/movie.h"
+#include "app/picture.h"
+#include "model/chemistr.h"
+#include "model/molecule.h"
+#include "molgen.h"
+#include "readers/readvibr.h"
+#include "settings/style.h"
+
+namespace {
+
+// MainMolecule as n atoms of the protein-like molecule with bonds, and one mode that moves
+// every atom.
+void ShowMolecule(int n, bool withMode) {
+    MakeProtein(MainMolecule, n);
+    MainMolecule.GenerateBonds();
+    MoleculeLoaded = 1;
+    Vibro.release();
+    if (!withMode)
+        return;
+    Vibro.Molecule = &MainMolecule;
+    Vibro.nModes = 1;
+    for (int i = 0; i < MainMolecule.nAtoms; ++i)
+        Vibro.Displacement.push_back(TPoint(0.1f * std::sin(i * 1.0f), 0.1f * std::cos(i * 0.7f),
+                                            0.1f * std::sin(i * 0.3f)));
+    Vibro.ModeName.push_back({});
+    Vibro.ForceConstant.push_back(1.0f);
+    Vibro.Frequency.push_back(1000.0f);
+}
+
+PictureView ViewOf(int width, int height) {
+    return FirstView(MainMolecule, MPlotStyle(), false, width, height);
+}
+
+void BM_Gif50Atoms(benchmark::State& state) {
+    ShowMolecule(50, true);
+    QTemporaryDir folder;
+    const std::string path = folder.path().toStdString() + "/mode.gif";
+    MovieRequest request;
+    request.view = ViewOf(600, 600);
+    request.view.style.LabelAtoms = 0;
+    request.frames = 24;
+    for (auto _ : state) {
+        std::string reason;
+        if (SaveMovie(path, request, MovieProgress(), reason) != MovieResult::Written) {
+            state.SkipWithError(reason.c_str());
+            break;
+        }
+    }
+}
+
+void BM_Png4096Lattice(benchmark::State& state) {
+    MakeLattice(MainMolecule, 32767);
+    MainMolecule.GenerateBonds();
+    MoleculeLoaded = 1;
+    QTemporaryDir folder;
+    const std::string path = folder.path().toStdString() + "/lattice.png";
+    const PictureView view = ViewOf(4096, 4096);
+    for (auto _ : state) {
+        Picture picture;
+        std::string reason;
+        if (!DrawPicture(view, picture) || !WritePng(path, picture, false, reason)) {
+            state.SkipWithError("the picture could not be made");
+            break;
+        }
+    }
+}
+
+// What Save Picture does after its dialog, at the size of a pane of the window's first size.
+void BM_SavePicturePaneLattice(benchmark::State& state) {
+    MakeLattice(MainMolecule, 32767);
+    MainMolecule.GenerateBonds();
+    MoleculeLoaded = 1;
+    QTemporaryDir folder;
+    const std::string path = folder.path().toStdString() + "/pane.png";
+    const PictureView view = ViewOf(766, 598);
+    for (auto _ : state) {
+        Picture picture;
+        std::string reason;
+        if (!DrawPicture(view, picture) || !WritePng(path, picture, false, reason)) {
+            state.SkipWithError("the picture could not be made");
+            break;
+        }
+    }
+}
+
+// The program from start to exit, with no display: kelvane --render of a GIF of the first mode
+// of the example water frequency file.
+void BM_RenderGifProcess(benchmark::State& state) {
+    QTemporaryDir folder;
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(KELVANE_PROGRAM) +
+        " --render " + folder.path().toStdString() + "/water.gif --size 600x600 --frames 24 " +
+        std::string(KELVANE_SOURCE_DIR) + "/examples/water-freq.out";
+    for (auto _ : state) {
+        const int status = std::system(command.c_str());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("kelvane --render failed");
+            break;
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const ChemistryInfo info; // the built-in radii, as the program sets them at start
+    (void)info;
+    for (auto* bench :
+         {benchmark::RegisterBenchmark("Pictures/Gif24Frames600x600_50atoms", BM_Gif50Atoms),
+          benchmark::RegisterBenchmark("Pictures/Png4096x4096_lattice32767", BM_Png4096Lattice),
+          benchmark::RegisterBenchmark("Pictures/SavePicture766x598_lattice32767",
+                                       BM_SavePicturePaneLattice),
+          benchmark::RegisterBenchmark("Pictures/RenderGifProcess600x600_water",
+                                       BM_RenderGifProcess)})
+        bench->Unit(benchmark::kMillisecond)
+            ->Repetitions(7)
+            ->ReportAggregatesOnly(true)
+            ->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
