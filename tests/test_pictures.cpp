@@ -161,7 +161,7 @@ class PictureTest : public support::AppFixture {
 protected:
     void TearDown() override {
         SetProfileCommitHook(nullptr);
-        SetProgressBarDelay(500);
+        SetProgressBarDelay(-1);
         support::AppFixture::TearDown();
     }
     void Open(const std::string& path) {

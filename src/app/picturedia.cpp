@@ -115,8 +115,10 @@ void MWindow::CMSavePicture(TMessage&) {
     lastPicture = choice.path;
     PictureView view = WindowView(*this, choice.width, choice.height);
     view.transparent = choice.transparent;
-    // A large picture shows a progress bar with Cancel, one step a band of rows.
-    ProgressBar bar(HWindow, "Saving the picture...", PictureBands(view));
+    // A large picture shows a progress bar with Cancel, one step a band of
+    // rows, once the window has waited a tenth of a second.
+    constexpr int kPictureBarDelay = 100;
+    ProgressBar bar(HWindow, "Saving the picture...", PictureBands(view), kPictureBarDelay);
     bool cancelled = false;
     const PictureProgress progress = [&bar, &cancelled](int done, int) {
         cancelled = !bar.step(done);

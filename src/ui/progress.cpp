@@ -12,7 +12,7 @@
 namespace {
 
 int& Delay() {
-    static int milliseconds = 500;
+    static int milliseconds = -1;
     return milliseconds;
 }
 
@@ -26,11 +26,14 @@ struct ProgressBar::Impl {
     HWND owner = nullptr;
     QString text;
     int total = 0;
+    int delay = 0;
     QElapsedTimer clock;
     std::unique_ptr<QProgressDialog> dialog;
 };
 
-ProgressBar::ProgressBar(HWND owner, const char* text, int total) : d_(std::make_unique<Impl>()) {
+ProgressBar::ProgressBar(HWND owner, const char* text, int total, int delay)
+    : d_(std::make_unique<Impl>()) {
+    d_->delay = delay;
     d_->owner = owner;
     d_->text = QString::fromUtf8(text);
     d_->total = total;
@@ -40,7 +43,8 @@ ProgressBar::ProgressBar(HWND owner, const char* text, int total) : d_(std::make
 ProgressBar::~ProgressBar() = default;
 
 bool ProgressBar::step(int done) {
-    if (!d_->dialog && d_->clock.elapsed() >= Delay()) {
+    const int delay = Delay() >= 0 ? Delay() : d_->delay;
+    if (!d_->dialog && d_->clock.elapsed() >= delay) {
         QWidget* parent = d_->owner ? FrameWidget(d_->owner) : nullptr;
         d_->dialog = std::make_unique<QProgressDialog>(d_->text, QStringLiteral("Cancel"), 0,
                                                        d_->total, parent);

@@ -1,7 +1,7 @@
 #pragma once
 
-// A progress bar with Cancel for work that runs longer than half a second,
-// shown modal over the window it belongs to.
+// A progress bar with Cancel for work that runs longer than a moment (half a
+// second unless told), shown modal over the window it belongs to.
 
 #include <memory>
 
@@ -9,9 +9,9 @@
 
 class ProgressBar {
 public:
-    // Nothing shows yet: the bar appears at the first step after half a
-    // second of work.
-    ProgressBar(HWND owner, const char* text, int total);
+    // Nothing shows yet: the bar appears at the first step after delay
+    // milliseconds of work.
+    ProgressBar(HWND owner, const char* text, int total, int delay = 500);
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;

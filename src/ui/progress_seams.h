@@ -2,5 +2,6 @@
 
 // Test seam of the progress bar: the time of work before it shows.
 
-// Milliseconds of work before a progress bar shows (500 unless set).
+// Milliseconds of work before every progress bar shows, whatever its own
+// delay; a negative value gives each bar its own again.
 void SetProgressBarDelay(int milliseconds);
