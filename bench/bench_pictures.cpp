@@ -65,31 +65,15 @@ void BM_Gif50Atoms(benchmark::State& state) {
     }
 }
 
-void BM_Png4096Lattice(benchmark::State& state) {
+// A PNG of the lattice at width x height: at 766 x 598, what Save Picture does after its dialog
+// at the size of a pane of the window's first size.
+void BM_LatticePng(benchmark::State& state, int width, int height) {
     MakeLattice(MainMolecule, 32767);
     MainMolecule.GenerateBonds();
     MoleculeLoaded = 1;
     QTemporaryDir folder;
     const std::string path = folder.path().toStdString() + "/lattice.png";
-    const PictureView view = ViewOf(4096, 4096);
-    for (auto _ : state) {
-        Picture picture;
-        std::string reason;
-        if (!DrawPicture(view, picture) || !WritePng(path, picture, false, reason)) {
-            state.SkipWithError("the picture could not be made");
-            break;
-        }
-    }
-}
-
-// What Save Picture does after its dialog, at the size of a pane of the window's first size.
-void BM_SavePicturePaneLattice(benchmark::State& state) {
-    MakeLattice(MainMolecule, 32767);
-    MainMolecule.GenerateBonds();
-    MoleculeLoaded = 1;
-    QTemporaryDir folder;
-    const std::string path = folder.path().toStdString() + "/pane.png";
-    const PictureView view = ViewOf(766, 598);
+    const PictureView view = ViewOf(width, height);
     for (auto _ : state) {
         Picture picture;
         std::string reason;
@@ -127,9 +111,10 @@ int main(int argc, char** argv) {
     (void)info;
     for (auto* bench :
          {benchmark::RegisterBenchmark("Pictures/Gif24Frames600x600_50atoms", BM_Gif50Atoms),
-          benchmark::RegisterBenchmark("Pictures/Png4096x4096_lattice32767", BM_Png4096Lattice),
-          benchmark::RegisterBenchmark("Pictures/SavePicture766x598_lattice32767",
-                                       BM_SavePicturePaneLattice),
+          benchmark::RegisterBenchmark("Pictures/Png4096x4096_lattice32767", BM_LatticePng, 4096,
+                                       4096),
+          benchmark::RegisterBenchmark("Pictures/SavePicture766x598_lattice32767", BM_LatticePng,
+                                       766, 598),
           benchmark::RegisterBenchmark("Pictures/RenderGifProcess600x600_water",
                                        BM_RenderGifProcess)})
         bench->Unit(benchmark::kMillisecond)

@@ -81,7 +81,7 @@ public:
         if (gif_)
             EGifCloseFile(gif_, nullptr);
     }
-    bool begin(int width, int height) {
+    bool begin(int width, int height, std::string&) {
         int error = 0;
         gif_ = EGifOpen(&bytes_, AppendGifBytes, &error);
         if (!gif_)
@@ -342,6 +342,23 @@ MovieResult MakeFrames(Movie& movie, const MovieRequest& request, const MoviePro
     return MovieResult::Written;
 }
 
+// Starts the movie, adds the frames and finishes it into bytes.
+template <typename Movie>
+MovieResult Encode(Movie& movie, const char* kind, const MovieRequest& request,
+                   const MovieProgress& progress, std::string& bytes, std::string& reason) {
+    if (!movie.begin(request.view.width, request.view.height, reason)) {
+        if (reason.empty())
+            reason = std::string("the ") + kind + " could not be started";
+        return MovieResult::Failed;
+    }
+    const MovieResult result = MakeFrames(movie, request, progress, reason);
+    if (result == MovieResult::Written && !movie.finish(bytes)) {
+        reason = std::string("the ") + kind + " could not be finished";
+        return MovieResult::Failed;
+    }
+    return result;
+}
+
 } // namespace
 
 std::string ModeCaption(const TVibration& modes) {
@@ -393,34 +410,12 @@ MovieResult SaveMovie(const std::string& path, const MovieRequest& request,
         reason = "the number of frames must be 1 to " + std::to_string(kMovieFramesLimit);
         return MovieResult::Failed;
     }
-    const int width = request.view.width;
-    const int height = request.view.height;
     std::string bytes;
-    MovieResult result = MovieResult::Failed;
-    if (type == PictureType::Gif) {
-        GifMovie movie;
-        if (!movie.begin(width, height)) {
-            reason = "the GIF file could not be started";
-            return MovieResult::Failed;
-        }
-        result = MakeFrames(movie, request, progress, reason);
-        if (result == MovieResult::Written && !movie.finish(bytes)) {
-            reason = "the GIF file could not be finished";
-            result = MovieResult::Failed;
-        }
-    } else {
-        Mp4Movie movie;
-        if (!movie.begin(width, height, reason)) {
-            if (reason.empty())
-                reason = "the H.264 encoder could not be started";
-            return MovieResult::Failed;
-        }
-        result = MakeFrames(movie, request, progress, reason);
-        if (result == MovieResult::Written && !movie.finish(bytes)) {
-            reason = "the MP4 file could not be finished";
-            result = MovieResult::Failed;
-        }
-    }
+    GifMovie gif;
+    Mp4Movie mp4;
+    const MovieResult result = type == PictureType::Gif
+                                   ? Encode(gif, "GIF file", request, progress, bytes, reason)
+                                   : Encode(mp4, "H.264 movie", request, progress, bytes, reason);
     if (result != MovieResult::Written)
         return result;
     return WriteWholeFile(path, bytes, reason) ? MovieResult::Written : MovieResult::Failed;
