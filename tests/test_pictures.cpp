@@ -380,6 +380,38 @@ TEST_F(PictureTest, TheDialogRefusesAnUnknownTypeAndSizesBeyondTheLimit) {
 
 // ----------------------------------------------------------------- movies
 
+// Save Animation needs a mode, and its dialog takes .gif or .mp4 and 1 to 1000 frames.
+TEST_F(PictureTest, SaveAnimationRefusesWhatItCannotMake) {
+    const fs::path folder = Scratch();
+    Open(kExamples + "water.xyz");
+    {
+        MessageBoxRecorder boxes;
+        Command(CM_SAVEANIMATION); // the grayed item's command, sent all the same
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text,
+                  "There is no mode to animate: read the modes with Vibration, Read");
+    }
+    Open(kExamples + "water-freq.out");
+    ReadModes();
+    struct Case {
+        std::string file;
+        const char* frames;
+        const char* message;
+    };
+    const Case cases[] = {
+        {(folder / "x.png").string(), "", "An animation is saved as .gif or .mp4"},
+        {(folder / "x.gif").string(), "0", " The frames must be 1 to 1000 "},
+        {(folder / "x.mp4").string(), "1001", " The frames must be 1 to 1000 "},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MessageBoxCall> boxes =
+            Save(CM_SAVEANIMATION, {c.file, "", "", false, c.frames});
+        ASSERT_EQ(boxes.size(), 1u) << c.file;
+        EXPECT_EQ(boxes[0].text, c.message);
+    }
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
 // The GIF's frames are the window's animation frames at the same phase: with a phase step of
 // 15 degrees, frame t of the 24 is what the pane shows after t steps. It loops, 50 ms a frame.
 TEST_F(PictureTest, GifFramesAreTheWindowsAnimationFrames) {
@@ -405,6 +437,46 @@ TEST_F(PictureTest, GifFramesAreTheWindowsAnimationFrames) {
             << "step " << t;
     }
     SendMessage(Main(), WM_VIBRATE, kRelease, 0);
+}
+
+// A frame of more than 256 colours gets a palette built for it: the GIF frame stays close to
+// the drawing.
+TEST_F(PictureTest, AGifFrameOfManyColoursKeepsCloseToTheDrawing) {
+    const fs::path folder = Scratch();
+    constexpr int kAtoms = 60;
+    ASSERT_TRUE(MainMolecule.allocate(kAtoms));
+    Vibro.release();
+    Vibro.Molecule = &MainMolecule;
+    Vibro.nModes = 1;
+    for (int i = 0; i < kAtoms; ++i) {
+        static_cast<TPoint&>(MainMolecule.Atoms[static_cast<size_t>(i)]) =
+            TPoint(static_cast<float>(i % 8) * 1.6f, 0.0f, static_cast<float>(i / 8) * 1.6f);
+        MainMolecule.Atoms[static_cast<size_t>(i)].Element = static_cast<int16_t>(3 + i);
+        Vibro.Displacement.push_back(TPoint(0.1f, 0.0f, 0.05f));
+    }
+    Vibro.ModeName.push_back({});
+    Vibro.ForceConstant.push_back(1.0f);
+    Vibro.Frequency.push_back(1000.0f);
+    MoleculeLoaded = 1;
+    MovieRequest request;
+    request.view = FirstView(MainMolecule, MPlotStyle(), false, 400, 400);
+    request.frames = 3;
+    const std::string path = (folder / "many.gif").string();
+    std::string reason;
+    ASSERT_EQ(SaveMovie(path, request, MovieProgress(), reason), MovieResult::Written) << reason;
+    const GifFrames gif = DecodeGif(path);
+    ASSERT_EQ(gif.images.size(), 3u);
+    for (int j = 0; j < 3; ++j) {
+        Picture drawn;
+        ASSERT_TRUE(DrawMovieFrame(request, j, drawn));
+        const QImage image(reinterpret_cast<const uchar*>(drawn.pixels.data()), drawn.width,
+                           drawn.height, QImage::Format_RGB32);
+        std::set<QRgb> colours;
+        for (uint32_t p : drawn.pixels)
+            colours.insert(p & 0xFFFFFF);
+        ASSERT_GT(colours.size(), 256u) << j;
+        EXPECT_GT(ShareAlike(gif.images[static_cast<size_t>(j)], image, 24), 0.98) << j;
+    }
 }
 
 // The MP4 holds one H.264 frame for each step of the cycle, at the size rounded up to even.
