@@ -82,14 +82,15 @@ struct ProgramRun {
     std::string errors;
 };
 
-// The program with the arguments, with no display and no platform chosen, under the test's
-// own configuration folder; its exit status and what it wrote on standard error.
-ProgramRun RunProgram(const std::string& arguments) {
+// The program with the arguments, with no display and no platform chosen (then the
+// environment's settings), under the test's own configuration folder; its exit status and
+// what it wrote on standard error.
+ProgramRun RunProgram(const std::string& arguments, const std::string& environment = "") {
     const fs::path errors =
         fs::temp_directory_path() / ("kelvane-errors-" + std::to_string(getpid()));
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                                std::string(KELVANE_PROGRAM) + " " + arguments + " 2>" +
-                                errors.string();
+                                environment + " " + std::string(KELVANE_PROGRAM) + " " + arguments +
+                                " 2>" + errors.string();
     ProgramRun run;
     const int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -615,6 +616,20 @@ TEST(RenderCommand, ARefusalExitsOneWithTheMessageAndWritesNothing) {
         // The reader's reason follows the file's name in a file error.
         EXPECT_EQ(run.errors.substr(0, c.message.size()), c.message) << c.arguments;
         EXPECT_TRUE(fs::is_empty(folder)) << c.arguments;
+    }
+}
+
+// No display is needed, and one named that cannot be reached does not stop a picture.
+TEST(RenderCommand, NeedsNoDisplay) {
+    const fs::path folder = Scratch();
+    for (const char* environment : {"", "DISPLAY=:97 WAYLAND_DISPLAY=nowhere"}) {
+        const std::string out = (folder / "water.png").string();
+        const ProgramRun run =
+            RunProgram("--render " + out + " " + kExamples + "water.xyz", environment);
+        EXPECT_EQ(run.status, 0) << environment;
+        EXPECT_EQ(run.errors, "") << environment;
+        EXPECT_EQ(QImage(QString::fromStdString(out)).size(), QSize(1000, 800)) << environment;
+        fs::remove(out);
     }
 }
 

@@ -208,8 +208,6 @@ public:
             reason = "the FFmpeg libraries here have no H.264 encoder";
             return false;
         }
-        width_ = width;
-        height_ = height;
         codec_ = avcodec_alloc_context3(encoder);
         frame_ = av_frame_alloc();
         packet_ = av_packet_alloc();
@@ -290,8 +288,6 @@ private:
         }
     }
 
-    int width_ = 0;
-    int height_ = 0;
     int64_t next_ = 0;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,7 +33,7 @@ const char kUsage[] =
     "  --size WxH            the picture's size in pixels (default 1000x800)\n"
     "  --rotate AX,AY,AZ     turn the first view by degrees about x, y and z\n"
     "  --zoom F              the first view's scale times F\n"
-    "  --stereo              the stereo pair side by side\n"
+    "  --stereo              the stereo pair side by side, each half the width\n"
     "  --style flat|shaded   how atoms are drawn (flat)\n"
     "  --labels on|off       atom labels\n"
     "  --background white|transparent\n"
@@ -56,15 +55,13 @@ bool HasWord(char** argv, int end, const char* word) {
     return false;
 }
 
-// --render: a picture or movie written without a window. With no display
-// Qt draws on its offscreen platform. Qt takes no option from these words
-// (its -style would take ours), and says nothing on standard error: that
-// holds the program's own message alone.
+// --render: a picture or movie written without a window, so on Qt's offscreen
+// platform (unless QT_QPA_PLATFORM names another): no display is needed, and
+// a display named but not reachable does not stop it. Qt takes no option
+// from these words (its -style would take ours), and says nothing on
+// standard error: that holds the program's own message alone.
 int Render(int argc, char** argv, int end) {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland) &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     int qtCount = 1;
