@@ -178,13 +178,17 @@ int64_t SeekMemory(void* opaque, int64_t offset, int whence) {
     return offset;
 }
 
-const AVCodec* H264Encoder() {
+// libx264, else another H.264 encoder, else FFmpeg's own MPEG-4 part 2 one.
+const AVCodec* VideoEncoder() {
     if (const AVCodec* codec = avcodec_find_encoder_by_name("libx264"))
         return codec;
-    return avcodec_find_encoder(AV_CODEC_ID_H264);
+    if (const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_H264))
+        return codec;
+    return avcodec_find_encoder(AV_CODEC_ID_MPEG4);
 }
 
-// An H.264 movie in an MP4 file made in memory. Its size is rounded up to
+// An H.264 movie (MPEG-4 part 2 where FFmpeg has no H.264 encoder) in an MP4
+// file made in memory. Its size is rounded up to
 // even numbers (as 4:2:0 colour needs), the added row and column white.
 class Mp4Movie {
 public:
@@ -203,9 +207,9 @@ public:
     }
     bool begin(int width, int height, std::string& reason) {
         av_log_set_level(AV_LOG_QUIET);
-        const AVCodec* encoder = H264Encoder();
+        const AVCodec* encoder = VideoEncoder();
         if (!encoder) {
-            reason = "the FFmpeg libraries here have no H.264 encoder";
+            reason = "the FFmpeg libraries here have no H.264 or MPEG-4 encoder";
             return false;
         }
         codec_ = avcodec_alloc_context3(encoder);
@@ -418,6 +422,16 @@ MovieResult SaveMovie(const std::string& path, const MovieRequest& request,
 }
 
 std::string Mp4EncoderName() {
-    const AVCodec* codec = H264Encoder();
+    const AVCodec* codec = VideoEncoder();
     return codec ? std::string(codec->name) : std::string();
+}
+
+std::string Mp4EncoderNote() {
+    const AVCodec* codec = VideoEncoder();
+    if (codec && codec->id == AV_CODEC_ID_H264)
+        return std::string();
+    return codec ? "The FFmpeg libraries here have no H.264 encoder: the MP4 movie was made with "
+                   "their " +
+                       std::string(codec->name) + " encoder."
+                 : std::string();
 }

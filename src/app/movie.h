@@ -44,6 +44,10 @@ using MovieProgress = std::function<bool(int done, int total)>;
 MovieResult SaveMovie(const std::string& path, const MovieRequest& request,
                       const MovieProgress& progress, std::string& reason);
 
-// The encoder the MP4 files are made with ("libx264"), or empty when the
-// FFmpeg libraries have no H.264 encoder.
+// The encoder the MP4 files are made with: libx264, else another H.264
+// encoder, else FFmpeg's MPEG-4 part 2 encoder ("mpeg4"); empty when there is
+// none of these.
 std::string Mp4EncoderName();
+// What a saved MP4 tells the user of its encoder: empty for H.264, else that
+// the FFmpeg libraries have no H.264 encoder and which one made the movie.
+std::string Mp4EncoderNote();

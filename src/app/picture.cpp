@@ -225,23 +225,37 @@ bool WritePng(const std::string& path, const Picture& picture, bool transparent,
     return WriteWholeFile(path, bytes, reason);
 }
 
-bool WritePicture(const std::string& path, const Picture& picture, bool transparent,
-                  std::string& reason) {
+SaveResult SavePictureFile(const std::string& path, const PictureView& view,
+                           const PictureProgress& progress, std::string& reason) {
     switch (PictureTypeOf(path)) {
-    case PictureType::Png:
-        return WritePng(path, picture, transparent, reason);
+    case PictureType::Png: {
+        Picture picture;
+        bool cancelled = false;
+        const PictureProgress follow = [&](int done, int total) {
+            cancelled = progress && !progress(done, total);
+            return !cancelled;
+        };
+        if (!DrawPicture(view, picture, follow)) {
+            if (cancelled)
+                return SaveResult::Cancelled;
+            reason = "there is not enough memory for a picture of that size";
+            return SaveResult::Failed;
+        }
+        return WritePng(path, picture, view.transparent, reason) ? SaveResult::Written
+                                                                 : SaveResult::Failed;
+    }
     case PictureType::Svg:
-        // The vector picture needs a recording of the drawing, not its pixels.
+        // The vector picture will come from a recording of the drawing here.
         reason = "SVG pictures cannot be made yet; save the picture as .png";
-        return false;
+        return SaveResult::Failed;
     case PictureType::Gif:
     case PictureType::Mp4:
         reason = "a still picture is saved as .png or .svg; movies come from Vibration, Save "
                  "Animation";
-        return false;
+        return SaveResult::Failed;
     case PictureType::Unknown:
         break;
     }
     reason = UnknownTypeText(path);
-    return false;
+    return SaveResult::Failed;
 }

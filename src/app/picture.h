@@ -73,7 +73,12 @@ std::string UnknownTypeText(const std::string& path);
 // keeps the alpha). False with the reason when it cannot be written.
 bool WritePng(const std::string& path, const Picture& picture, bool transparent,
               std::string& reason);
-// Writes the picture by path's extension: .png, or for a type not made here
-// false with the reason (an SVG, a movie type, an unknown one).
-bool WritePicture(const std::string& path, const Picture& picture, bool transparent,
-                  std::string& reason);
+// How a save of a picture ended.
+enum class SaveResult { Written, Cancelled, Failed };
+
+// Saves the view as the picture file path's extension names, whole or not at
+// all: .png draws the pixels (DrawPicture) and writes them. Every other type
+// fails with the reason (.svg: not made yet; a movie type; an unknown one).
+// progress follows the drawing and may cancel it.
+SaveResult SavePictureFile(const std::string& path, const PictureView& view,
+                           const PictureProgress& progress, std::string& reason);

@@ -119,18 +119,10 @@ void MWindow::CMSavePicture(TMessage&) {
     // rows, once the window has waited a tenth of a second.
     constexpr int kPictureBarDelay = 100;
     ProgressBar bar(HWindow, "Saving the picture...", PictureBands(view), kPictureBarDelay);
-    bool cancelled = false;
-    const PictureProgress progress = [&bar, &cancelled](int done, int) {
-        cancelled = !bar.step(done);
-        return !cancelled;
-    };
-    Picture picture;
     std::string reason;
-    if (!DrawPicture(view, picture, progress)) {
-        if (cancelled)
-            return;
-        reason = "there is not enough memory for a picture of that size";
-    } else if (WritePicture(choice.path, picture, choice.transparent, reason))
+    const SaveResult result = SavePictureFile(
+        choice.path, view, [&bar](int done, int) { return bar.step(done); }, reason);
+    if (result != SaveResult::Failed)
         return;
     ShowFailure(HWindow, "The picture", choice.path, reason);
 }
@@ -161,4 +153,7 @@ void MWindow::CMSaveAnimation(TMessage&) {
         choice.path, request, [&bar](int done, int) { return bar.step(done); }, reason);
     if (result == MovieResult::Failed)
         ShowFailure(HWindow, "The animation", choice.path, reason);
+    else if (result == MovieResult::Written && PictureTypeOf(choice.path) == PictureType::Mp4 &&
+             !Mp4EncoderNote().empty())
+        MessageBox(HWindow, Mp4EncoderNote().c_str(), "Kelvane", MB_OK | MB_ICONINFORMATION);
 }

@@ -160,8 +160,11 @@ bool RenderMovie(const RenderOptions& o, int type, const std::string& file, Pict
     request.motion = motion;
     request.frames = o.frames;
     std::string reason;
-    if (SaveMovie(o.out, request, MovieProgress(), reason) == MovieResult::Written)
+    if (SaveMovie(o.out, request, MovieProgress(), reason) == MovieResult::Written) {
+        if (PictureTypeOf(o.out) == PictureType::Mp4 && !Mp4EncoderNote().empty())
+            std::fprintf(stderr, "%s\n", Mp4EncoderNote().c_str());
         return true;
+    }
     message = "The animation could not be saved\n" + o.out + "\n" + reason;
     return false;
 }
@@ -183,10 +186,7 @@ bool RenderRead(const RenderOptions& o, int fallbackType, const MPlotStyle& plot
     const PictureView view = OptionsView(o, plot);
     if (movie)
         return RenderMovie(o, inputType, file, view, motion, message);
-    Picture picture;
-    if (!DrawPicture(view, picture))
-        reason = "there is not enough memory for a picture of that size";
-    else if (WritePicture(o.out, picture, o.transparent, reason))
+    if (SavePictureFile(o.out, view, PictureProgress(), reason) == SaveResult::Written)
         return true;
     message = "The picture could not be saved\n" + o.out + "\n" + reason;
     return false;
