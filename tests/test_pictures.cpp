@@ -477,6 +477,7 @@ TEST_F(PictureTest, AGifFrameOfManyColoursKeepsCloseToTheDrawing) {
             colours.insert(p & 0xFFFFFF);
         ASSERT_GT(colours.size(), 256u) << j;
         EXPECT_GT(ShareAlike(gif.images[static_cast<size_t>(j)], image, 24), 0.98) << j;
+        EXPECT_EQ(gif.images[static_cast<size_t>(j)].pixel(0, 0), qRgb(255, 255, 255)) << j;
     }
 }
 

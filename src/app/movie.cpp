@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -65,6 +66,21 @@ bool Palette(const Picture& picture, std::vector<GifColorType>& colours,
                           blue.data(), indices.data(), colours.data()) != GIF_OK)
         return false;
     colours.resize(static_cast<std::size_t>(std::max(size, 1)));
+    // The median cut works on 5 bits a channel: each colour becomes the mean
+    // of the pixels it stands for, so that white stays white.
+    std::vector<std::array<uint64_t, 4>> sums(colours.size(), {0, 0, 0, 0});
+    for (std::size_t i = 0; i < count; ++i) {
+        auto& sum = sums[std::min<std::size_t>(indices[i], colours.size() - 1)];
+        sum[0] += red[i];
+        sum[1] += green[i];
+        sum[2] += blue[i];
+        ++sum[3];
+    }
+    for (std::size_t c = 0; c < colours.size(); ++c)
+        if (const uint64_t n = sums[c][3])
+            colours[c] = {static_cast<GifByteType>((sums[c][0] + n / 2) / n),
+                          static_cast<GifByteType>((sums[c][1] + n / 2) / n),
+                          static_cast<GifByteType>((sums[c][2] + n / 2) / n)};
     return true;
 }
 
