@@ -6,3 +6,9 @@ kelvane_bench(bench_first_picture SOURCES bench_first_picture.cpp molgen.cpp LIB
 # A drag step of the mouse with the 32,767-atom lattice and the 11,000-atom protein, and the
 # look-up of the atom under the cursor.
 kelvane_bench(bench_drag SOURCES bench_drag.cpp molgen.cpp LIBS kelvane_app)
+# Pictures and movies out: a GIF of a mode, a large PNG, Save Picture's wait, --render from
+# start to exit.
+kelvane_bench(bench_pictures SOURCES bench_pictures.cpp molgen.cpp LIBS kelvane_app)
+target_compile_definitions(bench_pictures PRIVATE KELVANE_PROGRAM="$<TARGET_FILE:kelvane>"
+  KELVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(bench_pictures kelvane)

@@ -57,6 +57,7 @@ void RegisterPaletteArt() {
 void RegisterMoleculeMenu();
 void RegisterOptionDialogs();
 void RegisterVibrationDialogs();
+void RegisterPictureDialogs();
 
 void RegisterProgramResources() {
     RegisterMoleculeMenu();
@@ -68,4 +69,5 @@ void RegisterProgramResources() {
     RegisterPaletteArt();
     RegisterOptionDialogs();
     RegisterVibrationDialogs();
+    RegisterPictureDialogs();
 }

@@ -35,7 +35,7 @@ set_tests_properties(test_app_xvfb PROPERTIES TIMEOUT 90)
 add_test(NAME kelvane_help COMMAND kelvane --help)
 set_tests_properties(kelvane_help PROPERTIES
   ENVIRONMENT "DISPLAY=;QT_QPA_PLATFORM=" TIMEOUT 20
-  PASS_REGULAR_EXPRESSION "^Usage: kelvane \\[FILE\\]\n       kelvane --convert IN OUT\n.*--convert IN OUT.*--version +show the version and exit\n$")
+  PASS_REGULAR_EXPRESSION "^Usage: kelvane \\[FILE\\]\n       kelvane --convert IN OUT\n       kelvane --render OUT \\[options\\] FILE\n.*  --convert IN OUT .*  --render OUT .*  --size WxH .*  --rotate AX,AY,AZ .*  --zoom F .*  --stereo .*  --style flat\\|shaded .*  --labels on\\|off .*  --background white\\|transparent.*  --mode N .*  --frames F .*  --amplitude A .*  --temperature T .*  --quantum V .*--version +show the version and exit\n$")
 add_test(NAME kelvane_version COMMAND kelvane --version)
 set_tests_properties(kelvane_version PROPERTIES
   ENVIRONMENT "DISPLAY=;QT_QPA_PLATFORM=" TIMEOUT 20

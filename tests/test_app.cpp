@@ -227,6 +227,7 @@ TEST_F(AppTest, StartsEmptyWithDefaultsAndTheMenuOfAnEmptyWindow) {
         {CM_ZOOMIN, MF_GRAYED},          {CM_ZOOMOUT, MF_GRAYED},
         {CM_CENTER, MF_GRAYED},          {CM_READVIBRATION, MF_GRAYED},
         {CM_SELECTVIBRATION, MF_GRAYED}, {CM_VIBROOPTIONS, MF_GRAYED},
+        {CM_SAVEPICTURE, MF_GRAYED},     {CM_SAVEANIMATION, MF_GRAYED},
         {CM_INPUTOPTIONS, MF_ENABLED},   {CM_PLOTOPTIONS, MF_ENABLED},
         {CM_CHEMOPTIONS, MF_ENABLED},    {CM_SAVEOPTIONS, MF_ENABLED},
         {CM_HELPCONTENTS, MF_ENABLED},   {CM_HELPSEARCH, MF_ENABLED},
@@ -419,9 +420,10 @@ TEST_F(AppTest, OpeningWaterShowsColouredAtomsOnWhite) {
         EXPECT_EQ(pane.pixel(static_cast<int>(x), middle) & 0xFFFFFF, hydrogen) << x;
 
     // The state a successful open leaves.
-    for (UINT command : {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY})
+    for (UINT command :
+         {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY, CM_SAVEPICTURE})
         EXPECT_EQ(State(command) & MF_GRAYED, 0u) << command;
-    for (UINT command : {CM_SELECTVIBRATION, CM_VIBROOPTIONS})
+    for (UINT command : {CM_SELECTVIBRATION, CM_VIBROOPTIONS, CM_SAVEANIMATION})
         EXPECT_EQ(State(command) & MF_GRAYED, MF_GRAYED) << command;
     // The first view frames the outer spheres too: the oxygen's is the
     // largest. The bounding sphere has the H-H line for its diameter (the
@@ -704,7 +706,7 @@ TEST_F(AppTest, TheFileMenuListsTheLastEightFilesOpened) {
     for (const std::string& file : files)
         Open(file);
     auto expectList = [&](const std::vector<int>& order, const char* step) {
-        QStringList texts{"&Open", "-", "E&xit", "-"};
+        QStringList texts{"&Open", "Save &Picture...", "-", "E&xit", "-"};
         std::string text;
         for (size_t i = 0; i < order.size(); ++i) {
             std::string shown = files[static_cast<size_t>(order[i])];
@@ -730,7 +732,7 @@ TEST_F(AppTest, TheFileMenuListsTheLastEightFilesOpened) {
 
     fs::remove(files[8]);
     MessageBoxRecorder boxes;
-    MenuBarWidget(Menu())->actions().value(0)->menu()->actions().value(5)->trigger(); // "&2"
+    MenuBarWidget(Menu())->actions().value(0)->menu()->actions().value(6)->trigger(); // "&2"
     ProcessPendingMessages();
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].caption, "File Error");
@@ -754,6 +756,7 @@ TEST_F(AppTest, AFailedOpenShowsOneMessageAndChangesNothingElse) {
     EXPECT_EQ(MoleculeLoaded, 0);
     EXPECT_EQ(State(CM_ZOOMIN) & MF_GRAYED, MF_GRAYED);
     EXPECT_EQ(State(CM_EDITCOPY) & MF_GRAYED, MF_GRAYED);
+    EXPECT_EQ(State(CM_SAVEPICTURE) & MF_GRAYED, MF_GRAYED);
     EXPECT_EQ(Screen(Main()), before);
 }
 
@@ -2740,6 +2743,7 @@ TEST(Resources, MenuAndKeysHoldTheirTextsNumbersAndStatesInOrder) {
     };
     const Item expected[] = {
         {"&File", "&Open", 24330, MF_ENABLED},
+        {"&File", "Save &Picture...", 513, MF_GRAYED},
         {"&File", "", 0, MF_SEPARATOR},
         {"&File", "E&xit", 24340, MF_ENABLED},
         {"&Edit", "&Copy\tCtrl+Ins", 24321, MF_GRAYED},
@@ -2752,6 +2756,7 @@ TEST(Resources, MenuAndKeysHoldTheirTextsNumbersAndStatesInOrder) {
         {"&Vibration", "&Read", 540, MF_GRAYED},
         {"&Vibration", "&Select", 541, MF_GRAYED},
         {"&Vibration", "&Option", 542, MF_GRAYED},
+        {"&Vibration", "Save &Animation...", 543, MF_GRAYED},
         {"&Options", "&Inputs...", 521, MF_ENABLED},
         {"&Options", "&Plot...", 522, MF_ENABLED},
         {"&Options", "&Chemistry...", 523, MF_ENABLED},

@@ -514,6 +514,7 @@ TEST_F(VibroTest, ReadShowsTheFourthButtonEnablesSelectAndOptionAndRunsTheSelect
     EXPECT_FALSE(Grayed(CM_READVIBRATION));
     EXPECT_TRUE(Grayed(CM_SELECTVIBRATION));
     EXPECT_TRUE(Grayed(CM_VIBROOPTIONS));
+    EXPECT_TRUE(Grayed(CM_SAVEANIMATION));
     EXPECT_EQ(Window->Tools->ButtonCount, 3);
     const QImage emptyCell = OmegaCell();
 
@@ -543,6 +544,7 @@ TEST_F(VibroTest, ReadShowsTheFourthButtonEnablesSelectAndOptionAndRunsTheSelect
     EXPECT_EQ(Window->Tools->ButtonCount, 4);
     EXPECT_FALSE(Grayed(CM_SELECTVIBRATION));
     EXPECT_FALSE(Grayed(CM_VIBROOPTIONS));
+    EXPECT_FALSE(Grayed(CM_SAVEANIMATION));
     EXPECT_NE(OmegaCell(), emptyCell) << "the fourth button is not drawn";
 
     // Opening a file again hides the button; Select still shows the modes read.

@@ -7,7 +7,13 @@ target_sources(kelvane_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/convert_cli.h
   ${CMAKE_CURRENT_LIST_DIR}/pointer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tools.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tools.h)
+  ${CMAKE_CURRENT_LIST_DIR}/tools.h
+  ${CMAKE_CURRENT_LIST_DIR}/picture.h
+  ${CMAKE_CURRENT_LIST_DIR}/picture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/picturedia.h
+  ${CMAKE_CURRENT_LIST_DIR}/picturedia.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/render_cli.h
+  ${CMAKE_CURRENT_LIST_DIR}/render_cli.cpp)
 # The About box shows the project's version.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/kelvane.cpp TARGET_DIRECTORY kelvane_app PROPERTIES
   COMPILE_DEFINITIONS KELVANE_VERSION="${PROJECT_VERSION}")

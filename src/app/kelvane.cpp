@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/tools.h"
+#include "base/text.h"
 #include "model/molecule.h"
 #include "platform/clipboard.h"
 #include "platform/filedlg.h"
@@ -23,7 +24,6 @@
 #include "platform/statefile.h"
 #include "readers/filetype.h"
 #include "readers/readxyz.h"
-#include "base/text.h"
 #include "scene/convert.h"
 #include "scene/view.h"
 #include "scene/windata.h"
@@ -86,10 +86,10 @@ std::vector<TFileDialog::FileType> MoleculeFileTypes() {
     return types;
 }
 
-// The File menu's own items (Open, a separator, Exit) and the state file
+// The File menu's own items (Open, Save Picture, a separator, Exit) and the state file
 // of its recent files.
 constexpr int kFileMenuPopup = 0;
-constexpr int kFileMenuItems = 3;
+constexpr int kFileMenuItems = 4;
 const char kRecentFileName[] = "recent";
 
 // The recent files the state file holds: one path a line, newest first.
@@ -311,21 +311,21 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
         return;
     }
     const auto started = std::chrono::steady_clock::now();
-    Frame.setScale();
-    const std::vector<char> labelled =
-        ReadableLabels(dc, MainMolecule, main->PlotStyle, static_cast<double>(Frame.Scale));
     bool outOfMemory = false;
-    TShape* list = Molecule2Shape(MainMolecule, main->PlotStyle, Rotation, &outOfMemory,
-                                  labelled.empty() ? nullptr : &labelled);
     ++Pictures;
     atoms_.clear();
-    atomsStale_ = false;
-    if (!list) {
-        // Nothing to draw (atoms and bonds both off), or no memory for the
-        // picture: a white pane, never the last picture. The want of memory is
-        // told once for each molecule opened.
-        BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0,
-               WHITENESS);
+    // The selection is drawn over the picture through the frame it was drawn with.
+    pictureRotation_ = Rotation;
+    pictureFrame_ = Frame;
+    pictureFrame_.setScale();
+    atomsStale_ = true;
+    const bool drawn =
+        PaintMolecule(dc, rc, Frame, Rotation, main->PlotStyle, WHITENESS, &outOfMemory,
+                      [&](HDC memory) { main->DrawSelection(*this, memory, rc.left, rc.top); });
+    if (!drawn) {
+        atomsStale_ = false;
+        // A white pane, never the last picture. The want of memory is told
+        // once for each molecule opened.
         if (outOfMemory && !paintFailureShown) {
             paintFailureShown = true;
             MessageBox(main->HWindow, "Not enough memory to draw the molecule", "Kelvane",
@@ -333,20 +333,38 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
         }
         return;
     }
-    pictureRotation_ = Rotation;
-    pictureFrame_ = Frame;
-    pictureFrame_.setScale();
-    atomsStale_ = true;
-    Shape2Screen(dc, rc, Frame, list,
-                 [&](HDC memory) { main->DrawSelection(*this, memory, rc.left, rc.top); });
-    list->delete_list();
     if (main->PlotStyle.LabelAtoms != 0)
         LabelledPictureMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                 .count();
 }
 
-void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list,
+bool PaintMolecule(HDC dc, const RECT& rc, MFrame& frame, const TMatrix& rotation,
+                   const MPlotStyle& style, DWORD fill, bool* outOfMemory,
+                   const std::function<void(HDC memory)>& over) {
+    frame.setScale();
+    const std::vector<char> labelled =
+        ReadableLabels(dc, MainMolecule, style, static_cast<double>(frame.Scale));
+    TShape* list = Molecule2Shape(MainMolecule, style, rotation, outOfMemory,
+                                  labelled.empty() ? nullptr : &labelled);
+    if (!list) {
+        BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0, fill);
+        return false;
+    }
+    Shape2Screen(dc, rc, frame, list, fill, over);
+    list->delete_list();
+    return true;
+}
+
+void StereoRotations(const TMatrix& main, float stereoAngle, TMatrix& left, TMatrix& right) {
+    const float a = static_cast<float>(static_cast<double>(stereoAngle) / 180.0 * kStepPi);
+    left = main;
+    left *= TMatrix(2, a);
+    right = main;
+    right *= TMatrix(2, -a);
+}
+
+void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list, DWORD fill,
                   const std::function<void(HDC memory)>& over) {
     HDC memory = CreateCompatibleDC(dc);
     CurrentWindow::DC = memory;
@@ -354,7 +372,7 @@ void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list,
     const int h = std::max(0, rc.bottom - rc.top);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
     HBITMAP kept = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, nullptr, 0, 0, WHITENESS);
+    BitBlt(memory, 0, 0, w, h, nullptr, 0, 0, fill);
     frame.setScale();
     CurrentWindow::Frame = frame;
     CurrentWindow::rc = rc;
@@ -396,6 +414,8 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     ChemistryInfo::getFile();
 
     OnCommand(CM_FILEOPEN, &MWindow::CMFileOpen);
+    OnCommand(CM_SAVEPICTURE, &MWindow::CMSavePicture);
+    OnCommand(CM_SAVEANIMATION, &MWindow::CMSaveAnimation);
     OnCommand(CM_EDITCOPY, &MWindow::CMEditCopy);
     OnCommand(CM_STEREO, &MWindow::CMStereo);
     OnCommand(CM_ZOOMIN, &MWindow::CMZoomIn);
@@ -481,12 +501,8 @@ void MWindow::SetAngles() {
     for (int i = 0; i <= Stereo; ++i)
         if (Plot[i])
             Plot[i]->Rotation = MainRotation;
-    if (Stereo != 0 && Plot[0] && Plot[1]) {
-        const float a =
-            static_cast<float>(static_cast<double>(PlotStyle.StereoAngle) / 180.0 * kStepPi);
-        Plot[0]->Rotation *= TMatrix(2, a);
-        Plot[1]->Rotation *= TMatrix(2, -a);
-    }
+    if (Stereo != 0 && Plot[0] && Plot[1])
+        StereoRotations(MainRotation, PlotStyle.StereoAngle, Plot[0]->Rotation, Plot[1]->Rotation);
     CentreFrames();
 }
 
@@ -576,14 +592,12 @@ void MWindow::WMDropFiles(TMessage& msg) {
     OpenFile(path);
 }
 
-namespace {
-
-// Reads FileName into a molecule of its own; MainMolecule is replaced only when that succeeds
-// and gives atoms. Otherwise reason says why not.
-bool ReadIntoMainMolecule(int type, std::string& reason) {
+// A molecule of its own is read; MainMolecule is replaced only when that succeeds and gives
+// atoms.
+bool ReadIntoMainMolecule(int type, const std::string& file, std::string& reason) {
     TMolecule read;
     ReadReport report;
-    if (ReadMolecule(type, read, FileName.c_str(), report) != ReadSuccess) {
+    if (ReadMolecule(type, read, file.c_str(), report) != ReadSuccess) {
         reason = report.text();
         return false;
     }
@@ -595,14 +609,15 @@ bool ReadIntoMainMolecule(int type, std::string& reason) {
     return true;
 }
 
-} // namespace
+std::string FileErrorText(const std::string& file, const std::string& reason) {
+    return "File does not exist or it has a wrong format\n" + file + "\n" + reason;
+}
 
 bool MWindow::OpenMolecule(int type) {
     std::string reason;
-    if (!ReadIntoMainMolecule(type, reason)) {
+    if (!ReadIntoMainMolecule(type, FileName, reason)) {
         // The molecule, its view, the title, menus and modes stay as they were.
-        const std::string text =
-            "File does not exist or it has a wrong format\n" + FileName + "\n" + reason;
+        const std::string text = FileErrorText(FileName, reason);
         MessageBox(HWindow, text.c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
@@ -612,8 +627,8 @@ bool MWindow::OpenMolecule(int type) {
     const std::string shown = std::filesystem::path(FileName).filename().string();
     SetWindowText(HWindow, (Title + " - " + shown).c_str());
     HMENU menu = GetMenu(HWindow);
-    for (UINT command :
-         {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY, CM_FIT, CM_ORIENT})
+    for (UINT command : {CM_READVIBRATION, CM_ZOOMIN, CM_ZOOMOUT, CM_CENTER, CM_EDITCOPY, CM_FIT,
+                         CM_ORIENT, CM_SAVEPICTURE})
         EnableMenuItem(menu, command, MF_BYCOMMAND | MF_ENABLED);
     if (Tools)
         Tools->ButtonCount = 3;

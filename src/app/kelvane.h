@@ -11,6 +11,7 @@
 
 #include "model/chemistr.h"
 #include "model/geometry.h"
+#include "model/molecule.h"
 #include "platform/gdi.h"
 #include "platform/types.h"
 #include "platform/window.h"
@@ -29,6 +30,7 @@ constexpr UINT WM_VIBRATE = WM_USER + 11; // 1035
 // Command numbers of the menu "MOLECULE_COMMANDS" and of the commands
 // without a menu item.
 constexpr UINT CM_FILEOPEN = 24330;
+constexpr UINT CM_SAVEPICTURE = 513;
 constexpr UINT CM_FILEEXIT = 24340; // the class library's exit response
 constexpr UINT CM_EDITCOPY = 24321;
 constexpr UINT CM_STEREO = 530;
@@ -40,6 +42,7 @@ constexpr UINT CM_ORIENT = 535; // View, Orient
 constexpr UINT CM_READVIBRATION = 540;
 constexpr UINT CM_SELECTVIBRATION = 541;
 constexpr UINT CM_VIBROOPTIONS = 542;
+constexpr UINT CM_SAVEANIMATION = 543;
 constexpr UINT CM_INPUTOPTIONS = 521;
 constexpr UINT CM_PLOTOPTIONS = 522;
 constexpr UINT CM_CHEMOPTIONS = 523;
@@ -111,12 +114,36 @@ private:
     MFrame pictureFrame_;
 };
 
-// Draws the list into rc of dc through one white off-screen bitmap of rc's
-// size; frame's Scale is recomputed first.
+// Draws the list into rc of dc through one off-screen bitmap of rc's size,
+// first filled by fill (WHITENESS, or BLACKNESS for the second drawing of a
+// picture with a transparent background); frame's Scale is recomputed first.
 // over, when given, then draws on top of the picture into the same bitmap,
 // with the pane's pixel (x, y) at (x - rc.left, y - rc.top).
-void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list,
+void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list, DWORD fill = WHITENESS,
                   const std::function<void(HDC memory)>& over = {});
+// What a pane shows of the molecule in rc of dc, drawn through frame and
+// rotation with the style: the panes and every saved picture draw through
+// this. Nothing to draw (atoms and bonds both off), or no memory for the
+// picture (outOfMemory set), fills rc with fill and gives false. Labels only
+// where their atom's disc is as wide as their text; over as for Shape2Screen.
+bool PaintMolecule(HDC dc, const RECT& rc, MFrame& frame, const TMatrix& rotation,
+                   const MPlotStyle& style, DWORD fill, bool* outOfMemory,
+                   const std::function<void(HDC memory)>& over = {});
+// The File Error box's text for a structure file that cannot be shown.
+std::string FileErrorText(const std::string& file, const std::string& reason);
+// Reads the structure file as input type `type` into MainMolecule (its bonds
+// not yet found); false with the reason, MainMolecule left as it was, when it
+// cannot be read or holds no atoms.
+bool ReadIntoMainMolecule(int type, const std::string& file, std::string& reason);
+// Half the width of the user area of the first view and of View, Fit: the
+// molecule's bounding sphere with its largest drawn sphere, and a margin.
+float FitHalfWidth(const TMolecule& molecule, const MPlotStyle& style);
+// The user area u moved, its size kept, so that it is centred on centre as a
+// pane turned by rotation shows it.
+realArea AreaAbout(const realArea& u, const TPoint& centre, const TMatrix& rotation);
+// The rotations of the two stereo panes from the main one, turned apart by
+// the stereo angle in degrees.
+void StereoRotations(const TMatrix& main, float stereoAngle, TMatrix& left, TMatrix& right);
 // A new bitmap holding what the window shows in r (client coordinates),
 // child windows included; the caller owns it.
 HBITMAP DuplicateBitmap(HWND window, const RECT& r);
@@ -145,6 +172,8 @@ public:
 
     // File
     void CMFileOpen(TMessage& msg);
+    // File, Save Picture: the panes' picture as a file (picture.cpp).
+    void CMSavePicture(TMessage& msg);
     // Reads FileName as input type `type` into MainMolecule and shows it,
     // with the file's name in the title. A file that cannot be read, or
     // holds no atoms, changes nothing: one message box, with the file's
@@ -192,6 +221,9 @@ public:
     void CMReadVibration(TMessage& msg);
     void CMSelectVibration(TMessage& msg);
     void SelectVibration();
+    // Vibration, Save Animation: one cycle of the current mode as a movie
+    // (picture.cpp).
+    void CMSaveAnimation(TMessage& msg);
     // Options (the dialogs in optcmds.cpp)
     void CMInputOptions(TMessage& msg);
     void CMPlotOptions(TMessage& msg);

@@ -1,13 +1,16 @@
-// The program's entry: answers --help and --version and runs --convert with no
-// display; anything else starts the windows (platform/startup.cpp) with the
+// The program's entry: answers --help and --version, runs --convert with no
+// display and --render headless; anything else starts the windows (platform/startup.cpp) with the
 // file to open, if any.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include "app/convert_cli.h"
+#include "app/render_cli.h"
 #include "platform/window.h"
 
 // KELVANE_VERSION comes from the build (the project's version).
@@ -17,18 +20,44 @@ namespace {
 const char kUsage[] =
     "Usage: kelvane [FILE]\n"
     "       kelvane --convert IN OUT\n"
+    "       kelvane --render OUT [options] FILE\n"
     "Shows the molecule of FILE as a ball-and-stick picture: an XYZ or PDB file,\n"
     "a Gaussian or ORCA output, an ORCA .hess file, a Gaussian formatted\n"
     "checkpoint or a Molden file; the file's content tells its type.\n"
     "\n"
-    "  --convert IN OUT  read IN (its geometry and its normal modes) and write\n"
-    "                    OUT, named .xyz (the geometry) or .molden (geometry\n"
-    "                    and modes), with no window; OUT is replaced whole.\n"
-    "                    Exits 0, or 1 with the reason on standard error\n"
-    "  --help            show this help and exit\n"
-    "  --version         show the version and exit\n";
+    "  --convert IN OUT      read IN (its geometry and its normal modes) and write\n"
+    "                        OUT, named .xyz (the geometry) or .molden (geometry\n"
+    "                        and modes), with no window; OUT is replaced whole.\n"
+    "                        Exits 0, or 1 with the reason on standard error\n"
+    "  --render OUT          write the picture (.png) or a movie of a normal mode\n"
+    "                        (.gif, .mp4) of FILE to OUT, with no window\n"
+    "  --size WxH            the picture's size in pixels (default 1000x800)\n"
+    "  --rotate AX,AY,AZ     turn the first view by degrees about x, y and z\n"
+    "  --zoom F              the first view's scale times F\n"
+    "  --stereo              the stereo pair side by side, each half the width\n"
+    "  --style flat|shaded   how atoms are drawn (flat)\n"
+    "  --labels on|off       atom labels\n"
+    "  --background white|transparent\n"
+    "                        the picture's background (transparent: .png)\n"
+    "  --mode N              the movie's normal mode, as numbered in the mode list\n"
+    "  --frames F            frames of the movie's one cycle (default 24)\n"
+    "  --amplitude A         the movie's amplitude in angstrom, or\n"
+    "  --temperature T       the classical amplitude at T kelvin, or\n"
+    "  --quantum V           the amplitude of vibrational quantum number V\n"
+    "  Settings not given to --render come from kelvane.ini.\n"
+    "\n"
+    "  --help                show this help and exit\n"
+    "  --version             show the version and exit\n";
 
 const char kConvert[] = "--convert";
+const char kRender[] = "--render";
+
+bool hasWord(char** argv, int end, const char* word) {
+    for (int i = 1; i < end; ++i)
+        if (std::strcmp(argv[i], word) == 0)
+            return true;
+    return false;
+}
 
 // The words other than the option at `option` and the "--" at `end`; 2 and a
 // message for an option among them.
@@ -72,6 +101,12 @@ int main(int argc, char** argv) {
             return 2;
         }
         return ConvertFile(names[0], names[1], std::cerr);
+    }
+    // --render draws with Qt but without a window or a display.
+    if (hasWord(argv, end, kRender)) {
+        const std::vector<std::string> words(argv + 1, argv + end);
+        const std::vector<std::string> files(argv + std::min(end + 1, argc), argv + argc);
+        return StartHeadless(argv[0], [&] { return RenderMain(words, files); });
     }
     return StartWindows(argc, argv, WinMain);
 }

@@ -124,28 +124,34 @@ bool MWindow::ViewReady() const {
     return MoleculeLoaded != 0 && MainMolecule.nAtoms > 0 && Plot[0] != nullptr;
 }
 
+realArea AreaAbout(const realArea& u, const TPoint& centre, const TMatrix& rotation) {
+    const double halfWidth = (static_cast<double>(u.right) - u.left) / 2.0;
+    const double halfHeight = (static_cast<double>(u.top) - u.bottom) / 2.0;
+    TPoint c = centre;
+    c.rotate(rotation);
+    realArea area;
+    area.left = static_cast<float>(c.x - halfWidth);
+    area.right = static_cast<float>(c.x + halfWidth);
+    area.top = static_cast<float>(c.z + halfHeight);
+    area.bottom = static_cast<float>(c.z - halfHeight);
+    return area;
+}
+
+float FitHalfWidth(const TMolecule& molecule, const MPlotStyle& style) {
+    // The first view frames the spheres, not only the atom centres.
+    return static_cast<float>(
+        (BoundingSphere(molecule).radius + LargestSphereRadius(molecule, style)) * kFitMargin);
+}
+
 void MWindow::CentreFrames() {
-    for (int i = 0; i <= Stereo; ++i) {
-        if (!Plot[i])
-            continue;
-        realArea& u = Plot[i]->Frame.UCS;
-        const double halfWidth = (static_cast<double>(u.right) - u.left) / 2.0;
-        const double halfHeight = (static_cast<double>(u.top) - u.bottom) / 2.0;
-        TPoint c = ViewCentre;
-        c.rotate(Plot[i]->Rotation);
-        u.left = static_cast<float>(c.x - halfWidth);
-        u.right = static_cast<float>(c.x + halfWidth);
-        u.top = static_cast<float>(c.z + halfHeight);
-        u.bottom = static_cast<float>(c.z - halfHeight);
-    }
+    for (int i = 0; i <= Stereo; ++i)
+        if (Plot[i])
+            Plot[i]->Frame.UCS = AreaAbout(Plot[i]->Frame.UCS, ViewCentre, Plot[i]->Rotation);
 }
 
 void MWindow::Fit() {
-    const TSphereBound bound = BoundingSphere(MainMolecule);
-    ViewCentre = bound.centre;
-    // The first view frames the spheres, not only the atom centres.
-    const auto c = static_cast<float>(
-        (bound.radius + LargestSphereRadius(MainMolecule, PlotStyle)) * kFitMargin);
+    ViewCentre = BoundingSphere(MainMolecule).centre;
+    const float c = FitHalfWidth(MainMolecule, PlotStyle);
     for (int i = 0; i <= Stereo; ++i)
         if (Plot[i])
             Plot[i]->Frame.setUCS(-c, c, c, -c);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/animation.h"
 #include "app/kelvane.h"
 #include "app/tools.h"
 #include "app/vibrodia.h"
@@ -31,6 +32,20 @@ int AtomCount(const TMolecule& molecule) {
                                                         molecule.Atoms.size()))
                : 0;
 }
+
+// Whether the molecule is still the one whose atoms were saved at the press:
+// the same number of atoms with the same elements.
+bool SameMolecule(const std::vector<TAtom>& rest, const TMolecule& molecule, int n) {
+    if (rest.size() != static_cast<std::size_t>(n))
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (rest[static_cast<std::size_t>(i)].Element !=
+            molecule.Atoms[static_cast<std::size_t>(i)].Element)
+            return false;
+    return true;
+}
+
+} // namespace
 
 // The amplitude of mode k in angstrom. Mode 1 is the classical amplitude at
 // the temperature, mode 2 the one of the quantum number; with the force
@@ -57,19 +72,6 @@ float ModeAmplitude(const MVibroStyle& style, float force, float frequency) {
     return static_cast<float>(a);
 }
 
-// Whether the molecule is still the one whose atoms were saved at the press:
-// the same number of atoms with the same elements.
-bool SameMolecule(const std::vector<TAtom>& rest, const TMolecule& molecule, int n) {
-    if (rest.size() != static_cast<std::size_t>(n))
-        return false;
-    for (int i = 0; i < n; ++i)
-        if (rest[static_cast<std::size_t>(i)].Element !=
-            molecule.Atoms[static_cast<std::size_t>(i)].Element)
-            return false;
-    return true;
-}
-
-// Whether the current mode has a displacement vector for each of n atoms.
 bool ModeFits(const TVibration& v, int n) {
     const std::size_t modes = v.nModes > 0 ? static_cast<std::size_t>(v.nModes) : 0;
     return n > 0 && v.CurrentMode >= 0 && static_cast<std::size_t>(v.CurrentMode) < modes &&
@@ -77,7 +79,20 @@ bool ModeFits(const TVibration& v, int n) {
            v.ForceConstant.size() >= modes && v.Frequency.size() >= modes;
 }
 
-} // namespace
+float ModeStep(float amplitude, double phaseDegrees) {
+    // Whole cycles taken off first: a phase of 360 k degrees places the atoms
+    // exactly where 0 does, as the first frame of a loop after its last.
+    const double phase = std::fmod(phaseDegrees, 360.0);
+    return static_cast<float>(amplitude * std::sin(phase / 180.0 * kPi));
+}
+
+void PlaceAtoms(std::vector<TAtom>& atoms, const std::vector<TAtom>& rest, const TPoint* d, int n,
+                float step) {
+    for (int i = 0; i < n; ++i) {
+        const std::size_t j = static_cast<std::size_t>(i);
+        static_cast<TPoint&>(atoms[j]) = rest[j] + d[j] * step;
+    }
+}
 
 void MWindow::CMReadVibration(TMessage&) {
     ReadReport report;
@@ -101,6 +116,7 @@ void MWindow::CMReadVibration(TMessage&) {
     const HMENU menu = GetMenu(HWindow);
     EnableMenuItem(menu, CM_SELECTVIBRATION, MF_BYCOMMAND | MF_ENABLED);
     EnableMenuItem(menu, CM_VIBROOPTIONS, MF_BYCOMMAND | MF_ENABLED);
+    EnableMenuItem(menu, CM_SAVEANIMATION, MF_BYCOMMAND | MF_ENABLED);
     SelectVibration();
 }
 
@@ -164,13 +180,9 @@ void MWindow::IDVibrate(TMessage& msg) {
     } else if (ModeFits(Vibro, n)) {
         const std::size_t k = static_cast<std::size_t>(Vibro.CurrentMode);
         const float a = ModeAmplitude(VibroStyle, Vibro.ForceConstant[k], Vibro.Frequency[k]);
-        const float s = static_cast<float>(
-            a * std::sin(static_cast<double>(VibroStyle.Phase) * VibrationFrame / 180.0 * kPi));
-        const TPoint* d = &Vibro.Displacement[k * static_cast<std::size_t>(n)];
-        for (int i = 0; i < n; ++i) {
-            const std::size_t j = static_cast<std::size_t>(i);
-            static_cast<TPoint&>(MainMolecule.Atoms[j]) = RestPositions[j] + d[j] * s;
-        }
+        const float s = ModeStep(a, static_cast<double>(VibroStyle.Phase) * VibrationFrame);
+        PlaceAtoms(MainMolecule.Atoms, RestPositions,
+                   &Vibro.Displacement[k * static_cast<std::size_t>(n)], n, s);
         // The measured value follows, with its range over the cycle.
         VibrationRest = &RestPositions;
         VibrationAmplitude = a;

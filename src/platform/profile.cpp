@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "platform/filewrite.h"
 #include "platform/profile_seams.h"
 
 namespace {
@@ -856,4 +857,18 @@ std::string ProfileFilePath(const char* file) {
 
 void SetProfileCommitHook(ProfileCommitHook hook) {
     commitHook() = std::move(hook);
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& contents, std::string& reason) {
+    // A picture goes into a folder that is there: none is made for it.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error || !std::filesystem::is_directory(absolute.parent_path(), error)) {
+        reason = "its folder does not exist";
+        return false;
+    }
+    const int result = replaceFile(absolute.string(), contents);
+    if (result != 0)
+        reason = describe(result, false);
+    return result == 0;
 }

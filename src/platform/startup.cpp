@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@ int OptionsEnd(int argc, char** argv) {
         if (std::strcmp(argv[i], "--") == 0)
             return i;
     return argc;
+}
+
+int StartHeadless(char* program, const std::function<int()>& run) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    int qtCount = 1;
+    char* qtWords[] = {program, nullptr};
+    QApplication app(qtCount, qtWords);
+    return run();
 }
 
 int StartWindows(int argc, char** argv, WinMainFunction winMain) {

@@ -20,6 +20,7 @@
 #include "platform/resource.h"
 #include "platform/types.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -351,6 +352,12 @@ int OptionsEnd(int argc, char** argv);
 // words name, their bytes kept (a name need not be UTF-8); 2 and a message on
 // standard error for an unknown option or more than one file.
 int StartWindows(int argc, char** argv, WinMainFunction winMain);
+// Runs run with Qt started on its offscreen platform (unless QT_QPA_PLATFORM
+// names another), for work that draws without a window: no display is
+// needed, and one named but not reachable stops nothing. Qt takes no option
+// from the command line and writes nothing on standard error, which holds
+// the program's own messages alone. run's result.
+int StartHeadless(char* program, const std::function<int()>& run);
 
 // --------------------------------------------------- window operations
 

@@ -1,0 +1,263 @@
+#include "app/picture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <new>
+
+#include "app/kelvane.h"
+#include "platform/filewrite.h"
+#include "platform/gdi.h"
+#include "platform/imagefile.h"
+#include "scene/frame.h"
+#include "scene/view.h"
+
+namespace {
+
+// The caption's place from the upper left corner, in pixels.
+constexpr int kCaptionMargin = 8;
+
+// The pixels of a band at most: a pane-sized picture is drawn whole.
+constexpr int kBandPixels = 1 << 20;
+
+int BandRows(const PictureView& view) {
+    const int paneWidth = std::max(1, view.width / view.panes);
+    return std::max(1, kBandPixels / paneWidth);
+}
+
+int BandsOfPane(const PictureView& view) {
+    const int rows = BandRows(view);
+    return (view.height + rows - 1) / rows;
+}
+
+// Counts the bands drawn and asks progress whether to go on.
+struct Bands {
+    const PictureProgress& progress;
+    int total;
+    int done = 0;
+    bool next() { return !progress || progress(++done, total); }
+};
+
+// Draws the caption at the upper left.
+void DrawCaption(HDC memory, const std::string& caption) {
+    const int oldMode = SetBkMode(memory, TRANSPARENT);
+    const UINT oldAlign = SetTextAlign(memory, TA_LEFT | TA_TOP);
+    const COLORREF oldColor = SetTextColor(memory, RGB(0, 0, 0));
+    TextOut(memory, kCaptionMargin, kCaptionMargin, caption.c_str(), -1);
+    SetTextColor(memory, oldColor);
+    SetTextAlign(memory, oldAlign);
+    SetBkMode(memory, oldMode);
+}
+
+// Draws the view's panes side by side into the surface, each through a bitmap
+// of its own, a band of rows at a time; the rest of the picture, and a pane
+// without a picture, is fill. False when the bands were cancelled.
+bool DrawPanes(HDC memory, const PictureView& view, DWORD fill, Bands& bands) {
+    BitBlt(memory, 0, 0, view.width, view.height, nullptr, 0, 0, fill);
+    const int paneWidth = view.width / view.panes;
+    const int rows = BandRows(view);
+    bool going = true;
+    for (int i = 0; i < view.panes && going; ++i) {
+        MFrame frame;
+        frame.setUCS(view.area[i]);
+        frame.setWCS(0, 0, static_cast<int16_t>(paneWidth), static_cast<int16_t>(view.height));
+        HDC pane = CreateCompatibleDC(memory);
+        HBITMAP bitmap = CreateCompatibleBitmap(memory, paneWidth, view.height);
+        HBITMAP kept = SelectObject(pane, bitmap);
+        for (int top = 0; top < view.height && going; top += rows) {
+            const RECT rc{0, top, paneWidth, std::min(view.height, top + rows)};
+            bool outOfMemory = false;
+            PaintMolecule(pane, rc, frame, view.rotation[i], view.style, fill, &outOfMemory);
+            going = bands.next();
+        }
+        BitBlt(memory, i * paneWidth, 0, paneWidth, view.height, pane, 0, 0, SRCCOPY);
+        SelectObject(pane, kept);
+        DeleteObject(bitmap);
+        DeleteDC(pane);
+    }
+    if (going && !view.caption.empty())
+        DrawCaption(memory, view.caption);
+    return going;
+}
+
+// The view drawn on fill, its pixels into out (sized already).
+bool DrawOn(const PictureView& view, DWORD fill, std::vector<uint32_t>& out, Bands& bands) {
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(memory, view.width, view.height);
+    HBITMAP kept = SelectObject(memory, bitmap);
+    const bool drawn = DrawPanes(memory, view, fill, bands);
+    SelectObject(memory, kept);
+    if (drawn)
+        GetBitmapBits(bitmap, static_cast<LONG>(out.size() * sizeof(uint32_t)), out.data());
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return drawn;
+}
+
+// A pixel drawn on white (w) and on black (b): the cover is what the black
+// lets through of the white, the colour what the black shows of it.
+uint32_t Unblend(uint32_t w, uint32_t b) {
+    int spread = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        spread = std::max(spread, static_cast<int>((w >> shift) & 0xFF) -
+                                      static_cast<int>((b >> shift) & 0xFF));
+    const int alpha = 255 - std::clamp(spread, 0, 255);
+    if (alpha == 0)
+        return 0;
+    uint32_t out = static_cast<uint32_t>(alpha) << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int c = static_cast<int>((b >> shift) & 0xFF);
+        out |= static_cast<uint32_t>(std::min(255, (c * 255 + alpha / 2) / alpha)) << shift;
+    }
+    return out;
+}
+
+std::string Extension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string ext = path.substr(dot);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+} // namespace
+
+PictureView WindowView(const MWindow& window, int width, int height) {
+    PictureView view;
+    view.style = window.PlotStyle;
+    view.panes = window.Stereo + 1;
+    int paneWidth = 0;
+    int paneHeight = 0;
+    for (int i = 0; i < view.panes; ++i) {
+        const MPlot* pane = window.Plot[i];
+        if (!pane)
+            continue;
+        view.rotation[i] = pane->Rotation;
+        view.area[i] = pane->Frame.UCS;
+        RECT rc{};
+        GetClientRect(pane->HWindow, &rc);
+        paneWidth = rc.right - rc.left;
+        paneHeight = rc.bottom - rc.top;
+    }
+    view.width = width > 0 ? width : paneWidth * view.panes;
+    view.height = height > 0 ? height : paneHeight;
+    return view;
+}
+
+PictureView FirstView(const TMolecule& molecule, const MPlotStyle& style, bool stereo, int width,
+                      int height) {
+    PictureView view;
+    view.style = style;
+    view.panes = stereo ? 2 : 1;
+    if (stereo)
+        StereoRotations(MainRotation, style.StereoAngle, view.rotation[0], view.rotation[1]);
+    else
+        view.rotation[0] = MainRotation;
+    const float c = FitHalfWidth(molecule, style);
+    const TPoint centre = BoundingSphere(molecule).centre;
+    for (int i = 0; i < view.panes; ++i)
+        view.area[i] = AreaAbout(realArea{-c, c, c, -c}, centre, view.rotation[i]);
+    view.width = width;
+    view.height = height;
+    return view;
+}
+
+int PictureBands(const PictureView& view) {
+    return BandsOfPane(view) * view.panes * (view.transparent ? 2 : 1);
+}
+
+bool DrawPicture(const PictureView& view, Picture& out, const PictureProgress& progress) {
+    out = Picture();
+    if (view.panes < 1 || view.panes > 2 || view.width < view.panes || view.height < 1 ||
+        view.width > kPictureSizeLimit || view.height > kPictureSizeLimit)
+        return false;
+    Bands bands{progress, PictureBands(view)};
+    try {
+        const std::size_t count =
+            static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height);
+        out.pixels.assign(count, 0);
+        bool drawn = DrawOn(view, WHITENESS, out.pixels, bands);
+        if (drawn && view.transparent) {
+            std::vector<uint32_t> black(count, 0);
+            drawn = DrawOn(view, BLACKNESS, black, bands);
+            for (std::size_t i = 0; i < count && drawn; ++i)
+                out.pixels[i] = Unblend(out.pixels[i], black[i]);
+        }
+        if (!drawn) {
+            out = Picture();
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        out = Picture();
+        return false;
+    }
+    out.width = view.width;
+    out.height = view.height;
+    return true;
+}
+
+PictureType PictureTypeOf(const std::string& path) {
+    const std::string ext = Extension(path);
+    if (ext == ".png")
+        return PictureType::Png;
+    if (ext == ".svg")
+        return PictureType::Svg;
+    if (ext == ".gif")
+        return PictureType::Gif;
+    if (ext == ".mp4")
+        return PictureType::Mp4;
+    return PictureType::Unknown;
+}
+
+std::string UnknownTypeText(const std::string& path) {
+    return "The type of " + path +
+           " is not known: pictures are saved as .png or .svg, movies as .gif or .mp4";
+}
+
+bool WritePng(const std::string& path, const Picture& picture, bool transparent,
+              std::string& reason) {
+    std::string bytes;
+    if (!EncodePng(picture.pixels.data(), picture.width, picture.height, transparent, bytes)) {
+        reason = "the PNG picture could not be made";
+        return false;
+    }
+    return WriteWholeFile(path, bytes, reason);
+}
+
+SaveResult SavePictureFile(const std::string& path, const PictureView& view,
+                           const PictureProgress& progress, std::string& reason) {
+    switch (PictureTypeOf(path)) {
+    case PictureType::Png: {
+        Picture picture;
+        bool cancelled = false;
+        const PictureProgress follow = [&](int done, int total) {
+            cancelled = progress && !progress(done, total);
+            return !cancelled;
+        };
+        if (!DrawPicture(view, picture, follow)) {
+            if (cancelled)
+                return SaveResult::Cancelled;
+            reason = "there is not enough memory for a picture of that size";
+            return SaveResult::Failed;
+        }
+        return WritePng(path, picture, view.transparent, reason) ? SaveResult::Written
+                                                                 : SaveResult::Failed;
+    }
+    case PictureType::Svg:
+        // The vector picture will come from a recording of the drawing here.
+        reason = "SVG pictures cannot be made yet; save the picture as .png";
+        return SaveResult::Failed;
+    case PictureType::Gif:
+    case PictureType::Mp4:
+        reason = "a still picture is saved as .png or .svg; movies come from Vibration, Save "
+                 "Animation";
+        return SaveResult::Failed;
+    case PictureType::Unknown:
+        break;
+    }
+    reason = UnknownTypeText(path);
+    return SaveResult::Failed;
+}

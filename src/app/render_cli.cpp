@@ -1,0 +1,288 @@
+#include "app/render_cli.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/kelvane.h"
+#include "app/movie.h"
+#include "app/picture.h"
+#include "model/chemistr.h"
+#include "model/molecule.h"
+#include "readers/filetype.h"
+#include "readers/readvibr.h"
+#include "scene/view.h"
+#include "settings/style.h"
+#include "settings/util.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A whole decimal number and nothing else.
+bool ReadInt(const std::string& text, int min, int max, int& value) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || v < min || v > max)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+// A finite real number and nothing else.
+bool ReadReal(const std::string& text, float& value) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v) || std::fabs(v) > 1e30)
+        return false;
+    value = static_cast<float>(v);
+    return true;
+}
+
+// "1000x800"
+bool ReadSize(const std::string& text, int& width, int& height) {
+    const std::size_t x = text.find('x');
+    return x != std::string::npos && ReadInt(text.substr(0, x), 1, kPictureSizeLimit, width) &&
+           ReadInt(text.substr(x + 1), 1, kPictureSizeLimit, height);
+}
+
+// "30,0,-15"
+bool ReadAngles(const std::string& text, float angles[3]) {
+    std::size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t comma = text.find(',', start);
+        if ((i < 2) != (comma != std::string::npos))
+            return false;
+        const std::string part =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!ReadReal(part, angles[i]))
+            return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
+// Reads one option with its value; false with the message when the value is wrong.
+bool ReadOption(const std::string& name, const std::string& value, RenderOptions& o,
+                std::string& message) {
+    bool ok = true;
+    if (name == "--render")
+        o.out = value;
+    else if (name == "--size")
+        ok = ReadSize(value, o.width, o.height);
+    else if (name == "--rotate")
+        ok = ReadAngles(value, o.rotate);
+    else if (name == "--zoom")
+        ok = ReadReal(value, o.zoom) && o.zoom > 0.0f;
+    else if (name == "--style") {
+        if (value == "shaded") {
+            message = "Shaded spheres cannot be drawn yet: --style takes flat";
+            return false;
+        }
+        ok = value == "flat";
+    } else if (name == "--labels") {
+        ok = value == "on" || value == "off";
+        o.labels = value == "on" ? 1 : 0;
+    } else if (name == "--background") {
+        ok = value == "white" || value == "transparent";
+        o.transparent = value == "transparent";
+    } else if (name == "--mode")
+        ok = ReadInt(value, 1, 32767, o.mode);
+    else if (name == "--frames")
+        ok = ReadInt(value, 1, kMovieFramesLimit, o.frames);
+    else if (name == "--amplitude" || name == "--temperature" || name == "--quantum") {
+        o.motion = name == "--amplitude" ? 0 : name == "--temperature" ? 1 : 2;
+        ok = ReadReal(value, o.motionValue) && o.motionValue >= 0.0f;
+    } else {
+        message = "unknown option '" + name + "'";
+        return false;
+    }
+    if (!ok)
+        message = "'" + value + "' is not a value of " + name;
+    return ok;
+}
+
+// The view the options ask for, from the first view of MainMolecule.
+PictureView OptionsView(const RenderOptions& o, MPlotStyle style) {
+    if (o.labels >= 0)
+        style.LabelAtoms = static_cast<int16_t>(o.labels);
+    // As the window opens the molecule: turned to its principal axes where the
+    // settings say so, then by the options' turns.
+    MainRotation = style.OrientOnOpen != 0 ? PrincipalAxesRotation(MainMolecule) : TMatrix(1.0f);
+    for (int axis = 0; axis < 3; ++axis)
+        MainRotation *= TMatrix(axis, static_cast<float>(o.rotate[axis] / 180.0 * kPi));
+    PictureView view = FirstView(MainMolecule, style, o.stereo, o.width, o.height);
+    // The zoom about each area's centre, as Zoom In does.
+    const double zoom = static_cast<double>(o.zoom);
+    for (realArea& area : view.area) {
+        const double cx = (static_cast<double>(area.left) + area.right) / 2.0;
+        const double cy = (static_cast<double>(area.top) + area.bottom) / 2.0;
+        area.left = static_cast<float>(cx + (area.left - cx) / zoom);
+        area.right = static_cast<float>(cx + (area.right - cx) / zoom);
+        area.top = static_cast<float>(cy + (area.top - cy) / zoom);
+        area.bottom = static_cast<float>(cy + (area.bottom - cy) / zoom);
+    }
+    view.transparent = o.transparent;
+    return view;
+}
+
+// The path made absolute against the current directory, as given when that fails.
+std::string AbsolutePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+// Reads the modes and makes the movie.
+bool RenderMovie(const RenderOptions& o, int type, const std::string& file, PictureView view,
+                 MVibroStyle motion, std::string& message) {
+    ReadReport report;
+    if (ReadFrequencies(type, Vibro, MainMolecule, file.c_str(), report) != ReadSuccess) {
+        message = "No vibrational information in the file\n" + file + "\n" + report.text();
+        return false;
+    }
+    if (o.mode > Vibro.nModes) {
+        message = "The file has " + std::to_string(Vibro.nModes) + " modes: there is no mode " +
+                  std::to_string(o.mode);
+        return false;
+    }
+    Vibro.CurrentMode = static_cast<int16_t>(o.mode > 0 ? o.mode - 1 : 0);
+    if (o.motion >= 0) {
+        motion.Mode = static_cast<int16_t>(o.motion);
+        motion.modeValue(o.motion) = o.motionValue;
+    }
+    if (o.labels < 0)
+        view.style.LabelAtoms = 0; // as the window's animation shows it
+    MovieRequest request;
+    request.view = view;
+    request.motion = motion;
+    request.frames = o.frames;
+    std::string reason;
+    if (SaveMovie(o.out, request, MovieProgress(), reason) == MovieResult::Written) {
+        if (PictureTypeOf(o.out) == PictureType::Mp4 && !Mp4EncoderNote().empty())
+            std::fprintf(stderr, "%s\n", Mp4EncoderNote().c_str());
+        return true;
+    }
+    message = "The animation could not be saved\n" + o.out + "\n" + reason;
+    return false;
+}
+
+// Reads the file (its type from its content, else fallbackType) and writes the picture
+// or movie.
+bool RenderRead(const RenderOptions& o, int fallbackType, const MPlotStyle& plot,
+                const MVibroStyle& motion, std::string& message) {
+    const bool movie = PictureTypeOf(o.out) != PictureType::Png;
+    const std::string& file = o.file;
+    const int known = InputTypeOfFile(file.c_str());
+    const int inputType = IsInputType(known) ? known : fallbackType;
+    std::string reason;
+    if (!ReadIntoMainMolecule(inputType, file, reason)) {
+        message = FileErrorText(file, reason);
+        return false;
+    }
+    MainMolecule.GenerateBonds();
+    const PictureView view = OptionsView(o, plot);
+    if (movie)
+        return RenderMovie(o, inputType, file, view, motion, message);
+    if (SavePictureFile(o.out, view, PictureProgress(), reason) == SaveResult::Written)
+        return true;
+    message = "The picture could not be saved\n" + o.out + "\n" + reason;
+    return false;
+}
+
+} // namespace
+
+bool ParseRenderOptions(const std::vector<std::string>& words,
+                        const std::vector<std::string>& files, RenderOptions& options,
+                        std::string& message) {
+    std::vector<std::string> named(files);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "--stereo") {
+            options.stereo = true;
+            continue;
+        }
+        if (word.size() < 2 || word[0] != '-') {
+            named.push_back(word);
+            continue;
+        }
+        if (i + 1 >= words.size()) {
+            message = word + " needs a value";
+            return false;
+        }
+        if (!ReadOption(word, words[++i], options, message))
+            return false;
+    }
+    if (options.out.empty()) {
+        message = "--render needs the name of the file to write";
+        return false;
+    }
+    if (named.size() != 1) {
+        message = named.empty() ? "--render needs a structure file" : "one file at a time";
+        return false;
+    }
+    options.file = named.front();
+    return true;
+}
+
+bool RenderFile(const RenderOptions& o, std::string& message) {
+    const PictureType type = PictureTypeOf(o.out);
+    const bool movie = type == PictureType::Gif || type == PictureType::Mp4;
+    if (type == PictureType::Unknown) {
+        message = UnknownTypeText(o.out);
+        return false;
+    }
+    if (type == PictureType::Svg) {
+        message = "SVG pictures cannot be made yet; render the picture as .png";
+        return false;
+    }
+    if (movie && o.transparent) {
+        message = "A movie has a white background: --background transparent is for .png";
+        return false;
+    }
+    // The names are the shell's: the settings' folder may become the current
+    // one while they load, as it does for the window.
+    RenderOptions named = o;
+    named.file = AbsolutePath(o.file);
+    named.out = AbsolutePath(o.out);
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    // Settings as the window loads them.
+    ChemistryInfo chemistry;
+    MPlotStyle plot;
+    MVibroStyle motion;
+    FileParameters input;
+    {
+        const SettingsFile settings;
+        plot.getFile();
+        motion.getFile();
+        input.getFile();
+        ChemistryInfo::getFile();
+    }
+    if (!error)
+        std::filesystem::current_path(here, error);
+    return RenderRead(named, input.Type, plot, motion, message);
+}
+
+int RenderMain(const std::vector<std::string>& words, const std::vector<std::string>& files) {
+    RenderOptions options;
+    std::string message;
+    if (!ParseRenderOptions(words, files, options, message)) {
+        std::fprintf(stderr, "kelvane: %s\nTry 'kelvane --help'.\n", message.c_str());
+        return 1;
+    }
+    if (!RenderFile(options, message)) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 1;
+    }
+    return 0;
+}

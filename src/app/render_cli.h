@@ -1,0 +1,39 @@
+#pragma once
+
+// kelvane --render OUT [options] FILE: a picture or movie of FILE written
+// without a window, with the settings of kelvane.ini where no option is given.
+
+#include <string>
+#include <vector>
+
+// Writes the picture or movie that a command line with --render asks for,
+// with no window (Qt running headless). words are the command line's words
+// before "--" without the program's name, files the words after it. The exit
+// status: 0, or 1 with the message on standard error and nothing written.
+int RenderMain(const std::vector<std::string>& words, const std::vector<std::string>& files);
+
+struct RenderOptions {
+    std::string out;
+    std::string file;
+    int width = 1000;
+    int height = 800;
+    float rotate[3] = {0.0f, 0.0f, 0.0f}; // degrees about the view's x, y and z
+    float zoom = 1.0f;
+    bool stereo = false;
+    int labels = -1;          // 1 on, 0 off, -1 as kelvane.ini has it
+    bool transparent = false; // --background transparent
+    int mode = 0;             // 1-based; 0 the first
+    int frames = 24;
+    int motion = -1; // 0 --amplitude, 1 --temperature, 2 --quantum; -1 as kelvane.ini has it
+    float motionValue = 0.0f;
+};
+
+// Reads the words (as RenderMain gets them); false with the message when
+// they ask for nothing that can be done.
+bool ParseRenderOptions(const std::vector<std::string>& words,
+                        const std::vector<std::string>& files, RenderOptions& options,
+                        std::string& message);
+
+// Reads the file and writes the picture or movie; false with the message the
+// window would show (nothing is written then).
+bool RenderFile(const RenderOptions& options, std::string& message);
