@@ -1,4 +1,5 @@
 # Tests of this area: kelvane_test(name SOURCES ... LIBS ...).
 kelvane_test(test_readers
   SOURCES test_readxyz.cpp test_readpdb.cpp test_readgaussian.cpp test_readmolecule.cpp
+    test_readsmallmol.cpp
   LIBS kelvane_readers GTest::gtest_main)

@@ -526,9 +526,13 @@ TEST_F(AppTest, FileOpenListsEveryStructureFileAndTheContentPicksTheReader) {
     MessageBoxRecorder boxes;
     Command(CM_FILEOPEN);
     fs::current_path(start);
-    EXPECT_EQ(filters, QStringList({"All molecule files (*.xyz *.pdb *.ent *.en* *.out *.log)",
-                                    "XYZ (*.xyz)", "PDB (*.pdb *.ent *.en*)",
-                                    "GaussianOutput (*.out *.log)", "All files (*)"}));
+    EXPECT_EQ(
+        filters,
+        QStringList({"All molecule files (*.xyz *.pdb *.ent *.en* *.out *.log *.mol *.sdf *.sd "
+                     "*.mol2 *.ml2 *.txyz *.arc)",
+                     "XYZ (*.xyz)", "PDB (*.pdb *.ent *.en*)", "GaussianOutput (*.out *.log)",
+                     "MDLMolfile (*.mol *.sdf *.sd)", "TriposMOL2 (*.mol2 *.ml2)",
+                     "TinkerXYZ (*.txyz *.arc)", "All files (*)"}));
     EXPECT_EQ(selected, filters.value(0));
     EXPECT_EQ(field, QString());
     listed.sort();

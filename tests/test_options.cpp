@@ -352,7 +352,7 @@ protected:
 };
 
 TEST_F(InputDialogTest, ListsTheTypesWithTheCurrentOneSelected) {
-    for (std::int16_t type : {0, 1, 2}) {
+    for (std::int16_t type = 0; type < InputTypeCount; ++type) {
         params_.Type = type;
         std::vector<std::string> lines;
         int selected = -2;
@@ -367,7 +367,8 @@ TEST_F(InputDialogTest, ListsTheTypesWithTheCurrentOneSelected) {
         });
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(caption, "Input Options");
-        EXPECT_EQ(lines, (std::vector<std::string>{"XYZ", "PDB", "GaussianOutput"}));
+        EXPECT_EQ(lines, (std::vector<std::string>{"XYZ", "PDB", "GaussianOutput", "MDLMolfile",
+                                                   "TriposMOL2", "TinkerXYZ"}));
         EXPECT_EQ(selected, type);
         EXPECT_EQ(params_.Type, type);
     }
@@ -375,19 +376,19 @@ TEST_F(InputDialogTest, ListsTheTypesWithTheCurrentOneSelected) {
 
 // Every line of the list shows whole, whichever type is selected.
 TEST_F(InputDialogTest, TheListShowsAllItsLines) {
-    for (std::int16_t type : {0, 1, 2}) {
+    for (std::int16_t type = 0; type < InputTypeCount; ++type) {
         params_.Type = type;
         int shown = -1;
         run([&](TDialog& d) {
             auto* list = dynamic_cast<QListWidget*>(DialogControlWidget(d, 350));
             ASSERT_NE(list, nullptr);
-            ASSERT_EQ(list->count(), 3);
+            ASSERT_EQ(list->count(), InputTypeCount);
             shown = 0;
             for (int i = 0; i < list->count(); ++i)
                 shown += list->viewport()->rect().contains(list->visualItemRect(list->item(i)));
             ClickControl(d, IDCANCEL);
         });
-        EXPECT_EQ(shown, 3) << type;
+        EXPECT_EQ(shown, InputTypeCount) << type;
     }
 }
 

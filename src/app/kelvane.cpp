@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/tools.h"
+#include "model/chemistr.h"
 #include "model/molecule.h"
 #include "platform/clipboard.h"
 #include "platform/filedlg.h"
@@ -44,10 +45,20 @@ constexpr double kStepPi = 3.1415;
 
 // Wildcard patterns of File Open by input type: the buffer's text while the
 // dialog runs.
-const char* const kFilePatterns[InputTypeCount] = {"*.xyz", "*.en*", "*.out"};
+const char* const kFilePatterns[InputTypeCount] = {
+    "*.xyz", "*.en*", "*.out",
+    // The small-molecule block.
+    "*.sdf", "*.mol2", "*.txyz",
+    // End of the small-molecule block.
+};
 // The usual names of each input type, which the dialog's type list offers;
 // each holds the type's pattern above.
-const char* const kTypePatterns[InputTypeCount] = {"*.xyz", "*.pdb *.ent *.en*", "*.out *.log"};
+const char* const kTypePatterns[InputTypeCount] = {
+    "*.xyz", "*.pdb *.ent *.en*", "*.out *.log",
+    // The small-molecule block.
+    "*.mol *.sdf *.sd", "*.mol2 *.ml2", "*.txyz *.arc",
+    // End of the small-molecule block.
+};
 
 // The dialog's type list: every input type's names together (chosen at
 // start), then each type alone.
@@ -531,7 +542,7 @@ bool MWindow::OpenMolecule(int type) {
     for (int i = 0; i <= Stereo; ++i)
         if (Plot[i])
             Plot[i]->Frame.setUCS(-c, c, c, -c);
-    MainMolecule.GenerateBonds();
+    MainMolecule.PlaceBonds(ChemistryInfo::BondsFromFile != 0);
     paintFailureShown = false;
     RepaintWindow();
     SetAngles();

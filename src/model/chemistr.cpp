@@ -50,6 +50,7 @@ const float ChemistryInfo::DefaultVanDerWaalsRadius[TableSize] = {
 float ChemistryInfo::CovalentRadius[TableSize] = {};
 float ChemistryInfo::VanDerWaalsRadius[TableSize] = {};
 float ChemistryInfo::BondFudge = 0.0f;
+int16_t ChemistryInfo::BondsFromFile = 1;
 
 ChemistryInfo::ChemistryInfo() {
     std::copy(DefaultCovalentRadius + 1, DefaultCovalentRadius + TableSize, CovalentRadius + 1);

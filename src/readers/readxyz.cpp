@@ -12,6 +12,10 @@
 #include "model/chemistr.h"
 #include "model/molecule.h"
 #include "readers/lines.h"
+#include "readers/mol2.h"
+#include "readers/molfile.h"
+#include "readers/pdbconect.h"
+#include "readers/tinker.h"
 
 namespace {
 
@@ -367,8 +371,22 @@ int readOpenFile(int type, TMolecule& molecule, std::istream& in, ReadReport& re
     switch (type) {
     case InputXYZ:
         return ReadXYZ(molecule, in, report);
-    case InputPDB:
-        return ReadPDB(molecule, in, report);
+    case InputPDB: {
+        const std::streampos start = in.tellg();
+        if (const int code = ReadPDB(molecule, in, report))
+            return code;
+        in.clear();
+        in.seekg(start);
+        return ReadPDBConect(molecule, in, report);
+    }
+    // The small-molecule block.
+    case InputMolfile:
+        return ReadMolfile(molecule, in, report);
+    case InputMOL2:
+        return ReadMOL2(molecule, in, report);
+    case InputTinkerXYZ:
+        return ReadTinkerXYZ(molecule, in, report);
+    // End of the small-molecule block.
     default:
         return ReadGaussianOutput(molecule, in, report);
     }

@@ -37,7 +37,15 @@ struct ReadReport {
 constexpr int InputXYZ = 0;
 constexpr int InputPDB = 1;
 constexpr int InputGaussianOutput = 2;
-constexpr int InputTypeCount = 3;
+// Small-molecule formats that list their bonds: one block, renumbered as a whole when other
+// types come before it.
+constexpr int InputSmallMoleculeFirst = 3;
+constexpr int InputMolfile = InputSmallMoleculeFirst + 0;   // MDL molfile and SD file
+constexpr int InputMOL2 = InputSmallMoleculeFirst + 1;      // Tripos MOL2
+constexpr int InputTinkerXYZ = InputSmallMoleculeFirst + 2; // Tinker XYZ
+constexpr int InputSmallMoleculeEnd = InputSmallMoleculeFirst + 3;
+// End of the small-molecule block.
+constexpr int InputTypeCount = InputSmallMoleculeEnd;
 
 constexpr bool IsInputType(int type) {
     return type >= 0 && type < InputTypeCount;

@@ -13,7 +13,12 @@
 #include "settings/util.h"
 
 const char* const PlotFlagKeys[4] = {"ShowAtoms", "ShowHydrogens", "ShowBonds", "LabelAtoms"};
-const char* const FileTypeNames[InputTypeCount] = {"XYZ", "PDB", "GaussianOutput"};
+const char* const FileTypeNames[InputTypeCount] = {
+    "XYZ", "PDB", "GaussianOutput",
+    // The small-molecule block.
+    "MDLMolfile", "TriposMOL2", "TinkerXYZ",
+    // End of the small-molecule block.
+};
 
 std::int16_t RadiusChanged[104] = {};
 

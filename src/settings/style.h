@@ -75,7 +75,7 @@ class FileParameters {
 public:
     FileParameters() = default;
 
-    std::int16_t Type = 0; // 0 XYZ, 1 PDB, 2 Gaussian output
+    std::int16_t Type = 0; // 0 XYZ, 1 PDB, 2 Gaussian output, then the small-molecule formats
 
     // Loads Type (a name that is not one of FileTypeNames keeps the old
     // Type) and makes the stored "Directory" the current directory, when
@@ -86,8 +86,9 @@ public:
     int putFile();
 };
 
-extern const char* const PlotFlagKeys[4];               // "ShowAtoms", ..., "LabelAtoms"
-extern const char* const FileTypeNames[InputTypeCount]; // "XYZ", "PDB", "GaussianOutput"
+extern const char* const PlotFlagKeys[4]; // "ShowAtoms", ..., "LabelAtoms"
+// "XYZ", "PDB", "GaussianOutput", "MDLMolfile", "TriposMOL2", "TinkerXYZ"
+extern const char* const FileTypeNames[InputTypeCount];
 
 // Elements whose radii the user set (from the settings file or the chemistry
 // dialog); their radii are written by the next save.
