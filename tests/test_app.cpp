@@ -45,6 +45,7 @@
 
 #include "app/kelvane.h"
 #include "app/tools.h"
+#include "model/chemistr.h"
 #include "model/molecule.h"
 #include "platform/clipboard.h"
 #include "platform/dialog.h"
@@ -748,6 +749,39 @@ TEST_F(AppTest, AtomsTooCrowdedForAllBondsOpenWithOneMessage) {
     main->RepaintPlots();
     ProcessPendingMessages();
     EXPECT_EQ(boxes.calls.size(), 1u);
+}
+
+// With the Chemistry option on, a file that lists its bonds gives the molecule those bonds,
+// here one the radii would not find (H-H) and without one they would; off, the radii give
+// them. A bond to an atom the file does not hold is refused with its line, and the molecule
+// shown stays.
+TEST_F(AppTest, BondsComeFromTheFileWhenTheOptionIsOn) {
+    std::string sdf = ReadAll(std::string(KELVANE_TEST_DATA) + "/sd_water_methanol.sdf");
+    sdf = sdf.substr(0, sdf.find("$$$$") + 5);
+    sdf.replace(sdf.find("  1  3  1  0"), 12, "  2  3  1  0");
+    const std::string path = WriteFile("water-hh.sdf", sdf);
+    using Bonds = std::vector<std::pair<int, int>>;
+    const std::pair<std::int16_t, Bonds> cases[] = {{1, {{0, 1}, {1, 2}}}, {0, {{0, 1}, {0, 2}}}};
+    for (const auto& [option, expected] : cases) {
+        ChemistryInfo::BondsFromFile = option;
+        MessageBoxRecorder boxes;
+        Open(path);
+        EXPECT_TRUE(boxes.calls.empty()) << option;
+        EXPECT_EQ(MoleculeLoaded, 1);
+        Bonds bonds;
+        for (const TBond& b : MainMolecule.Bonds)
+            bonds.emplace_back(b.Atom1, b.Atom2);
+        EXPECT_EQ(bonds, expected) << option;
+    }
+    ChemistryInfo::BondsFromFile = 1;
+    sdf.replace(sdf.find("  2  3  1  0"), 12, "  2  4  1  0");
+    const std::string broken = WriteFile("water-broken.sdf", sdf);
+    MessageBoxRecorder boxes;
+    Open(broken);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text,
+              FileError(broken, "A bond to atom 4, which the file does not hold (line 9)"));
+    EXPECT_EQ(MainMolecule.nBonds, 2); // the molecule shown before
 }
 
 TEST_F(AppTest, TheTitleNamesTheFileShown) {
@@ -1882,8 +1916,9 @@ TEST_F(AppTest, EveryDialogControlHasItsOwnLetter) {
 TEST_F(AppTest, AltLetterReachesEachControlOfTheDialogs) {
     struct Step {
         Qt::Key key;
-        int focused; // the control with the focus afterwards, or 0 to skip
-        int checked; // a check box or radio button now marked, or 0
+        int focused;          // the control with the focus afterwards, or 0 to skip
+        int checked;          // a check box or radio button now marked, or 0
+        bool toggles = false; // the focused check box changes its mark
     };
     struct Case {
         const char* what;
@@ -1900,12 +1935,12 @@ TEST_F(AppTest, AltLetterReachesEachControlOfTheDialogs) {
           {Qt::Key_F, 313, 0},
           {Qt::Key_N, 312, 0},
           {Qt::Key_T, 314, 0},
-          {Qt::Key_Y, 341, 0}},
+          {Qt::Key_Y, 341, 0, true}},
          401},
         {"input", [&] { Command(CM_INPUTOPTIONS); }, {{Qt::Key_I, 350, 0}}, 400},
         {"chemistry",
          [&] { Command(CM_CHEMOPTIONS); },
-         {{Qt::Key_N, 311, 0}, {Qt::Key_F, 310, 0}},
+         {{Qt::Key_N, 311, 0}, {Qt::Key_F, 310, 0}, {Qt::Key_B, 316, 0, true}},
          402},
         {"vibration",
          [&] {
@@ -1933,15 +1968,15 @@ TEST_F(AppTest, AltLetterReachesEachControlOfTheDialogs) {
                     ProcessPendingMessages();
             };
             for (const Step& step : c.steps) {
-                const UINT before = step.focused == 341 ? IsDlgButtonChecked(d.HWindow, 341) : 0;
-                alt(step.key, step.checked != 0 || step.focused == 341);
+                const UINT before = step.toggles ? IsDlgButtonChecked(d.HWindow, step.focused) : 0;
+                alt(step.key, step.checked != 0 || step.toggles);
                 const std::string key = QKeySequence(step.key).toString().toStdString();
                 EXPECT_EQ(FocusedControl(d), step.focused) << "Alt+" << key;
                 if (step.checked) {
                     EXPECT_EQ(IsDlgButtonChecked(d.HWindow, step.checked), 1u) << "Alt+" << key;
                 }
-                if (step.focused == 341) {
-                    EXPECT_NE(IsDlgButtonChecked(d.HWindow, 341), before) << "toggled";
+                if (step.toggles) {
+                    EXPECT_NE(IsDlgButtonChecked(d.HWindow, step.focused), before) << "toggled";
                 }
             }
             alt(Qt::Key_H);
