@@ -3,3 +3,7 @@ kelvane_fuzz(xyz fuzz_xyz.cpp)
 kelvane_fuzz(pdb fuzz_pdb.cpp)
 kelvane_fuzz(gaussian fuzz_gaussian.cpp)
 
+kelvane_fuzz(molfile fuzz_molfile.cpp)
+kelvane_fuzz(mol2 fuzz_mol2.cpp)
+kelvane_fuzz(tinker fuzz_tinker.cpp)
+kelvane_fuzz(pdbconect fuzz_pdbconect.cpp)

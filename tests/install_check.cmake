@@ -55,6 +55,11 @@ file(WRITE ${files}/pdb1h2o.ent "HEADER    WATER\n${atom}END\n")
 file(WRITE ${files}/water.pdb "${atom}END\n")
 file(WRITE ${files}/amp.ent "&#38;\n")
 file(WRITE ${files}/water.xyz "3\nwater\nO 0 0 0\nH 0.76 0.59 0\nH -0.76 0.59 0\n")
+set(molfile "water\n\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n    0.0000    0.0000    0.0000 O   0\nM  END\n")
+file(WRITE ${files}/water.mol "${molfile}")
+file(WRITE ${files}/water.sdf "${molfile}$$$$\n")
+file(WRITE ${files}/water.mol2 "@<TRIPOS>MOLECULE\nwater\n 1 0\n@<TRIPOS>ATOM\n 1 O 0 0 0 O.3\n")
+file(WRITE ${files}/water.txyz "  1 water\n  1 O 0.0 0.0 0.0 1\n")
 set(ENV{XDG_DATA_HOME} ${PREFIX}/data-home)
 set(ENV{XDG_DATA_DIRS} ${PREFIX}/share:/usr/local/share:/usr/share)
 set(ENV{XDG_CONFIG_HOME} ${PREFIX}/config-home)
@@ -62,7 +67,9 @@ set(ENV{XDG_CURRENT_DESKTOP} GNOME)
 set(ENV{PATH} "${PREFIX}/bin:$ENV{PATH}")
 foreach(case "water.log=chemical/x-gaussian-log" "water.out=chemical/x-gaussian-log"
     "build.log=text/x-log" "pdb1h2o.ent=chemical/x-pdb" "water.pdb=chemical/x-pdb"
-    "amp.ent=application/xml-external-parsed-entity" "water.xyz=chemical/x-xyz")
+    "amp.ent=application/xml-external-parsed-entity" "water.xyz=chemical/x-xyz"
+    "water.mol=chemical/x-mdl-molfile" "water.sdf=chemical/x-mdl-sdfile"
+    "water.mol2=chemical/x-mol2" "water.txyz=chemical/x-tinker-xyz")
   string(REPLACE "=" ";" case "${case}")
   list(GET case 0 name)
   list(GET case 1 expected)
@@ -77,7 +84,8 @@ foreach(case "water.log=chemical/x-gaussian-log" "water.out=chemical/x-gaussian-
     message(FATAL_ERROR "gio info ${name}: ${info}")
   endif()
 endforeach()
-foreach(type chemical/x-gaussian-log chemical/x-pdb chemical/x-xyz)
+foreach(type chemical/x-gaussian-log chemical/x-pdb chemical/x-xyz chemical/x-mdl-molfile
+    chemical/x-mdl-sdfile chemical/x-mol2 chemical/x-tinker-xyz)
   execute_process(COMMAND ${tool_gio} mime ${type} OUTPUT_VARIABLE apps)
   if(NOT apps MATCHES "Registered applications:\n\tkelvane.desktop\n")
     message(FATAL_ERROR "gio mime ${type} offers no kelvane.desktop:\n${apps}")

@@ -2166,13 +2166,18 @@ TEST(Resources, TheDesktopEntryOpensTheStructureFilesTheDesktopKnows) {
     EXPECT_EQ(keys["Exec"], "kelvane %f");
     EXPECT_EQ(keys["Icon"], "kelvane");
     const std::string types = keys["MimeType"];
-    EXPECT_EQ(types, "chemical/x-xyz;chemical/x-pdb;chemical/x-gaussian-log;");
+    EXPECT_EQ(types, "chemical/x-xyz;chemical/x-pdb;chemical/x-gaussian-log;chemical/x-mdl-molfile;"
+                     "chemical/x-mdl-sdfile;chemical/x-mol2;chemical/x-tinker-xyz;");
     // A PDB file is told from a Palm database (both "*.pdb") by its content.
     const std::string files[] = {
         kExamples + "water.xyz",
         WriteFile("chain.pdb", "ATOM      1  N   ALA A   1      -0.677  -1.230  -0.491  1.00  "
                                "0.00           N\n"),
         WriteFile("run.g03", " Entering Gaussian System, Link 0=g03\n"),
+        WriteFile("water.sdf",
+                  "water\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n$$$$\n"),
+        WriteFile("water.mol", "water\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n"),
+        WriteFile("water.mol2", "@<TRIPOS>MOLECULE\nwater\n 0 0\n"),
     };
     const QMimeDatabase database;
     for (const std::string& file : files) {

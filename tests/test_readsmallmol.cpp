@@ -174,6 +174,7 @@ TEST(ReadSmallMolecule, BrokenRecordsGiveTheReasonAndTheLine) {
          "The file ends after 1 of its 2 bonds"},
         {ReadMolfileRecord, "water\n\n", 0, ReadBadFormat, "The file ends before the counts line"},
         {ReadMolfileRecord, sdf, 2, ReadBadFormat, "The file holds no record 3"},
+        {ReadMolfileRecord, sdf + "\n \n", 2, ReadBadFormat, "The file holds no record 3"},
         {ReadMolfileRecord, support::Replace(sdf, "  3  2  0", "-13  2  0"), 0, ReadNoMemory,
          "A negative atom count (line 4)"},
         {ReadMolfileRecord, support::Replace(v3000, "M  V30 5 1 20 60", "M  V30 5 1 20 70"), 0,

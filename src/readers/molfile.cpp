@@ -247,16 +247,21 @@ int readV3000(TMolecule& molecule, LineReader& lines, ReadReport& report) {
 }
 
 // One record from the reader's position: the header, the counts line and the connection
-// table. The rest of the record stays unread.
-int readRecord(TMolecule& molecule, LineReader& lines, ReadReport& report) {
+// table. The rest of the record stays unread. blank is set when the file ends before the
+// counts line with nothing but blank lines: no record, only the end of the file.
+int readRecord(TMolecule& molecule, LineReader& lines, ReadReport& report, bool& blank) {
     lines.next();
     std::memset(molecule.Title, 0, sizeof molecule.Title);
     std::memcpy(molecule.Title, lines.text(), std::min<std::size_t>(lines.length(), 255));
-    for (int k = 0; k < kHeaderLines; ++k)
+    blank = text::trim(lines.view()).empty();
+    for (int k = 0; k < kHeaderLines; ++k) {
         lines.next();
+        blank = blank && text::trim(lines.view()).empty();
+    }
     const long countsLine = lines.lineNumber();
     if (lines.pastEnd())
         return report.fail(ReadBadFormat, "The file ends before the counts line");
+    blank = false;
     const std::string_view counts = lines.view();
     if (counts.find(kVersion3000) != std::string_view::npos)
         return readV3000(molecule, lines, report);
@@ -275,7 +280,7 @@ int readRecord(TMolecule& molecule, LineReader& lines, ReadReport& report) {
 bool skipRecord(LineReader& lines) {
     do {
         lines.next();
-        if (lines.is(kRecordEnd))
+        if (text::trim(lines.view()) == kRecordEnd)
             return true;
     } while (!lines.atEnd());
     return false;
@@ -288,12 +293,11 @@ int ReadMolfileRecord(TMolecule& molecule, std::istream& in, long record, ReadRe
     bool found = true;
     for (long k = 0; k < record && found; ++k)
         found = skipRecord(lines);
-    // Past the last "$$$$" there is no record, only the end of the file.
-    if (record > 0 && found)
-        found = (lines.peek(), !lines.pastEnd());
-    const int code = found ? readRecord(molecule, lines, report)
-                           : report.fail(ReadBadFormat,
-                                         "The file holds no record " + std::to_string(record + 1));
+    bool blank = false;
+    int code = found ? readRecord(molecule, lines, report, blank) : ReadBadFormat;
+    // Past the last "$$$$" there is no record, only the end of the file (blank lines perhaps).
+    if (!found || (record > 0 && blank))
+        code = report.fail(ReadBadFormat, "The file holds no record " + std::to_string(record + 1));
     if (code != ReadSuccess)
         molecule.release();
     return code;
