@@ -81,3 +81,12 @@ void SetLabel(TAtom& atom, std::string_view text) {
     std::memset(atom.Label, 0, sizeof atom.Label);
     std::memcpy(atom.Label, text.data(), std::min<std::size_t>(text.size(), 6));
 }
+
+void SetTitle(TMolecule& molecule, std::string_view text) {
+    std::memset(molecule.Title, 0, sizeof molecule.Title);
+    std::memcpy(molecule.Title, text.data(), std::min(text.size(), sizeof molecule.Title - 1));
+}
+
+std::string NoRecordReason(long record) {
+    return "The file holds no record " + std::to_string(record + 1);
+}

@@ -73,3 +73,8 @@ std::size_t splitWords(std::string_view line, std::array<std::string_view, N>& w
 int16_t ElementOfSymbol(std::string_view symbol);
 // Copies up to six characters of text into an atom's label.
 void SetLabel(TAtom& atom, std::string_view text);
+// Copies up to 255 characters of text into the molecule's title.
+void SetTitle(TMolecule& molecule, std::string_view text);
+// The reason of a record asked for past the last one: "The file holds no record 3" for
+// record 2 (0-based).
+std::string NoRecordReason(long record);

@@ -113,8 +113,7 @@ int readBonds(std::vector<WrittenBond>& bonds, long long count, LineReader& line
 // The counts line after the name: atoms, then bonds (0 when not given).
 int readCounts(TMolecule& molecule, LineReader& lines, long long& bondCount, ReadReport& report) {
     lines.next();
-    std::memset(molecule.Title, 0, sizeof molecule.Title);
-    std::memcpy(molecule.Title, lines.text(), std::min<std::size_t>(lines.length(), 255));
+    SetTitle(molecule, lines.view());
     lines.next();
     text::Scanner counts(lines.view());
     long long atoms = 0;
@@ -188,9 +187,8 @@ int ReadMOL2Record(TMolecule& molecule, std::istream& in, long record, ReadRepor
     int code = ReadSuccess;
     for (long k = 0; k <= record && code == ReadSuccess; ++k)
         if (!findRecord(lines))
-            code = report.fail(ReadBadFormat,
-                               k == 0 ? std::string("No \"@<TRIPOS>MOLECULE\" line")
-                                      : "The file holds no record " + std::to_string(record + 1));
+            code = report.fail(ReadBadFormat, k == 0 ? std::string("No \"@<TRIPOS>MOLECULE\" line")
+                                                     : NoRecordReason(record));
     if (code == ReadSuccess)
         code = readRecord(molecule, lines, report);
     if (code != ReadSuccess)

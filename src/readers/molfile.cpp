@@ -251,8 +251,7 @@ int readV3000(TMolecule& molecule, LineReader& lines, ReadReport& report) {
 // counts line with nothing but blank lines: no record, only the end of the file.
 int readRecord(TMolecule& molecule, LineReader& lines, ReadReport& report, bool& blank) {
     lines.next();
-    std::memset(molecule.Title, 0, sizeof molecule.Title);
-    std::memcpy(molecule.Title, lines.text(), std::min<std::size_t>(lines.length(), 255));
+    SetTitle(molecule, lines.view());
     blank = text::trim(lines.view()).empty();
     for (int k = 0; k < kHeaderLines; ++k) {
         lines.next();
@@ -297,7 +296,7 @@ int ReadMolfileRecord(TMolecule& molecule, std::istream& in, long record, ReadRe
     int code = found ? readRecord(molecule, lines, report, blank) : ReadBadFormat;
     // Past the last "$$$$" there is no record, only the end of the file (blank lines perhaps).
     if (!found || (record > 0 && blank))
-        code = report.fail(ReadBadFormat, "The file holds no record " + std::to_string(record + 1));
+        code = report.fail(ReadBadFormat, NoRecordReason(record));
     if (code != ReadSuccess)
         molecule.release();
     return code;

@@ -115,8 +115,7 @@ int readRecord(TMolecule& molecule, LineReader& lines, ReadReport& report) {
         return code;
     const std::string_view title =
         text::trim(lines.view().substr(static_cast<std::size_t>(first.rest() - lines.text())));
-    std::memset(molecule.Title, 0, sizeof molecule.Title);
-    std::memcpy(molecule.Title, title.data(), std::min<std::size_t>(title.size(), 255));
+    SetTitle(molecule, title);
     return readAtoms(molecule, lines, report);
 }
 
@@ -155,8 +154,7 @@ int ReadTinkerXYZRecord(TMolecule& molecule, std::istream& in, long record, Read
         if (k > 0) {
             lines.peek();
             if (lines.pastEnd()) {
-                code = report.fail(ReadBadFormat,
-                                   "The file holds no record " + std::to_string(record + 1));
+                code = report.fail(ReadBadFormat, NoRecordReason(record));
                 break;
             }
         }
