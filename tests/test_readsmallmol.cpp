@@ -2,6 +2,8 @@
 // Tinker XYZ), the bonds of PDB "CONECT" records, and how listed bonds meet the radii's.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -280,6 +282,20 @@ TEST(ReadSmallMolecule, PdbConectRecordsAddTheirBonds) {
 
     const std::string missing = support::Replace(support::Load("pdb_conect_iron_water.pdb"),
                                                  "CONECT    4    1", "CONECT    4    9");
+    // Through ReadMolecule: refused with the option on; off, the records are not read and the
+    // file reads as its atoms alone, as it always did.
+    const std::string missingPath = ::testing::TempDir() + "/kelvane_conect_missing.pdb";
+    std::ofstream(missingPath, std::ios::binary) << missing;
+    const std::pair<std::int16_t, int> options[] = {{1, ReadBadFormat}, {0, ReadSuccess}};
+    for (const auto& [option, code] : options) {
+        ChemistryInfo::BondsFromFile = option;
+        TMolecule read;
+        EXPECT_EQ(ReadMolecule(InputPDB, read, missingPath.c_str(), report), code) << option;
+        EXPECT_EQ(read.FileBonds, TFileBonds::None) << option;
+        EXPECT_EQ(read.nBonds, 0) << option;
+    }
+    ChemistryInfo::BondsFromFile = 1;
+    std::remove(missingPath.c_str());
     std::istringstream bad(missing);
     TMolecule b;
     ASSERT_EQ(ReadPDB(b, bad, report), ReadSuccess);

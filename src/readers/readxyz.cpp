@@ -372,9 +372,13 @@ int readOpenFile(int type, TMolecule& molecule, std::istream& in, ReadReport& re
     case InputXYZ:
         return ReadXYZ(molecule, in, report);
     case InputPDB: {
+        // "CONECT" records are read only for the option that uses their bonds: without it a
+        // PDB file reads as its coordinate records alone.
         const std::streampos start = in.tellg();
         if (const int code = ReadPDB(molecule, in, report))
             return code;
+        if (ChemistryInfo::BondsFromFile == 0)
+            return ReadSuccess;
         in.clear();
         in.seekg(start);
         return ReadPDBConect(molecule, in, report);
