@@ -192,6 +192,13 @@ TEST(ReadSmallMolecule, BrokenRecordsGiveTheReasonAndTheLine) {
         {ReadMOL2Record,
          support::Replace(mol2, "     2     1     3    1", "     2     1     9    1"), 0,
          ReadBadFormat, "A bond to atom 9, which the file does not hold (line 14)"},
+        {ReadMolfileRecord,
+         "x\n\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\n"
+         "M  V30 COUNTS 1 0 0 0 0\nM  V30 END CTAB\nM  END\n",
+         0, ReadBadFormat, "No atom block for the atoms of the \"COUNTS\" line (line 6)"},
+        {ReadMolfileRecord,
+         "x\n\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  END\n", 0,
+         ReadBadFormat, "A V3000 record without its \"COUNTS\" line (line 6)"},
         {ReadMOL2Record, support::Replace(mol2, " 3 2 1 0 0", " 4 2 1 0 0"), 0, ReadBadFormat,
          "The atom section ends after 3 of its 4 atoms (line 12)"},
         {ReadMOL2Record, support::Replace(mol2, " 3 2 1 0 0", " 3 3 1 0 0"), 0, ReadBadFormat,

@@ -214,7 +214,8 @@ int readV3000Bonds(ListedBonds& bonds, LineReader& lines, const AtomNumbers& num
 int readV3000(TMolecule& molecule, LineReader& lines, ReadReport& report) {
     std::string line;
     long at = 0;
-    bool counted = false;
+    long counted = 0; // the "COUNTS" line
+    bool atomsRead = false;
     AtomNumbers numbers;
     ListedBonds bonds(0);
     while (nextV30(lines, line, at) && line != kV30EndCtab) {
@@ -228,10 +229,11 @@ int readV3000(TMolecule& molecule, LineReader& lines, ReadReport& report) {
             if (const int code = allocateAtoms(molecule, atoms, report, at))
                 return code;
             bonds = ListedBonds(molecule.nAtoms);
-            counted = true;
+            counted = at;
         } else if (line == kV30BeginAtom || line == kV30BeginBond) {
             if (!counted)
                 return report.fail(ReadBadFormat, "A block before the \"COUNTS\" line", at);
+            atomsRead = atomsRead || line == kV30BeginAtom;
             const int code = line == kV30BeginAtom
                                  ? readV3000Atoms(molecule, lines, numbers, report)
                                  : readV3000Bonds(bonds, lines, numbers, report);
@@ -242,6 +244,9 @@ int readV3000(TMolecule& molecule, LineReader& lines, ReadReport& report) {
     if (!counted)
         return report.fail(ReadBadFormat, "A V3000 record without its \"COUNTS\" line",
                            lines.lineNumber());
+    if (!atomsRead && molecule.nAtoms > 0)
+        return report.fail(ReadBadFormat, "No atom block for the atoms of the \"COUNTS\" line",
+                           counted);
     bonds.finish(molecule, TFileBonds::All);
     return ReadSuccess;
 }
