@@ -329,7 +329,16 @@ TEST(ReadSmallMolecule, ListedBondsReplaceTheRadiisOnlyWithTheOptionOn) {
     TMolecule fromRadii = m;
     fromRadii.PlaceBonds(false);
     EXPECT_EQ(bondsOf(fromRadii), (Bonds{{0, 1}, {0, 2}}));
-    // A file without bonds, such as a PDB file without "CONECT" records, takes the radii's.
+    // A record that lists no bond, and a file without bonds, such as XYZ, take the radii's.
+    const std::string atomsOnly = support::Replace(
+        support::Replace(support::Load("sd_water_methanol.sdf"), "  3  2  0", "  3  0  0"),
+        "  1  2  1  0  0  0  0\n  1  3  1  0  0  0  0\n", "");
+    TMolecule bare;
+    ASSERT_EQ(readRecord(ReadMolfileRecord, bare, atomsOnly, 0, report), ReadSuccess)
+        << report.text();
+    EXPECT_EQ(bare.FileBonds, TFileBonds::None);
+    bare.PlaceBonds(true);
+    EXPECT_EQ(bondsOf(bare), (Bonds{{0, 1}, {0, 2}}));
     TMolecule water;
     ASSERT_EQ(ReadMolecule(InputXYZ, water, support::DataPath("xyz_crlf_water.xyz").c_str()),
               ReadSuccess);

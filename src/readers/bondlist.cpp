@@ -60,7 +60,8 @@ void ListedBonds::finish(TMolecule& molecule, TFileBonds kind) {
     bonds_.erase(std::unique(bonds_.begin(), bonds_.end(), same), bonds_.end());
     molecule.Bonds = std::move(bonds_);
     molecule.nBonds = static_cast<int32_t>(molecule.Bonds.size());
-    molecule.FileBonds = kind;
+    // A file that lists no bond at all (atoms only) leaves the bonds to the radii.
+    molecule.FileBonds = molecule.Bonds.empty() ? TFileBonds::None : kind;
     bonds_.clear();
 }
 

@@ -40,7 +40,8 @@ public:
     // bond to a missing atom. written1 and written2 are the numbers the file gives, for the
     // reason. Returns ReadSuccess, or ReadBadFormat with the reason and line.
     int add(int a, int b, long long written1, long long written2, long line, ReadReport& report);
-    // Puts the bonds into the molecule, in order and each pair once, and sets its FileBonds.
+    // Puts the bonds into the molecule, in order and each pair once, and sets its FileBonds to
+    // kind; to None when there are none, so that the radii give them.
     void finish(TMolecule& molecule, TFileBonds kind);
 
 private:
