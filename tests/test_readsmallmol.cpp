@@ -256,6 +256,26 @@ void useBuiltInRadii() {
     ChemistryInfo::BondFudge = 1.12f;
 }
 
+// Force-field names give elements; no atom lists a bond, so the radii will give them.
+TEST(ReadSmallMolecule, TinkerNamesGiveTheirElements) {
+    const std::pair<const char*, int> names[] = {
+        {"CA", 6},  {"CT", 6},   {"Cl", 17}, {"CL", 17}, {"BR", 35}, {"Br", 35}, {"MG", 12},
+        {"ZN", 30}, {"Na+", 11}, {"HW", 1},  {"OW", 8},  {"N*", 7},  {"D", 1},   {"?x", 104},
+    };
+    std::string text = std::to_string(std::size(names)) + " names\n";
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        text += std::to_string(i + 1) + " " + names[i].first + " 0.0 0.0 " + std::to_string(3 * i) +
+                " 1\n";
+    TMolecule m;
+    ReadReport report;
+    ASSERT_EQ(readRecord(ReadTinkerXYZRecord, m, text, 0, report), ReadSuccess) << report.text();
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(m.Atoms[i].Element, names[i].second) << names[i].first;
+        EXPECT_STREQ(m.Atoms[i].Label, names[i].first);
+    }
+    EXPECT_EQ(m.FileBonds, TFileBonds::None);
+}
+
 // "CONECT" records name atoms by their serial numbers (columns 7-11); their bonds stand beside
 // those the radii give. The iron ion lies too far from the oxygen for the radii to bond them.
 TEST(ReadSmallMolecule, PdbConectRecordsAddTheirBonds) {

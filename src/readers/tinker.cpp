@@ -43,15 +43,25 @@ bool atomWords(std::string_view line, Words& words, std::size_t& count, long lon
     return text::wholeInteger(words[kTypeWord], type);
 }
 
-// The element of a force-field name.
+// Force-field names in capitals that name a two-letter element, not their first letter's.
+const char* const kCapitalHalogens[] = {"CL", "BR"};
+
+// The element of a force-field name: a capital and a small letter name a two-letter element
+// ("Cl", "Na+"); two capitals name the first letter's element ("CA", "CT", "HW"), except for
+// the halogens above and where the first letter alone is no element ("MG", "ZN").
 int16_t elementOfName(std::string_view name) {
-    const bool two = name.size() >= 2 && name[1] >= 'a' && name[1] <= 'z';
-    if (two) {
-        const int16_t element = ElementOfSymbol(name.substr(0, 2));
-        if (ChemistryInfo::HasEntry(element))
-            return element;
-    }
-    return ElementOfSymbol(name.substr(0, 1));
+    const int16_t one = ElementOfSymbol(name.substr(0, 1));
+    if (name.size() < 2 || !text::isLetter(name[1]))
+        return one;
+    const std::string_view pair = name.substr(0, 2);
+    const int16_t two = ElementOfSymbol(pair);
+    if (!ChemistryInfo::HasEntry(two))
+        return one;
+    bool halogen = false;
+    for (const char* h : kCapitalHalogens)
+        halogen = halogen || pair == h;
+    const bool small = name[1] >= 'a' && name[1] <= 'z';
+    return small || halogen || !ChemistryInfo::HasEntry(one) ? two : one;
 }
 
 int readAtoms(TMolecule& molecule, LineReader& lines, ReadReport& report) {

@@ -11,9 +11,9 @@ class TMolecule;
 // (six numbers: a, b, c, alpha, beta, gamma), then one line per atom: its number, its force-field
 // name, x, y, z, its atom type and the numbers of the atoms bonded to it (FileBonds All; None when
 // no atom lists one). The element comes from the name: a capital and a small letter name a two-
-// letter element ("Cl"), anything else its first letter ("CA" is a carbon). A file of several
-// structures (a Tinker archive) holds one such record after the other. A bond to an atom the record
-// does not hold is a format error with its line. Returns 0, 1 or 4, as the other readers
+// letter element ("Cl"), two capitals mostly the first letter's ("CA" is a carbon). A file of
+// several structures (a Tinker archive) holds one such record after the other. A bond to an atom
+// the record does not hold is a format error with its line. Returns 0, 1 or 4, as the other readers
 // (readers/readxyz.h).
 int ReadTinkerXYZ(TMolecule& molecule, std::istream& in, ReadReport& report);
 // Record k (0 for the first); 4 when the file holds k records or fewer.
