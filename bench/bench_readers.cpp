@@ -5,17 +5,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
 
 #include "model/molecule.h"
 #include "readers/fchk.h"
+#include "readers/mol2.h"
 #include "readers/molden.h"
+#include "readers/molfile.h"
 #include "readers/orca.h"
 #include "readers/orcahess.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
+#include "readers/tinker.h"
 
 namespace {
 
@@ -294,11 +298,169 @@ KELVANE_MEDIAN(BM_ReadOrcaHessian);
 KELVANE_MEDIAN(BM_ReadMolden);
 KELVANE_MEDIAN(BM_VibrationReadOrca200);
 
+// The small-molecule formats, with their bonds: a chain through every atom and a ring bond
+// from every tenth atom to the one five before it. A V2000 record holds at most 999 atoms, so
+// its file is a SD file of that many atoms in the first record; the others hold every atom.
+template <typename Line>
+std::string
+bondedFile(int atoms, const std::string& head, const Line& atomLine, const std::string& bondHead,
+           const std::function<std::string(int, int, int)>& bondLine, const std::string& tail) {
+    std::string s = head;
+    for (int i = 0; i < atoms; ++i)
+        s += atomLine(i);
+    s += bondHead;
+    int n = 0;
+    for (int i = 1; i < atoms; ++i) {
+        s += bondLine(++n, i, i + 1);
+        if (i % 10 == 0)
+            s += bondLine(++n, i - 5, i);
+    }
+    return s + tail;
+}
+
+int chainBonds(int atoms) {
+    return atoms - 1 + (atoms - 1) / 10;
+}
+
+std::string molfileV2000() {
+    constexpr int atoms = 999;
+    char line[96];
+    std::snprintf(line, sizeof line, "%3d%3d  0  0  0  0  0  0  0  0999 V2000\n", atoms,
+                  chainBonds(atoms));
+    return bondedFile(
+        atoms, std::string("bench\n  synthetic\n\n") + line,
+        [](int i) {
+            char l[96];
+            std::snprintf(l, sizeof l,
+                          "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0  0  0  0  0  0  0  0\n",
+                          coordinate(i, 0), coordinate(i, 1), coordinate(i, 2), Symbols[i % 6]);
+            return std::string(l);
+        },
+        "",
+        [](int, int a, int b) {
+            char l[32];
+            std::snprintf(l, sizeof l, "%3d%3d  1  0  0  0  0\n", a, b);
+            return std::string(l);
+        },
+        "M  END\n$$$$\n");
+}
+
+std::string molfileV3000() {
+    return bondedFile(
+        Atoms,
+        "bench\n  synthetic\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\n"
+        "M  V30 COUNTS " +
+            std::to_string(Atoms) + " " + std::to_string(chainBonds(Atoms)) +
+            " 0 0 0\nM  V30 BEGIN ATOM\n",
+        [](int i) {
+            char l[96];
+            std::snprintf(l, sizeof l, "M  V30 %d %s %.4f %.4f %.4f 0\n", i + 1, Symbols[i % 6],
+                          coordinate(i, 0), coordinate(i, 1), coordinate(i, 2));
+            return std::string(l);
+        },
+        "M  V30 END ATOM\nM  V30 BEGIN BOND\n",
+        [](int n, int a, int b) {
+            char l[64];
+            std::snprintf(l, sizeof l, "M  V30 %d 1 %d %d\n", n, a, b);
+            return std::string(l);
+        },
+        "M  V30 END BOND\nM  V30 END CTAB\nM  END\n");
+}
+
+std::string mol2File() {
+    return bondedFile(
+        Atoms,
+        "@<TRIPOS>MOLECULE\nbench\n " + std::to_string(Atoms) + " " +
+            std::to_string(chainBonds(Atoms)) + " 1 0 0\nSMALL\nNO_CHARGES\n\n@<TRIPOS>ATOM\n",
+        [](int i) {
+            char l[128];
+            std::snprintf(l, sizeof l, "%7d %-4s%d %10.4f %10.4f %10.4f %s.3 1 MOL 0.0000\n", i + 1,
+                          Symbols[i % 6], i % 1000, coordinate(i, 0), coordinate(i, 1),
+                          coordinate(i, 2), Symbols[i % 6]);
+            return std::string(l);
+        },
+        "@<TRIPOS>BOND\n",
+        [](int n, int a, int b) {
+            char l[64];
+            std::snprintf(l, sizeof l, "%6d%6d%6d    1\n", n, a, b);
+            return std::string(l);
+        },
+        "");
+}
+
+// Each atom lists its neighbours in the chain (every bond twice, as Tinker writes them).
+std::string tinkerFile() {
+    std::string s = std::to_string(Atoms) + "  synthetic benchmark molecule\n";
+    char line[128];
+    for (int i = 1; i <= Atoms; ++i) {
+        int n = std::snprintf(line, sizeof line, "%6d  %-3s%12.6f%12.6f%12.6f%6d", i,
+                              Symbols[(i - 1) % 6], coordinate(i, 0), coordinate(i, 1),
+                              coordinate(i, 2), 1 + i % 20);
+        if (i > 1)
+            n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%6d", i - 1);
+        if (i < Atoms)
+            std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%6d", i + 1);
+        s += line;
+        s += "\n";
+    }
+    return s;
+}
+
+void runBonded(benchmark::State& state, const std::string& text, int atoms,
+               int (*reader)(TMolecule&, std::istream&, ReadReport&)) {
+    std::istringstream in(text);
+    TMolecule m;
+    for (auto _ : state) {
+        in.clear();
+        in.seekg(0);
+        ReadReport report;
+        if (reader(m, in, report) != ReadSuccess || m.nAtoms != atoms || m.nBonds == 0) {
+            state.SkipWithError(("read failed: " + report.text()).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(m.Bonds.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+}
+
+void BM_ReadMolfileV2000(benchmark::State& state) {
+    static const std::string text = molfileV2000();
+    runBonded(state, text, 999, ReadMolfile);
+}
+
+void BM_ReadMolfileV3000(benchmark::State& state) {
+    static const std::string text = molfileV3000();
+    runBonded(state, text, Atoms, ReadMolfile);
+}
+
+void BM_ReadMOL2(benchmark::State& state) {
+    static const std::string text = mol2File();
+    runBonded(state, text, Atoms, ReadMOL2);
+}
+
+void BM_ReadTinkerXYZ(benchmark::State& state) {
+    static const std::string text = tinkerFile();
+    runBonded(state, text, Atoms, ReadTinkerXYZ);
+}
+
 BENCHMARK(BM_ReadXYZ)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPDB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPDBWithoutMaster)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadGaussianOutput)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadGaussianCurrentLayout)->Unit(benchmark::kMillisecond);
+
+// Medians of repeated runs; MB/s is the bytes_per_second column.
+BENCHMARK(BM_ReadMolfileV2000)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadMolfileV3000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadMOL2)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadTinkerXYZ)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -75,9 +75,9 @@ DialogTemplate inputOptions() {
     // Single selection, not sorted, no notifications.
     const DWORD list = WS_BORDER | WS_VSCROLL | WS_TABSTOP;
     // The list is tall enough for every input type.
-    return dialog("Input Options", 44, 41, 143, 90,
+    return dialog("Input Options", 44, 41, 143, 116,
                   {
-                      control(ControlKind::ListBox, 350, "", 10, 23, 69, 60, list),
+                      control(ControlKind::ListBox, 350, "", 10, 23, 69, 86, list),
                       label(-1, "&Input file type", 10, 10, 50, 8),
                       button(1, "&OK", 105, 5, 25, 14),
                       button(2, "&Cancel", 105, 25, 25, 14),
@@ -86,7 +86,7 @@ DialogTemplate inputOptions() {
 }
 
 DialogTemplate chemistryOptions() {
-    return dialog("Chemistry options", 43, 30, 150, 85,
+    return dialog("Chemistry options", 43, 30, 150, 100,
                   {
                       edit(310, 5, 5, 25, 12),
                       label(-1, "Bond &Fudge", 40, 6, 65, 8),
@@ -97,6 +97,8 @@ DialogTemplate chemistryOptions() {
                       label(314, "Atomic Ra&dii", 40, 46, 65, 8),
                       edit(313, 5, 60, 25, 12),
                       label(315, "&Van-der-Waals Radii", 40, 61, 75, 8),
+                      control(ControlKind::CheckBox, 316, "&Bonds from the file when it lists them",
+                              5, 82, 140, 12, BS_AUTOCHECKBOX | WS_TABSTOP),
                       button(1, "&OK", 120, 5, 27, 14),
                       button(2, "&Cancel", 120, 25, 27, 14),
                       button(10, "&Radius", 120, 45, 27, 14),

@@ -59,6 +59,11 @@ file(WRITE ${files}/orca.out "\n                                 ***************
 file(WRITE ${files}/water.hess "\n$orca_hessian_file\n\n$atoms\n1\n O 15.999 0 0 0\n")
 file(WRITE ${files}/water.fchk "water\nFreq RB3LYP STO-3G\nNumber of atoms I 1\n")
 file(WRITE ${files}/water.molden "[Molden Format]\n[Atoms] Angs\nO 1 8 0 0 0\n")
+set(molfile "water\n\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n    0.0000    0.0000    0.0000 O   0\nM  END\n")
+file(WRITE ${files}/water.mol "${molfile}")
+file(WRITE ${files}/water.sdf "${molfile}$$$$\n")
+file(WRITE ${files}/water.mol2 "@<TRIPOS>MOLECULE\nwater\n 1 0\n@<TRIPOS>ATOM\n 1 O 0 0 0 O.3\n")
+file(WRITE ${files}/water.txyz "  1 water\n  1 O 0.0 0.0 0.0 1\n")
 set(ENV{XDG_DATA_HOME} ${PREFIX}/data-home)
 set(ENV{XDG_DATA_DIRS} ${PREFIX}/share:/usr/local/share:/usr/share)
 set(ENV{XDG_CONFIG_HOME} ${PREFIX}/config-home)
@@ -68,7 +73,9 @@ foreach(case "water.log=chemical/x-gaussian-log" "water.out=chemical/x-gaussian-
     "build.log=text/x-log" "pdb1h2o.ent=chemical/x-pdb" "water.pdb=chemical/x-pdb"
     "amp.ent=application/xml-external-parsed-entity" "water.xyz=chemical/x-xyz"
     "orca.out=chemical/x-orca-output" "water.hess=chemical/x-orca-hessian"
-    "water.fchk=chemical/x-gaussian-fchk" "water.molden=chemical/x-molden")
+    "water.fchk=chemical/x-gaussian-fchk" "water.molden=chemical/x-molden"
+    "water.mol=chemical/x-mdl-molfile" "water.sdf=chemical/x-mdl-sdfile"
+    "water.mol2=chemical/x-mol2" "water.txyz=chemical/x-tinker-xyz")
   string(REPLACE "=" ";" case "${case}")
   list(GET case 0 name)
   list(GET case 1 expected)
@@ -84,7 +91,8 @@ foreach(case "water.log=chemical/x-gaussian-log" "water.out=chemical/x-gaussian-
   endif()
 endforeach()
 foreach(type chemical/x-gaussian-log chemical/x-pdb chemical/x-xyz chemical/x-orca-output
-    chemical/x-orca-hessian chemical/x-gaussian-fchk chemical/x-molden)
+    chemical/x-orca-hessian chemical/x-gaussian-fchk chemical/x-molden chemical/x-mdl-molfile
+    chemical/x-mdl-sdfile chemical/x-mol2 chemical/x-tinker-xyz)
   execute_process(COMMAND ${tool_gio} mime ${type} OUTPUT_VARIABLE apps)
   if(NOT apps MATCHES "Registered applications:\n\tkelvane.desktop\n")
     message(FATAL_ERROR "gio mime ${type} offers no kelvane.desktop:\n${apps}")

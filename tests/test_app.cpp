@@ -48,6 +48,7 @@
 
 #include "app/kelvane.h"
 #include "app/tools.h"
+#include "model/chemistr.h"
 #include "model/molecule.h"
 #include "platform/clipboard.h"
 #include "platform/dialog.h"
@@ -550,10 +551,13 @@ TEST_F(AppTest, FileOpenListsEveryStructureFileAndTheContentPicksTheReader) {
     EXPECT_EQ(
         filters,
         QStringList({"All molecule files (*.xyz *.pdb *.ent *.en* *.out *.log *.hess *.fchk "
-                     "*.fch *.molden *.mold *.molden_normal_modes *.mol)",
+                     "*.fch *.molden *.mold *.molden_normal_modes *.mol *.sdf *.sd *.mol2 *.ml2 "
+                     "*.txyz *.arc)",
                      "XYZ (*.xyz)", "PDB (*.pdb *.ent *.en*)", "GaussianOutput (*.out *.log)",
                      "ORCAOutput (*.out)", "ORCAHessian (*.hess)", "GaussianFchk (*.fchk *.fch)",
-                     "Molden (*.molden *.mold *.molden_normal_modes *.mol)", "All files (*)"}));
+                     "Molden (*.molden *.mold *.molden_normal_modes *.mol)",
+                     "MDLMolfile (*.mol *.sdf *.sd)", "TriposMOL2 (*.mol2 *.ml2)",
+                     "TinkerXYZ (*.txyz *.arc)", "All files (*)"}));
     EXPECT_EQ(selected, filters.value(0));
     EXPECT_EQ(field, QString());
     EXPECT_TRUE(overMain) << "window-modal over the main window";
@@ -857,6 +861,39 @@ TEST_F(AppTest, AtomsTooCrowdedForAllBondsOpenWithOneMessage) {
     main->RepaintPlots();
     ProcessPendingMessages();
     EXPECT_EQ(boxes.calls.size(), 1u);
+}
+
+// With the Chemistry option on, a file that lists its bonds gives the molecule those bonds,
+// here one the radii would not find (H-H) and without one they would; off, the radii give
+// them. A bond to an atom the file does not hold is refused with its line, and the molecule
+// shown stays.
+TEST_F(AppTest, BondsComeFromTheFileWhenTheOptionIsOn) {
+    std::string sdf = ReadAll(std::string(KELVANE_TEST_DATA) + "/sd_water_methanol.sdf");
+    sdf = sdf.substr(0, sdf.find("$$$$") + 5);
+    sdf.replace(sdf.find("  1  3  1  0"), 12, "  2  3  1  0");
+    const std::string path = WriteFile("water-hh.sdf", sdf);
+    using Bonds = std::vector<std::pair<int, int>>;
+    const std::pair<std::int16_t, Bonds> cases[] = {{1, {{0, 1}, {1, 2}}}, {0, {{0, 1}, {0, 2}}}};
+    for (const auto& [option, expected] : cases) {
+        ChemistryInfo::BondsFromFile = option;
+        MessageBoxRecorder boxes;
+        Open(path);
+        EXPECT_TRUE(boxes.calls.empty()) << option;
+        EXPECT_EQ(MoleculeLoaded, 1);
+        Bonds bonds;
+        for (const TBond& b : MainMolecule.Bonds)
+            bonds.emplace_back(b.Atom1, b.Atom2);
+        EXPECT_EQ(bonds, expected) << option;
+    }
+    ChemistryInfo::BondsFromFile = 1;
+    sdf.replace(sdf.find("  2  3  1  0"), 12, "  2  4  1  0");
+    const std::string broken = WriteFile("water-broken.sdf", sdf);
+    MessageBoxRecorder boxes;
+    Open(broken);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text,
+              FileError(broken, "A bond to atom 4, which the file does not hold (line 9)"));
+    EXPECT_EQ(MainMolecule.nBonds, 2); // the molecule shown before
 }
 
 TEST_F(AppTest, TheTitleNamesTheFileShown) {
@@ -2571,8 +2608,9 @@ TEST_F(AppTest, EveryDialogControlHasItsOwnLetter) {
 TEST_F(AppTest, AltLetterReachesEachControlOfTheDialogs) {
     struct Step {
         Qt::Key key;
-        int focused; // the control with the focus afterwards, or 0 to skip
-        int checked; // a check box or radio button now marked, or 0
+        int focused;          // the control with the focus afterwards, or 0 to skip
+        int checked;          // a check box or radio button now marked, or 0
+        bool toggles = false; // the focused check box changes its mark
     };
     struct Case {
         const char* what;
@@ -2589,12 +2627,12 @@ TEST_F(AppTest, AltLetterReachesEachControlOfTheDialogs) {
           {Qt::Key_F, 313, 0},
           {Qt::Key_N, 312, 0},
           {Qt::Key_T, 314, 0},
-          {Qt::Key_Y, 341, 0}},
+          {Qt::Key_Y, 341, 0, true}},
          401},
         {"input", [&] { Command(CM_INPUTOPTIONS); }, {{Qt::Key_I, 350, 0}}, 400},
         {"chemistry",
          [&] { Command(CM_CHEMOPTIONS); },
-         {{Qt::Key_N, 311, 0}, {Qt::Key_F, 310, 0}},
+         {{Qt::Key_N, 311, 0}, {Qt::Key_F, 310, 0}, {Qt::Key_B, 316, 0, true}},
          402},
         {"vibration",
          [&] {
@@ -2622,15 +2660,15 @@ TEST_F(AppTest, AltLetterReachesEachControlOfTheDialogs) {
                     ProcessPendingMessages();
             };
             for (const Step& step : c.steps) {
-                const UINT before = step.focused == 341 ? IsDlgButtonChecked(d.HWindow, 341) : 0;
-                alt(step.key, step.checked != 0 || step.focused == 341);
+                const UINT before = step.toggles ? IsDlgButtonChecked(d.HWindow, step.focused) : 0;
+                alt(step.key, step.checked != 0 || step.toggles);
                 const std::string key = QKeySequence(step.key).toString().toStdString();
                 EXPECT_EQ(FocusedControl(d), step.focused) << "Alt+" << key;
                 if (step.checked) {
                     EXPECT_EQ(IsDlgButtonChecked(d.HWindow, step.checked), 1u) << "Alt+" << key;
                 }
-                if (step.focused == 341) {
-                    EXPECT_NE(IsDlgButtonChecked(d.HWindow, 341), before) << "toggled";
+                if (step.toggles) {
+                    EXPECT_NE(IsDlgButtonChecked(d.HWindow, step.focused), before) << "toggled";
                 }
             }
             alt(Qt::Key_H);
@@ -2826,13 +2864,19 @@ TEST(Resources, TheDesktopEntryOpensTheStructureFilesTheDesktopKnows) {
     EXPECT_EQ(keys["Icon"], "kelvane");
     const std::string types = keys["MimeType"];
     EXPECT_EQ(types, "chemical/x-xyz;chemical/x-pdb;chemical/x-gaussian-log;chemical/x-orca-output;"
-                     "chemical/x-orca-hessian;chemical/x-gaussian-fchk;chemical/x-molden;");
+                     "chemical/x-orca-hessian;chemical/x-gaussian-fchk;chemical/x-molden;"
+                     "chemical/x-mdl-molfile;chemical/x-mdl-sdfile;chemical/x-mol2;"
+                     "chemical/x-tinker-xyz;");
     // A PDB file is told from a Palm database (both "*.pdb") by its content.
     const std::string files[] = {
         kExamples + "water.xyz",
         WriteFile("chain.pdb", "ATOM      1  N   ALA A   1      -0.677  -1.230  -0.491  1.00  "
                                "0.00           N\n"),
         WriteFile("run.g03", " Entering Gaussian System, Link 0=g03\n"),
+        WriteFile("water.sdf",
+                  "water\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n$$$$\n"),
+        WriteFile("water.mol", "water\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n"),
+        WriteFile("water.mol2", "@<TRIPOS>MOLECULE\nwater\n 0 0\n"),
     };
     const QMimeDatabase database;
     for (const std::string& file : files) {

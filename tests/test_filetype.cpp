@@ -51,6 +51,30 @@ TEST(InputType, ComesFromTheFirstLines) {
         {"ATOM without its blanks is no record", "3\nATOMS\nC 0 0 0\n", InputXYZ},
         {"an xyz title that names Gaussian", "1\nfrom a Gaussian run\nC 0 0 0\n", InputXYZ},
         {"marks past the first lines", manyBlank + banner, kNoInputType},
+        {"molfile V2000",
+         "water\n  program\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n    0.0000    0.0000",
+         InputMolfile},
+        {"molfile V3000, crlf", "ethene\r\n\r\n\r\n  0  0  0     0  0            999 V3000\r\n",
+         InputMolfile},
+        {"molfile whose name is a number and whose comment is a PDB record",
+         "12345\n\nREMARK\n  1  0  0  0  0  0  0  0  0  0999 V2000\n", InputMolfile},
+        {"V2000 on another line than the counts line", "V2000\n\n\nnot a counts line\n",
+         kNoInputType},
+        {"mol2 after comments", "# by hand\n\n@<TRIPOS>MOLECULE\nwater\n 3 2\n", InputMOL2},
+        {"tinker", "  2  CO\n  1  C  0.0 0.0 0.0  1  2\n  2  O  0.0 0.0 1.1  2  1\n",
+         InputTinkerXYZ},
+        {"tinker, its box line, a title on the count line",
+         "  1  helium\n 20.0 20.0 20.0 90.0 90.0 90.0\n  1  He  0.0 0.0 0.0  1\n", InputTinkerXYZ},
+        // Plain XYZ files keep reading as XYZ, whatever their atom lines hold.
+        {"xyz of element numbers", "2\nCO\n6 0.0 0.0 0.0\n8 0.0 0.0 1.1\n", InputXYZ},
+        {"xyz whose title looks like a tinker atom line",
+         "2\n1 C 0.0 0.0 0.0 1\nC 0.0 0.0 0.0\nO 0.0 0.0 1.1\n", InputXYZ},
+        {"tinker-like lines numbered out of turn",
+         "2\nCO\n  2  C  0.0 0.0 0.0  1  2\n  1  O  0.0 0.0 1.1  2  1\n", InputXYZ},
+        {"tinker-like lines bonded past the count",
+         "2  CO\n  1  C  0.0 0.0 0.0  1  3\n  2  O  0.0 0.0 1.1  2  1\n", InputXYZ},
+        {"extended xyz", "1\nLattice=\"1 0 0\" Properties=species:S:1:pos:R:3\nHe 0 0 0 1 2\n",
+         InputXYZ},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.text);
@@ -66,6 +90,13 @@ TEST(InputType, OfTheExamplesAndOfFilesThatCannotBeRead) {
     EXPECT_EQ(InputTypeOfFile((examples + "formaldehyde-opt.out").c_str()), InputGaussianOutput);
     // xtb's Gaussian 98 output of a frequency job, by the banner it writes
     EXPECT_EQ(InputTypeOfFile(KELVANE_TEST_DATA "/xtb_water_g98.out"), InputGaussianOutput);
+    const std::string data = std::string(KELVANE_TEST_DATA) + "/";
+    EXPECT_EQ(InputTypeOfFile((data + "sd_water_methanol.sdf").c_str()), InputMolfile);
+    EXPECT_EQ(InputTypeOfFile((data + "mol_v3000_ethene.mol").c_str()), InputMolfile);
+    EXPECT_EQ(InputTypeOfFile((data + "mol2_water_formaldehyde.mol2").c_str()), InputMOL2);
+    EXPECT_EQ(InputTypeOfFile((data + "tinker_chloromethane.txyz").c_str()), InputTinkerXYZ);
+    EXPECT_EQ(InputTypeOfFile((data + "pdb_conect_iron_water.pdb").c_str()), InputPDB);
+    EXPECT_EQ(InputTypeOfFile((data + "xyz_crlf_water.xyz").c_str()), InputXYZ);
     EXPECT_EQ(InputTypeOfFile((examples + "no-such-file.xyz").c_str()), kNoInputType);
     EXPECT_EQ(InputTypeOfFile(examples.c_str()), kNoInputType); // a folder
     EXPECT_EQ(InputTypeOfFile(nullptr), kNoInputType);

@@ -358,7 +358,7 @@ protected:
 };
 
 TEST_F(InputDialogTest, ListsTheTypesWithTheCurrentOneSelected) {
-    for (std::int16_t type : {0, 1, 2}) {
+    for (std::int16_t type = 0; type < InputTypeCount; ++type) {
         params_.Type = type;
         std::vector<std::string> lines;
         int selected = -2;
@@ -374,7 +374,8 @@ TEST_F(InputDialogTest, ListsTheTypesWithTheCurrentOneSelected) {
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(caption, "Input Options");
         EXPECT_EQ(lines, (std::vector<std::string>{"XYZ", "PDB", "GaussianOutput", "ORCAOutput",
-                                                   "ORCAHessian", "GaussianFchk", "Molden"}));
+                                                   "ORCAHessian", "GaussianFchk", "Molden",
+                                                   "MDLMolfile", "TriposMOL2", "TinkerXYZ"}));
         EXPECT_EQ(selected, type);
         EXPECT_EQ(params_.Type, type);
     }
@@ -453,14 +454,14 @@ TEST_F(InputDialogTest, OkStoresTheChosenLineCancelDoesNot) {
 
 // A type that names no line selects none, and OK keeps it.
 TEST_F(InputDialogTest, TypeWithoutALineIsKept) {
-    params_.Type = 7;
+    params_.Type = InputTypeCount;
     int selected = 0;
     run([&](TDialog& d) {
         selected = static_cast<MInputOptionDialog&>(d).TypeList->GetSelIndex();
         ClickControl(d, IDOK);
     });
     EXPECT_EQ(selected, -1);
-    EXPECT_EQ(params_.Type, 7);
+    EXPECT_EQ(params_.Type, InputTypeCount);
 }
 
 // ------------------------------------------------------ chemistry dialog
@@ -471,6 +472,7 @@ protected:
         ChemistryInfo table; // the built-in radii
         (void)table;
         ChemistryInfo::BondFudge = 1.12f;
+        ChemistryInfo::BondsFromFile = 1;
         for (std::int16_t& flag : RadiusChanged)
             flag = 0;
     }
@@ -516,6 +518,49 @@ TEST_F(ChemistryDialogTest, ShowsTheBondFudgeWithTheRadiusFieldsDisabled) {
     EXPECT_EQ(ChemistryInfo::BondFudge, 1.12f) << "OK on an unchanged dialog changes nothing";
     EXPECT_EQ(changedCount(), 0);
     EXPECT_TRUE(boxes_.calls.empty());
+}
+
+// The check box shows the option; OK stores its mark, Cancel does not, and a refused bond
+// fudge keeps the dialog open with the option as it was.
+TEST_F(ChemistryDialogTest, BondsFromTheFileFollowTheCheckBox) {
+    struct Case {
+        std::int16_t before;
+        bool click;
+        int end; // IDOK or IDCANCEL
+        const char* fudge;
+        WORD shown;
+        std::int16_t after;
+    } cases[] = {
+        {1, false, IDOK, "1.12", BF_CHECKED, 1},      {1, true, IDOK, "1.12", BF_CHECKED, 0},
+        {0, true, IDOK, "1.12", BF_UNCHECKED, 1},     {1, true, IDCANCEL, "1.12", BF_CHECKED, 1},
+        {0, true, IDCANCEL, "1.12", BF_UNCHECKED, 0},
+    };
+    for (const Case& c : cases) {
+        ChemistryInfo::BondsFromFile = c.before;
+        WORD shown = 99;
+        const int result = run([&](TDialog& d) {
+            shown = static_cast<MChemistryOptionDialog&>(d).BondsFromFileBox->GetCheck();
+            if (c.click)
+                ClickControl(d, 316);
+            TypeText(d, 310, c.fudge);
+            ClickControl(d, c.end);
+        });
+        EXPECT_EQ(result, c.end);
+        EXPECT_EQ(shown, c.shown) << c.before;
+        EXPECT_EQ(ChemistryInfo::BondsFromFile, c.after) << c.before << " " << c.click;
+    }
+    ChemistryInfo::BondsFromFile = 1;
+    bool refusedKeptIt = false;
+    run([&](TDialog& d) {
+        ClickControl(d, 316);
+        TypeText(d, 310, "0");
+        ClickControl(d, IDOK); // refused: the message, the dialog stays
+        refusedKeptIt = !d.HasEnded() && ChemistryInfo::BondsFromFile == 1;
+        ClickControl(d, IDCANCEL);
+    });
+    EXPECT_TRUE(refusedKeptIt);
+    EXPECT_EQ(ChemistryInfo::BondsFromFile, 1);
+    EXPECT_EQ(boxes_.calls.size(), 1u);
 }
 
 TEST_F(ChemistryDialogTest, RadiusButtonReadsTheElement) {

@@ -96,7 +96,8 @@ TEST(ReadMolecule, AFailedReadLeavesTheMoleculeAsItWas) {
         int code;
         std::string reason;
     } cases[] = {
-        {InputTypeCount, water, ReadBadFormat, "Unknown input type " + std::to_string(InputTypeCount)},
+        {InputTypeCount, water, ReadBadFormat,
+         "Unknown input type " + std::to_string(InputTypeCount)},
         {-1, water, ReadBadFormat, "Unknown input type -1"},
         {InputPDB, water, ReadNoMaster, "No \"ATOM\" or \"HETATM\" records"},
         {InputGaussianOutput, water, ReadBadFormat, noTable},

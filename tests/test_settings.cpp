@@ -481,6 +481,32 @@ TEST_F(SettingsTest, AtomRadiiEntries) {
     EXPECT_FLOAT_EQ(ChemistryInfo::VanDerWaalsRadius[7], 1.54f);
 }
 
+// "BondsFromFile": on unless the file stores 0; saved as 0 or 1.
+TEST_F(SettingsTest, BondsFromTheFileIsOnUnlessStoredOff) {
+    const struct {
+        const char* ini;
+        std::int16_t loaded;
+        const char* saved;
+    } cases[] = {
+        {"", 1, "1"},
+        {"[CHEMISTRY]\nBondsFromFile=0\n", 0, "0"},
+        {"[CHEMISTRY]\nBondsFromFile=1\n", 1, "1"},
+        {"[CHEMISTRY]\nBondsFromFile=7\n", 1, "1"},
+        {"[CHEMISTRY]\nBondsFromFile=off\n", 1, "1"},
+    };
+    for (const auto& c : cases) {
+        restart();
+        ChemistryInfo::BondsFromFile = c.loaded == 0 ? 1 : 0; // the load must set it
+        writeIni(c.ini);
+        Settings s;
+        s.start();
+        EXPECT_EQ(ChemistryInfo::BondsFromFile, c.loaded) << c.ini;
+        s.save();
+        EXPECT_EQ(value("CHEMISTRY", "BondsFromFile"), c.saved) << c.ini;
+    }
+    ChemistryInfo::BondsFromFile = 1;
+}
+
 TEST_F(SettingsTest, TheLongestRadiusListIsReadBackWhole) {
     for (int n = 0; n < 104; ++n) {
         ChemistryInfo::CovalentRadius[n] = 10.0f;

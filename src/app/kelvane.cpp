@@ -13,6 +13,7 @@
 
 #include "app/tools.h"
 #include "base/text.h"
+#include "model/chemistr.h"
 #include "model/molecule.h"
 #include "platform/clipboard.h"
 #include "platform/filedlg.h"
@@ -51,17 +52,21 @@ constexpr double kStepPi = 3.1415;
 
 // Wildcard patterns of File Open by input type: the buffer's text while the
 // dialog runs.
-const char* const kFilePatterns[InputTypeCount] = {"*.xyz",  "*.en*",  "*.out",   "*.out",
-                                                   "*.hess", "*.fchk", "*.molden"};
+const char* const kFilePatterns[InputTypeCount] = {
+    "*.xyz", "*.en*", "*.out", "*.out", "*.hess", "*.fchk", "*.molden",
+    // The small-molecule block.
+    "*.sdf", "*.mol2", "*.txyz",
+    // End of the small-molecule block.
+};
 // The usual names of each input type, which the dialog's type list offers;
 // each holds the type's pattern above.
-const char* const kTypePatterns[InputTypeCount] = {"*.xyz",
-                                                   "*.pdb *.ent *.en*",
-                                                   "*.out *.log",
-                                                   "*.out",
-                                                   "*.hess",
-                                                   "*.fchk *.fch",
-                                                   "*.molden *.mold *.molden_normal_modes *.mol"};
+const char* const kTypePatterns[InputTypeCount] = {
+    "*.xyz", "*.pdb *.ent *.en*", "*.out *.log", "*.out", "*.hess", "*.fchk *.fch",
+    "*.molden *.mold *.molden_normal_modes *.mol",
+    // The small-molecule block.
+    "*.mol *.sdf *.sd", "*.mol2 *.ml2", "*.txyz *.arc",
+    // End of the small-molecule block.
+};
 
 bool PatternListed(const std::string& patterns, std::string_view pattern) {
     for (const std::string_view listed : text::words(patterns))
@@ -638,7 +643,7 @@ bool MWindow::OpenMolecule(int type) {
         MainRotation = PrincipalAxesRotation(MainMolecule);
     Fit();
     ShowStatus();
-    MainMolecule.GenerateBonds();
+    MainMolecule.PlaceBonds(ChemistryInfo::BondsFromFile != 0);
     paintFailureShown = false;
     RepaintWindow();
     SetAngles();

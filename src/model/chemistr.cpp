@@ -66,6 +66,7 @@ const float ChemistryInfo::AtomicMass[TableSize] = {
 float ChemistryInfo::CovalentRadius[TableSize] = {};
 float ChemistryInfo::VanDerWaalsRadius[TableSize] = {};
 float ChemistryInfo::BondFudge = 0.0f;
+int16_t ChemistryInfo::BondsFromFile = 1;
 
 ChemistryInfo::ChemistryInfo() {
     std::copy(DefaultCovalentRadius + 1, DefaultCovalentRadius + TableSize, CovalentRadius + 1);

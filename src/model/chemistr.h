@@ -20,6 +20,9 @@ public:
     static float VanDerWaalsRadius[TableSize];
     // Factor applied to the sum of two covalent radii when bonds are found; 0 until set.
     static float BondFudge;
+    // 1: a file that lists its bonds gives the molecule's bonds (TMolecule::PlaceBonds); 0: the
+    // bonds are always found from the radii.
+    static int16_t BondsFromFile;
     static const float DefaultCovalentRadius[TableSize];
     static const float DefaultVanDerWaalsRadius[TableSize];
     // Isotope-averaged atomic masses (amu): the standard atomic weights, and for an element
@@ -33,7 +36,8 @@ public:
     // returns 1.
     static int ResetData(int element, float covalent, float vdW);
 
-    // Load and save the [CHEMISTRY] section of the settings file: "BondFudge" and the radii of
+    // Load and save the [CHEMISTRY] section of the settings file: "BondFudge", "BondsFromFile"
+    // and the radii of
     // the elements flagged in RadiusChanged. They read and write the file through the platform,
     // which this layer does not use, so they are defined one layer up, in
     // settings/chemistr_file.cpp, and only a program that links the settings layer calls them.

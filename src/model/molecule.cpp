@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -38,6 +39,7 @@ void TMolecule::release() {
     std::vector<TAtomName>().swap(Names);
     nAtoms = 0;
     nBonds = 0;
+    FileBonds = TFileBonds::None;
     bondLimitReached_ = false;
 }
 
@@ -98,6 +100,30 @@ int TMolecule::GenerateBonds() {
     } catch (const std::bad_alloc&) {
         return GenerateBondsAllPairs();
     }
+    nBonds = static_cast<int32_t>(Bonds.size());
+    return 1;
+}
+
+int TMolecule::PlaceBonds(bool fromFile) {
+    if (!fromFile || FileBonds == TFileBonds::None)
+        return GenerateBonds();
+    bondLimitReached_ = false;
+    if (FileBonds == TFileBonds::All)
+        return 1;
+    std::vector<TBond> listed = std::move(Bonds);
+    GenerateBonds();
+    std::vector<TBond> found = std::move(Bonds);
+    auto before = [](const TBond& a, const TBond& b) {
+        return a.Atom1 != b.Atom1 ? a.Atom1 < b.Atom1 : a.Atom2 < b.Atom2;
+    };
+    auto same = [](const TBond& a, const TBond& b) {
+        return a.Atom1 == b.Atom1 && a.Atom2 == b.Atom2;
+    };
+    Bonds.clear();
+    Bonds.reserve(listed.size() + found.size());
+    std::merge(found.begin(), found.end(), listed.begin(), listed.end(), std::back_inserter(Bonds),
+               before);
+    Bonds.erase(std::unique(Bonds.begin(), Bonds.end(), same), Bonds.end());
     nBonds = static_cast<int32_t>(Bonds.size());
     return 1;
 }

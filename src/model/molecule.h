@@ -32,7 +32,15 @@ struct TAtomName {
     char Chain[2] = {};
 };
 
-// The molecule: atoms read from a file and bonds found from the covalent radii.
+// What the bonds a reader left in the molecule stand for.
+enum class TFileBonds : uint8_t {
+    None,    // the file lists no bonds: they are found from the covalent radii
+    All,     // the file lists every bond (molfile, MOL2, Tinker XYZ)
+    Further, // the file lists bonds beside those found from the radii (PDB "CONECT")
+};
+
+// The molecule: atoms read from a file and bonds found from the covalent radii, or listed by
+// the file.
 //
 // Invariants: Atoms.size() == nAtoms and Bonds.size() == nBonds; bonds are listed by increasing
 // Atom1, then increasing Atom2, with no pair twice. Use allocate() and release() to replace the
@@ -46,12 +54,14 @@ public:
     std::vector<TBond> Bonds;
     // The atoms' names, one per atom, where the file gives them (PDB); otherwise empty.
     std::vector<TAtomName> Names;
+    // Set by the readers of formats that list bonds, which leave those bonds in Bonds.
+    TFileBonds FileBonds = TFileBonds::None;
 
     // Replaces the atoms by n default atoms (position 0, element 0, empty label) and empties the
     // bonds, reserving room for 3 x n. Returns false, leaving the molecule empty, when n is
     // outside 0 to 32767 or memory runs out; never throws. Title is kept.
     bool allocate(int n);
-    // Empties atoms, bonds and names and sets both counts to 0. Title is kept.
+    // Empties atoms, bonds and names, sets both counts to 0 and FileBonds to None. Title is kept.
     void release();
 
     // Rebuilds the bond list from the current positions and radii: every pair i < j with
@@ -61,6 +71,11 @@ public:
     int GenerateBonds();
     // The same result by testing every pair; the reference the fast version is checked against.
     int GenerateBondsAllPairs();
+    // The bonds of a molecule just read: with fromFile and a file that lists every bond, those
+    // bonds stay as they are; with fromFile and bonds that add to the radii's, the bonds found
+    // by GenerateBonds together with the listed ones (each pair once, in order); otherwise
+    // GenerateBonds alone. Always returns 1.
+    int PlaceBonds(bool fromFile);
     // True when the last bond search stopped at its bound and left bonds out.
     bool bondLimitReached() const;
 

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "readers/lines.h"
 #include "readers/readxyz.h"
+#include "readers/tinker.h"
 
 namespace {
 
@@ -90,6 +91,57 @@ bool hasGaussianMark(const char* line) {
     return false;
 }
 
+// Small-molecule formats. An MDL molfile's counts line (line 4) names its version in columns
+// 35-39; the first record of an SD file is such a molfile. A MOL2 file's records start with
+// their tag, after comments perhaps.
+constexpr int kMolfileCountsLine = 4;
+const char* const kMolfileVersions[] = {"V2000", "V3000"};
+constexpr std::size_t kMolfileVersionColumn = 35;
+constexpr std::string_view kMol2Tag = "@<TRIPOS>MOLECULE";
+
+// The counts line of a molfile: the version at column 35 or, where a writer shifted the
+// columns, ending the line.
+bool isMolfileCounts(std::string_view line) {
+    const std::string_view trimmed = text::trim(line);
+    for (const char* version : kMolfileVersions) {
+        const std::string_view v(version);
+        if ((line.size() >= kMolfileVersionColumn &&
+             line.substr(kMolfileVersionColumn - 1, v.size()) == v) ||
+            (trimmed.size() > v.size() && trimmed.substr(trimmed.size() - v.size()) == v))
+            return true;
+    }
+    return false;
+}
+
+// Tinker XYZ: the count and a title on the first line, then (after a periodic box line
+// perhaps) atom lines numbered 1, 2, 3, ... with a name, x, y, z, a type and bonded atoms
+// within the count. A plain XYZ file's second line is its title and its atoms start with a
+// symbol or an element number followed by x: every atom line among the first lines must have
+// the Tinker layout, so no plain XYZ file is taken for one.
+class TinkerLayout {
+public:
+    // Line i (0-based) of the file.
+    void see(int i, std::string_view line) {
+        if (i == 0) {
+            text::Scanner s(line);
+            possible_ = s.integer(count_) && count_ > 0;
+            return;
+        }
+        if (!possible_ || atoms_ >= count_)
+            return;
+        if (i == 1 && atoms_ == 0 && IsTinkerBoxLine(line))
+            return;
+        possible_ = IsTinkerAtomLine(line, atoms_ + 1, count_);
+        atoms_ += possible_ ? 1 : 0;
+    }
+    bool matches() const { return possible_ && atoms_ > 0; }
+
+private:
+    long long count_ = 0;
+    long long atoms_ = 0; // atom lines seen
+    bool possible_ = false;
+};
+
 // The atom count that starts an XYZ file, blanks before it allowed as ReadXYZ allows them.
 bool startsWithCount(const char* line, std::size_t length) {
     long long count = -1;
@@ -103,6 +155,7 @@ int InputTypeOf(std::istream& in) {
     bool pdb = false;
     bool xyz = false;
     bool tagged = false; // the first line that is not blank has been looked at
+    TinkerLayout tinker;
     for (int i = 0; i < kTypeLines; ++i) {
         const char* line = lines.next();
         if (!tagged && !text::trim(lines.view()).empty()) {
@@ -116,13 +169,20 @@ int InputTypeOf(std::istream& in) {
             return InputOrcaOutput;
         if (hasGaussianMark(line))
             return InputGaussianOutput;
+        if (i + 1 == kMolfileCountsLine && isMolfileCounts(lines.view()))
+            return InputMolfile;
+        if (lines.view().substr(0, kMol2Tag.size()) == kMol2Tag)
+            return InputMOL2;
         pdb = pdb || startsWithRecord(line, lines.length());
         xyz = xyz || (i == 0 && startsWithCount(line, lines.length()));
+        tinker.see(i, lines.view());
         if (lines.atEnd())
             break;
     }
     if (pdb)
         return InputPDB;
+    if (xyz && tinker.matches())
+        return InputTinkerXYZ;
     return xyz ? InputXYZ : kNoInputType;
 }
 

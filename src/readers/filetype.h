@@ -14,6 +14,11 @@
 //   orientation:");
 // - InputPDB: a line that starts with a PDB record name ("HEADER", "CRYST1", "ATOM  ",
 //   "HETATM", ...);
+// - InputMolfile: an MDL molfile or SD file, whose fourth line (the counts line) names its
+//   version, "V2000" or "V3000";
+// - InputMOL2: a line that starts with "@<TRIPOS>MOLECULE";
+// - InputTinkerXYZ: an XYZ file whose first atom lines have the Tinker layout (numbered atoms
+//   with their type and bonded atoms; readers/tinker.h);
 // - InputXYZ: a first line that starts with an atom count, as ReadXYZ reads it;
 // - kNoInputType: none of these (an empty file, a text of some other kind); the caller reads it
 //   as the input type chosen in the input dialog.

@@ -24,7 +24,7 @@ const FormatReaders kReaders[] = {
     {ReadFchk, ReadFchkModes},
     {ReadMolden, ReadMoldenModes},
 };
-static_assert(sizeof kReaders / sizeof kReaders[0] == InputTypeCount - InputOrcaOutput);
+static_assert(sizeof kReaders / sizeof kReaders[0] == InputSmallMoleculeFirst - InputOrcaOutput);
 
 std::string unknown(int type) {
     return "Unknown input type " + std::to_string(type);

@@ -17,7 +17,7 @@ int16_t ElementFromWord(std::string_view word);
 
 // Whether the type is one of them.
 constexpr bool IsFormatType(int type) {
-    return type >= InputOrcaOutput && type < InputTypeCount;
+    return type >= InputOrcaOutput && type < InputSmallMoleculeFirst;
 }
 
 // The geometry reader of the type; 4 for a type that is none of them.

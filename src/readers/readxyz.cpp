@@ -14,6 +14,10 @@
 #include "model/molecule.h"
 #include "readers/formats.h"
 #include "readers/lines.h"
+#include "readers/mol2.h"
+#include "readers/molfile.h"
+#include "readers/pdbconect.h"
+#include "readers/tinker.h"
 
 namespace {
 
@@ -498,10 +502,28 @@ int readOpenFile(int type, TMolecule& molecule, std::istream& in, ReadReport& re
     switch (type) {
     case InputXYZ:
         return ReadXYZ(molecule, in, report);
-    case InputPDB:
-        return ReadPDB(molecule, in, report);
+    case InputPDB: {
+        // "CONECT" records are read only for the option that uses their bonds: without it a
+        // PDB file reads as its coordinate records alone.
+        const std::streampos start = in.tellg();
+        if (const int code = ReadPDB(molecule, in, report))
+            return code;
+        if (ChemistryInfo::BondsFromFile == 0)
+            return ReadSuccess;
+        in.clear();
+        in.seekg(start);
+        return ReadPDBConect(molecule, in, report);
+    }
     case InputGaussianOutput:
         return ReadGaussianOutput(molecule, in, report);
+    // The small-molecule block.
+    case InputMolfile:
+        return ReadMolfile(molecule, in, report);
+    case InputMOL2:
+        return ReadMOL2(molecule, in, report);
+    case InputTinkerXYZ:
+        return ReadTinkerXYZ(molecule, in, report);
+    // End of the small-molecule block.
     default:
         return ReadFormat(type, molecule, in, report);
     }

@@ -37,8 +37,10 @@ int ReadPDB(TMolecule& molecule, std::istream& in, ReadReport& report);
 int ReadGaussianOutput(TMolecule& molecule, std::istream& in);
 int ReadGaussianOutput(TMolecule& molecule, std::istream& in, ReadReport& report);
 
-// Opens fileName and reads it with the reader of type (InputXYZ, InputPDB or
-// InputGaussianOutput). The molecule's atoms and bonds are replaced only when the read
+// Opens fileName and reads it with the reader of type (InputXYZ, InputPDB, InputGaussianOutput,
+// or one of the small-molecule formats: readers/molfile.h, mol2.h, tinker.h). With
+// ChemistryInfo::BondsFromFile on, a PDB file's "CONECT" records add their bonds
+// (readers/pdbconect.h). The molecule's atoms and bonds are replaced only when the read
 // succeeds; any failure leaves them as they were. A file that cannot be opened gives 2 (the
 // report holds the system's reason), another type gives 4, and so does a file that is not text
 // (NUL bytes among its first kTextProbe bytes).

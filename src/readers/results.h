@@ -42,7 +42,15 @@ constexpr int InputOrcaOutput = 3;
 constexpr int InputOrcaHessian = 4;
 constexpr int InputGaussianFchk = 5;
 constexpr int InputMolden = 6;
-constexpr int InputTypeCount = 7;
+// Small-molecule formats that list their bonds: one block, renumbered as a whole when other
+// types come before it.
+constexpr int InputSmallMoleculeFirst = 7;
+constexpr int InputMolfile = InputSmallMoleculeFirst + 0;   // MDL molfile and SD file
+constexpr int InputMOL2 = InputSmallMoleculeFirst + 1;      // Tripos MOL2
+constexpr int InputTinkerXYZ = InputSmallMoleculeFirst + 2; // Tinker XYZ
+constexpr int InputSmallMoleculeEnd = InputSmallMoleculeFirst + 3;
+// End of the small-molecule block.
+constexpr int InputTypeCount = InputSmallMoleculeEnd;
 
 constexpr bool IsInputType(int type) {
     return type >= 0 && type < InputTypeCount;

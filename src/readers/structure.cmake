@@ -2,3 +2,10 @@
 target_sources(kelvane_readers PRIVATE
   lines.cpp
   readxyz.cpp)
+# The small-molecule formats that list their bonds, and the bonds of PDB "CONECT" records.
+target_sources(kelvane_readers PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/bondlist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/molfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mol2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pdbconect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tinker.cpp)

@@ -72,6 +72,8 @@ void ChemistryInfo::getFile() {
         storedRadii[n][0] = storedRadii[n][1] = StoredHundredths{};
     }
     BondFudge = settingsfile::readScaled("CHEMISTRY", "BondFudge", 112, &storedFudge);
+    // Any number but 0 is on.
+    BondsFromFile = GetInt("CHEMISTRY", "BondsFromFile", 1) != 0 ? 1 : 0;
 
     // Entries end with a semicolon; one that is not three integers with an
     // element number of the table is skipped, and text after the last
@@ -105,5 +107,6 @@ void ChemistryInfo::putFile() {
                 std::to_string(storedForm(VanDerWaalsRadius[n], storedRadii[n][1])) + ';';
     }
     SaveStr("CHEMISTRY", "AtomRadii", list.c_str());
+    SaveInt("CHEMISTRY", "BondsFromFile", BondsFromFile != 0 ? 1 : 0);
     file.Commit();
 }

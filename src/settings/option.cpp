@@ -228,6 +228,7 @@ MChemistryOptionDialog::MChemistryOptionDialog(TWindowsObject* parent, const cha
     VanDerWaalsEdit = new MOptionEdit(this, 313, kFieldChars, kFieldDigits);
     CovalentLabel = new TStatic(this, 314);
     VanDerWaalsLabel = new TStatic(this, 315);
+    BondsFromFileBox = new TCheckBox(this, 316);
     OnCommand(kRadiusButton, &MChemistryOptionDialog::HandleMoreButton);
     OnCommand(kHelpButton, &MChemistryOptionDialog::HandleHelpButton);
 }
@@ -244,6 +245,7 @@ void MChemistryOptionDialog::EnableRadiusFields(bool enable) {
 void MChemistryOptionDialog::SetupWindow() {
     TDialog::SetupWindow();
     BondFudgeEdit->ShowFloat(ChemistryInfo::BondFudge);
+    BondsFromFileBox->SetCheck(ChemistryInfo::BondsFromFile != 0 ? BF_CHECKED : BF_UNCHECKED);
     EnableRadiusFields(false);
 }
 
@@ -266,8 +268,9 @@ BOOL MChemistryOptionDialog::CanClose() {
     if (BondFudgeEdit->ReadFloat(fudge, HWindow, " Bond Fudge is out of range 0.01 -- 10.00 ",
                                  0.01f, 10.0f))
         return FALSE;
-    // Stored before the radii are read: it stays even when they are refused.
+    // Stored before the radii are read: they stay even when those are refused.
     ChemistryInfo::BondFudge = fudge;
+    ChemistryInfo::BondsFromFile = BondsFromFileBox->GetCheck() == BF_CHECKED ? 1 : 0;
     if (RadiusFieldsEnabled == 0)
         return TRUE;
     float covalent = 0.0f;

@@ -86,17 +86,18 @@ public:
     TListBox* TypeList; // 350
 };
 
-// Options, Chemistry: edits ChemistryInfo::BondFudge and the radii of one
-// element at a time (template "CHEMISTRYOPTIONS", caption "Chemistry
+// Options, Chemistry: edits ChemistryInfo::BondFudge, BondsFromFile and the
+// radii of one element at a time (template "CHEMISTRYOPTIONS", caption "Chemistry
 // options", help number 402).
 class MChemistryOptionDialog : public TDialog {
 public:
     MChemistryOptionDialog(TWindowsObject* parent, const char* name);
 
-    // Fills the bond fudge; the radius fields start disabled.
+    // Fills the bond fudge and the bonds check box; the radius fields start
+    // disabled.
     void SetupWindow() override;
-    // Stores BondFudge at once, then, after a successful Radius, the radii of
-    // SelectedElement and its RadiusChanged flag.
+    // Stores BondFudge and BondsFromFile at once, then, after a successful
+    // Radius, the radii of SelectedElement and its RadiusChanged flag.
     BOOL CanClose() override;
     // The Radius button (10): reads the element and shows its radii.
     void HandleMoreButton(TMessage& msg);
@@ -110,6 +111,7 @@ public:
     MOptionEdit* VanDerWaalsEdit;         // 313
     TStatic* CovalentLabel;               // 314
     TStatic* VanDerWaalsLabel;            // 315
+    TCheckBox* BondsFromFileBox;          // 316
 
 private:
     void EnableRadiusFields(bool enable);

@@ -14,7 +14,11 @@
 
 const char* const PlotFlagKeys[4] = {"ShowAtoms", "ShowHydrogens", "ShowBonds", "LabelAtoms"};
 const char* const FileTypeNames[InputTypeCount] = {
-    "XYZ", "PDB", "GaussianOutput", "ORCAOutput", "ORCAHessian", "GaussianFchk", "Molden"};
+    "XYZ", "PDB", "GaussianOutput", "ORCAOutput", "ORCAHessian", "GaussianFchk", "Molden",
+    // The small-molecule block.
+    "MDLMolfile", "TriposMOL2", "TinkerXYZ",
+    // End of the small-molecule block.
+};
 
 std::int16_t RadiusChanged[104] = {};
 

@@ -78,7 +78,7 @@ class FileParameters {
 public:
     FileParameters() = default;
 
-    std::int16_t Type = 0; // 0 XYZ, 1 PDB, 2 Gaussian output, 3 and up other programs'
+    std::int16_t Type = 0; // 0 XYZ, 1 PDB, 2 Gaussian output, 3 and up other programs' and formats
 
     // Loads Type (a name that is not one of FileTypeNames keeps the old
     // Type) and makes the stored "Directory" the current directory, when
@@ -90,7 +90,8 @@ public:
 };
 
 extern const char* const PlotFlagKeys[4]; // "ShowAtoms", ..., "LabelAtoms"
-// "XYZ", "PDB", "GaussianOutput", "ORCAOutput", "ORCAHessian", "GaussianFchk", "Molden"
+// "XYZ", "PDB", "GaussianOutput", "ORCAOutput", "ORCAHessian", "GaussianFchk", "Molden",
+// "MDLMolfile", "TriposMOL2", "TinkerXYZ"
 extern const char* const FileTypeNames[InputTypeCount];
 
 // Elements whose radii the user set (from the settings file or the chemistry

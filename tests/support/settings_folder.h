@@ -43,7 +43,8 @@ inline std::string FirstStartSettingsText() {
            "\n"
            "[CHEMISTRY]\n"
            "BondFudge=112\n"
-           "AtomRadii=\n";
+           "AtomRadii=\n"
+           "BondsFromFile=1\n";
 }
 
 // Every test gets a new empty folder root_ (/tmp/kelvane-NAME-XXXXXX), removed after it;
