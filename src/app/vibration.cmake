@@ -1,4 +1,6 @@
 # Sources of this area: target_sources(...).
 target_sources(kelvane_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/vibphys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vibphys.h
   ${CMAKE_CURRENT_LIST_DIR}/vibro.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vibrodia.cpp)

@@ -1,16 +1,17 @@
 // The Vibration menu's commands and the animation.
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "app/kelvane.h"
 #include "app/tools.h"
+#include "app/vibphys.h"
 #include "app/vibrodia.h"
 #include "model/molecule.h"
 #include "platform/menu.h"
@@ -20,9 +21,6 @@
 namespace {
 
 constexpr float kPi = 3.1415927f;
-constexpr float kBoltzmann = 1.38066e-23f; // J/K
-constexpr float kHbar = 1.05e-34f;         // J s
-constexpr float kLight = 3.0e8f;           // m/s
 
 // The atoms that the arrays of the molecule really hold.
 int AtomCount(const TMolecule& molecule) {
@@ -30,31 +28,6 @@ int AtomCount(const TMolecule& molecule) {
                ? static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(molecule.nAtoms),
                                                         molecule.Atoms.size()))
                : 0;
-}
-
-// The amplitude of mode k in angstrom. Mode 1 is the classical amplitude at
-// the temperature, mode 2 the one of the quantum number; with the force
-// constant in mDyne/A, 100 F is N/m, and 100 * 2 pi c nu is the angular
-// frequency of nu in cm**-1. A force constant of 0 or below, or a frequency
-// of 0 or a negative (imaginary) one, has no such amplitude: the plain
-// Amplitude is used, as it is for any other Mode.
-float ModeAmplitude(const MVibroStyle& style, float force, float frequency) {
-    if (style.Mode != 1 && style.Mode != 2)
-        return style.Amplitude;
-    if (!(force > 0.0f) || !(frequency > 0.0f))
-        return style.Amplitude;
-    long double radicand;
-    if (style.Mode == 1)
-        radicand = static_cast<long double>(kBoltzmann) * 0.5L * style.Temperature / 100.0L / force;
-    else
-        radicand = static_cast<long double>(frequency) * kHbar * 100.0L * 2.0L * kPi * kLight *
-                   (style.Quants + 0.5L) / 100.0L / force;
-    if (!(radicand >= 0.0L))
-        return style.Amplitude;
-    const long double a = 1e10L * std::sqrt(static_cast<double>(radicand));
-    if (!(a <= static_cast<long double>(FLT_MAX)))
-        return style.Amplitude;
-    return static_cast<float>(a);
 }
 
 // Whether the molecule is still the one whose atoms were saved at the press:
@@ -126,6 +99,8 @@ void MWindow::IDVibrate(TMessage& msg) {
     // positions are then not used again.
     static std::vector<TAtom> RestPositions;
     static uint32_t RestReads = 0; // MoleculeReads at the press
+    // All modes at once when the options ask for it, made at the press.
+    static std::unique_ptr<ThermalMotion> Thermal;
 
     const int n = AtomCount(MainMolecule);
     if (VibrationActive == 0) {
@@ -141,6 +116,9 @@ void MWindow::IDVibrate(TMessage& msg) {
         VibrationSavedLabels = PlotStyle.LabelAtoms;
         PlotStyle.LabelAtoms = 0;
         VibrationFrame = 0.0f;
+        Thermal.reset();
+        if (VibroStyle.Thermal == 1)
+            Thermal = std::make_unique<ThermalMotion>(VibroStyle, Vibro, n);
     }
     VibrationFrame = VibrationFrame + 1.0f;
 
@@ -155,15 +133,24 @@ void MWindow::IDVibrate(TMessage& msg) {
         PlotStyle.LabelAtoms = VibrationSavedLabels;
         VibrationActive = 0;
         std::vector<TAtom>().swap(RestPositions);
+        Thermal.reset();
     } else if (!same) {
         // A molecule read during the press stays as read, for the rest of
         // the press too.
         std::vector<TAtom>().swap(RestPositions);
+    } else if (Thermal && Thermal->modeCount() > 0) {
+        std::vector<TPoint> rest(RestPositions.begin(), RestPositions.end());
+        std::vector<TPoint> moved(rest.size());
+        Thermal->place(rest.data(), moved.data(), VibrationFrame);
+        for (int i = 0; i < n; ++i)
+            static_cast<TPoint&>(MainMolecule.Atoms[static_cast<std::size_t>(i)]) =
+                moved[static_cast<std::size_t>(i)];
     } else if (ModeFits(Vibro, n)) {
         const std::size_t k = static_cast<std::size_t>(Vibro.CurrentMode);
-        const float a = ModeAmplitude(VibroStyle, Vibro.ForceConstant[k], Vibro.Frequency[k]);
-        const float s = static_cast<float>(
-            a * std::sin(static_cast<double>(VibroStyle.Phase) * VibrationFrame / 180.0 * kPi));
+        const float frequency = Vibro.Frequency[k];
+        const float a = ModeAmplitude(VibroStyle, Vibro.ForceConstant[k], frequency);
+        const double step = PhaseStep(VibroStyle, frequency, RealFrequencySpan(Vibro), frequency);
+        const float s = static_cast<float>(a * std::sin(step * VibrationFrame / 180.0 * kPi));
         const TPoint* d = &Vibro.Displacement[k * static_cast<std::size_t>(n)];
         for (int i = 0; i < n; ++i) {
             const std::size_t j = static_cast<std::size_t>(i);
