@@ -4,6 +4,7 @@
 // pane that shows the molecule.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "settings/style.h"
 
 class MTools;
+class SpectrumView;
 
 // Messages the palette posts to the main window (word parameter in tools.h).
 constexpr UINT WM_ROTATE = WM_USER + 10;  // 1034
@@ -34,6 +36,7 @@ constexpr UINT CM_CENTER = 533;
 constexpr UINT CM_READVIBRATION = 540;
 constexpr UINT CM_SELECTVIBRATION = 541;
 constexpr UINT CM_VIBROOPTIONS = 542;
+constexpr UINT CM_SPECTRUM = 543;
 constexpr UINT CM_INPUTOPTIONS = 521;
 constexpr UINT CM_PLOTOPTIONS = 522;
 constexpr UINT CM_CHEMOPTIONS = 523;
@@ -158,6 +161,10 @@ public:
     void CMReadVibration(TMessage& msg);
     void CMSelectVibration(TMessage& msg);
     void SelectVibration();
+    // Vibration, Spectrum: the spectrum window beside this one, made at the first use; a
+    // mode chosen there becomes the current one and moves.
+    void CMSpectrum(TMessage& msg);
+    std::shared_ptr<SpectrumView> Spectrum;
     // Options (the dialogs in optcmds.cpp)
     void CMInputOptions(TMessage& msg);
     void CMPlotOptions(TMessage& msg);

@@ -2,5 +2,9 @@
 target_sources(kelvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/vibphys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vibphys.h
+  ${CMAKE_CURRENT_LIST_DIR}/spectrum.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/spectrum.h
+  ${CMAKE_CURRENT_LIST_DIR}/spectrum_cli.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/spectrum_cli.h
   ${CMAKE_CURRENT_LIST_DIR}/vibro.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vibrodia.cpp)

@@ -14,13 +14,18 @@
 #include "app/vibphys.h"
 #include "app/vibrodia.h"
 #include "model/molecule.h"
+#include "platform/filedlg.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "readers/readvibr.h"
+#include "ui/spectrum_window.h"
 
 namespace {
 
 constexpr float kPi = 3.1415927f;
+// WM_VIBRATE's word parameter: a step (high byte 1, left button) and the release.
+constexpr WPARAM kVibrateStep = 256;
+constexpr WPARAM kVibrateRelease = 0;
 
 // The atoms that the arrays of the molecule really hold.
 int AtomCount(const TMolecule& molecule) {
@@ -74,6 +79,9 @@ void MWindow::CMReadVibration(TMessage&) {
     const HMENU menu = GetMenu(HWindow);
     EnableMenuItem(menu, CM_SELECTVIBRATION, MF_BYCOMMAND | MF_ENABLED);
     EnableMenuItem(menu, CM_VIBROOPTIONS, MF_BYCOMMAND | MF_ENABLED);
+    EnableMenuItem(menu, CM_SPECTRUM, MF_BYCOMMAND | MF_ENABLED);
+    if (Spectrum)
+        Spectrum->modesChanged();
     SelectVibration();
 }
 
@@ -82,8 +90,36 @@ void MWindow::CMSelectVibration(TMessage&) {
 }
 
 void MWindow::SelectVibration() {
-    if (GetApplication()->ExecDialog(new MVibroDialog(this, "SELECTMODE", Vibro)) == IDOK)
+    if (GetApplication()->ExecDialog(new MVibroDialog(this, "SELECTMODE", Vibro)) == IDOK) {
         RepaintWindow();
+        if (Spectrum)
+            Spectrum->currentChanged(Vibro.CurrentMode);
+    }
+}
+
+void MWindow::CMSpectrum(TMessage&) {
+    if (!Spectrum) {
+        SpectrumHost host;
+        host.chooseMode = [this](int mode) {
+            if (mode >= 0 && mode < Vibro.nModes)
+                Vibro.CurrentMode = static_cast<int16_t>(mode);
+            RepaintWindow();
+        };
+        // The steps a held animation button would post.
+        host.animate = [this](bool step) {
+            SendMessage(HWindow, WM_VIBRATE, step ? kVibrateStep : kVibrateRelease, 0);
+        };
+        host.chooseFile = [this](const std::string& pattern, bool save, std::string& path) {
+            path = pattern;
+            return GetApplication()->ExecDialog(
+                       new TFileDialog(this, save ? SD_FILESAVE : SD_FILEOPEN, path)) == IDOK;
+        };
+        host.tell = [this](const std::string& text) {
+            MessageBox(HWindow, text.c_str(), "Kelvane", MB_OK);
+        };
+        Spectrum = SpectrumView::create(HWindow, Vibro, std::move(host));
+    }
+    Spectrum->show();
 }
 
 // One message of a press of the animation button: the high byte of the word

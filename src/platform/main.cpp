@@ -5,12 +5,14 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/convert_cli.h"
+#include "app/spectrum_cli.h"
 #include "platform/window.h"
 
 // KELVANE_VERSION comes from the build (the project's version).
@@ -25,6 +27,8 @@ namespace {
 const char kUsage[] =
     "Usage: kelvane [FILE]\n"
     "       kelvane --convert IN OUT\n"
+    "       kelvane --spectrum OUT FILE [--shape lorentzian|gaussian] [--fwhm W]\n"
+    "                         [--scale S]\n"
     "Shows the molecule of FILE as a ball-and-stick picture: an XYZ or PDB file,\n"
     "a Gaussian or ORCA output, an ORCA .hess file, a Gaussian formatted\n"
     "checkpoint or a Molden file; the file's content tells its type.\n"
@@ -33,10 +37,74 @@ const char kUsage[] =
     "                    OUT, named .xyz (the geometry) or .molden (geometry\n"
     "                    and modes), with no window; OUT is replaced whole.\n"
     "                    Exits 0, or 1 with the reason on standard error\n"
+    "  --spectrum OUT FILE  write the IR spectrum of FILE's normal modes with no\n"
+    "                    window: OUT named .csv (header wavenumber,intensity and\n"
+    "                    one row per whole wavenumber, intensities in km/mol\n"
+    "                    per cm-1) or .png (the plot of Vibration, Spectrum).\n"
+    "                    --shape lorentzian (default) or gaussian line shape of\n"
+    "                    unit area, --fwhm its full width at half maximum in\n"
+    "                    cm-1 (default 10), --scale the frequency scale factor\n"
+    "                    (default 1). Exits 0, or 1 with the reason on standard\n"
+    "                    error\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n";
 
 const char kConvert[] = "--convert";
+const char kSpectrum[] = "--spectrum";
+
+// kelvane --spectrum OUT FILE [--shape S] [--fwhm W] [--scale S]: the words after the option
+// (all but those after "--" are options or names). 2 for words it cannot take.
+int SpectrumCommand(int argc, char** argv, int end) {
+    SpectrumSettings settings;
+    std::vector<const char*> names;
+    for (int j = 1; j < argc; ++j) {
+        if (j == end || (j < end && std::strcmp(argv[j], kSpectrum) == 0))
+            continue;
+        const bool option = j < end && argv[j][0] == '-' && argv[j][1] != '\0';
+        if (!option) {
+            names.push_back(argv[j]);
+            continue;
+        }
+        const bool valued = std::strcmp(argv[j], "--shape") == 0 ||
+                            std::strcmp(argv[j], "--fwhm") == 0 ||
+                            std::strcmp(argv[j], "--scale") == 0;
+        if (!valued || j + 1 >= end) {
+            std::fprintf(stderr, "kelvane: %s '%s'\nTry 'kelvane --help'.\n",
+                         valued ? "no value for" : "unknown option", argv[j]);
+            return 2;
+        }
+        const char* value = argv[++j];
+        char* rest = nullptr;
+        if (std::strcmp(argv[j - 1], "--shape") == 0) {
+            if (std::strcmp(value, "lorentzian") == 0)
+                settings.shape = SpectrumShape::Lorentzian;
+            else if (std::strcmp(value, "gaussian") == 0)
+                settings.shape = SpectrumShape::Gaussian;
+            else
+                rest = const_cast<char*>(value);
+        } else {
+            const double number = std::strtod(value, &rest);
+            double& target =
+                std::strcmp(argv[j - 1], "--fwhm") == 0 ? settings.fwhm : settings.scale;
+            const bool fwhm = &target == &settings.fwhm;
+            const double low = fwhm ? kFwhmMin : kScaleMin, high = fwhm ? kFwhmMax : kScaleMax;
+            if (rest == value || *rest != '\0' || !(number >= low && number <= high))
+                rest = const_cast<char*>(value);
+            else
+                rest = nullptr, target = number;
+        }
+        if (rest) {
+            std::fprintf(stderr, "kelvane: bad value '%s' for %s\nTry 'kelvane --help'.\n", value,
+                         argv[j - 1]);
+            return 2;
+        }
+    }
+    if (names.size() != 2) {
+        std::fputs("kelvane: --spectrum takes OUT and FILE\nTry 'kelvane --help'.\n", stderr);
+        return 2;
+    }
+    return WriteSpectrumFile(names[0], names[1], settings, std::cerr);
+}
 
 } // namespace
 
@@ -80,6 +148,10 @@ int main(int argc, char** argv) {
         }
         return ConvertFile(names[0], names[1], std::cerr);
     }
+    // A spectrum file needs no window.
+    for (int i = 1; i < end; ++i)
+        if (std::strcmp(argv[i], kSpectrum) == 0)
+            return SpectrumCommand(argc, argv, end);
     // Qt sees only the words before "--" and takes its own options
     // (-display, -reverse, ...) out of them.
     int qtCount = end;

@@ -19,5 +19,7 @@ target_sources(kelvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/window_paint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_system_p.h
   ${CMAKE_CURRENT_LIST_DIR}/window_timer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/window_widgets.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/window_widgets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_seam.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_seam.h)
 
