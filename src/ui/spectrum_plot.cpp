@@ -155,8 +155,9 @@ void DrawSpectrum(QPainter& painter, const QRectF& area, const SpectrumData& dat
     painter.setClipRect(axes.plot);
     if (look.measured)
         DrawMeasured(painter, axes, *look.measured, look.transmittance);
-    DrawSticks(painter, axes, data, look);
+    // The sticks over the curve, so that a narrow peak does not hide its line.
     DrawCurve(painter, axes, data, look.transmittance);
+    DrawSticks(painter, axes, data, look);
     painter.restore();
 }
 
