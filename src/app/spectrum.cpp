@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "readers/text.h"
 
@@ -16,6 +19,9 @@ constexpr double kFourLn2 = 2.772588722239781; // 4 ln 2
 // The curve runs this many widths beyond the outermost lines.
 constexpr double kMarginWidths = 5.0;
 constexpr double kGaussianReach = 12.0;
+// Sums of fewer line-points than this stay on the calling thread; at most this many bands.
+constexpr double kWorkPerBand = 250000.0;
+constexpr int kBandsMax = 8;
 
 std::size_t ModeCount(const TVibration& modes) {
     return std::min(modes.Frequency.size(),
@@ -26,22 +32,25 @@ const std::vector<float>& Intensities(const TVibration& modes, SpectrumKind kind
     return kind == SpectrumKind::Raman ? modes.RamanActivity : modes.IRIntensity;
 }
 
-// One line added into the curve.
-void AddLine(SpectrumData& data, const SpectrumSettings& settings, const SpectrumStick& stick) {
-    const int n = static_cast<int>(data.curve.size());
-    int from = 0, to = n - 1;
+// One line added into the points band to bandEnd - 1 of the curve.
+void AddLine(SpectrumData& data, const SpectrumSettings& settings, const SpectrumStick& stick,
+             int band, int bandEnd) {
+    int from = band, to = bandEnd - 1;
     if (settings.shape == SpectrumShape::Gaussian) {
         const double reach = kGaussianReach * settings.fwhm;
-        from = std::max(0, static_cast<int>(std::floor(stick.wavenumber - reach)) - data.first);
-        to = std::min(n - 1, static_cast<int>(std::ceil(stick.wavenumber + reach)) - data.first);
+        from = std::max(from, static_cast<int>(std::floor(stick.wavenumber - reach)) - data.first);
+        to = std::min(to, static_cast<int>(std::ceil(stick.wavenumber + reach)) - data.first);
     }
     const double w = settings.fwhm;
     if (settings.shape == SpectrumShape::Lorentzian) {
         const double half2 = 0.25 * w * w;
         const double height = stick.intensity * 0.5 * w / kPi;
+        // The hottest loop of a redraw: plain arrays, so that it vectorises.
+        double* curve = data.curve.data();
+        const double x0 = data.first - stick.wavenumber;
         for (int i = from; i <= to; ++i) {
-            const double x = data.first + i - stick.wavenumber;
-            data.curve[static_cast<std::size_t>(i)] += height / (x * x + half2);
+            const double x = x0 + i;
+            curve[i] += height / (x * x + half2);
         }
     } else {
         const double height = stick.intensity * std::sqrt(kFourLn2 / kPi) / w;
@@ -51,6 +60,36 @@ void AddLine(SpectrumData& data, const SpectrumSettings& settings, const Spectru
             data.curve[static_cast<std::size_t>(i)] += height * std::exp(-rate * x * x);
         }
     }
+}
+
+// All lines into the curve. A long sum is split into bands of wavenumbers, one a thread; each
+// point still adds its lines in the same order, so the result does not depend on the bands.
+// A band whose thread cannot start is summed on the calling thread.
+void AddLines(SpectrumData& data, const SpectrumSettings& settings) {
+    const int n = static_cast<int>(data.curve.size());
+    const double work = static_cast<double>(n) * static_cast<double>(data.sticks.size());
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int bands = work < kWorkPerBand ? 1 : std::min({cores, kBandsMax, std::max(1, n / 256)});
+    auto sum = [&](int band) {
+        const int from = static_cast<int>(static_cast<long long>(n) * band / bands);
+        const int to = static_cast<int>(static_cast<long long>(n) * (band + 1) / bands);
+        for (const SpectrumStick& s : data.sticks)
+            AddLine(data, settings, s, from, to);
+    };
+    std::vector<std::thread> threads;
+    std::vector<int> left;
+    for (int band = 1; band < bands; ++band) {
+        try {
+            threads.emplace_back(sum, band);
+        } catch (const std::system_error&) {
+            left.push_back(band);
+        }
+    }
+    sum(0);
+    for (int band : left)
+        sum(band);
+    for (std::thread& t : threads)
+        t.join();
 }
 
 } // namespace
@@ -106,8 +145,7 @@ SpectrumData ComputeSpectrum(const TVibration& modes, const SpectrumSettings& se
     }
     data.first = static_cast<int>(first);
     data.curve.assign(static_cast<std::size_t>(last - first) + 1, 0.0);
-    for (const SpectrumStick& s : data.sticks)
-        AddLine(data, settings, s);
+    AddLines(data, settings);
     data.curveMaximum = *std::max_element(data.curve.begin(), data.curve.end());
     return data;
 }

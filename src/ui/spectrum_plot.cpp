@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
+#include <QVector>
 
 #include <algorithm>
 #include <cmath>
@@ -68,40 +69,67 @@ void DrawAxes(QPainter& p, const SpectrumAxes& axes, const SpectrumLook& look) {
         p.drawText(QPointF(axes.plot.left(), axes.plot.top() - 8), look.title);
 }
 
+// The curve as at most two points per pixel column (the lowest and highest value the column
+// holds, in their order), which looks the same as every point and draws far faster.
 void DrawCurve(QPainter& p, const SpectrumAxes& axes, const SpectrumData& data, bool t) {
     if (data.curve.empty() || !(data.curveMaximum > 0.0))
         return;
     QPolygonF line;
-    line.reserve(static_cast<int>(data.curve.size()));
+    line.reserve(2 * static_cast<int>(axes.plot.width()) + 4);
     const double scale = kHeadroom / data.curveMaximum;
-    for (std::size_t i = 0; i < data.curve.size(); ++i)
-        line << QPointF(axes.xOf(data.first + static_cast<double>(i)),
-                        axes.yOf(Shown(data.curve[i] * scale, t)));
-    p.setPen(QPen(kCurveColor, 1.5));
-    p.drawPolyline(line);
+    std::size_t i = 0;
+    while (i < data.curve.size()) {
+        const double x = std::floor(axes.xOf(data.first + static_cast<double>(i)));
+        std::size_t low = i, high = i;
+        std::size_t j = i + 1;
+        for (; j < data.curve.size() &&
+               std::floor(axes.xOf(data.first + static_cast<double>(j))) == x;
+             ++j) {
+            if (data.curve[j] < data.curve[low])
+                low = j;
+            if (data.curve[j] > data.curve[high])
+                high = j;
+        }
+        const std::size_t a = std::min(low, high), b = std::max(low, high);
+        line << QPointF(axes.xOf(data.first + static_cast<double>(a)),
+                        axes.yOf(Shown(data.curve[a] * scale, t)));
+        if (b != a)
+            line << QPointF(axes.xOf(data.first + static_cast<double>(b)),
+                            axes.yOf(Shown(data.curve[b] * scale, t)));
+        i = j;
+    }
+    QPen pen(kCurveColor, 1.2);
+    pen.setCosmetic(true);
+    p.setPen(pen);
+    // As separate segments: an antialiased polyline is filled as one path, which took 9 ms of a
+    // 10 ms redraw of 600 modes; the segments take 0.6 ms.
+    QVector<QLineF> segments;
+    segments.reserve(line.size());
+    for (int i = 1; i < line.size(); ++i)
+        segments.append(QLineF(line[i - 1], line[i]));
+    p.drawLines(segments);
 }
 
+// Sticks are vertical lines on whole pixels, drawn sharp (no antialiasing) in one batch.
 void DrawSticks(QPainter& p, const SpectrumAxes& axes, const SpectrumData& data,
                 const SpectrumLook& look) {
     const double scale = data.stickMaximum > 0.0 ? kHeadroom / data.stickMaximum : 0.0;
     const double base = axes.yOf(Shown(0.0, look.transmittance));
-    const QPen pen(kStickColor, 1.0);
-    const QPen current(kCurrentColor, 2.5);
-    p.setPen(pen);
+    QVector<QLineF> lines, current;
+    lines.reserve(static_cast<int>(data.sticks.size()));
     for (const SpectrumStick& s : data.sticks) {
-        if (s.mode == look.current)
-            continue;
-        const double x = axes.xOf(s.wavenumber);
-        p.drawLine(QPointF(x, base),
-                   QPointF(x, axes.yOf(Shown(s.intensity * scale, look.transmittance))));
+        const double x = std::round(axes.xOf(s.wavenumber));
+        const QLineF line(QPointF(x, base),
+                          QPointF(x, axes.yOf(Shown(s.intensity * scale, look.transmittance))));
+        (s.mode == look.current ? current : lines).append(line);
     }
-    for (const SpectrumStick& s : data.sticks)
-        if (s.mode == look.current) {
-            p.setPen(current);
-            const double x = axes.xOf(s.wavenumber);
-            p.drawLine(QPointF(x, base),
-                       QPointF(x, axes.yOf(Shown(s.intensity * scale, look.transmittance))));
-        }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(kStickColor, 1.0));
+    p.drawLines(lines);
+    p.setPen(QPen(kCurrentColor, 3.0));
+    p.drawLines(current);
+    p.restore();
 }
 
 void DrawMeasured(QPainter& p, const SpectrumAxes& axes, const MeasuredSpectrum& points, bool t) {
@@ -152,7 +180,7 @@ void DrawSpectrum(QPainter& painter, const QRectF& area, const SpectrumData& dat
     painter.setRenderHint(QPainter::Antialiasing, true);
     const SpectrumAxes axes = AxesFor(area, data);
     DrawAxes(painter, axes, look);
-    painter.setClipRect(axes.plot);
+    // Everything below stays inside the plot by construction (no clip, which is slow).
     if (look.measured)
         DrawMeasured(painter, axes, *look.measured, look.transmittance);
     // The sticks over the curve, so that a narrow peak does not hide its line.
