@@ -19,7 +19,7 @@
 #include <random>
 #include <vector>
 
-#include "app/spectrum.h"
+#include "ui/spectrum.h"
 #include "app/vibphys.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"

@@ -25,7 +25,7 @@
 #include <unistd.h>
 
 #include "app/kelvane.h"
-#include "app/spectrum.h"
+#include "ui/spectrum.h"
 #include "model/molecule.h"
 #include "platform/msgbox.h"
 #include "platform/testhooks.h"

@@ -5,7 +5,7 @@
 
 #include <iosfwd>
 
-#include "app/spectrum.h"
+#include "ui/spectrum.h"
 
 // OUT by its extension: ".csv" the curve ("wavenumber,intensity", a row per whole
 // wavenumber), ".png" the plot as the spectrum window draws it. Returns 0, or 1 with the

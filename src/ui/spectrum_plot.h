@@ -6,7 +6,7 @@
 #include <QRectF>
 #include <QString>
 
-#include "app/spectrum.h"
+#include "ui/spectrum.h"
 
 class QPainter;
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/spectrum.h"
+#include "ui/spectrum.h"
 #include "readers/readvibr.h"
 
 struct WindowHandle;

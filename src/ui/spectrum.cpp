@@ -1,4 +1,4 @@
-#include "app/spectrum.h"
+#include "ui/spectrum.h"
 
 #include <algorithm>
 #include <cmath>
