@@ -1,6 +1,6 @@
-// The program's entry: answers --help and --version, runs --convert (above the
-// platform, in app/convert_cli), starts Qt and hands over to WinMain with the
-// file to open (if any) as the command line.
+// The program's entry: answers --help and --version, runs --convert and --spectrum (above
+// the platform, in app/convert_cli and app/spectrum_cli), starts Qt and hands over to WinMain with
+// the file to open (if any) as the command line.
 
 #include <QApplication>
 
@@ -52,16 +52,36 @@ const char kUsage[] =
 const char kConvert[] = "--convert";
 const char kSpectrum[] = "--spectrum";
 
-// kelvane --spectrum OUT FILE [--shape S] [--fwhm W] [--scale S]: the words after the option
-// (all but those after "--" are options or names). 2 for words it cannot take.
+// The value of --shape, --fwhm or --scale into settings; false for a value it cannot take.
+bool TakeSpectrumValue(const char* option, const char* value, SpectrumSettings& settings) {
+    if (std::strcmp(option, "--shape") == 0) {
+        if (std::strcmp(value, "lorentzian") == 0)
+            settings.shape = SpectrumShape::Lorentzian;
+        else if (std::strcmp(value, "gaussian") == 0)
+            settings.shape = SpectrumShape::Gaussian;
+        else
+            return false;
+        return true;
+    }
+    const bool fwhm = std::strcmp(option, "--fwhm") == 0;
+    char* rest = nullptr;
+    const double number = std::strtod(value, &rest);
+    if (rest == value || *rest != '\0' || !(number >= (fwhm ? kFwhmMin : kScaleMin)) ||
+        !(number <= (fwhm ? kFwhmMax : kScaleMax)))
+        return false;
+    (fwhm ? settings.fwhm : settings.scale) = number;
+    return true;
+}
+
+// kelvane --spectrum OUT FILE [--shape S] [--fwhm W] [--scale S]: the words other than the
+// option itself (after "--" only names). 2 for words it cannot take.
 int SpectrumCommand(int argc, char** argv, int end) {
     SpectrumSettings settings;
     std::vector<const char*> names;
     for (int j = 1; j < argc; ++j) {
         if (j == end || (j < end && std::strcmp(argv[j], kSpectrum) == 0))
             continue;
-        const bool option = j < end && argv[j][0] == '-' && argv[j][1] != '\0';
-        if (!option) {
+        if (!(j < end && argv[j][0] == '-' && argv[j][1] != '\0')) {
             names.push_back(argv[j]);
             continue;
         }
@@ -73,31 +93,12 @@ int SpectrumCommand(int argc, char** argv, int end) {
                          valued ? "no value for" : "unknown option", argv[j]);
             return 2;
         }
-        const char* value = argv[++j];
-        char* rest = nullptr;
-        if (std::strcmp(argv[j - 1], "--shape") == 0) {
-            if (std::strcmp(value, "lorentzian") == 0)
-                settings.shape = SpectrumShape::Lorentzian;
-            else if (std::strcmp(value, "gaussian") == 0)
-                settings.shape = SpectrumShape::Gaussian;
-            else
-                rest = const_cast<char*>(value);
-        } else {
-            const double number = std::strtod(value, &rest);
-            double& target =
-                std::strcmp(argv[j - 1], "--fwhm") == 0 ? settings.fwhm : settings.scale;
-            const bool fwhm = &target == &settings.fwhm;
-            const double low = fwhm ? kFwhmMin : kScaleMin, high = fwhm ? kFwhmMax : kScaleMax;
-            if (rest == value || *rest != '\0' || !(number >= low && number <= high))
-                rest = const_cast<char*>(value);
-            else
-                rest = nullptr, target = number;
-        }
-        if (rest) {
-            std::fprintf(stderr, "kelvane: bad value '%s' for %s\nTry 'kelvane --help'.\n", value,
-                         argv[j - 1]);
+        if (!TakeSpectrumValue(argv[j], argv[j + 1], settings)) {
+            std::fprintf(stderr, "kelvane: bad value '%s' for %s\nTry 'kelvane --help'.\n",
+                         argv[j + 1], argv[j]);
             return 2;
         }
+        ++j;
     }
     if (names.size() != 2) {
         std::fputs("kelvane: --spectrum takes OUT and FILE\nTry 'kelvane --help'.\n", stderr);

@@ -59,6 +59,11 @@ MVibroStyle MVibroOptionDialog::shown() {
         if (end != text)
             *values[i] = value;
     }
+    readMarks(style);
+    return style;
+}
+
+void MVibroOptionDialog::readMarks(MVibroStyle& style) {
     for (int i = 0; i < 3; ++i)
         if (Button[i]->GetCheck() == BF_CHECKED)
             style.Mode = static_cast<std::int16_t>(i);
@@ -66,7 +71,6 @@ MVibroStyle MVibroOptionDialog::shown() {
         style.Mode = 3;
     style.Pace = PaceBox->GetCheck() == BF_CHECKED ? 1 : 0;
     style.Thermal = ThermalBox->GetCheck() == BF_CHECKED ? 1 : 0;
-    return style;
 }
 
 void MVibroOptionDialog::Refresh(TMessage&) {
@@ -88,13 +92,7 @@ BOOL MVibroOptionDialog::CanClose() {
     Style.Temperature = temperature;
     Style.Quants = quants;
     Style.Phase = phase;
-    for (int i = 0; i < 3; ++i)
-        if (Button[i]->GetCheck() == BF_CHECKED)
-            Style.Mode = static_cast<std::int16_t>(i);
-    if (QuantumButton->GetCheck() == BF_CHECKED)
-        Style.Mode = 3;
-    Style.Pace = PaceBox->GetCheck() == BF_CHECKED ? 1 : 0;
-    Style.Thermal = ThermalBox->GetCheck() == BF_CHECKED ? 1 : 0;
+    readMarks(Style);
     return TRUE;
 }
 

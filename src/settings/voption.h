@@ -40,4 +40,7 @@ public:
 private:
     // The style the controls show; a field that holds no number keeps the stored value.
     MVibroStyle shown();
+    // Mode from the marked radio button (the last marked; none keeps it), Pace and Thermal
+    // from their boxes.
+    void readMarks(MVibroStyle& style);
 };
