@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <array>
 #include <cmath>
@@ -31,6 +36,7 @@
 #include "platform/window.h"
 #include "platform/window_p.h"
 #include "readers/readvibr.h"
+#include "ui/spectrum_window_p.h"
 
 namespace {
 
@@ -682,6 +688,7 @@ TEST_F(VibroTest, ReadShowsTheFourthButtonEnablesSelectAndOptionAndRunsTheSelect
     EXPECT_FALSE(Grayed(CM_READVIBRATION));
     EXPECT_TRUE(Grayed(CM_SELECTVIBRATION));
     EXPECT_TRUE(Grayed(CM_VIBROOPTIONS));
+    EXPECT_TRUE(Grayed(CM_SPECTRUM));
     EXPECT_EQ(Window->Tools->ButtonCount, 3);
     const QImage emptyCell = OmegaCell();
 
@@ -711,6 +718,7 @@ TEST_F(VibroTest, ReadShowsTheFourthButtonEnablesSelectAndOptionAndRunsTheSelect
     EXPECT_EQ(Window->Tools->ButtonCount, 4);
     EXPECT_FALSE(Grayed(CM_SELECTVIBRATION));
     EXPECT_FALSE(Grayed(CM_VIBROOPTIONS));
+    EXPECT_FALSE(Grayed(CM_SPECTRUM));
     EXPECT_NE(OmegaCell(), emptyCell) << "the fourth button is not drawn";
 
     // Opening a file again hides the button; Select still shows the modes read.
@@ -1029,3 +1037,64 @@ TEST_F(VibroTest, DoubleClickAndHelpLeaveTheDialogOpen) {
 }
 
 } // namespace
+
+// Vibration, Spectrum... on a Gaussian output with Raman activities: the window follows the
+// modes read, the mode Vibration, Select chooses, and a read that fails after it began.
+TEST_F(VibroTest, TheSpectrumWindowFollowsTheModesReadAndTheModeSelected) {
+    OpenFile(std::string(KELVANE_TEST_DATA) + "/g16_water_raman.log");
+    ASSERT_TRUE(ReadModes().empty());
+    Command(CM_SPECTRUM);
+    ProcessPendingMessages();
+    SpectrumWindow* w = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "SpectrumWindow" && widget->isVisible())
+            w = static_cast<SpectrumWindow*>(widget);
+    ASSERT_NE(w, nullptr);
+    auto* list = w->findChild<QTreeWidget*>("modes");
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->headerItem()->text(4), QString::fromUtf8("Raman (\u00C5\u2074/amu)"));
+    EXPECT_EQ(list->topLevelItem(1)->text(4), "3.00");
+    EXPECT_EQ(list->topLevelItem(1)->text(3), "17.00");
+    // Raman: the sticks are the activities.
+    auto* kind = w->findChild<QComboBox*>("kind");
+    auto* model = qobject_cast<QStandardItemModel*>(kind->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->item(1)->isEnabled());
+    kind->setCurrentIndex(1);
+    ASSERT_EQ(w->data().sticks.size(), 3u);
+    EXPECT_EQ(w->data().sticks[2].intensity, 4.0);
+
+    {
+        ScopedModalDialogHook modal([](TDialog& dialog) {
+            ClickListLine(dialog, ID_MODELIST, 1);
+            ClickControl(dialog, IDOK);
+        });
+        Command(CM_SELECTVIBRATION);
+    }
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
+
+    // The modes gone while a mode moves (as a read that fails after it began leaves them),
+    // then a failed read: the window lists none, draws nothing and names nothing, and the
+    // steps that follow move nothing.
+    w->choose(0);
+    Vibro.release();
+    {
+        MessageBoxRecorder boxes;
+        Window->FileParams.Type = 0; // XYZ has no modes
+        Command(CM_READVIBRATION);
+        ProcessPendingMessages();
+        EXPECT_EQ(boxes.calls.size(), 1u);
+    }
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_TRUE(w->data().sticks.empty());
+    EXPECT_EQ(w->describe(0), "");
+    EXPECT_FALSE(w->findChild<QWidget*>("plot")->grab().isNull());
+    QTest::qWait(120);
+    // A second Spectrum command shows the same window.
+    Command(CM_SPECTRUM);
+    int windows = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        windows += widget->objectName() == "SpectrumWindow";
+    EXPECT_EQ(windows, 1);
+    w->stopAnimation();
+}

@@ -64,6 +64,9 @@ void MWindow::CMReadVibration(TMessage&) {
         const std::string text =
             "No vibrational information in the file\n" + FileName + "\n" + report.text();
         MessageBox(HWindow, text.c_str(), "Kelvane", MB_OK);
+        // A read that failed after it had begun has replaced the modes the window showed.
+        if (Spectrum)
+            Spectrum->modesChanged();
         // A read that failed after it had begun leaves no modes: the
         // animation button goes with them.
         if (Vibro.nModes == 0 && Tools && Tools->ButtonCount != 3) {

@@ -255,6 +255,8 @@ QString SpectrumWindow::describe(int stick) const {
     if (stick < 0 || static_cast<std::size_t>(stick) >= data_.sticks.size())
         return QString();
     const SpectrumStick& s = data_.sticks[static_cast<std::size_t>(stick)];
+    if (static_cast<std::size_t>(s.mode) >= modes_.Frequency.size())
+        return QString();
     const bool raman = settings().kind == SpectrumKind::Raman;
     QString text = QString("Mode %1  %2  %3 cm\u207B\u00B9")
                        .arg(s.mode + 1)
