@@ -146,6 +146,37 @@ SpectrumWindow::SpectrumWindow(QWidget* parent, const TVibration& modes, Spectru
     : QWidget(parent, Qt::Window), modes_(modes), host_(std::move(host)) {
     setObjectName("SpectrumWindow");
     setWindowTitle("Kelvane - Spectrum");
+    plot_ = new SpectrumPlotWidget(*this);
+    info_ = new QLabel(this);
+    info_->setObjectName("info");
+    note_ = new QLabel(this);
+    note_->setObjectName("note");
+    note_->setWordWrap(true);
+    list_ = new QTreeWidget(this);
+    list_->setObjectName("modes");
+    list_->setRootIsDecorated(false);
+    list_->setMinimumHeight(140);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(makeSettings());
+    layout->addLayout(makeButtons());
+    layout->addWidget(plot_, 3);
+    layout->addWidget(info_);
+    layout->addWidget(note_);
+    layout->addWidget(list_, 1);
+
+    connect(list_, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { choose(item->data(0, Qt::UserRole).toInt()); });
+    timer_.setInterval(kStepMilliseconds);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (host_.animate)
+            host_.animate(true);
+    });
+    resize(760, 620);
+    rebuild();
+}
+
+QHBoxLayout* SpectrumWindow::makeSettings() {
     shape_ = new QComboBox(this);
     shape_->setObjectName("shape");
     shape_->addItems({"Lorentzian", "Gaussian"});
@@ -167,66 +198,40 @@ SpectrumWindow::SpectrumWindow(QWidget* parent, const TVibration& modes, Spectru
     kind_->setObjectName("kind");
     kind_->addItems({"IR", "Raman"});
 
-    auto* controls = new QHBoxLayout;
+    auto* row = new QHBoxLayout;
     auto labelled = [&](const char* text, QWidget* w) {
-        auto* label = new QLabel(text, this);
+        auto* label = new QLabel(QString::fromUtf8(text), this);
         label->setBuddy(w);
-        controls->addWidget(label);
-        controls->addWidget(w);
+        row->addWidget(label);
+        row->addWidget(w);
     };
     labelled("S&hape", shape_);
-    labelled("&Width (FWHM, cm\xE2\x81\xBB\xC2\xB9)" /* UTF-8 */, fwhm_);
+    labelled("&Width (FWHM, cm\u207B\u00B9)", fwhm_);
     labelled("Sca&le", scale_);
     labelled("&Y", ordinate_);
     labelled("&Kind", kind_);
-    controls->addStretch();
+    row->addStretch();
+    for (QComboBox* box : {shape_, ordinate_, kind_})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] { recompute(); });
+    for (QDoubleSpinBox* box : {fwhm_, scale_})
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] { recompute(); });
+    return row;
+}
 
-    auto* buttons = new QHBoxLayout;
+QHBoxLayout* SpectrumWindow::makeButtons() {
+    auto* row = new QHBoxLayout;
     auto button = [&](const char* text, const char* name, void (SpectrumWindow::*fn)()) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
         b->setObjectName(name);
         connect(b, &QPushButton::clicked, this, [this, fn] { (this->*fn)(); });
-        buttons->addWidget(b);
+        row->addWidget(b);
     };
     button("Export &CSV...", "exportCsv", &SpectrumWindow::exportCsv);
     button("Export &PNG...", "exportPng", &SpectrumWindow::exportPng);
     button("&Overlay...", "overlay", &SpectrumWindow::overlay);
     button("&Stop", "stop", &SpectrumWindow::stopAnimation);
-    buttons->addStretch();
-
-    plot_ = new SpectrumPlotWidget(*this);
-    info_ = new QLabel(this);
-    info_->setObjectName("info");
-    note_ = new QLabel(this);
-    note_->setObjectName("note");
-    note_->setWordWrap(true);
-    list_ = new QTreeWidget(this);
-    list_->setObjectName("modes");
-    list_->setRootIsDecorated(false);
-    list_->setMinimumHeight(140);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(controls);
-    layout->addLayout(buttons);
-    layout->addWidget(plot_, 3);
-    layout->addWidget(info_);
-    layout->addWidget(note_);
-    layout->addWidget(list_, 1);
-
-    connect(shape_, &QComboBox::currentIndexChanged, this, [this] { recompute(); });
-    connect(ordinate_, &QComboBox::currentIndexChanged, this, [this] { recompute(); });
-    connect(kind_, &QComboBox::currentIndexChanged, this, [this] { recompute(); });
-    connect(fwhm_, &QDoubleSpinBox::valueChanged, this, [this] { recompute(); });
-    connect(scale_, &QDoubleSpinBox::valueChanged, this, [this] { recompute(); });
-    connect(list_, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item) { choose(item->data(0, Qt::UserRole).toInt()); });
-    timer_.setInterval(kStepMilliseconds);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        if (host_.animate)
-            host_.animate(true);
-    });
-    resize(760, 620);
-    rebuild();
+    row->addStretch();
+    return row;
 }
 
 SpectrumWindow::~SpectrumWindow() {

@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QHBoxLayout;
 class QLabel;
 class QTreeWidget;
 
@@ -61,6 +62,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QHBoxLayout* makeSettings(); // the line shape, width, scale, ordinate and kind
+    QHBoxLayout* makeButtons();  // exports, overlay and Stop
     void fillList();
     void updateNote();
 
