@@ -12,3 +12,5 @@ kelvane_bench(bench_pictures SOURCES bench_pictures.cpp molgen.cpp LIBS kelvane_
 target_compile_definitions(bench_pictures PRIVATE KELVANE_PROGRAM="$<TARGET_FILE:kelvane>"
   KELVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(bench_pictures kelvane)
+# The spectrum window's redraw (600 modes) and a thermal-motion frame (200 atoms, 594 modes).
+kelvane_bench(bench_spectrum SOURCES bench_spectrum.cpp LIBS kelvane_app)

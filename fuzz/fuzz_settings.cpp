@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(first.file.Type >= 0 && first.file.Type < 3);
     MVibroStyle vibro;
     vibro.getFile();
-    Check(vibro.Mode >= 0 && vibro.Mode <= 2);
+    Check(vibro.Mode >= 0 && vibro.Mode <= 3 && (vibro.Pace == 0 || vibro.Pace == 1) &&
+          (vibro.Thermal == 0 || vibro.Thermal == 1));
 
     first.plot.putFile();
     first.file.putFile();

@@ -24,6 +24,7 @@ void RegisterMoleculeMenu() {
                                            {{"&Read", CM_READVIBRATION, MF_GRAYED},
                                             {"&Select", CM_SELECTVIBRATION, MF_GRAYED},
                                             {"&Option", CM_VIBROOPTIONS, MF_GRAYED},
+                                            {"S&pectrum...", CM_SPECTRUM, MF_GRAYED},
                                             {"Save &Animation...", CM_SAVEANIMATION, MF_GRAYED}}},
                                           {"&Options",
                                            {{"&Inputs...", CM_INPUTOPTIONS},

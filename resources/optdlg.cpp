@@ -108,24 +108,33 @@ DialogTemplate chemistryOptions() {
 
 DialogTemplate vibroOptions() {
     const DWORD radio = BS_AUTORADIOBUTTON | WS_TABSTOP;
+    const DWORD check = BS_AUTOCHECKBOX | WS_TABSTOP;
     return dialog(
-        "Vibration Options", 11, 29, 215, 112,
+        "Vibration Options", 11, 29, 215, 170,
         {
-            control(ControlKind::GroupBox, 330, "", 5, 5, 170, 60, BS_GROUPBOX | WS_GROUP),
+            control(ControlKind::GroupBox, 330, "", 5, 5, 170, 75, BS_GROUPBOX | WS_GROUP),
             control(ControlKind::RadioButton, 320, "&Amplitude", 15, 15, 105, 12, radio),
             control(ControlKind::RadioButton, 321, "&Temperature, K - Classical", 15, 30, 105, 12,
                     radio),
             control(ControlKind::RadioButton, 322, "&Quantum Number", 15, 45, 105, 12, radio),
+            // The quantum thermal amplitude reads the temperature field beside 321.
+            control(ControlKind::RadioButton, 323, "Temperature, K - Q&uantum", 15, 60, 105, 12,
+                    radio),
             edit(310, 130, 15, 32, 12, WS_GROUP),
             edit(311, 130, 30, 32, 12),
             edit(312, 130, 45, 32, 12),
-            label(-1, "&Phase Shift ", 49, 77, 81, 8),
-            edit(313, 10, 75, 25, 12),
+            label(-1, "&Phase Shift ", 49, 92, 81, 8),
+            edit(313, 10, 90, 25, 12),
+            control(ControlKind::CheckBox, 324, "Pace by &frequency", 10, 106, 160, 12,
+                    check | WS_GROUP),
+            control(ControlKind::CheckBox, 325, "Thermal &motion of all modes", 10, 120, 160, 12,
+                    check),
+            label(326, "", 10, 136, 195, 8),
             // An imaginary mode animates with the plain amplitude.
             label(-1,
                   "Temperature and quantum number need a real frequency; an imaginary mode "
                   "moves by the amplitude.",
-                  10, 92, 195, 16),
+                  10, 150, 195, 16),
             button(1, "&OK", 180, 10, 25, 14),
             button(2, "&Cancel", 180, 30, 25, 14),
             button(11, "&Help", 180, 50, 24, 14),

@@ -35,7 +35,7 @@ set_tests_properties(test_app_xvfb PROPERTIES TIMEOUT 90)
 add_test(NAME kelvane_help COMMAND kelvane --help)
 set_tests_properties(kelvane_help PROPERTIES
   ENVIRONMENT "DISPLAY=;QT_QPA_PLATFORM=" TIMEOUT 20
-  PASS_REGULAR_EXPRESSION "^Usage: kelvane \\[FILE\\]\n       kelvane --convert IN OUT\n       kelvane --render OUT \\[options\\] FILE\n.*  --convert IN OUT .*  --render OUT .*  --size WxH .*  --rotate AX,AY,AZ .*  --zoom F .*  --stereo .*  --style flat\\|shaded .*  --labels on\\|off .*  --background white\\|transparent.*  --mode N .*  --frames F .*  --amplitude A .*  --temperature T .*  --quantum V .*--version +show the version and exit\n$")
+  PASS_REGULAR_EXPRESSION "^Usage: kelvane \\[FILE\\]\n       kelvane --convert IN OUT\n       kelvane --render OUT \\[options\\] FILE\n       kelvane --spectrum OUT FILE \\[--shape lorentzian\\|gaussian\\] \\[--fwhm W\\]\n +\\[--scale S\\]\n.*  --convert IN OUT .*  --spectrum OUT FILE .*  --render OUT .*  --size WxH .*  --rotate AX,AY,AZ .*  --zoom F .*  --stereo .*  --style flat\\|shaded .*  --labels on\\|off .*  --background white\\|transparent.*  --mode N .*  --frames F .*  --amplitude A .*  --temperature T .*  --quantum V .*--version +show the version and exit\n$")
 add_test(NAME kelvane_version COMMAND kelvane --version)
 set_tests_properties(kelvane_version PROPERTIES
   ENVIRONMENT "DISPLAY=;QT_QPA_PLATFORM=" TIMEOUT 20
@@ -45,6 +45,11 @@ set_tests_properties(kelvane_version PROPERTIES
 add_test(NAME kelvane_convert COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:kelvane>
   -DDATA=${CMAKE_CURRENT_SOURCE_DIR}/data -DWORK=${CMAKE_CURRENT_BINARY_DIR}/convert-check
   -P ${CMAKE_CURRENT_LIST_DIR}/convert_check.cmake)
+
+# kelvane --spectrum OUT FILE, without a display.
+add_test(NAME kelvane_spectrum COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:kelvane>
+  -DDATA=${CMAKE_CURRENT_SOURCE_DIR}/data -DWORK=${CMAKE_CURRENT_BINARY_DIR}/spectrum-check
+  -P ${CMAKE_CURRENT_LIST_DIR}/spectrum_check.cmake)
 
 # What `cmake --install` puts where desktops look (icons in hicolor, the entry).
 add_test(NAME install_layout COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR}

@@ -229,10 +229,11 @@ TEST_F(AppTest, StartsEmptyWithDefaultsAndTheMenuOfAnEmptyWindow) {
         {CM_CENTER, MF_GRAYED},          {CM_READVIBRATION, MF_GRAYED},
         {CM_SELECTVIBRATION, MF_GRAYED}, {CM_VIBROOPTIONS, MF_GRAYED},
         {CM_SAVEPICTURE, MF_GRAYED},     {CM_SAVEANIMATION, MF_GRAYED},
-        {CM_INPUTOPTIONS, MF_ENABLED},   {CM_PLOTOPTIONS, MF_ENABLED},
-        {CM_CHEMOPTIONS, MF_ENABLED},    {CM_SAVEOPTIONS, MF_ENABLED},
-        {CM_HELPCONTENTS, MF_ENABLED},   {CM_HELPSEARCH, MF_ENABLED},
-        {CM_HELPUSE, MF_ENABLED},        {CM_ABOUT, MF_ENABLED},
+        {CM_SPECTRUM, MF_GRAYED},        {CM_INPUTOPTIONS, MF_ENABLED},
+        {CM_PLOTOPTIONS, MF_ENABLED},    {CM_CHEMOPTIONS, MF_ENABLED},
+        {CM_SAVEOPTIONS, MF_ENABLED},    {CM_HELPCONTENTS, MF_ENABLED},
+        {CM_HELPSEARCH, MF_ENABLED},     {CM_HELPUSE, MF_ENABLED},
+        {CM_ABOUT, MF_ENABLED},
     };
     for (const Item& item : items)
         EXPECT_EQ(State(item.command) & (MF_GRAYED | MF_DISABLED | MF_CHECKED), item.state)
@@ -2640,7 +2641,12 @@ TEST_F(AppTest, AltLetterReachesEachControlOfTheDialogs) {
              d->Execute();
              delete d;
          },
-         {{Qt::Key_P, 313, 0}, {Qt::Key_Q, 322, 322}, {Qt::Key_T, 321, 321}},
+         {{Qt::Key_P, 313, 0},
+          {Qt::Key_Q, 322, 322},
+          {Qt::Key_T, 321, 321},
+          {Qt::Key_U, 323, 323},
+          {Qt::Key_F, 324, 324},
+          {Qt::Key_M, 325, 325}},
          403},
     };
     for (const Case& c : cases) {
@@ -2794,6 +2800,7 @@ TEST(Resources, MenuAndKeysHoldTheirTextsNumbersAndStatesInOrder) {
         {"&Vibration", "&Read", 540, MF_GRAYED},
         {"&Vibration", "&Select", 541, MF_GRAYED},
         {"&Vibration", "&Option", 542, MF_GRAYED},
+        {"&Vibration", "S&pectrum...", 544, MF_GRAYED},
         {"&Vibration", "Save &Animation...", 543, MF_GRAYED},
         {"&Options", "&Inputs...", 521, MF_ENABLED},
         {"&Options", "&Plot...", 522, MF_ENABLED},

@@ -289,17 +289,24 @@ TEST_F(SettingsTest, VibrationSettingsAreReadButNeverWritten) {
     s.save();
     EXPECT_EQ(value("VIBRO", "Phase"), "1");
 
-    // Mode indexes three values: anything else keeps the one before.
+    // Mode indexes four amplitude sources (3 the quantum one at the temperature), Pace and
+    // Thermal are flags: anything else keeps the value before.
     const struct {
         const char* text;
-        int mode;
-    } modes[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"3", 1}, {"-1", 1}, {"65537", 1}, {"x", 0}};
+        int mode, flag;
+    } modes[] = {{"0", 0, 0}, {"1", 1, 1},  {"2", 2, 1},     {"3", 3, 1},
+                 {"4", 1, 1}, {"-1", 1, 1}, {"65537", 1, 1}, {"x", 0, 0}};
     for (const auto& c : modes) {
-        writeIni(std::string("[VIBRO]\nMode=") + c.text + "\n");
+        writeIni(std::string("[VIBRO]\nMode=") + c.text + "\nPace=" + c.text +
+                 "\nThermal=" + c.text + "\n");
         MVibroStyle vibro;
         vibro.Mode = 1;
+        vibro.Pace = 1;
+        vibro.Thermal = 1;
         vibro.getFile();
         EXPECT_EQ(vibro.Mode, c.mode) << c.text;
+        EXPECT_EQ(vibro.Pace, c.flag) << c.text;
+        EXPECT_EQ(vibro.Thermal, c.flag) << c.text;
     }
 }
 

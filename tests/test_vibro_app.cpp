@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <array>
 #include <cmath>
@@ -19,6 +24,7 @@
 
 #include "app/kelvane.h"
 #include "app/tools.h"
+#include "app/vibphys.h"
 #include "app/vibrodia.h"
 #include "model/molecule.h"
 #include "platform/dialog.h"
@@ -29,6 +35,7 @@
 #include "platform/testhooks.h"
 #include "platform/window.h"
 #include "readers/readvibr.h"
+#include "ui/spectrum_window_p.h"
 #include "ui/statusbar.h"
 
 namespace {
@@ -317,6 +324,198 @@ TEST_F(VibroTest, AmplitudeComesFromTheSettingsModeAndFallsBackWhenItHasNone) {
     }
 }
 
+// <x^2> = hbar / (2 mu omega) coth(hbar omega / 2 kT), mu omega^2 = 100 F, omega = 2 pi c 100 nu,
+// worked by hand: the zero-point value at 0 K, the classical kT / F at high T.
+TEST(VibroPhysics, QuantumThermalAmplitudeIsTheRmsOfTheQuantumOscillator) {
+    struct Case {
+        const char* what;
+        float temperature, force, frequency;
+        double amplitude; // angstrom
+    };
+    const Case cases[] = {
+        {"0 K: zero-point, as quantum number 0", 0.0f, 5.0f, 1000.0f, 0.0444882},
+        {"300 K: coth(2.38921) = 1.01696", 300.0f, 5.0f, 1000.0f, 0.0448639},
+        {"3000 K: coth(0.238921) = 4.26464", 3000.0f, 5.0f, 1000.0f, 0.0918748},
+        {"100 cm-1 at 3000 K", 3000.0f, 0.05f, 100.0f, 0.910249},
+        {"1e6 K: sqrt(kT / 100 F)", 1.0e6f, 5.0f, 1000.0f, 1.661722},
+        {"imaginary: the plain amplitude", 300.0f, 5.0f, -450.0f, 0.5},
+        {"force constant 0: the plain amplitude", 300.0f, 0.0f, 1000.0f, 0.5},
+    };
+    for (const Case& c : cases) {
+        MVibroStyle style;
+        style.Mode = 3;
+        style.Amplitude = 0.5f;
+        style.Temperature = c.temperature;
+        EXPECT_NEAR(ModeAmplitude(style, c.force, c.frequency), c.amplitude, 1e-3 * c.amplitude)
+            << c.what;
+    }
+    // The classical amplitude of Mode 1 is that of kT / 2: at high T the quantum one is
+    // sqrt(2) times it.
+    MVibroStyle classical;
+    classical.Mode = 1;
+    classical.Temperature = 1.0e6f;
+    EXPECT_NEAR(ModeAmplitude(classical, 5.0f, 1000.0f), 1.661722 / std::sqrt(2.0), 1e-3);
+}
+
+TEST(VibroPhysics, PaceFollowsTheFrequencyOnOneClockUpToWhatAFrameShows) {
+    const FrequencySpan span{300.0, 3000.0};
+    struct Case {
+        const char* what;
+        int16_t pace;
+        float phase;
+        double frequency, fastest; // the mode's and the fastest animated
+        double step;               // degrees per frame
+    };
+    const Case cases[] = {
+        {"pace off", 0, 6.0f, 3000.0, 3000.0, 6.0},
+        {"slowest mode at Phase", 1, 6.0f, 300.0, 3000.0, 6.0},
+        {"1500 at 5 times", 1, 6.0f, 1500.0, 3000.0, 30.0},
+        {"3000 at 10 times", 1, 6.0f, 3000.0, 3000.0, 60.0},
+        // 3000 would step 600 degrees: the clock slows to 90 for it, 9 for the slowest.
+        {"3000 alone, Phase 60", 1, 60.0f, 3000.0, 3000.0, 90.0},
+        {"300 of all, Phase 60", 1, 60.0f, 300.0, 3000.0, 9.0},
+        {"300 alone, Phase 60", 1, 60.0f, 300.0, 300.0, 60.0},
+        {"Phase above 90 is kept for the fastest", 1, 100.0f, 3000.0, 3000.0, 100.0},
+        {"imaginary mode at Phase", 1, 6.0f, -450.0, 3000.0, 6.0},
+    };
+    for (const Case& c : cases) {
+        MVibroStyle style;
+        style.Pace = c.pace;
+        style.Phase = c.phase;
+        EXPECT_NEAR(PhaseStep(style, c.frequency, span, c.fastest), c.step, 1e-3 * c.step)
+            << c.what;
+    }
+}
+
+TEST_F(VibroTest, PacedModeStepsByPhaseTimesItsFrequencyOverTheSlowest) {
+    LoadTriatomic();
+    Vibro.CurrentMode = 2; // 3751.3898 over the slowest 1601.2044: 14.05713 degrees a frame
+    Window->VibroStyle.Pace = 1;
+    Window->VibroStyle.Phase = 6.0f;
+    const std::vector<TPoint> rest = Positions();
+    for (int t = 1; t <= 3; ++t) {
+        Vibrate(kStepLeft);
+        const double s = std::sin(14.05713 * t * 3.14159265358979 / 180.0);
+        EXPECT_NEAR(MainMolecule.Atoms[1].x - rest[1].x, s * 0.52324, 1e-3 * 0.52324 * s)
+            << "frame " << t;
+    }
+    Vibrate(kRelease);
+    ExpectSamePositions(rest, "after the release");
+}
+
+// Three modes that move one axis of one atom each, all at 1000 cm-1 and 5 mDyne/A, so each
+// has the classical amplitude 0.0196319 A at 279.15 K (quantum 0.0448639 at 300 K). Over the
+// six frames of one 60-degree period sin^2 averages to 1/2 whatever the phases: atom 0, moved
+// by two modes, has the r.m.s. displacement A, atom 1 A / sqrt(2).
+TEST_F(VibroTest, ThermalMotionMovesAllModesWithTheirThermalAmplitudes) {
+    struct Case {
+        const char* what;
+        int16_t mode;
+        float temperature;
+        double amplitude;
+    };
+    const Case cases[] = {{"classical", 1, 279.15f, 0.0196319},
+                          {"quantum", 3, 300.0f, 0.0448639},
+                          {"plain amplitude: classical", 0, 279.15f, 0.0196319}};
+    for (const Case& c : cases) {
+        LoadTriatomic();
+        const TPoint zero(0.0f, 0.0f, 0.0f);
+        Vibro.Displacement = {
+            TPoint(1.0f, 0.0f, 0.0f), zero, zero, TPoint(0.0f, 1.0f, 0.0f), zero, zero, zero,
+            TPoint(0.0f, 0.0f, 1.0f), zero};
+        Vibro.ForceConstant = {5.0f, 5.0f, 5.0f};
+        Vibro.Frequency = {1000.0f, 1000.0f, 1000.0f};
+        Window->VibroStyle.Mode = c.mode;
+        Window->VibroStyle.Temperature = c.temperature;
+        Window->VibroStyle.Thermal = 1;
+        const std::vector<TPoint> rest = Positions();
+        std::vector<std::vector<TPoint>> presses;
+        for (int press = 0; press < 2; ++press) {
+            double squares[3] = {0.0, 0.0, 0.0};
+            presses.emplace_back();
+            for (int t = 1; t <= 6; ++t) {
+                Vibrate(kStepLeft);
+                for (int i = 0; i < 3; ++i) {
+                    const TPoint d = MainMolecule.Atoms[i] - rest[i];
+                    squares[i] += double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z;
+                    presses.back().push_back(MainMolecule.Atoms[i]);
+                }
+            }
+            EXPECT_NEAR(std::sqrt(squares[0] / 6), c.amplitude, 1e-3 * c.amplitude) << c.what;
+            EXPECT_NEAR(std::sqrt(squares[1] / 6), c.amplitude / std::sqrt(2.0), 1e-3 * c.amplitude)
+                << c.what;
+            EXPECT_EQ(squares[2], 0.0) << c.what;
+            Vibrate(kRelease);
+            ExpectSamePositions(rest, c.what);
+        }
+        // The phases are fixed: a second press moves the same way.
+        for (size_t j = 0; j < presses[0].size(); ++j)
+            EXPECT_EQ(presses[0][j].x, presses[1][j].x) << c.what << " " << j;
+        // Not all in step: the two modes of atom 0 have different phases.
+        bool apart = false;
+        for (size_t j = 0; j < presses[0].size(); j += 3)
+            apart = apart || std::fabs(std::fabs(presses[0][j].x - rest[0].x) -
+                                       std::fabs(presses[0][j].y - rest[0].y)) > 1e-4;
+        EXPECT_TRUE(apart) << c.what;
+        EXPECT_NEAR(LargestDisplacement(Window->VibroStyle, Vibro, 3), c.amplitude,
+                    1e-3 * c.amplitude)
+            << c.what;
+    }
+}
+
+TEST_F(VibroTest, LargestDisplacementIsTheAmplitudeTimesTheLongestVector) {
+    LoadTriatomic();
+    // Mode 0's longest vector is |(0, 0.55039, 0.55584)| = 0.782232; at quantum number 0 its
+    // amplitude is sqrt(hbar omega / 2 / 100 F) = 0.0988786 A at 1601.2044 cm-1 and
+    // 1.6207 mDyne/A.
+    struct Case {
+        const char* what;
+        int16_t mode, thermal;
+        double largest;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"plain amplitude 1", 0, 0, 0.782232, "Largest displacement 0.7822 \xC5"},
+        {"quantum number 0", 2, 0, 0.0773460, "Largest displacement 0.07735 \xC5"},
+    };
+    for (const Case& c : cases) {
+        MVibroStyle style;
+        style.Mode = c.mode;
+        style.Thermal = c.thermal;
+        EXPECT_NEAR(LargestDisplacement(style, Vibro, 3), c.largest, 1e-3 * c.largest) << c.what;
+        EXPECT_EQ(LargestDisplacementText(style, Vibro, 3), c.text) << c.what;
+    }
+    EXPECT_EQ(LargestDisplacementText(MVibroStyle(), Vibro, 4), "No modes read");
+}
+
+// Vibration, Option shows the largest displacement of the values in its fields as they are
+// changed, and stores the quantum mode, the pace and the thermal motion on OK.
+TEST_F(VibroTest, OptionsShowTheLargestDisplacementAndStoreTheNewChoices) {
+    LoadTriatomic();
+    std::vector<std::string> lines;
+    ScopedModalDialogHook modal([&](TDialog& d) {
+        lines.push_back(ControlText(d, 326));
+        ClickControl(d, 322); // quantum number 0
+        lines.push_back(ControlText(d, 326));
+        TypeText(d, 310, "2");
+        ClickControl(d, 320); // the plain amplitude, now 2
+        lines.push_back(ControlText(d, 326));
+        ClickControl(d, 323);
+        ClickControl(d, 324);
+        ClickControl(d, 325);
+        ClickControl(d, IDOK);
+    });
+    Command(CM_VIBROOPTIONS);
+    ProcessPendingMessages();
+    EXPECT_EQ(lines, (std::vector<std::string>{"Largest displacement 0.7822 \xC5",
+                                               "Largest displacement 0.07735 \xC5",
+                                               "Largest displacement 1.564 \xC5"}));
+    EXPECT_EQ(Window->VibroStyle.Mode, 3);
+    EXPECT_EQ(Window->VibroStyle.Pace, 1);
+    EXPECT_EQ(Window->VibroStyle.Thermal, 1);
+    EXPECT_FLOAT_EQ(Window->VibroStyle.Amplitude, 2.0f);
+}
+
 TEST_F(VibroTest, EachFrameTakesRootAndSineInDoubleAndRoundsAmplitudeAndProductToFloat) {
     // The amplitude's radicand is taken in extended precision, its root in double and the
     // amplitude stored as a float; the sine of Phase t / 180 pi is taken in double and the
@@ -515,6 +714,7 @@ TEST_F(VibroTest, ReadShowsTheFourthButtonEnablesSelectAndOptionAndRunsTheSelect
     EXPECT_TRUE(Grayed(CM_SELECTVIBRATION));
     EXPECT_TRUE(Grayed(CM_VIBROOPTIONS));
     EXPECT_TRUE(Grayed(CM_SAVEANIMATION));
+    EXPECT_TRUE(Grayed(CM_SPECTRUM));
     EXPECT_EQ(Window->Tools->ButtonCount, 3);
     const QImage emptyCell = OmegaCell();
 
@@ -545,6 +745,7 @@ TEST_F(VibroTest, ReadShowsTheFourthButtonEnablesSelectAndOptionAndRunsTheSelect
     EXPECT_FALSE(Grayed(CM_SELECTVIBRATION));
     EXPECT_FALSE(Grayed(CM_VIBROOPTIONS));
     EXPECT_FALSE(Grayed(CM_SAVEANIMATION));
+    EXPECT_FALSE(Grayed(CM_SPECTRUM));
     EXPECT_NE(OmegaCell(), emptyCell) << "the fourth button is not drawn";
 
     // Opening a file again hides the button; Select still shows the modes read.
@@ -863,3 +1064,64 @@ TEST_F(VibroTest, DoubleClickAndHelpLeaveTheDialogOpen) {
 }
 
 } // namespace
+
+// Vibration, Spectrum... on a Gaussian output with Raman activities: the window follows the
+// modes read, the mode Vibration, Select chooses, and a read that fails after it began.
+TEST_F(VibroTest, TheSpectrumWindowFollowsTheModesReadAndTheModeSelected) {
+    OpenFile(std::string(KELVANE_TEST_DATA) + "/g16_water_raman.log");
+    ASSERT_TRUE(ReadModes().empty());
+    Command(CM_SPECTRUM);
+    ProcessPendingMessages();
+    SpectrumWindow* w = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "SpectrumWindow" && widget->isVisible())
+            w = static_cast<SpectrumWindow*>(widget);
+    ASSERT_NE(w, nullptr);
+    auto* list = w->findChild<QTreeWidget*>("modes");
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->headerItem()->text(4), QString::fromUtf8("Raman (\u00C5\u2074/amu)"));
+    EXPECT_EQ(list->topLevelItem(1)->text(4), "3.00");
+    EXPECT_EQ(list->topLevelItem(1)->text(3), "17.00");
+    // Raman: the sticks are the activities.
+    auto* kind = w->findChild<QComboBox*>("kind");
+    auto* model = qobject_cast<QStandardItemModel*>(kind->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->item(1)->isEnabled());
+    kind->setCurrentIndex(1);
+    ASSERT_EQ(w->data().sticks.size(), 3u);
+    EXPECT_EQ(w->data().sticks[2].intensity, 4.0);
+
+    {
+        ScopedModalDialogHook modal([](TDialog& dialog) {
+            ClickListLine(dialog, ID_MODELIST, 1);
+            ClickControl(dialog, IDOK);
+        });
+        Command(CM_SELECTVIBRATION);
+    }
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
+
+    // The modes gone while a mode moves (as a read that fails after it began leaves them),
+    // then a failed read: the window lists none, draws nothing and names nothing, and the
+    // steps that follow move nothing.
+    w->choose(0);
+    Vibro.release();
+    {
+        MessageBoxRecorder boxes;
+        Window->FileParams.Type = 0; // XYZ has no modes
+        Command(CM_READVIBRATION);
+        ProcessPendingMessages();
+        EXPECT_EQ(boxes.calls.size(), 1u);
+    }
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_TRUE(w->data().sticks.empty());
+    EXPECT_EQ(w->describe(0), "");
+    EXPECT_FALSE(w->findChild<QWidget*>("plot")->grab().isNull());
+    QTest::qWait(120);
+    // A second Spectrum command shows the same window.
+    Command(CM_SPECTRUM);
+    int windows = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        windows += widget->objectName() == "SpectrumWindow";
+    EXPECT_EQ(windows, 1);
+    w->stopAnimation();
+}

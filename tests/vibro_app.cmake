@@ -4,4 +4,5 @@ kelvane_test(test_vibro_app SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/test_vibro_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_vibro_app.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_vibro_e2e.cpp
-  LIBS kelvane_app)
+  ${CMAKE_CURRENT_LIST_DIR}/test_spectrum.cpp
+  LIBS kelvane_app Qt6::Test)

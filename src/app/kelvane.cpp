@@ -431,6 +431,7 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     OnCommand(CM_READVIBRATION, &MWindow::CMReadVibration);
     OnCommand(CM_SELECTVIBRATION, &MWindow::CMSelectVibration);
     OnCommand(CM_VIBROOPTIONS, &MWindow::CMVibroOptions);
+    OnCommand(CM_SPECTRUM, &MWindow::CMSpectrum);
     OnCommand(CM_INPUTOPTIONS, &MWindow::CMInputOptions);
     OnCommand(CM_PLOTOPTIONS, &MWindow::CMPlotOptions);
     OnCommand(CM_CHEMOPTIONS, &MWindow::CMChemOptions);

@@ -22,6 +22,7 @@
 
 class MTools;
 class StatusBar;
+class SpectrumView;
 
 // Messages the palette posts to the main window (word parameter in tools.h).
 constexpr UINT WM_ROTATE = WM_USER + 10;  // 1034
@@ -43,6 +44,7 @@ constexpr UINT CM_READVIBRATION = 540;
 constexpr UINT CM_SELECTVIBRATION = 541;
 constexpr UINT CM_VIBROOPTIONS = 542;
 constexpr UINT CM_SAVEANIMATION = 543;
+constexpr UINT CM_SPECTRUM = 544;
 constexpr UINT CM_INPUTOPTIONS = 521;
 constexpr UINT CM_PLOTOPTIONS = 522;
 constexpr UINT CM_CHEMOPTIONS = 523;
@@ -224,6 +226,10 @@ public:
     // Vibration, Save Animation: one cycle of the current mode as a movie
     // (picture.cpp).
     void CMSaveAnimation(TMessage& msg);
+    // Vibration, Spectrum: the spectrum window beside this one, made at the first use; a
+    // mode chosen there becomes the current one and moves.
+    void CMSpectrum(TMessage& msg);
+    std::shared_ptr<SpectrumView> Spectrum;
     // Options (the dialogs in optcmds.cpp)
     void CMInputOptions(TMessage& msg);
     void CMPlotOptions(TMessage& msg);

@@ -1,9 +1,10 @@
-// The program's entry: answers --help and --version, runs --convert with no
-// display and --render headless; anything else starts the windows (platform/startup.cpp) with the
-// file to open, if any.
+// The program's entry: answers --help and --version, runs --convert and
+// --spectrum with no display and --render headless; anything else starts the windows
+// (platform/startup.cpp) with the file to open, if any.
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "app/convert_cli.h"
 #include "app/render_cli.h"
+#include "app/spectrum_cli.h"
 #include "platform/window.h"
 
 // KELVANE_VERSION comes from the build (the project's version).
@@ -21,6 +23,8 @@ const char kUsage[] =
     "Usage: kelvane [FILE]\n"
     "       kelvane --convert IN OUT\n"
     "       kelvane --render OUT [options] FILE\n"
+    "       kelvane --spectrum OUT FILE [--shape lorentzian|gaussian] [--fwhm W]\n"
+    "                         [--scale S]\n"
     "Shows the molecule of FILE as a ball-and-stick picture: an XYZ or PDB file,\n"
     "a Gaussian or ORCA output, an ORCA .hess file, a Gaussian formatted\n"
     "checkpoint or a Molden file; the file's content tells its type.\n"
@@ -29,6 +33,15 @@ const char kUsage[] =
     "                        OUT, named .xyz (the geometry) or .molden (geometry\n"
     "                        and modes), with no window; OUT is replaced whole.\n"
     "                        Exits 0, or 1 with the reason on standard error\n"
+    "  --spectrum OUT FILE   write the IR spectrum of FILE's normal modes with no\n"
+    "                        window: OUT named .csv (header wavenumber,intensity and\n"
+    "                        one row per whole wavenumber, intensities in km/mol\n"
+    "                        per cm-1) or .png (the plot of Vibration, Spectrum).\n"
+    "                        --shape lorentzian (default) or gaussian line shape of\n"
+    "                        unit area, --fwhm its full width at half maximum in\n"
+    "                        cm-1 (default 10), --scale the frequency scale factor\n"
+    "                        (default 1). Exits 0, or 1 with the reason on standard\n"
+    "                        error\n"
     "  --render OUT          write the picture (.png) or a movie of a normal mode\n"
     "                        (.gif, .mp4) of FILE to OUT, with no window\n"
     "  --size WxH            the picture's size in pixels (default 1000x800)\n"
@@ -51,6 +64,62 @@ const char kUsage[] =
 
 const char kConvert[] = "--convert";
 const char kRender[] = "--render";
+const char kSpectrum[] = "--spectrum";
+
+// The value of --shape, --fwhm or --scale into settings; false for a value it cannot take.
+bool TakeSpectrumValue(const char* option, const char* value, SpectrumSettings& settings) {
+    if (std::strcmp(option, "--shape") == 0) {
+        if (std::strcmp(value, "lorentzian") == 0)
+            settings.shape = SpectrumShape::Lorentzian;
+        else if (std::strcmp(value, "gaussian") == 0)
+            settings.shape = SpectrumShape::Gaussian;
+        else
+            return false;
+        return true;
+    }
+    const bool fwhm = std::strcmp(option, "--fwhm") == 0;
+    char* rest = nullptr;
+    const double number = std::strtod(value, &rest);
+    if (rest == value || *rest != '\0' || !(number >= (fwhm ? kFwhmMin : kScaleMin)) ||
+        !(number <= (fwhm ? kFwhmMax : kScaleMax)))
+        return false;
+    (fwhm ? settings.fwhm : settings.scale) = number;
+    return true;
+}
+
+// kelvane --spectrum OUT FILE [--shape S] [--fwhm W] [--scale S]: the words other than the
+// option itself (after "--" only names). 2 for words it cannot take.
+int SpectrumCommand(int argc, char** argv, int end) {
+    SpectrumSettings settings;
+    std::vector<const char*> names;
+    for (int j = 1; j < argc; ++j) {
+        if (j == end || (j < end && std::strcmp(argv[j], kSpectrum) == 0))
+            continue;
+        if (!(j < end && argv[j][0] == '-' && argv[j][1] != '\0')) {
+            names.push_back(argv[j]);
+            continue;
+        }
+        const bool valued = std::strcmp(argv[j], "--shape") == 0 ||
+                            std::strcmp(argv[j], "--fwhm") == 0 ||
+                            std::strcmp(argv[j], "--scale") == 0;
+        if (!valued || j + 1 >= end) {
+            std::fprintf(stderr, "kelvane: %s '%s'\nTry 'kelvane --help'.\n",
+                         valued ? "no value for" : "unknown option", argv[j]);
+            return 2;
+        }
+        if (!TakeSpectrumValue(argv[j], argv[j + 1], settings)) {
+            std::fprintf(stderr, "kelvane: bad value '%s' for %s\nTry 'kelvane --help'.\n",
+                         argv[j + 1], argv[j]);
+            return 2;
+        }
+        ++j;
+    }
+    if (names.size() != 2) {
+        std::fputs("kelvane: --spectrum takes OUT and FILE\nTry 'kelvane --help'.\n", stderr);
+        return 2;
+    }
+    return WriteSpectrumFile(names[0], names[1], settings, std::cerr);
+}
 
 bool hasWord(char** argv, int end, const char* word) {
     for (int i = 1; i < end; ++i)
@@ -102,6 +171,10 @@ int main(int argc, char** argv) {
         }
         return ConvertFile(names[0], names[1], std::cerr);
     }
+    // A spectrum file needs no window.
+    for (int i = 1; i < end; ++i)
+        if (std::strcmp(argv[i], kSpectrum) == 0)
+            return SpectrumCommand(argc, argv, end);
     // --render draws with Qt but without a window or a display.
     if (hasWord(argv, end, kRender)) {
         const std::vector<std::string> words(argv + 1, argv + end);

@@ -3,7 +3,10 @@
 // OK; no dialog result saves anything.
 
 #include "app/kelvane.h"
+#include "app/vibphys.h"
+#include "model/molecule.h"
 #include "platform/msgbox.h"
+#include "readers/readvibr.h"
 #include "settings/option.h"
 #include "settings/voption.h"
 
@@ -28,7 +31,10 @@ void MWindow::CMChemOptions(TMessage&) {
 }
 
 void MWindow::CMVibroOptions(TMessage&) {
-    if (GetApplication()->ExecDialog(new MVibroOptionDialog(this, "VIBROOPTIONS", VibroStyle)) ==
-        IDOK)
+    auto* dialog = new MVibroOptionDialog(this, "VIBROOPTIONS", VibroStyle);
+    dialog->Describe = [](const MVibroStyle& style) {
+        return LargestDisplacementText(style, Vibro, MainMolecule.nAtoms);
+    };
+    if (GetApplication()->ExecDialog(dialog) == IDOK)
         RepaintWindow();
 }

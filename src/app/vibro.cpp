@@ -1,10 +1,10 @@
 // The Vibration menu's commands and the animation.
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -12,18 +12,21 @@
 #include "app/animation.h"
 #include "app/kelvane.h"
 #include "app/tools.h"
+#include "app/vibphys.h"
 #include "app/vibrodia.h"
 #include "model/molecule.h"
+#include "platform/filedlg.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "readers/readvibr.h"
+#include "ui/spectrum_window.h"
 
 namespace {
 
 constexpr float kPi = 3.1415927f;
-constexpr float kBoltzmann = 1.38066e-23f; // J/K
-constexpr float kHbar = 1.05e-34f;         // J s
-constexpr float kLight = 3.0e8f;           // m/s
+// WM_VIBRATE's word parameter: a step (high byte 1, left button) and the release.
+constexpr WPARAM kVibrateStep = 256;
+constexpr WPARAM kVibrateRelease = 0;
 
 // The atoms that the arrays of the molecule really hold.
 int AtomCount(const TMolecule& molecule) {
@@ -47,31 +50,7 @@ bool SameMolecule(const std::vector<TAtom>& rest, const TMolecule& molecule, int
 
 } // namespace
 
-// The amplitude of mode k in angstrom. Mode 1 is the classical amplitude at
-// the temperature, mode 2 the one of the quantum number; with the force
-// constant in mDyne/A, 100 F is N/m, and 100 * 2 pi c nu is the angular
-// frequency of nu in cm**-1. A force constant of 0 or below, or a frequency
-// of 0 or a negative (imaginary) one, has no such amplitude: the plain
-// Amplitude is used, as it is for any other Mode.
-float ModeAmplitude(const MVibroStyle& style, float force, float frequency) {
-    if (style.Mode != 1 && style.Mode != 2)
-        return style.Amplitude;
-    if (!(force > 0.0f) || !(frequency > 0.0f))
-        return style.Amplitude;
-    long double radicand;
-    if (style.Mode == 1)
-        radicand = static_cast<long double>(kBoltzmann) * 0.5L * style.Temperature / 100.0L / force;
-    else
-        radicand = static_cast<long double>(frequency) * kHbar * 100.0L * 2.0L * kPi * kLight *
-                   (style.Quants + 0.5L) / 100.0L / force;
-    if (!(radicand >= 0.0L))
-        return style.Amplitude;
-    const long double a = 1e10L * std::sqrt(static_cast<double>(radicand));
-    if (!(a <= static_cast<long double>(FLT_MAX)))
-        return style.Amplitude;
-    return static_cast<float>(a);
-}
-
+// Whether the current mode has a displacement vector for each of n atoms.
 bool ModeFits(const TVibration& v, int n) {
     const std::size_t modes = v.nModes > 0 ? static_cast<std::size_t>(v.nModes) : 0;
     return n > 0 && v.CurrentMode >= 0 && static_cast<std::size_t>(v.CurrentMode) < modes &&
@@ -101,6 +80,9 @@ void MWindow::CMReadVibration(TMessage&) {
         const std::string text =
             "No vibrational information in the file\n" + FileName + "\n" + report.text();
         MessageBox(HWindow, text.c_str(), "Kelvane", MB_OK);
+        // A read that failed after it had begun has replaced the modes the window showed.
+        if (Spectrum)
+            Spectrum->modesChanged();
         // A read that failed after it had begun leaves no modes: the
         // animation button goes with them.
         if (Vibro.nModes == 0 && Tools && Tools->ButtonCount != 3) {
@@ -117,6 +99,9 @@ void MWindow::CMReadVibration(TMessage&) {
     EnableMenuItem(menu, CM_SELECTVIBRATION, MF_BYCOMMAND | MF_ENABLED);
     EnableMenuItem(menu, CM_VIBROOPTIONS, MF_BYCOMMAND | MF_ENABLED);
     EnableMenuItem(menu, CM_SAVEANIMATION, MF_BYCOMMAND | MF_ENABLED);
+    EnableMenuItem(menu, CM_SPECTRUM, MF_BYCOMMAND | MF_ENABLED);
+    if (Spectrum)
+        Spectrum->modesChanged();
     SelectVibration();
 }
 
@@ -125,8 +110,36 @@ void MWindow::CMSelectVibration(TMessage&) {
 }
 
 void MWindow::SelectVibration() {
-    if (GetApplication()->ExecDialog(new MVibroDialog(this, "SELECTMODE", Vibro)) == IDOK)
+    if (GetApplication()->ExecDialog(new MVibroDialog(this, "SELECTMODE", Vibro)) == IDOK) {
         RepaintWindow();
+        if (Spectrum)
+            Spectrum->currentChanged(Vibro.CurrentMode);
+    }
+}
+
+void MWindow::CMSpectrum(TMessage&) {
+    if (!Spectrum) {
+        SpectrumHost host;
+        host.chooseMode = [this](int mode) {
+            if (mode >= 0 && mode < Vibro.nModes)
+                Vibro.CurrentMode = static_cast<int16_t>(mode);
+            RepaintWindow();
+        };
+        // The steps a held animation button would post.
+        host.animate = [this](bool step) {
+            SendMessage(HWindow, WM_VIBRATE, step ? kVibrateStep : kVibrateRelease, 0);
+        };
+        host.chooseFile = [this](const std::string& pattern, bool save, std::string& path) {
+            path = pattern;
+            return GetApplication()->ExecDialog(
+                       new TFileDialog(this, save ? SD_FILESAVE : SD_FILEOPEN, path)) == IDOK;
+        };
+        host.tell = [this](const std::string& text) {
+            MessageBox(HWindow, text.c_str(), "Kelvane", MB_OK);
+        };
+        Spectrum = SpectrumView::create(HWindow, Vibro, std::move(host));
+    }
+    Spectrum->show();
 }
 
 // One message of a press of the animation button: the high byte of the word
@@ -142,6 +155,8 @@ void MWindow::IDVibrate(TMessage& msg) {
     // positions are then not used again.
     static std::vector<TAtom> RestPositions;
     static uint32_t RestReads = 0; // MoleculeReads at the press
+    // All modes at once when the options ask for it, made at the press.
+    static std::unique_ptr<ThermalMotion> Thermal;
 
     const int n = AtomCount(MainMolecule);
     if (VibrationActive == 0) {
@@ -157,6 +172,9 @@ void MWindow::IDVibrate(TMessage& msg) {
         VibrationSavedLabels = PlotStyle.LabelAtoms;
         PlotStyle.LabelAtoms = 0;
         VibrationFrame = 0.0f;
+        Thermal.reset();
+        if (VibroStyle.Thermal == 1)
+            Thermal = std::make_unique<ThermalMotion>(VibroStyle, Vibro, n);
     }
     VibrationFrame = VibrationFrame + 1.0f;
 
@@ -172,15 +190,24 @@ void MWindow::IDVibrate(TMessage& msg) {
         VibrationActive = 0;
         std::vector<TAtom>().swap(RestPositions);
         VibrationRest = nullptr;
+        Thermal.reset();
     } else if (!same) {
         // A molecule read during the press stays as read, for the rest of
         // the press too.
         std::vector<TAtom>().swap(RestPositions);
-        VibrationRest = nullptr;
+    } else if (Thermal && Thermal->modeCount() > 0) {
+        std::vector<TPoint> rest(RestPositions.begin(), RestPositions.end());
+        std::vector<TPoint> moved(rest.size());
+        Thermal->place(rest.data(), moved.data(), VibrationFrame);
+        for (int i = 0; i < n; ++i)
+            static_cast<TPoint&>(MainMolecule.Atoms[static_cast<std::size_t>(i)]) =
+                moved[static_cast<std::size_t>(i)];
     } else if (ModeFits(Vibro, n)) {
         const std::size_t k = static_cast<std::size_t>(Vibro.CurrentMode);
-        const float a = ModeAmplitude(VibroStyle, Vibro.ForceConstant[k], Vibro.Frequency[k]);
-        const float s = ModeStep(a, static_cast<double>(VibroStyle.Phase) * VibrationFrame);
+        const float frequency = Vibro.Frequency[k];
+        const float a = ModeAmplitude(VibroStyle, Vibro.ForceConstant[k], frequency);
+        const double step = PhaseStep(VibroStyle, frequency, RealFrequencySpan(Vibro), frequency);
+        const float s = ModeStep(a, step * VibrationFrame);
         PlaceAtoms(MainMolecule.Atoms, RestPositions,
                    &Vibro.Displacement[k * static_cast<std::size_t>(n)], n, s);
         // The measured value follows, with its range over the cycle.

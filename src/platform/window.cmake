@@ -23,5 +23,7 @@ target_sources(kelvane_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/window_system_p.h
   ${CMAKE_CURRENT_LIST_DIR}/window_timer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_widgets.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/widgets.h)
+  ${CMAKE_CURRENT_LIST_DIR}/widgets.h
+  ${CMAKE_CURRENT_LIST_DIR}/ui_seam.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_seam.h)
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/profile.h"
@@ -145,10 +146,15 @@ float MVibroStyle::modeValue(int index) const {
 
 int MVibroStyle::getFile() {
     const ProfileSession file(kSettingsFile);
-    // Mode indexes the three amplitude sources; any other value keeps the old one.
+    // Mode indexes the four amplitude sources; any other value keeps the old one.
     const int mode = GetInt("VIBRO", "Mode", 0);
-    if (mode >= 0 && mode <= 2)
+    if (mode >= 0 && mode <= 3)
         Mode = static_cast<std::int16_t>(mode);
+    for (auto [key, flag] : {std::pair{"Pace", &Pace}, std::pair{"Thermal", &Thermal}}) {
+        const int value = GetInt("VIBRO", key, 0);
+        if (value == 0 || value == 1)
+            *flag = static_cast<std::int16_t>(value);
+    }
     Amplitude = readScaled("VIBRO", "Amplitude", 100);
     Temperature = readScaled("VIBRO", "Temperature", 27915);
     Quants = readScaled("VIBRO", "Quants", 0);

@@ -61,15 +61,23 @@ public:
     float Amplitude = 1.00f;     // amplitude used when Mode is 0
     float Temperature = 279.15f; // kelvin, used when Mode is 1
     float Quants = 0.0f;         // vibrational quantum number, used when Mode is 2
-    std::int16_t Mode = 0;       // 0 Amplitude, 1 Temperature, 2 Quants
+    // 0 Amplitude, 1 Temperature (classical), 2 Quants, 3 Temperature (quantum: the
+    // root-mean-square displacement of the quantum oscillator at that temperature)
+    std::int16_t Mode = 0;
+    // 1: every mode advances by Phase times its frequency over the slowest real mode's, on one
+    // clock; 0: every mode by Phase.
+    std::int16_t Pace = 0;
+    // 1: the animation moves all real modes at once, each with its thermal amplitude (quantum
+    // for Mode 3, classical otherwise) and a fixed phase; 0: the current mode alone.
+    std::int16_t Thermal = 0;
 
     // Amplitude, Temperature and Quants by index 0 to 2 (Mode selects one);
     // an index outside 0 to 2 gives Amplitude.
     float& modeValue(int index);
     float modeValue(int index) const;
 
-    // Returns 0. A stored Mode outside 0 to 2 keeps the value Mode had; a
-    // value that holds no number gives the default.
+    // Returns 0. A stored Mode outside 0 to 3, or a Pace or Thermal other than 0 or 1, keeps
+    // the value it had; a value that holds no number gives the default.
     int getFile();
 };
 

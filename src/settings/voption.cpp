@@ -1,6 +1,7 @@
 #include "settings/voption.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/help.h"
 
@@ -10,6 +11,10 @@ namespace {
 const int kFieldChars = 9;
 const int kFieldDigits = 9;
 const int kHelpButton = 11;
+const int kQuantumButton = 323;
+const int kPaceBox = 324;
+const int kThermalBox = 325;
+const int kDisplacementLine = 326;
 
 } // namespace
 
@@ -19,7 +24,13 @@ MVibroOptionDialog::MVibroOptionDialog(TWindowsObject* parent, const char* name,
         EditBox[i] = new MOptionEdit(this, 310 + i, kFieldChars, kFieldDigits);
     for (int i = 0; i < 3; ++i)
         Button[i] = new TRadioButton(this, 320 + i);
+    QuantumButton = new TRadioButton(this, kQuantumButton);
+    PaceBox = new TCheckBox(this, kPaceBox);
+    ThermalBox = new TCheckBox(this, kThermalBox);
+    DisplacementLine = new TStatic(this, kDisplacementLine);
     OnCommand(kHelpButton, &MVibroOptionDialog::HandleHelpButton);
+    for (int id : {310, 311, 312, 313, 320, 321, 322, kQuantumButton, kPaceBox, kThermalBox})
+        OnCommand(static_cast<UINT>(id), &MVibroOptionDialog::Refresh);
 }
 
 void MVibroOptionDialog::SetupWindow() {
@@ -29,6 +40,42 @@ void MVibroOptionDialog::SetupWindow() {
     EditBox[3]->ShowFloat(Style.Phase);
     if (Style.Mode >= 0 && Style.Mode < 3)
         Button[Style.Mode]->Check();
+    if (Style.Mode == 3)
+        QuantumButton->Check();
+    PaceBox->SetCheck(Style.Pace == 1 ? BF_CHECKED : BF_UNCHECKED);
+    ThermalBox->SetCheck(Style.Thermal == 1 ? BF_CHECKED : BF_UNCHECKED);
+    TMessage none(HWindow, 0, 0, 0);
+    Refresh(none);
+}
+
+MVibroStyle MVibroOptionDialog::shown() {
+    MVibroStyle style = Style;
+    float* values[4] = {&style.Amplitude, &style.Temperature, &style.Quants, &style.Phase};
+    for (int i = 0; i < 4; ++i) {
+        char text[64] = {};
+        EditBox[i]->GetText(text, sizeof text);
+        char* end = nullptr;
+        const float value = std::strtof(text, &end);
+        if (end != text)
+            *values[i] = value;
+    }
+    readMarks(style);
+    return style;
+}
+
+void MVibroOptionDialog::readMarks(MVibroStyle& style) {
+    for (int i = 0; i < 3; ++i)
+        if (Button[i]->GetCheck() == BF_CHECKED)
+            style.Mode = static_cast<std::int16_t>(i);
+    if (QuantumButton->GetCheck() == BF_CHECKED)
+        style.Mode = 3;
+    style.Pace = PaceBox->GetCheck() == BF_CHECKED ? 1 : 0;
+    style.Thermal = ThermalBox->GetCheck() == BF_CHECKED ? 1 : 0;
+}
+
+void MVibroOptionDialog::Refresh(TMessage&) {
+    if (Describe && HWindow)
+        DisplacementLine->SetText(Describe(shown()).c_str());
 }
 
 BOOL MVibroOptionDialog::CanClose() {
@@ -45,9 +92,7 @@ BOOL MVibroOptionDialog::CanClose() {
     Style.Temperature = temperature;
     Style.Quants = quants;
     Style.Phase = phase;
-    for (int i = 0; i < 3; ++i)
-        if (Button[i]->GetCheck() == BF_CHECKED)
-            Style.Mode = static_cast<std::int16_t>(i);
+    readMarks(Style);
     return TRUE;
 }
 

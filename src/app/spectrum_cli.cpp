@@ -1,0 +1,91 @@
+#include "app/spectrum_cli.h"
+
+#include <QSaveFile>
+#include <QString>
+
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "model/molecule.h"
+#include "readers/filetype.h"
+#include "readers/readvibr.h"
+#include "readers/readxyz.h"
+#include "base/text.h"
+#include "ui/spectrum_window.h"
+
+namespace {
+
+constexpr const char* kCsvExtension = ".csv";
+constexpr const char* kPngExtension = ".png";
+constexpr const char* kSvgExtension = ".svg";
+constexpr const char* kUnknownOutput = "The spectrum is written as .csv or .png";
+constexpr const char* kNoSvg = "SVG output is not available yet; write .csv or .png";
+constexpr const char* kNoModes = "No vibrational information in the file";
+constexpr const char* kCannotWrite = "The output cannot be written";
+
+bool endsWith(const std::string& name, const char* extension) {
+    const std::string e(extension);
+    return name.size() > e.size() && text::equalNoCase(name.substr(name.size() - e.size()), e);
+}
+
+// The file's molecule and its modes, as File, Open and Vibration, Read take them.
+bool readModes(const char* in, TMolecule& molecule, TVibration& modes, std::string& reason) {
+    const int shown = InputTypeOfFile(in);
+    const int type = IsInputType(shown) ? shown : InputXYZ;
+    ReadReport report;
+    if (ReadMolecule(type, molecule, in, report) != ReadSuccess || molecule.nAtoms == 0 ||
+        ReadFrequencies(type, modes, molecule, in, report) != ReadSuccess) {
+        reason = std::string(kNoModes) + "\n" + in +
+                 (report.Reason.empty() ? std::string() : "\n" + report.text());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int WriteSpectrumFile(const char* out, const char* in, const SpectrumSettings& settings,
+                      std::ostream& errors) {
+    const std::string output(out);
+    const bool csv = endsWith(output, kCsvExtension);
+    if (endsWith(output, kSvgExtension) || (!csv && !endsWith(output, kPngExtension))) {
+        errors << "kelvane: " << output << ": "
+               << (endsWith(output, kSvgExtension) ? kNoSvg : kUnknownOutput) << "\n";
+        return 1;
+    }
+    TMolecule molecule;
+    TVibration modes;
+    std::string reason;
+    if (!readModes(in, molecule, modes, reason)) {
+        errors << reason << "\n";
+        return 1;
+    }
+    const SpectrumData data = ComputeSpectrum(modes, settings);
+    if (!data.error.empty()) {
+        errors << "kelvane: " << in << ": " << data.error << "\n";
+        return 1;
+    }
+    if (data.equalHeights)
+        errors << "kelvane: " << in << ": " << kEqualSticksNote << "\n";
+    if (csv) {
+        std::ostringstream text;
+        WriteSpectrumCsv(text, data);
+        // Written beside itself and renamed over it: replaced whole or not at all.
+        QSaveFile file(QString::fromLocal8Bit(output.c_str()));
+        const std::string bytes = text.str();
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+                static_cast<qint64>(bytes.size()) ||
+            !file.commit()) {
+            errors << "kelvane: " << output << ": " << kCannotWrite << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    if (!WriteSpectrumPicture(output, data, modes, settings, reason)) {
+        errors << "kelvane: " << output << ": " << reason << "\n";
+        return 1;
+    }
+    return 0;
+}

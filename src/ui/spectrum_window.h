@@ -1,0 +1,49 @@
+#pragma once
+
+// Vibration, Spectrum: a window beside the main window with the spectrum of the modes read
+// (sticks and broadened curve, the mode list) and the spectrum as a picture file. No Qt types
+// here: the application talks to the window through this header.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/spectrum.h"
+#include "readers/readvibr.h"
+
+struct WindowHandle;
+typedef WindowHandle* HWND;
+
+// What the window asks of the program.
+struct SpectrumHost {
+    // Make the mode current and show it moving (a mode chosen in the plot or the list).
+    std::function<void(int mode)> chooseMode;
+    // One animation step (true) or the end of the animation (false).
+    std::function<void(bool step)> animate;
+    // A file to write (save) or read: true with its path, false when cancelled. pattern is
+    // "*.csv", "*.png" or "*.csv *.jdx *.dx".
+    std::function<bool(const std::string& pattern, bool save, std::string& path)> chooseFile;
+    // One message to the user.
+    std::function<void(const std::string& text)> tell;
+};
+
+class SpectrumView {
+public:
+    // A window for the modes (kept by address; modesChanged() after they change), beside
+    // owner. The view owns the window.
+    static std::unique_ptr<SpectrumView> create(HWND owner, const TVibration& modes,
+                                                SpectrumHost host);
+    virtual ~SpectrumView() = default;
+    // Shows the window (again) and brings it to the front.
+    virtual void show() = 0;
+    // The modes were read anew: plot and list are made again.
+    virtual void modesChanged() = 0;
+    // The mode that is now current (marked in the plot and the list).
+    virtual void currentChanged(int mode) = 0;
+};
+
+// The plot as the window draws it, written as a PNG of width x height pixels. False with the
+// reason on failure. Works with no window and no display.
+bool WriteSpectrumPicture(const std::string& path, const SpectrumData& data,
+                          const TVibration& modes, const SpectrumSettings& settings,
+                          std::string& reason, int width = 1200, int height = 600);
