@@ -229,7 +229,7 @@ std::vector<char> ReadableLabels(HDC dc, const TMolecule& molecule, const MPlotS
     for (std::size_t i = 0; i < n; ++i) {
         const TAtom& atom = molecule.Atoms[i];
         const char* text =
-            atom.Label[0] != '\0' ? atom.Label : ChemistryInfo::SymbolOf(atom.Element);
+            atom.Label[0] != '\0' ? atom.Label : ChemistryInfo::symbolOf(atom.Element);
         const std::size_t length = strnlen(text, sizeof atom.Label);
         uint64_t key = 0;
         std::memcpy(&key, text, length);
@@ -237,7 +237,7 @@ std::vector<char> ReadableLabels(HDC dc, const TMolecule& molecule, const MPlotS
         if (found == widths.end())
             found = widths.emplace(key, LOWORD(GetTextExtent(dc, text, static_cast<int>(length))))
                         .first;
-        const double disc = 2.0 * ChemistryInfo::VanDerWaalsRadiusOf(atom.Element) *
+        const double disc = 2.0 * ChemistryInfo::vanDerWaalsRadiusOf(atom.Element) *
                             static_cast<double>(style.SphereFactor) * scale;
         if (disc < found->second) {
             labelled[i] = 0;

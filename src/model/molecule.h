@@ -60,7 +60,7 @@ public:
     // bound. Uses a cell grid when it can; always returns 1.
     int GenerateBonds();
     // The same result by testing every pair; the reference the fast version is checked against.
-    int GenerateBondsAllPairs();
+    int generateBondsAllPairs();
     // True when the last bond search stopped at its bound and left bonds out.
     bool bondLimitReached() const;
 
