@@ -37,7 +37,7 @@ public:
         setAutoExclusive(false);
     }
     // Sets or clears the mark; setting it clears the group's other marks.
-    void SetMark(bool checked) {
+    void setMark(bool checked) {
         setChecked(checked);
         if (checked && autoCheck)
             for (const QPointer<RadioButtonWidget>& peer : peers)
@@ -50,7 +50,7 @@ public:
 protected:
     void nextCheckState() override {
         if (autoCheck)
-            SetMark(true);
+            setMark(true);
     }
 };
 

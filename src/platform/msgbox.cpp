@@ -26,7 +26,7 @@ struct ButtonSpec {
     int result;
 };
 
-std::vector<ButtonSpec> ButtonsOf(UINT style) {
+std::vector<ButtonSpec> buttonsOf(UINT style) {
     switch (style & MB_TYPEMASK) {
     case MB_OKCANCEL:
         return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
@@ -46,7 +46,7 @@ std::vector<ButtonSpec> ButtonsOf(UINT style) {
     }
 }
 
-QMessageBox::Icon IconOf(UINT style) {
+QMessageBox::Icon iconOf(UINT style) {
     switch (style & MB_ICONMASK) {
     case MB_ICONHAND:
         return QMessageBox::Critical;
@@ -84,7 +84,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
         return Hook()(call);
     if (ModalDialogHookSet()) {
         // Under a test's modal hook: the default button, as Enter would.
-        const std::vector<ButtonSpec> buttons = ButtonsOf(style);
+        const std::vector<ButtonSpec> buttons = buttonsOf(style);
         std::size_t index = (style & MB_DEFMASK) >> 8;
         return buttons[index < buttons.size() ? index : 0].result;
     }
@@ -97,10 +97,10 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     box->setWindowTitle(QString::fromLocal8Bit(call.caption.c_str()));
     box->setTextFormat(Qt::PlainText);
     box->setText(QString::fromLocal8Bit(call.text.c_str()));
-    box->setIcon(IconOf(style));
+    box->setIcon(iconOf(style));
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
 
-    const std::vector<ButtonSpec> buttons = ButtonsOf(style);
+    const std::vector<ButtonSpec> buttons = buttonsOf(style);
     std::vector<std::pair<QPushButton*, int>> made;
     for (const ButtonSpec& entry : buttons)
         made.emplace_back(box->addButton(entry.button), entry.result);

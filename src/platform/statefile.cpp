@@ -9,7 +9,7 @@
 
 namespace {
 
-QString StateFolder() {
+QString stateFolder() {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
@@ -19,7 +19,7 @@ QString StateFolder() {
 } // namespace
 
 std::string StateFilePath(const char* name) {
-    return QFile::encodeName(StateFolder() + QLatin1Char('/')).toStdString() + name;
+    return QFile::encodeName(stateFolder() + QLatin1Char('/')).toStdString() + name;
 }
 
 std::string ReadStateFile(const char* name) {
@@ -32,7 +32,7 @@ std::string ReadStateFile(const char* name) {
 }
 
 bool WriteStateFile(const char* name, const std::string& text) {
-    if (!QDir().mkpath(StateFolder()))
+    if (!QDir().mkpath(stateFolder()))
         return false;
     QSaveFile file(QFile::decodeName(QByteArray::fromStdString(StateFilePath(name))));
     if (!file.open(QIODevice::WriteOnly))
