@@ -70,24 +70,24 @@ struct HelpDocument {
     std::vector<Topic> topics;
     std::vector<IndexEntry> index;
 
-    int Find(const QString& name) const {
+    int findTopic(const QString& name) const {
         for (std::size_t i = 0; i < topics.size(); ++i)
             if (topics[i].name.compare(name, Qt::CaseInsensitive) == 0)
                 return static_cast<int>(i);
         return -1;
     }
-    int Contents() const {
-        int found = Find(QStringLiteral("contents"));
+    int contentsTopic() const {
+        int found = findTopic(QStringLiteral("contents"));
         return found >= 0 ? found : (topics.empty() ? -1 : 0);
     }
 };
 
-QString PlainText(QString html) {
+QString plainText(QString html) {
     html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
     return html.simplified();
 }
 
-HelpDocument ParseHelpDocument(const QString& html) {
+HelpDocument parseHelpDocument(const QString& html) {
     HelpDocument doc;
     static const QRegularExpression start(
         QStringLiteral(
@@ -134,7 +134,7 @@ HelpDocument ParseHelpDocument(const QString& html) {
             to = html.size();
         Topic topic;
         topic.name = starts[i].captured(1);
-        topic.title = PlainText(starts[i].captured(3));
+        topic.title = plainText(starts[i].captured(3));
         topic.html = html.mid(from, to - from);
         doc.topics.push_back(std::move(topic));
     }
@@ -214,47 +214,47 @@ public:
         layout->addLayout(buttons);
         layout->addWidget(pages, 1);
 
-        connect(contents, &QPushButton::clicked, this, [this] { ShowContents(); });
-        connect(search, &QPushButton::clicked, this, [this] { ShowSearch(QString()); });
-        connect(back, &QPushButton::clicked, this, [this] { GoBack(); });
+        connect(contents, &QPushButton::clicked, this, [this] { showContents(); });
+        connect(search, &QPushButton::clicked, this, [this] { showSearch(QString()); });
+        connect(back, &QPushButton::clicked, this, [this] { goBack(); });
         connect(browser, &QTextBrowser::anchorClicked, this,
-                [this](const QUrl& url) { FollowLink(url); });
-        connect(keyField, &QLineEdit::textChanged, this, [this] { FillIndex(); });
-        connect(keyField, &QLineEdit::returnPressed, this, [this] { ShowSelectedEntry(); });
-        connect(indexList, &QListWidget::itemActivated, this, [this] { ShowSelectedEntry(); });
-        connect(show, &QPushButton::clicked, this, [this] { ShowSelectedEntry(); });
+                [this](const QUrl& url) { followLink(url); });
+        connect(keyField, &QLineEdit::textChanged, this, [this] { fillIndex(); });
+        connect(keyField, &QLineEdit::returnPressed, this, [this] { showSelectedEntry(); });
+        connect(indexList, &QListWidget::itemActivated, this, [this] { showSelectedEntry(); });
+        connect(show, &QPushButton::clicked, this, [this] { showSelectedEntry(); });
         back->setEnabled(false);
     }
 
-    void SetDocument(const QString& file, const std::string* html) {
+    void setDocument(const QString& file, const std::string* html) {
         const bool known = html != nullptr;
         if (file == fileName && known == hasDocument && (!known || *html == source))
             return;
         fileName = file;
         hasDocument = known;
         source = known ? *html : std::string();
-        doc = known ? ParseHelpDocument(QString::fromStdString(source)) : HelpDocument();
+        doc = known ? parseHelpDocument(QString::fromStdString(source)) : HelpDocument();
         history.clear();
         back->setEnabled(false);
     }
-    bool HasDocument() const { return hasDocument; }
+    bool holdsDocument() const { return hasDocument; }
 
-    void ShowContents() {
-        if (!HasDocument())
-            return ShowMissing();
-        ShowTopic(doc.Contents());
+    void showContents() {
+        if (!holdsDocument())
+            return showMissing();
+        showTopic(doc.contentsTopic());
     }
-    void ShowNumber(DWORD number) {
-        if (!HasDocument())
-            return ShowMissing();
-        int topic = doc.Find(QString::number(number));
-        ShowTopic(topic >= 0 ? topic : doc.Contents());
+    void showNumber(DWORD number) {
+        if (!holdsDocument())
+            return showMissing();
+        int topic = doc.findTopic(QString::number(number));
+        showTopic(topic >= 0 ? topic : doc.contentsTopic());
     }
     // The topic of a keyword that starts with key, when exactly one topic
     // has such keywords; otherwise the search with key typed in.
-    void ShowKey(const QString& key, bool partial) {
-        if (!HasDocument())
-            return ShowMissing();
+    void showKey(const QString& key, bool partial) {
+        if (!holdsDocument())
+            return showMissing();
         int found = -1;
         bool several = false;
         for (const IndexEntry& entry : doc.index) {
@@ -269,27 +269,27 @@ public:
             }
         }
         if (!key.isEmpty() && found >= 0 && !several)
-            ShowTopic(found);
+            showTopic(found);
         else
-            ShowSearch(key);
+            showSearch(key);
     }
-    void ShowSearch(const QString& key) {
-        if (!HasDocument())
-            return ShowMissing();
+    void showSearch(const QString& key) {
+        if (!holdsDocument())
+            return showMissing();
         keyField->setText(key);
-        FillIndex();
+        fillIndex();
         pages->setCurrentIndex(1);
         page = QStringLiteral("search");
         keyField->setFocus();
     }
-    void ShowHelpOnHelp() {
-        Record();
+    void showHelpOnHelp() {
+        recordVisit();
         browser->setHtml(QString::fromUtf8(kHelpOnHelp));
         pages->setCurrentIndex(0);
         page = QStringLiteral("helponhelp");
         current = -1;
     }
-    void ShowMissing() {
+    void showMissing() {
         browser->setHtml(QStringLiteral("<h2>Help is not available</h2><p>The help file "
                                         "\"%1\" is not known to this program.</p>")
                              .arg(fileName.toHtmlEscaped()));
@@ -298,8 +298,8 @@ public:
         current = -1;
     }
 
-    QString Page() const { return page; }
-    QString Text() const {
+    QString currentPage() const { return page; }
+    QString shownText() const {
         if (pages->currentIndex() == 1) {
             QStringList lines{keyField->text()};
             for (int i = 0; i < indexList->count(); ++i)
@@ -308,7 +308,7 @@ public:
         }
         return browser->toPlainText();
     }
-    std::vector<std::string> Index() const {
+    std::vector<std::string> indexEntries() const {
         std::vector<std::string> entries;
         for (int i = 0; i < indexList->count(); ++i)
             entries.push_back(indexList->item(i)->text().toStdString());
@@ -327,11 +327,11 @@ protected:
     }
 
 private:
-    void ShowTopic(int topic, bool remember = true) {
+    void showTopic(int topic, bool remember = true) {
         if (topic < 0 || topic >= static_cast<int>(doc.topics.size()))
-            return ShowMissing();
+            return showMissing();
         if (remember)
-            Record();
+            recordVisit();
         const Topic& t = doc.topics[static_cast<std::size_t>(topic)];
         browser->setHtml(QStringLiteral("<html><body>") + t.html +
                          QStringLiteral("</body></html>"));
@@ -339,7 +339,7 @@ private:
         page = t.name;
         current = topic;
     }
-    void Record() {
+    void recordVisit() {
         if (current >= 0) {
             history.push_back(current);
             if (history.size() > 100)
@@ -347,22 +347,22 @@ private:
             back->setEnabled(true);
         }
     }
-    void GoBack() {
+    void goBack() {
         if (history.empty())
             return;
         int topic = history.back();
         history.pop_back();
         back->setEnabled(!history.empty());
-        ShowTopic(topic, false);
+        showTopic(topic, false);
     }
-    void FollowLink(const QUrl& url) {
+    void followLink(const QUrl& url) {
         if (!url.fragment().isEmpty() && url.path().isEmpty() && url.scheme().isEmpty()) {
-            int topic = doc.Find(url.fragment());
+            int topic = doc.findTopic(url.fragment());
             if (topic >= 0)
-                ShowTopic(topic);
+                showTopic(topic);
         }
     }
-    void FillIndex() {
+    void fillIndex() {
         indexList->clear();
         const QString key = keyField->text().trimmed();
         for (std::size_t i = 0; i < doc.index.size(); ++i)
@@ -373,7 +373,7 @@ private:
         if (indexList->count() > 0)
             indexList->setCurrentRow(0);
     }
-    void ShowSelectedEntry() {
+    void showSelectedEntry() {
         QListWidgetItem* item = indexList->currentItem();
         if (!item)
             return;
@@ -382,9 +382,9 @@ private:
             return;
         const IndexEntry& entry = doc.index[static_cast<std::size_t>(number)];
         if (entry.topics.size() == 1)
-            return ShowTopic(entry.topics.front());
+            return showTopic(entry.topics.front());
         // A keyword of several topics: a page of links to them.
-        Record();
+        recordVisit();
         QString html = QStringLiteral("<h2>%1</h2><p>Topics with this keyword:</p><ul>")
                            .arg(entry.keyword.toHtmlEscaped());
         for (int topic : entry.topics) {
@@ -413,13 +413,13 @@ private:
     std::deque<int> history;
 };
 
-QPointer<HelpViewer>& Viewer() {
+QPointer<HelpViewer>& theViewer() {
     static QPointer<HelpViewer> viewer;
     return viewer;
 }
 
-void DeleteViewer() {
-    delete Viewer().data();
+void deleteViewer() {
+    delete theViewer().data();
 }
 
 // Puts the viewer into the widest free space of the screen beside the main
@@ -428,7 +428,7 @@ void DeleteViewer() {
 // move windows. A viewer that opens goes there (else it would open wherever
 // the system puts new windows, the screen's corner without a window
 // manager); one already open moves only when it covers them.
-void PlaceBeside(QWidget* viewer, HWND window, bool opening) {
+void placeBeside(QWidget* viewer, HWND window, bool opening) {
     QWidget* frame = window ? FrameWidget(window) : nullptr;
     QWidget* asker = frame ? frame->window() : nullptr;
     if (!asker || !asker->isVisible())
@@ -494,31 +494,31 @@ void PlaceBeside(QWidget* viewer, HWND window, bool opening) {
     viewer->move(at);
 }
 
-HelpViewer* OpenViewer(HWND window) {
-    if (!Viewer()) {
-        Viewer() = new HelpViewer;
+HelpViewer* openViewer(HWND window) {
+    if (!theViewer()) {
+        theViewer() = new HelpViewer;
         static bool cleanupAdded = false;
         if (!cleanupAdded) {
             // Widgets must go before the application object does.
-            qAddPostRoutine(DeleteViewer);
+            qAddPostRoutine(deleteViewer);
             cleanupAdded = true;
         }
     }
-    HelpViewer* viewer = Viewer().data();
-    PlaceBeside(viewer, window, !viewer->isVisible());
+    HelpViewer* viewer = theViewer().data();
+    placeBeside(viewer, window, !viewer->isVisible());
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
     return viewer;
 }
 
-std::vector<HelpRequest>& Requests() {
+std::vector<HelpRequest>& helpRequests() {
     static std::vector<HelpRequest> requests;
     return requests;
 }
 
-void Remember(HWND window, const char* file, UINT command, DWORD data, const char* key) {
-    std::vector<HelpRequest>& requests = Requests();
+void rememberRequest(HWND window, const char* file, UINT command, DWORD data, const char* key) {
+    std::vector<HelpRequest>& requests = helpRequests();
     if (requests.size() >= kKeptRequests)
         requests.erase(requests.begin());
     requests.push_back({window, file ? file : "", command, data, key ? key : ""});
@@ -526,7 +526,7 @@ void Remember(HWND window, const char* file, UINT command, DWORD data, const cha
 
 // The document of a help file: the registered one, else the built-in one
 // when the file is kelvane.hlp (in any folder, any case).
-const std::string* DocumentOf(const char* file) {
+const std::string* documentOf(const char* file) {
     if (const std::string* registered = FindHelpDocument(file))
         return registered;
     const QString name = QFileInfo(QString::fromLocal8Bit(file)).fileName();
@@ -539,11 +539,11 @@ const std::string* DocumentOf(const char* file) {
     return nullptr;
 }
 
-BOOL Help(HWND window, const char* file, UINT command, DWORD data, const char* key) {
-    Remember(window, file, command, data, key);
+BOOL showHelp(HWND window, const char* file, UINT command, DWORD data, const char* key) {
+    rememberRequest(window, file, command, data, key);
     if (command == HELP_QUIT) {
-        if (Viewer())
-            Viewer()->close();
+        if (theViewer())
+            theViewer()->close();
         return TRUE;
     }
     if (!file)
@@ -560,22 +560,22 @@ BOOL Help(HWND window, const char* file, UINT command, DWORD data, const char* k
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return FALSE; // no windows to show it in
-    const std::string* document = DocumentOf(file);
-    HelpViewer* viewer = OpenViewer(window);
-    viewer->SetDocument(QString::fromLocal8Bit(file), document);
+    const std::string* document = documentOf(file);
+    HelpViewer* viewer = openViewer(window);
+    viewer->setDocument(QString::fromLocal8Bit(file), document);
     switch (command) {
     case HELP_CONTEXT:
-        viewer->ShowNumber(data);
+        viewer->showNumber(data);
         break;
     case HELP_CONTENTS:
-        viewer->ShowContents();
+        viewer->showContents();
         break;
     case HELP_HELPONHELP:
-        viewer->ShowHelpOnHelp();
+        viewer->showHelpOnHelp();
         break;
     case HELP_KEY:
     case HELP_PARTIALKEY:
-        viewer->ShowKey(QString::fromLocal8Bit(key ? key : ""), command == HELP_PARTIALKEY);
+        viewer->showKey(QString::fromLocal8Bit(key ? key : ""), command == HELP_PARTIALKEY);
         break;
     }
     return (document || command == HELP_HELPONHELP) ? TRUE : FALSE;
@@ -584,33 +584,33 @@ BOOL Help(HWND window, const char* file, UINT command, DWORD data, const char* k
 } // namespace
 
 BOOL WinHelp(HWND window, const char* helpFile, UINT command, DWORD data) {
-    return Help(window, helpFile, command, data, nullptr);
+    return showHelp(window, helpFile, command, data, nullptr);
 }
 
 BOOL WinHelp(HWND window, const char* helpFile, UINT command, const char* key) {
-    return Help(window, helpFile, command, 0, key ? key : "");
+    return showHelp(window, helpFile, command, 0, key ? key : "");
 }
 
 const std::vector<HelpRequest>& HelpRequests() {
-    return Requests();
+    return helpRequests();
 }
 
 void ClearHelpRequests() {
-    Requests().clear();
+    helpRequests().clear();
 }
 
 BOOL HelpViewerOpen() {
-    return Viewer() && Viewer()->isVisible() ? TRUE : FALSE;
+    return theViewer() && theViewer()->isVisible() ? TRUE : FALSE;
 }
 
 std::string HelpViewerPage() {
-    return Viewer() ? Viewer()->Page().toStdString() : std::string();
+    return theViewer() ? theViewer()->currentPage().toStdString() : std::string();
 }
 
 std::string HelpViewerText() {
-    return Viewer() ? Viewer()->Text().toStdString() : std::string();
+    return theViewer() ? theViewer()->shownText().toStdString() : std::string();
 }
 
 std::vector<std::string> HelpViewerIndex() {
-    return Viewer() ? Viewer()->Index() : std::vector<std::string>();
+    return theViewer() ? theViewer()->indexEntries() : std::vector<std::string>();
 }

@@ -17,7 +17,7 @@ namespace windowing {
 
 namespace {
 
-HWND NewHandle() {
+HWND newHandle() {
     return reinterpret_cast<HWND>(System().nextHandle++);
 }
 
@@ -71,7 +71,7 @@ void RegisterWidget(const QWidget* w, HWND h) {
 
 ElementPtr AddElement(TWindowsObject* owner, HWND parent) {
     auto e = std::make_shared<Element>();
-    e->handle = NewHandle();
+    e->handle = newHandle();
     e->owner = owner;
     e->parent = Find(parent) ? parent : nullptr;
     System().elements[Key(e->handle)] = e;

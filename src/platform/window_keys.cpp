@@ -15,7 +15,7 @@ namespace windowing {
 
 namespace {
 
-WORD VirtualKey(int key, Qt::KeyboardModifiers modifiers) {
+WORD virtualKey(int key, Qt::KeyboardModifiers modifiers) {
     if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
         return static_cast<WORD>(key); // same codes
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
@@ -66,7 +66,7 @@ WORD VirtualKey(int key, Qt::KeyboardModifiers modifiers) {
 // belong to it only while no modal window is up: a message box or the file
 // dialog is a window of its own, even when its parent widget is the main
 // frame.
-Element* KeyWindow(QObject* receiver) {
+Element* keyWindow(QObject* receiver) {
     if (!receiver->isWidgetType())
         return nullptr;
     QWidget* top = static_cast<QWidget*>(receiver)->window();
@@ -83,10 +83,10 @@ Element* KeyWindow(QObject* receiver) {
 } // namespace
 
 bool TranslateKey(QObject* receiver, QKeyEvent* event) {
-    Element* e = KeyWindow(receiver);
+    Element* e = keyWindow(receiver);
     if (!e)
         return false;
-    WORD key = VirtualKey(event->key(), event->modifiers());
+    WORD key = virtualKey(event->key(), event->modifiers());
     if (!key)
         return false;
     if (!e->accel)

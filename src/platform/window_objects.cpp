@@ -28,7 +28,7 @@ constexpr int kDefaultClientHeight = 480;
 
 // A child window: its client area inside the parent's, in a one-pixel black
 // frame when it has WS_BORDER.
-void MakeChildWidgets(Element& e, QWidget* host, const TWindowAttr& attr) {
+void makeChildWidgets(Element& e, QWidget* host, const TWindowAttr& attr) {
     const HWND h = e.handle;
     e.border = (attr.Style & WS_BORDER) ? 1 : 0;
     QWidget* client = NewClientArea(h, nullptr);
@@ -53,7 +53,7 @@ void MakeChildWidgets(Element& e, QWidget* host, const TWindowAttr& attr) {
 
 // A top-level window with caption, icon and menu bar, of the size asked for
 // (or the default client size); it is moved only when a position is given.
-void MakeTopLevelWidgets(Element& e, const TWindowAttr& attr, const WNDCLASS& wc,
+void makeTopLevelWidgets(Element& e, const TWindowAttr& attr, const WNDCLASS& wc,
                          const std::string& title, const std::string& menuName) {
     const HWND h = e.handle;
     QWidget* frame = NewFrameBox(h, nullptr, true);
@@ -258,9 +258,9 @@ BOOL TWindow::Create() {
     e.doubleClicks = (wc.style & CS_DBLCLKS) != 0;
     e.topLevel = !child;
     if (child)
-        MakeChildWidgets(e, parentElement->client, Attr);
+        makeChildWidgets(e, parentElement->client, Attr);
     else
-        MakeTopLevelWidgets(e, Attr, wc, Title, MenuName);
+        makeTopLevelWidgets(e, Attr, wc, Title, MenuName);
     e.sizeSent = false;
     if (Attr.Style & WS_DISABLED)
         e.frame->setEnabled(false);

@@ -23,7 +23,7 @@ namespace windowing {
 
 namespace {
 
-void SchedulePaint(Element& e) {
+void schedulePaint(Element& e) {
     if (e.paintScheduled)
         return;
     QObject* d = TheDispatcher();
@@ -34,17 +34,17 @@ void SchedulePaint(Element& e) {
     QCoreApplication::postEvent(d, new PaintRequestEvent(e.handle), Qt::LowEventPriority);
 }
 
-void UpdateTree(HWND h) {
+void updateTree(HWND h) {
     PaintNow(h);
     Element* e = Find(h);
     if (!e)
         return;
     std::vector<HWND> children = e->children;
     for (HWND child : children)
-        UpdateTree(child);
+        updateTree(child);
 }
 
-std::vector<Element*> VisibleChildren(const Element& e) {
+std::vector<Element*> visibleChildren(const Element& e) {
     std::vector<Element*> result;
     for (HWND child : e.children) {
         Element* c = Find(child);
@@ -54,7 +54,7 @@ std::vector<Element*> VisibleChildren(const Element& e) {
     return result;
 }
 
-QImage ClientLook(const Element& e) {
+QImage clientLook(const Element& e) {
     if (!e.attached)
         return e.image;
     if (!e.client)
@@ -63,17 +63,17 @@ QImage ClientLook(const Element& e) {
 }
 
 // Draws e's client area at origin of painter's device, children on top.
-void Compose(const Element& e, QPainter& painter, QPoint origin, QRect clip) {
+void compose(const Element& e, QPainter& painter, QPoint origin, QRect clip) {
     clip &= QRect(origin, ClientSize(e));
     if (clip.isEmpty())
         return;
     painter.save();
     painter.setClipRect(clip);
-    painter.drawImage(origin, ClientLook(e));
+    painter.drawImage(origin, clientLook(e));
     painter.restore();
     if (e.attached)
         return; // the grab holds the children
-    for (Element* c : VisibleChildren(e)) {
+    for (Element* c : visibleChildren(e)) {
         QRect frame = c->frame->geometry().translated(origin);
         QRect inner = frame & clip;
         if (inner.isEmpty())
@@ -84,27 +84,27 @@ void Compose(const Element& e, QPainter& painter, QPoint origin, QRect clip) {
             painter.fillRect(frame, Qt::black);
             painter.restore();
         }
-        Compose(*c, painter, frame.topLeft() + QPoint(c->border, c->border), inner);
+        compose(*c, painter, frame.topLeft() + QPoint(c->border, c->border), inner);
     }
 }
 
-QImage ScreenImage(const Element& e) {
+QImage screenImage(const Element& e) {
     QImage image(ClientSize(e), QImage::Format_RGB32);
     image.fill(e.background);
     if (image.isNull())
         return image;
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    Compose(e, painter, QPoint(), image.rect());
+    compose(e, painter, QPoint(), image.rect());
     return image;
 }
 
 // Puts the pixels of source (at origin) back into e and its children's images.
-void WriteBack(Element& e, const QImage& source, QPoint origin) {
+void writeBackImage(Element& e, const QImage& source, QPoint origin) {
     if (e.attached)
         return;
     QRegion own(e.image.rect());
-    std::vector<Element*> children = VisibleChildren(e);
+    std::vector<Element*> children = visibleChildren(e);
     for (Element* c : children)
         own -= QRegion(c->frame->geometry());
     {
@@ -116,7 +116,7 @@ void WriteBack(Element& e, const QImage& source, QPoint origin) {
     if (e.client)
         e.client->update();
     for (Element* c : children)
-        WriteBack(*c, source, origin + c->frame->pos() + QPoint(c->border, c->border));
+        writeBackImage(*c, source, origin + c->frame->pos() + QPoint(c->border, c->border));
 }
 
 } // namespace
@@ -129,7 +129,7 @@ void Invalidate(Element& e, QRect rect, bool erase) {
     if (!e.attached) {
         e.invalid |= rect;
         e.eraseInvalid = e.eraseInvalid || erase;
-        SchedulePaint(e);
+        schedulePaint(e);
     } else if (e.client) {
         e.client->update(rect);
     }
@@ -285,7 +285,7 @@ BOOL InvalidateRect(HWND h, const RECT* rect, BOOL erase) {
 BOOL UpdateWindow(HWND h) {
     if (!Find(h))
         return FALSE;
-    UpdateTree(h);
+    updateTree(h);
     return TRUE;
 }
 
@@ -293,7 +293,7 @@ HDC GetDC(HWND h) {
     Element* e = Find(h);
     if (!e)
         return nullptr;
-    auto image = std::make_unique<QImage>(ScreenImage(*e));
+    auto image = std::make_unique<QImage>(screenImage(*e));
     if (image->isNull())
         *image = QImage(1, 1, QImage::Format_RGB32); // an empty client area
     HDC dc = CreateImageSurface(image.get(), QPoint(), QRect(QPoint(0, 0), ClientSize(*e)));
@@ -317,7 +317,7 @@ int ReleaseDC(HWND, HDC dc) {
     if (record.writeBack)
         if (Element* e = Find(record.window))
             if (e->image.size() == e->clientSize)
-                WriteBack(*e, *record.image, QPoint());
+                writeBackImage(*e, *record.image, QPoint());
     return 1;
 }
 
@@ -328,5 +328,5 @@ const QImage* WindowBackingImage(HWND h) {
 
 QImage WindowScreenImage(HWND h) {
     Element* e = Find(h);
-    return e ? ScreenImage(*e) : QImage();
+    return e ? screenImage(*e) : QImage();
 }

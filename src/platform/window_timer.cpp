@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kMaxTimers = 32;
 
-void TimerFired(HWND h, UINT id, std::uint64_t serial) {
+void timerFired(HWND h, UINT id, std::uint64_t serial) {
     Element* e = Find(h);
     if (!e)
         return;
@@ -79,7 +79,7 @@ UINT SetTimer(HWND h, UINT id, UINT period, TIMERPROC proc) {
     t.timer->setInterval(static_cast<int>(std::clamp<UINT>(period, 1, 0x7FFFFFFF)));
     std::uint64_t serial = t.serial;
     QObject::connect(t.timer.get(), &QTimer::timeout, d,
-                     [h, id, serial] { TimerFired(h, id, serial); });
+                     [h, id, serial] { timerFired(h, id, serial); });
     t.timer->start();
     return id != 0 ? id : 1;
 }

@@ -26,7 +26,7 @@ namespace windowing {
 
 namespace {
 
-LPARAM PackPoint(int x, int y) {
+LPARAM packPoint(int x, int y) {
     return MAKELONG(static_cast<WORD>(static_cast<std::int16_t>(x)),
                     static_cast<WORD>(static_cast<std::int16_t>(y)));
 }
@@ -53,36 +53,36 @@ protected:
         if (devicePixelRatioF() != 1.0)
             DrawSharpIcons(painter, e->image, event->rect(), devicePixelRatioF());
     }
-    void mousePressEvent(QMouseEvent* event) override { Mouse(event, Press::Down); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override { Mouse(event, Press::Double); }
-    void mouseReleaseEvent(QMouseEvent* event) override { Mouse(event, Press::Up); }
+    void mousePressEvent(QMouseEvent* event) override { sendMouse(event, Press::Down); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { sendMouse(event, Press::Double); }
+    void mouseReleaseEvent(QMouseEvent* event) override { sendMouse(event, Press::Up); }
     void wheelEvent(QWheelEvent* event) override {
         WidgetEventScope scope;
         const int turn = std::clamp(event->angleDelta().y(), -32768, 32767);
         if (turn == 0)
             return;
-        HWND target = Target();
+        HWND target = targetWindow();
         QPoint local = event->position().toPoint();
         if (target != handle)
             if (Element* t = Find(target); t && t->client)
                 local = t->client->mapFromGlobal(mapToGlobal(local));
         Deliver(target, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<std::int16_t>(turn)),
-                PackPoint(local.x(), local.y()));
+                packPoint(local.x(), local.y()));
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         WidgetEventScope scope;
-        HWND target = Target();
-        QPoint p = Position(target, event);
-        Deliver(target, WM_MOUSEMOVE, KeyState(event), PackPoint(p.x(), p.y()));
+        HWND target = targetWindow();
+        QPoint p = clientPosition(target, event);
+        Deliver(target, WM_MOUSEMOVE, keyState(event), packPoint(p.x(), p.y()));
     }
 
 private:
     // The capturing window, if any, else this one.
-    HWND Target() const {
+    HWND targetWindow() const {
         HWND capture = System().capture;
         return Find(capture) ? capture : handle;
     }
-    QPoint Position(HWND target, QMouseEvent* event) const {
+    QPoint clientPosition(HWND target, QMouseEvent* event) const {
         QPoint local = event->position().toPoint();
         if (target == handle)
             return local;
@@ -91,7 +91,7 @@ private:
             return local;
         return t->client->mapFromGlobal(mapToGlobal(local));
     }
-    static WPARAM ButtonState(Qt::MouseButtons buttons) {
+    static WPARAM buttonState(Qt::MouseButtons buttons) {
         WPARAM state = 0;
         if (buttons & Qt::LeftButton)
             state |= MK_LBUTTON;
@@ -101,7 +101,7 @@ private:
             state |= MK_MBUTTON;
         return state;
     }
-    static WPARAM ModifierState(Qt::KeyboardModifiers modifiers) {
+    static WPARAM modifierState(Qt::KeyboardModifiers modifiers) {
         WPARAM state = 0;
         if (modifiers & Qt::ShiftModifier)
             state |= MK_SHIFT;
@@ -109,13 +109,13 @@ private:
             state |= MK_CONTROL;
         return state;
     }
-    static WPARAM KeyState(QMouseEvent* event) {
-        return ButtonState(event->buttons()) | ModifierState(event->modifiers());
+    static WPARAM keyState(QMouseEvent* event) {
+        return buttonState(event->buttons()) | modifierState(event->modifiers());
     }
     enum class Press { Down, Up, Double };
-    void Mouse(QMouseEvent* event, Press press) {
+    void sendMouse(QMouseEvent* event, Press press) {
         WidgetEventScope scope;
-        HWND target = Target();
+        HWND target = targetWindow();
         // Messages of the left, right and middle button, by press.
         static const UINT kMessages[3][3] = {
             {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},
@@ -140,8 +140,8 @@ private:
         if (press == Press::Double && !(t && t->doubleClicks))
             press = Press::Down;
         const UINT message = kMessages[button][static_cast<int>(press)];
-        QPoint p = Position(target, event);
-        Deliver(target, message, KeyState(event), PackPoint(p.x(), p.y()));
+        QPoint p = clientPosition(target, event);
+        Deliver(target, message, keyState(event), packPoint(p.x(), p.y()));
     }
 
     HWND handle;
@@ -183,16 +183,16 @@ protected:
     // Files are only read: a drop is taken as a copy, whatever the source
     // proposes (a Move would let a file manager delete the file), and
     // refused when the source offers no copy.
-    void dragEnterEvent(QDragEnterEvent* event) override { TakeAsCopy(event); }
-    void dragMoveEvent(QDragMoveEvent* event) override { TakeAsCopy(event); }
+    void dragEnterEvent(QDragEnterEvent* event) override { takeAsCopy(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { takeAsCopy(event); }
     void dropEvent(QDropEvent* event) override {
-        if (!TakeAsCopy(event))
+        if (!takeAsCopy(event))
             return;
         WidgetEventScope scope;
         if (!Find(handle) || !DropFiles(handle, event->mimeData()))
             event->ignore();
     }
-    static bool TakeAsCopy(QDropEvent* event) {
+    static bool takeAsCopy(QDropEvent* event) {
         if (!(event->possibleActions() & Qt::CopyAction) || !DragHoldsFiles(event->mimeData())) {
             event->ignore();
             return false;
