@@ -41,7 +41,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        Element* e = Find(handle);
+        Element* e = findElement(handle);
         if (!e)
             return;
         QPainter painter(this);
@@ -64,29 +64,29 @@ protected:
         HWND target = targetWindow();
         QPoint local = event->position().toPoint();
         if (target != handle)
-            if (Element* t = Find(target); t && t->client)
+            if (Element* t = findElement(target); t && t->client)
                 local = t->client->mapFromGlobal(mapToGlobal(local));
-        Deliver(target, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<std::int16_t>(turn)),
+        deliver(target, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<std::int16_t>(turn)),
                 packPoint(local.x(), local.y()));
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         WidgetEventScope scope;
         HWND target = targetWindow();
         QPoint p = clientPosition(target, event);
-        Deliver(target, WM_MOUSEMOVE, keyState(event), packPoint(p.x(), p.y()));
+        deliver(target, WM_MOUSEMOVE, keyState(event), packPoint(p.x(), p.y()));
     }
 
 private:
     // The capturing window, if any, else this one.
     HWND targetWindow() const {
-        HWND capture = System().capture;
-        return Find(capture) ? capture : handle;
+        HWND capture = windowSystem().capture;
+        return findElement(capture) ? capture : handle;
     }
     QPoint clientPosition(HWND target, QMouseEvent* event) const {
         QPoint local = event->position().toPoint();
         if (target == handle)
             return local;
-        Element* t = Find(target);
+        Element* t = findElement(target);
         if (!t || !t->client)
             return local;
         return t->client->mapFromGlobal(mapToGlobal(local));
@@ -136,12 +136,12 @@ private:
         default:
             return;
         }
-        const Element* t = Find(target);
+        const Element* t = findElement(target);
         if (press == Press::Double && !(t && t->doubleClicks))
             press = Press::Down;
         const UINT message = kMessages[button][static_cast<int>(press)];
         QPoint p = clientPosition(target, event);
-        Deliver(target, message, keyState(event), packPoint(p.x(), p.y()));
+        deliver(target, message, keyState(event), packPoint(p.x(), p.y()));
     }
 
     HWND handle;
@@ -165,19 +165,19 @@ protected:
         painter.drawRect(0, 0, width() - 1, height() - 1);
     }
     void resizeEvent(QResizeEvent*) override {
-        Element* e = Find(handle);
+        Element* e = findElement(handle);
         if (!e)
             return;
         WidgetEventScope scope;
         if (topLevel)
-            LayoutTopLevel(*e);
+            layoutTopLevel(*e);
         else if (e->client)
             e->client->setGeometry(1, 1, std::max(0, width() - 2), std::max(0, height() - 2));
     }
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         WidgetEventScope scope;
-        if (Find(handle))
+        if (findElement(handle))
             SendMessage(handle, WM_CLOSE, 0, 0);
     }
     // Files are only read: a drop is taken as a copy, whatever the source
@@ -189,7 +189,7 @@ protected:
         if (!takeAsCopy(event))
             return;
         WidgetEventScope scope;
-        if (!Find(handle) || !DropFiles(handle, event->mimeData()))
+        if (!findElement(handle) || !DropFiles(handle, event->mimeData()))
             event->ignore();
     }
     static bool takeAsCopy(QDropEvent* event) {
@@ -209,11 +209,11 @@ private:
 
 } // namespace
 
-QWidget* NewClientArea(HWND h, QWidget* parent) {
+QWidget* newClientArea(HWND h, QWidget* parent) {
     return new ClientArea(h, parent);
 }
 
-QWidget* NewFrameBox(HWND h, QWidget* parent, bool topLevel) {
+QWidget* newFrameBox(HWND h, QWidget* parent, bool topLevel) {
     return new FrameBox(h, parent, topLevel);
 }
 
@@ -222,19 +222,19 @@ QWidget* NewFrameBox(HWND h, QWidget* parent, bool topLevel) {
 using namespace windowing;
 
 HWND SetCapture(HWND h) {
-    WindowSystem& s = System();
-    HWND previous = Find(s.capture) ? s.capture : nullptr;
-    if (Find(h))
+    WindowSystem& s = windowSystem();
+    HWND previous = findElement(s.capture) ? s.capture : nullptr;
+    if (findElement(h))
         s.capture = h;
     return previous;
 }
 
 BOOL ReleaseCapture() {
-    System().capture = nullptr;
+    windowSystem().capture = nullptr;
     return TRUE;
 }
 
 HWND GetCapture() {
-    HWND capture = System().capture;
-    return Find(capture) ? capture : nullptr;
+    HWND capture = windowSystem().capture;
+    return findElement(capture) ? capture : nullptr;
 }
