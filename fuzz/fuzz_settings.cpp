@@ -29,7 +29,7 @@ struct Setup {
     Setup() {
         Check(config.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        path = ProfileFilePath("kelvane.ini");
+        path = profileFilePath("kelvane.ini");
         Check(!path.empty());
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);

@@ -2651,7 +2651,7 @@ TEST_F(AppTest, AltLetterReachesEachControlOfTheDialogs) {
 // The help says what the program does now, in the program's own words.
 TEST(HelpDocument, DescribesWhatTheProgramDoes) {
     std::string doc; // the document with each run of white space as one blank
-    for (char c : std::string(BuiltinHelpDocument()))
+    for (char c : std::string(builtinHelpDocument()))
         if (!std::isspace(static_cast<unsigned char>(c)))
             doc += c;
         else if (!doc.empty() && doc.back() != ' ')
@@ -2676,7 +2676,7 @@ TEST(HelpDocument, DescribesWhatTheProgramDoes) {
 }
 
 TEST(HelpDocument, HasEveryTopicTheProgramAsksFor) {
-    const std::string doc = BuiltinHelpDocument();
+    const std::string doc = builtinHelpDocument();
     for (const char* topic : {"contents", "400", "401", "402", "403", "501"})
         EXPECT_NE(doc.find(std::string("<a name=\"") + topic + "\"></a><h"), std::string::npos)
             << topic;

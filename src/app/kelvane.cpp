@@ -95,7 +95,7 @@ const char kRecentFileName[] = "recent";
 // The recent files the state file holds: one path a line, newest first.
 std::vector<std::string> ReadRecentFiles() {
     std::vector<std::string> files;
-    const std::string text = ReadStateFile(kRecentFileName);
+    const std::string text = readStateFile(kRecentFileName);
     std::size_t start = 0;
     while (start < text.size() && files.size() < static_cast<std::size_t>(kRecentFiles)) {
         std::size_t end = text.find('\n', start);
@@ -564,7 +564,7 @@ void MWindow::RememberFile(const std::string& path, bool forget) {
     std::string text;
     for (const std::string& file : files)
         text += file + '\n';
-    WriteStateFile(kRecentFileName, text); // a list not written is no reason to stop an open
+    writeStateFile(kRecentFileName, text); // a list not written is no reason to stop an open
     RecentFiles = files;
     ShowRecentFiles();
 }

@@ -45,10 +45,10 @@ BOOL TControl::Create() {
     if (HWindow)
         return TRUE;
     auto* dialog = dynamic_cast<TDialog*>(Parent);
-    DialogControl* control = dialog ? FindDialogControl(*dialog, Id) : nullptr;
+    DialogControl* control = dialog ? findDialogControl(*dialog, Id) : nullptr;
     if (!control || !control->widget || control->handle)
         return FALSE;
-    HWindow = AttachWindowElement(this, control->widget, control->widget);
+    HWindow = attachWindowElement(this, control->widget, control->widget);
     control->handle = HWindow;
     if (!HWindow)
         return FALSE;

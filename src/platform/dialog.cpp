@@ -436,7 +436,7 @@ bool build(TDialog& dialog) {
     linkRadioGroups(d.controls);
     linkLabelsToFields(d.controls);
 
-    dialog.HWindow = AttachWindowElement(&dialog, widget, widget);
+    dialog.HWindow = attachWindowElement(&dialog, widget, widget);
     if (!dialog.HWindow) {
         delete widget;
         d.controls.clear();
@@ -448,7 +448,7 @@ bool build(TDialog& dialog) {
             control->Create();
     for (DialogControl& c : d.controls)
         if (!c.handle)
-            c.handle = AttachWindowElement(nullptr, c.widget, c.widget);
+            c.handle = attachWindowElement(nullptr, c.widget, c.widget);
     return true;
 }
 
@@ -562,7 +562,7 @@ void TDialog::Cancel(TMessage&) {
 }
 
 HWND TDialog::GetItemHandle(int id) {
-    DialogControl* c = FindDialogControl(*this, id);
+    DialogControl* c = findDialogControl(*this, id);
     return c && IsWindow(c->handle) ? c->handle : nullptr;
 }
 
@@ -576,7 +576,7 @@ int TDialog::GetResult() const {
 
 // ================================================================ internal
 
-DialogControl* FindDialogControl(TDialog& dialog, int id) {
+DialogControl* findDialogControl(TDialog& dialog, int id) {
     if (id == -1 || !dialog.HWindow)
         return nullptr;
     for (DialogControl& c : dialog.Internals().controls)
@@ -586,23 +586,23 @@ DialogControl* FindDialogControl(TDialog& dialog, int id) {
 }
 
 QWidget* DialogControlWidget(TDialog& dialog, int id) {
-    DialogControl* c = FindDialogControl(dialog, id);
+    DialogControl* c = findDialogControl(dialog, id);
     return c ? c->widget.data() : nullptr;
 }
 
-TDialog* DialogOf(HWND window) {
+TDialog* dialogOf(HWND window) {
     return dynamic_cast<TDialog*>(GetWindowObject(window));
 }
 
 // ============================================================== functions
 
 HWND GetDlgItem(HWND dialog, int id) {
-    TDialog* d = DialogOf(dialog);
+    TDialog* d = dialogOf(dialog);
     return d ? d->GetItemHandle(id) : nullptr;
 }
 
 BOOL EndDialog(HWND dialog, int result) {
-    TDialog* d = DialogOf(dialog);
+    TDialog* d = dialogOf(dialog);
     if (!d)
         return FALSE;
     d->CloseWindow(result);
@@ -610,7 +610,7 @@ BOOL EndDialog(HWND dialog, int result) {
 }
 
 BOOL MapDialogRect(HWND dialog, RECT* rect) {
-    TDialog* d = DialogOf(dialog);
+    TDialog* d = dialogOf(dialog);
     if (!d || !rect)
         return FALSE;
     const int bx = d->Internals().baseX;
@@ -626,7 +626,7 @@ int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
     if (!buffer || size < 1)
         return 0;
     buffer[0] = '\0';
-    TDialog* d = DialogOf(dialog);
+    TDialog* d = dialogOf(dialog);
     if (!d || !DialogControlWidget(*d, id))
         return 0;
     const std::string text = ControlText(*d, id);
@@ -637,7 +637,7 @@ int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
 }
 
 UINT IsDlgButtonChecked(HWND dialog, int id) {
-    TDialog* d = DialogOf(dialog);
+    TDialog* d = dialogOf(dialog);
     QWidget* w = d ? DialogControlWidget(*d, id) : nullptr;
     if (auto* box = dynamic_cast<QCheckBox*>(w))
         return box->checkState() == Qt::Checked            ? BF_CHECKED
@@ -654,7 +654,7 @@ void SetModalDialogHook(ModalDialogHook hook) {
     modalHook() = std::move(hook);
 }
 
-bool ModalDialogHookSet() {
+bool modalDialogHookSet() {
     return static_cast<bool>(modalHook());
 }
 

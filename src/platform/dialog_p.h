@@ -95,9 +95,9 @@ struct TDialog::Impl {
 };
 
 // The template's control of that number, or nullptr.
-DialogControl* FindDialogControl(TDialog& dialog, int id);
+DialogControl* findDialogControl(TDialog& dialog, int id);
 // The dialog whose window this is, or nullptr.
-TDialog* DialogOf(HWND window);
+TDialog* dialogOf(HWND window);
 // Whether a test's modal hook is set: message boxes and file dialogs without
 // a hook of their own then answer at once instead of waiting for a user.
-bool ModalDialogHookSet();
+bool modalDialogHookSet();

@@ -50,11 +50,11 @@ std::vector<std::string> localFiles(const QMimeData* data) {
 
 } // namespace
 
-bool DragHoldsFiles(const QMimeData* data) {
+bool dragHoldsFiles(const QMimeData* data) {
     return !localFiles(data).empty();
 }
 
-bool DropFiles(HWND window, const QMimeData* data) {
+bool dropFiles(HWND window, const QMimeData* data) {
     std::vector<std::string> files = localFiles(data);
     if (files.empty())
         return false;

@@ -50,7 +50,7 @@ bool RunDialog(TFileDialog& owner, const std::string& pattern, const std::string
         return false;
     const bool ok = answer == QDialog::Accepted;
     if (ok)
-        chosen = dialog->Chosen();
+        chosen = dialog->chosenPath();
     delete dialog.data();
     return ok;
 }
@@ -85,7 +85,7 @@ int TFileDialog::Execute() {
     bool ok = false;
     if (currentHook()) {
         ok = currentHook()(pattern, folder, chosen);
-    } else if (ModalDialogHookSet()) {
+    } else if (modalDialogHookSet()) {
         ok = false; // under a test's modal hook: Cancel, never a wait
     } else {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))

@@ -28,7 +28,7 @@
 
 extern const char* const kelvane_help_document; // generated from resources/kelvane.hlp
 
-const char* BuiltinHelpDocument() {
+const char* builtinHelpDocument() {
     return kelvane_help_document;
 }
 

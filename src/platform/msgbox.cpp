@@ -82,7 +82,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     MessageBoxCall call{owner, text ? text : "", caption ? caption : "Error", style};
     if (Hook())
         return Hook()(call);
-    if (ModalDialogHookSet()) {
+    if (modalDialogHookSet()) {
         // Under a test's modal hook: the default button, as Enter would.
         const std::vector<ButtonSpec> buttons = buttonsOf(style);
         std::size_t index = (style & MB_DEFMASK) >> 8;

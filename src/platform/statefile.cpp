@@ -18,12 +18,12 @@ QString stateFolder() {
 
 } // namespace
 
-std::string StateFilePath(const char* name) {
+std::string stateFilePath(const char* name) {
     return QFile::encodeName(stateFolder() + QLatin1Char('/')).toStdString() + name;
 }
 
-std::string ReadStateFile(const char* name) {
-    QFile file(QFile::decodeName(QByteArray::fromStdString(StateFilePath(name))));
+std::string readStateFile(const char* name) {
+    QFile file(QFile::decodeName(QByteArray::fromStdString(stateFilePath(name))));
     // A pipe or device in its place is not waited on.
     if (!QFileInfo(file).isFile() || file.size() > kStateFileLimit ||
         !file.open(QIODevice::ReadOnly))
@@ -31,10 +31,10 @@ std::string ReadStateFile(const char* name) {
     return file.read(kStateFileLimit).toStdString();
 }
 
-bool WriteStateFile(const char* name, const std::string& text) {
+bool writeStateFile(const char* name, const std::string& text) {
     if (!QDir().mkpath(stateFolder()))
         return false;
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(StateFilePath(name))));
+    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(stateFilePath(name))));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const auto size = static_cast<qint64>(text.size());

@@ -226,7 +226,7 @@ namespace {
 constexpr char kTitleBytes[] = "kelvaneTitleBytes";
 } // namespace
 
-void SetFrameTitle(QWidget* frame, const char* text) {
+void setFrameTitle(QWidget* frame, const char* text) {
     const QByteArray bytes(text ? text : "");
     frame->setProperty(kTitleBytes, bytes);
     // Qt reads "[*]" as the place of the modified mark and "[*][*]" as a
@@ -236,7 +236,7 @@ void SetFrameTitle(QWidget* frame, const char* text) {
     frame->setWindowTitle(shown);
 }
 
-QByteArray FrameTitle(const QWidget* frame) {
+QByteArray frameTitle(const QWidget* frame) {
     const QVariant bytes = frame->property(kTitleBytes);
     return bytes.isValid() ? bytes.toByteArray() : frame->windowTitle().toLocal8Bit();
 }
@@ -245,7 +245,7 @@ BOOL SetWindowText(HWND h, const char* text) {
     Element* e = findElement(h);
     if (!e || !e->frame)
         return FALSE;
-    SetFrameTitle(e->frame, text);
+    setFrameTitle(e->frame, text);
     return TRUE;
 }
 
@@ -256,7 +256,7 @@ int GetWindowText(HWND h, char* buffer, int size) {
     buffer[0] = '\0';
     if (!e || !e->frame)
         return 0;
-    const QByteArray text = FrameTitle(e->frame);
+    const QByteArray text = frameTitle(e->frame);
     int n = std::min(static_cast<int>(text.size()), size - 1);
     std::memcpy(buffer, text.constData(), static_cast<size_t>(n));
     buffer[n] = '\0';

@@ -161,7 +161,7 @@ HWND WindowFromWidget(const QWidget* widget) {
     return nullptr;
 }
 
-HWND AttachWindowElement(TWindowsObject* owner, QWidget* frame, QWidget* client) {
+HWND attachWindowElement(TWindowsObject* owner, QWidget* frame, QWidget* client) {
     if (!frame || !theDispatcher())
         return nullptr;
     if (!client)

@@ -61,7 +61,7 @@ void makeTopLevelWidgets(Element& e, const TWindowAttr& attr, const WNDCLASS& wc
     e.client = newClientArea(h, frame);
     registerWidget(e.frame, h);
     registerWidget(e.client, h);
-    SetFrameTitle(frame, title.c_str());
+    setFrameTitle(frame, title.c_str());
     if (wc.hIcon) {
         QImage icon = IconImage(wc.hIcon);
         if (!icon.isNull())

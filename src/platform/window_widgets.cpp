@@ -189,11 +189,11 @@ protected:
         if (!takeAsCopy(event))
             return;
         WidgetEventScope scope;
-        if (!findElement(handle) || !DropFiles(handle, event->mimeData()))
+        if (!findElement(handle) || !dropFiles(handle, event->mimeData()))
             event->ignore();
     }
     static bool takeAsCopy(QDropEvent* event) {
-        if (!(event->possibleActions() & Qt::CopyAction) || !DragHoldsFiles(event->mimeData())) {
+        if (!(event->possibleActions() & Qt::CopyAction) || !dragHoldsFiles(event->mimeData())) {
             event->ignore();
             return false;
         }

@@ -105,5 +105,5 @@ void ChemistryInfo::putFile() {
                 std::to_string(storedForm(VanDerWaalsRadius[n], storedRadii[n][1])) + ';';
     }
     SaveStr("CHEMISTRY", "AtomRadii", list.c_str());
-    file.Commit();
+    file.commitChanges();
 }

@@ -70,9 +70,9 @@ float scanFloat(const std::string& text, std::size_t& end) {
 
 int SettingsFile::Save(HWND owner) {
     std::string reason;
-    if (file_.Commit(&reason))
+    if (file_.commitChanges(&reason))
         return 0;
-    const std::string text = "The settings could not be saved to " + file_.Path() + " because " +
+    const std::string text = "The settings could not be saved to " + file_.path() + " because " +
                              reason + ". The file is unchanged.";
     MessageBox(owner, text.c_str(), "Kelvane", MB_OK | MB_ICONEXCLAMATION);
     return 1;
