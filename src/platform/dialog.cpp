@@ -101,7 +101,7 @@ private:
         if (!owner)
             return;
         auto* focused = dynamic_cast<QPushButton*>(focusWidget());
-        std::vector<DialogControl>& controls = owner->Internals().controls;
+        std::vector<DialogControl>& controls = owner->internals().controls;
         int id = IDOK;
         bool found = false;
         for (const DialogControl& c : controls)
@@ -357,15 +357,15 @@ void linkRadioGroups(std::vector<DialogControl>& controls) {
 
 TDialog::TDialog(TWindowsObject* parent, const char* templateName, TModule*)
     : TWindowsObject(parent, nullptr), TemplateName(templateName ? templateName : ""),
-      d(std::make_unique<Impl>()) {
+      d_(std::make_unique<Impl>()) {
     // A dialog runs when asked to, never with its parent's window.
     DisableAutoCreate();
 }
 
 TDialog::~TDialog() {
     // The widgets may outlive the object until the event loop deletes them.
-    if (d->widget)
-        d->widget->owner = nullptr;
+    if (d_->widget)
+        d_->widget->owner = nullptr;
     if (HWindow)
         DestroyWindow(HWindow);
 }
@@ -376,7 +376,7 @@ namespace {
 // control objects; false when the template is unknown or no element can be
 // made.
 bool build(TDialog& dialog) {
-    TDialog::Impl& d = dialog.Internals();
+    TDialog::Impl& d = dialog.internals();
     const DialogTemplate* tpl = FindDialogTemplate(dialog.TemplateName.c_str());
     if (!tpl || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
@@ -455,7 +455,7 @@ bool build(TDialog& dialog) {
 // Gives the focus to the first enabled control with a tab stop unless
 // SetupWindow placed it.
 void initialFocus(TDialog& dialog) {
-    TDialog::Impl& d = dialog.Internals();
+    TDialog::Impl& d = dialog.internals();
     if (!d.widget || d.widget->focusWidget())
         return;
     for (const DialogControl& c : d.controls)
@@ -470,53 +470,53 @@ void initialFocus(TDialog& dialog) {
 BOOL TDialog::Create() {
     if (HWindow)
         return TRUE;
-    d->ended = false;
-    d->result = 0;
+    d_->ended = false;
+    d_->result = 0;
     if (!build(*this))
         return FALSE;
     SetupWindow();
-    if (!HWindow || !d->widget)
+    if (!HWindow || !d_->widget)
         return FALSE;
     initialFocus(*this);
-    if (!d->ended)
-        d->widget->show();
+    if (!d_->ended)
+        d_->widget->show();
     return HWindow ? TRUE : FALSE;
 }
 
 int TDialog::Execute() {
     if (HWindow)
         return -1;
-    d->ended = false;
-    d->result = 0;
+    d_->ended = false;
+    d_->result = 0;
     IsModal = TRUE;
     if (!build(*this)) {
         IsModal = FALSE;
         return -1;
     }
     SetupWindow();
-    if (HWindow && d->widget && !d->ended) {
+    if (HWindow && d_->widget && !d_->ended) {
         initialFocus(*this);
-        QPointer<DialogWidget> widget = d->widget;
+        QPointer<DialogWidget> widget = d_->widget;
         widget->setWindowModality(widget->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
         if (modalHook()) {
             widget->show();
             ModalDialogHook hook = modalHook(); // the hook may replace itself
             hook(*this);
         } else {
-            d->running = true;
+            d_->running = true;
             widget->exec();
-            d->running = false;
+            d_->running = false;
         }
     }
-    if (!d->ended) {
-        d->ended = true;
-        d->result = IDCANCEL;
+    if (!d_->ended) {
+        d_->ended = true;
+        d_->result = IDCANCEL;
     }
     IsModal = FALSE;
-    if (d->widget)
-        d->widget->hide();
+    if (d_->widget)
+        d_->widget->hide();
     Destroy();
-    return d->result;
+    return d_->result;
 }
 
 void TDialog::SetupWindow() {
@@ -536,24 +536,24 @@ void TDialog::CloseWindow() {
 }
 
 void TDialog::CloseWindow(int result) {
-    if (d->ended)
+    if (d_->ended)
         return;
-    d->ended = true;
-    d->result = result;
+    d_->ended = true;
+    d_->result = result;
     if (!IsModal) {
         Destroy();
         return;
     }
-    if (d->widget) {
-        if (d->running)
-            d->widget->finish(result);
+    if (d_->widget) {
+        if (d_->running)
+            d_->widget->finish(result);
         else
-            d->widget->hide();
+            d_->widget->hide();
     }
 }
 
 void TDialog::Ok(TMessage&) {
-    if (!d->ended && CanClose())
+    if (!d_->ended && CanClose())
         CloseWindow(IDOK);
 }
 
@@ -567,11 +567,11 @@ HWND TDialog::GetItemHandle(int id) {
 }
 
 BOOL TDialog::HasEnded() const {
-    return d->ended ? TRUE : FALSE;
+    return d_->ended ? TRUE : FALSE;
 }
 
 int TDialog::GetResult() const {
-    return d->ended ? d->result : 0;
+    return d_->ended ? d_->result : 0;
 }
 
 // ================================================================ internal
@@ -579,7 +579,7 @@ int TDialog::GetResult() const {
 DialogControl* findDialogControl(TDialog& dialog, int id) {
     if (id == -1 || !dialog.HWindow)
         return nullptr;
-    for (DialogControl& c : dialog.Internals().controls)
+    for (DialogControl& c : dialog.internals().controls)
         if (c.source.id == id)
             return &c;
     return nullptr;
@@ -613,8 +613,8 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
     TDialog* d = dialogOf(dialog);
     if (!d || !rect)
         return FALSE;
-    const int bx = d->Internals().baseX;
-    const int by = d->Internals().baseY;
+    const int bx = d->internals().baseX;
+    const int by = d->internals().baseY;
     rect->left = rect->left * bx / 4;
     rect->right = rect->right * bx / 4;
     rect->top = rect->top * by / 8;
@@ -770,7 +770,7 @@ BOOL ClickListLine(TDialog& dialog, int id, int line, bool doubleClick) {
 }
 
 BOOL PressKey(TDialog& dialog, WORD virtualKey) {
-    QWidget* widget = dialog.Internals().widget;
+    QWidget* widget = dialog.internals().widget;
     const int key = qtKey(virtualKey);
     if (!widget || !dialog.HWindow || !key)
         return FALSE;
@@ -789,7 +789,7 @@ BOOL PressKey(TDialog& dialog, WORD virtualKey) {
 }
 
 BOOL ClickCloseBox(TDialog& dialog) {
-    QWidget* widget = dialog.Internals().widget;
+    QWidget* widget = dialog.internals().widget;
     if (!widget || !dialog.HWindow)
         return FALSE;
     widget->close();
@@ -830,11 +830,11 @@ BOOL ControlRect(TDialog& dialog, int id, RECT* rect) {
 }
 
 int FocusedControl(TDialog& dialog) {
-    QWidget* widget = dialog.Internals().widget;
+    QWidget* widget = dialog.internals().widget;
     if (!widget || !dialog.HWindow)
         return -1;
     QWidget* focused = widget->focusWidget();
-    for (const DialogControl& c : dialog.Internals().controls)
+    for (const DialogControl& c : dialog.internals().controls)
         if (focused && c.widget == focused)
             return c.source.id;
     return -1;

@@ -178,11 +178,11 @@ public:
         auto* buttons = new QHBoxLayout;
         auto* contents = new QPushButton(QStringLiteral("&Contents"), this);
         auto* search = new QPushButton(QStringLiteral("&Search"), this);
-        back = new QPushButton(QStringLiteral("&Back"), this);
+        back_ = new QPushButton(QStringLiteral("&Back"), this);
         auto* closeButton = new QPushButton(QStringLiteral("C&lose"), this);
         buttons->addWidget(contents);
         buttons->addWidget(search);
-        buttons->addWidget(back);
+        buttons->addWidget(back_);
         buttons->addStretch(1);
         buttons->addWidget(closeButton);
         connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
@@ -193,62 +193,62 @@ public:
         escape->setContext(Qt::WindowShortcut);
         connect(escape, &QShortcut::activated, this, [this] { close(); });
 
-        pages = new QStackedWidget(this);
-        browser = new QTextBrowser(pages);
-        browser->setOpenLinks(false);
-        pages->addWidget(browser);
+        pages_ = new QStackedWidget(this);
+        browser_ = new QTextBrowser(pages_);
+        browser_->setOpenLinks(false);
+        pages_->addWidget(browser_);
 
-        auto* searchPage = new QWidget(pages);
+        auto* searchPage = new QWidget(pages_);
         auto* searchLayout = new QVBoxLayout(searchPage);
         searchLayout->setContentsMargins(0, 0, 0, 0);
-        keyField = new QLineEdit(searchPage);
-        keyField->setPlaceholderText(QStringLiteral("Type a word to look for"));
-        indexList = new QListWidget(searchPage);
+        keyField_ = new QLineEdit(searchPage);
+        keyField_->setPlaceholderText(QStringLiteral("Type a word to look for"));
+        indexList_ = new QListWidget(searchPage);
         auto* show = new QPushButton(QStringLiteral("Show &Topic"), searchPage);
-        searchLayout->addWidget(keyField);
-        searchLayout->addWidget(indexList, 1);
+        searchLayout->addWidget(keyField_);
+        searchLayout->addWidget(indexList_, 1);
         searchLayout->addWidget(show, 0, Qt::AlignRight);
-        pages->addWidget(searchPage);
+        pages_->addWidget(searchPage);
 
         auto* layout = new QVBoxLayout(this);
         layout->addLayout(buttons);
-        layout->addWidget(pages, 1);
+        layout->addWidget(pages_, 1);
 
         connect(contents, &QPushButton::clicked, this, [this] { showContents(); });
         connect(search, &QPushButton::clicked, this, [this] { showSearch(QString()); });
-        connect(back, &QPushButton::clicked, this, [this] { goBack(); });
-        connect(browser, &QTextBrowser::anchorClicked, this,
+        connect(back_, &QPushButton::clicked, this, [this] { goBack(); });
+        connect(browser_, &QTextBrowser::anchorClicked, this,
                 [this](const QUrl& url) { followLink(url); });
-        connect(keyField, &QLineEdit::textChanged, this, [this] { fillIndex(); });
-        connect(keyField, &QLineEdit::returnPressed, this, [this] { showSelectedEntry(); });
-        connect(indexList, &QListWidget::itemActivated, this, [this] { showSelectedEntry(); });
+        connect(keyField_, &QLineEdit::textChanged, this, [this] { fillIndex(); });
+        connect(keyField_, &QLineEdit::returnPressed, this, [this] { showSelectedEntry(); });
+        connect(indexList_, &QListWidget::itemActivated, this, [this] { showSelectedEntry(); });
         connect(show, &QPushButton::clicked, this, [this] { showSelectedEntry(); });
-        back->setEnabled(false);
+        back_->setEnabled(false);
     }
 
     void setDocument(const QString& file, const std::string* html) {
         const bool known = html != nullptr;
-        if (file == fileName && known == hasDocument && (!known || *html == source))
+        if (file == fileName_ && known == hasDocument_ && (!known || *html == source_))
             return;
-        fileName = file;
-        hasDocument = known;
-        source = known ? *html : std::string();
-        doc = known ? parseHelpDocument(QString::fromStdString(source)) : HelpDocument();
-        history.clear();
-        back->setEnabled(false);
+        fileName_ = file;
+        hasDocument_ = known;
+        source_ = known ? *html : std::string();
+        doc_ = known ? parseHelpDocument(QString::fromStdString(source_)) : HelpDocument();
+        history_.clear();
+        back_->setEnabled(false);
     }
-    bool holdsDocument() const { return hasDocument; }
+    bool holdsDocument() const { return hasDocument_; }
 
     void showContents() {
         if (!holdsDocument())
             return showMissing();
-        showTopic(doc.contentsTopic());
+        showTopic(doc_.contentsTopic());
     }
     void showNumber(DWORD number) {
         if (!holdsDocument())
             return showMissing();
-        int topic = doc.findTopic(QString::number(number));
-        showTopic(topic >= 0 ? topic : doc.contentsTopic());
+        int topic = doc_.findTopic(QString::number(number));
+        showTopic(topic >= 0 ? topic : doc_.contentsTopic());
     }
     // The topic of a keyword that starts with key, when exactly one topic
     // has such keywords; otherwise the search with key typed in.
@@ -257,7 +257,7 @@ public:
             return showMissing();
         int found = -1;
         bool several = false;
-        for (const IndexEntry& entry : doc.index) {
+        for (const IndexEntry& entry : doc_.index) {
             bool match = partial ? entry.keyword.startsWith(key, Qt::CaseInsensitive)
                                  : entry.keyword.compare(key, Qt::CaseInsensitive) == 0;
             if (!match)
@@ -276,42 +276,42 @@ public:
     void showSearch(const QString& key) {
         if (!holdsDocument())
             return showMissing();
-        keyField->setText(key);
+        keyField_->setText(key);
         fillIndex();
-        pages->setCurrentIndex(1);
-        page = QStringLiteral("search");
-        keyField->setFocus();
+        pages_->setCurrentIndex(1);
+        page_ = QStringLiteral("search");
+        keyField_->setFocus();
     }
     void showHelpOnHelp() {
         recordVisit();
-        browser->setHtml(QString::fromUtf8(kHelpOnHelp));
-        pages->setCurrentIndex(0);
-        page = QStringLiteral("helponhelp");
-        current = -1;
+        browser_->setHtml(QString::fromUtf8(kHelpOnHelp));
+        pages_->setCurrentIndex(0);
+        page_ = QStringLiteral("helponhelp");
+        current_ = -1;
     }
     void showMissing() {
-        browser->setHtml(QStringLiteral("<h2>Help is not available</h2><p>The help file "
-                                        "\"%1\" is not known to this program.</p>")
-                             .arg(fileName.toHtmlEscaped()));
-        pages->setCurrentIndex(0);
-        page = QStringLiteral("missing");
-        current = -1;
+        browser_->setHtml(QStringLiteral("<h2>Help is not available</h2><p>The help file "
+                                         "\"%1\" is not known to this program.</p>")
+                              .arg(fileName_.toHtmlEscaped()));
+        pages_->setCurrentIndex(0);
+        page_ = QStringLiteral("missing");
+        current_ = -1;
     }
 
-    QString currentPage() const { return page; }
+    QString currentPage() const { return page_; }
     QString shownText() const {
-        if (pages->currentIndex() == 1) {
-            QStringList lines{keyField->text()};
-            for (int i = 0; i < indexList->count(); ++i)
-                lines << indexList->item(i)->text();
+        if (pages_->currentIndex() == 1) {
+            QStringList lines{keyField_->text()};
+            for (int i = 0; i < indexList_->count(); ++i)
+                lines << indexList_->item(i)->text();
             return lines.join(QLatin1Char('\n'));
         }
-        return browser->toPlainText();
+        return browser_->toPlainText();
     }
     std::vector<std::string> indexEntries() const {
         std::vector<std::string> entries;
-        for (int i = 0; i < indexList->count(); ++i)
-            entries.push_back(indexList->item(i)->text().toStdString());
+        for (int i = 0; i < indexList_->count(); ++i)
+            entries.push_back(indexList_->item(i)->text().toStdString());
         return entries;
     }
 
@@ -328,59 +328,59 @@ protected:
 
 private:
     void showTopic(int topic, bool remember = true) {
-        if (topic < 0 || topic >= static_cast<int>(doc.topics.size()))
+        if (topic < 0 || topic >= static_cast<int>(doc_.topics.size()))
             return showMissing();
         if (remember)
             recordVisit();
-        const Topic& t = doc.topics[static_cast<std::size_t>(topic)];
-        browser->setHtml(QStringLiteral("<html><body>") + t.html +
-                         QStringLiteral("</body></html>"));
-        pages->setCurrentIndex(0);
-        page = t.name;
-        current = topic;
+        const Topic& t = doc_.topics[static_cast<std::size_t>(topic)];
+        browser_->setHtml(QStringLiteral("<html><body>") + t.html +
+                          QStringLiteral("</body></html>"));
+        pages_->setCurrentIndex(0);
+        page_ = t.name;
+        current_ = topic;
     }
     void recordVisit() {
-        if (current >= 0) {
-            history.push_back(current);
-            if (history.size() > 100)
-                history.pop_front();
-            back->setEnabled(true);
+        if (current_ >= 0) {
+            history_.push_back(current_);
+            if (history_.size() > 100)
+                history_.pop_front();
+            back_->setEnabled(true);
         }
     }
     void goBack() {
-        if (history.empty())
+        if (history_.empty())
             return;
-        int topic = history.back();
-        history.pop_back();
-        back->setEnabled(!history.empty());
+        int topic = history_.back();
+        history_.pop_back();
+        back_->setEnabled(!history_.empty());
         showTopic(topic, false);
     }
     void followLink(const QUrl& url) {
         if (!url.fragment().isEmpty() && url.path().isEmpty() && url.scheme().isEmpty()) {
-            int topic = doc.findTopic(url.fragment());
+            int topic = doc_.findTopic(url.fragment());
             if (topic >= 0)
                 showTopic(topic);
         }
     }
     void fillIndex() {
-        indexList->clear();
-        const QString key = keyField->text().trimmed();
-        for (std::size_t i = 0; i < doc.index.size(); ++i)
-            if (doc.index[i].keyword.startsWith(key, Qt::CaseInsensitive)) {
-                auto* item = new QListWidgetItem(doc.index[i].keyword, indexList);
+        indexList_->clear();
+        const QString key = keyField_->text().trimmed();
+        for (std::size_t i = 0; i < doc_.index.size(); ++i)
+            if (doc_.index[i].keyword.startsWith(key, Qt::CaseInsensitive)) {
+                auto* item = new QListWidgetItem(doc_.index[i].keyword, indexList_);
                 item->setData(Qt::UserRole, static_cast<int>(i));
             }
-        if (indexList->count() > 0)
-            indexList->setCurrentRow(0);
+        if (indexList_->count() > 0)
+            indexList_->setCurrentRow(0);
     }
     void showSelectedEntry() {
-        QListWidgetItem* item = indexList->currentItem();
+        QListWidgetItem* item = indexList_->currentItem();
         if (!item)
             return;
         const int number = item->data(Qt::UserRole).toInt();
-        if (number < 0 || number >= static_cast<int>(doc.index.size()))
+        if (number < 0 || number >= static_cast<int>(doc_.index.size()))
             return;
-        const IndexEntry& entry = doc.index[static_cast<std::size_t>(number)];
+        const IndexEntry& entry = doc_.index[static_cast<std::size_t>(number)];
         if (entry.topics.size() == 1)
             return showTopic(entry.topics.front());
         // A keyword of several topics: a page of links to them.
@@ -388,29 +388,29 @@ private:
         QString html = QStringLiteral("<h2>%1</h2><p>Topics with this keyword:</p><ul>")
                            .arg(entry.keyword.toHtmlEscaped());
         for (int topic : entry.topics) {
-            const Topic& t = doc.topics[static_cast<std::size_t>(topic)];
+            const Topic& t = doc_.topics[static_cast<std::size_t>(topic)];
             html += QStringLiteral("<li><a href=\"#%1\">%2</a></li>")
                         .arg(t.name.toHtmlEscaped(), t.title.toHtmlEscaped());
         }
-        browser->setHtml(html + QStringLiteral("</ul>"));
-        pages->setCurrentIndex(0);
-        page = QStringLiteral("topics");
-        current = -1;
+        browser_->setHtml(html + QStringLiteral("</ul>"));
+        pages_->setCurrentIndex(0);
+        page_ = QStringLiteral("topics");
+        current_ = -1;
     }
 
-    QPushButton* back = nullptr;
-    QStackedWidget* pages = nullptr;
-    QTextBrowser* browser = nullptr;
-    QLineEdit* keyField = nullptr;
-    QListWidget* indexList = nullptr;
+    QPushButton* back_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QTextBrowser* browser_ = nullptr;
+    QLineEdit* keyField_ = nullptr;
+    QListWidget* indexList_ = nullptr;
 
-    QString fileName;
-    bool hasDocument = false;
-    std::string source;
-    HelpDocument doc;
-    QString page;
-    int current = -1;
-    std::deque<int> history;
+    QString fileName_;
+    bool hasDocument_ = false;
+    std::string source_;
+    HelpDocument doc_;
+    QString page_;
+    int current_ = -1;
+    std::deque<int> history_;
 };
 
 QPointer<HelpViewer>& theViewer() {

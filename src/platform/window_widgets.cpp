@@ -34,14 +34,14 @@ LPARAM packPoint(int x, int y) {
 // The client area: shows the backing image and turns mouse input into messages.
 class ClientArea : public QWidget {
 public:
-    ClientArea(HWND h, QWidget* parent) : QWidget(parent), handle(h) {
+    ClientArea(HWND h, QWidget* parent) : QWidget(parent), handle_(h) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setMouseTracking(true);
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        Element* e = findElement(handle);
+        Element* e = findElement(handle_);
         if (!e)
             return;
         QPainter painter(this);
@@ -63,7 +63,7 @@ protected:
             return;
         HWND target = targetWindow();
         QPoint local = event->position().toPoint();
-        if (target != handle)
+        if (target != handle_)
             if (Element* t = findElement(target); t && t->client)
                 local = t->client->mapFromGlobal(mapToGlobal(local));
         deliver(target, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<std::int16_t>(turn)),
@@ -80,11 +80,11 @@ private:
     // The capturing window, if any, else this one.
     HWND targetWindow() const {
         HWND capture = windowSystem().capture;
-        return findElement(capture) ? capture : handle;
+        return findElement(capture) ? capture : handle_;
     }
     QPoint clientPosition(HWND target, QMouseEvent* event) const {
         QPoint local = event->position().toPoint();
-        if (target == handle)
+        if (target == handle_)
             return local;
         Element* t = findElement(target);
         if (!t || !t->client)
@@ -144,20 +144,20 @@ private:
         deliver(target, message, keyState(event), packPoint(p.x(), p.y()));
     }
 
-    HWND handle;
+    HWND handle_;
 };
 
 // The outer widget: a top-level window with its menu bar above the client
 // area, or the one-pixel black frame of a bordered child.
 class FrameBox : public QWidget {
 public:
-    FrameBox(HWND h, QWidget* parent, bool top) : QWidget(parent), handle(h), topLevel(top) {
+    FrameBox(HWND h, QWidget* parent, bool top) : QWidget(parent), handle_(h), topLevel_(top) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (topLevel)
+        if (topLevel_)
             return;
         QPainter painter(this);
         painter.setPen(Qt::black);
@@ -165,11 +165,11 @@ protected:
         painter.drawRect(0, 0, width() - 1, height() - 1);
     }
     void resizeEvent(QResizeEvent*) override {
-        Element* e = findElement(handle);
+        Element* e = findElement(handle_);
         if (!e)
             return;
         WidgetEventScope scope;
-        if (topLevel)
+        if (topLevel_)
             layoutTopLevel(*e);
         else if (e->client)
             e->client->setGeometry(1, 1, std::max(0, width() - 2), std::max(0, height() - 2));
@@ -177,8 +177,8 @@ protected:
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         WidgetEventScope scope;
-        if (findElement(handle))
-            SendMessage(handle, WM_CLOSE, 0, 0);
+        if (findElement(handle_))
+            SendMessage(handle_, WM_CLOSE, 0, 0);
     }
     // Files are only read: a drop is taken as a copy, whatever the source
     // proposes (a Move would let a file manager delete the file), and
@@ -189,7 +189,7 @@ protected:
         if (!takeAsCopy(event))
             return;
         WidgetEventScope scope;
-        if (!findElement(handle) || !dropFiles(handle, event->mimeData()))
+        if (!findElement(handle_) || !dropFiles(handle_, event->mimeData()))
             event->ignore();
     }
     static bool takeAsCopy(QDropEvent* event) {
@@ -203,8 +203,8 @@ protected:
     }
 
 private:
-    HWND handle;
-    bool topLevel;
+    HWND handle_;
+    bool topLevel_;
 };
 
 } // namespace
