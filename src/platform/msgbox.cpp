@@ -16,7 +16,7 @@
 
 namespace {
 
-MessageBoxHook& Hook() {
+MessageBoxHook& currentHook() {
     static MessageBoxHook hook;
     return hook;
 }
@@ -64,7 +64,7 @@ QMessageBox::Icon iconOf(UINT style) {
 } // namespace
 
 void SetMessageBoxHook(MessageBoxHook hook) {
-    Hook() = std::move(hook);
+    currentHook() = std::move(hook);
 }
 
 MessageBoxRecorder::MessageBoxRecorder(int answer) : answer(answer) {
@@ -80,8 +80,8 @@ MessageBoxRecorder::~MessageBoxRecorder() {
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     MessageBoxCall call{owner, text ? text : "", caption ? caption : "Error", style};
-    if (Hook())
-        return Hook()(call);
+    if (currentHook())
+        return currentHook()(call);
     if (modalDialogHookSet()) {
         // Under a test's modal hook: the default button, as Enter would.
         const std::vector<ButtonSpec> buttons = buttonsOf(style);
