@@ -800,7 +800,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
         single.load(path);
     Profile& profile = copy ? copy->profile : single;
     if (profile.readError != 0) {
-        // Nothing can be added to what was not read; the session's Commit
+        // Nothing can be added to what was not read; the session's commitChanges
         // then says why.
         profile.changed = true;
         return FALSE;
