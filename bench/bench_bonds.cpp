@@ -137,7 +137,7 @@ void BM_AllPairs(benchmark::State& state) {
     TMolecule m;
     setUp(state, m);
     for (auto _ : state) {
-        m.GenerateBondsAllPairs();
+        m.generateBondsAllPairs();
         benchmark::DoNotOptimize(m.Bonds.data());
     }
     state.counters["bonds"] = static_cast<double>(m.nBonds);
@@ -180,7 +180,7 @@ std::string fileText(const TMolecule& m, int format) {
             rule;
     for (int i = 0; i < m.nAtoms; ++i) {
         const TAtom& a = m.Atoms[static_cast<size_t>(i)];
-        const char* symbol = ChemistryInfo::SymbolOf(a.Element);
+        const char* symbol = ChemistryInfo::symbolOf(a.Element);
         if (format == XYZ)
             std::snprintf(line, sizeof line, "%-2s %12.6f %12.6f %12.6f\n", symbol, a.x, a.y, a.z);
         else if (format == PDB)

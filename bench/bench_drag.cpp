@@ -47,7 +47,7 @@ std::string WriteXyz(const TMolecule& molecule, const std::string& path) {
     char line[512];
     for (const TAtom& a : molecule.Atoms) {
         std::snprintf(line, sizeof line, "%-2s %12.6f %12.6f %12.6f\n",
-                      ChemistryInfo::SymbolOf(a.Element), a.x, a.y, a.z);
+                      ChemistryInfo::symbolOf(a.Element), a.x, a.y, a.z);
         out << line;
     }
     return path;

@@ -42,7 +42,7 @@ std::string WriteFile(const QTemporaryDir& folder, Kind kind) {
     char line[512];
     for (const TAtom& a : molecule.Atoms) {
         std::snprintf(line, sizeof line, "%-2s %12.6f %12.6f %12.6f\n",
-                      ChemistryInfo::SymbolOf(a.Element), a.x, a.y, a.z);
+                      ChemistryInfo::symbolOf(a.Element), a.x, a.y, a.z);
         out << line;
     }
     return path;

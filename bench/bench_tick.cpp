@@ -50,7 +50,7 @@ std::string WriteProtein(const std::string& folder) {
     char line[512];
     for (const TAtom& a : protein.Atoms) {
         std::snprintf(line, sizeof line, "%-2s %12.6f %12.6f %12.6f\n",
-                      ChemistryInfo::SymbolOf(a.Element), a.x, a.y, a.z);
+                      ChemistryInfo::symbolOf(a.Element), a.x, a.y, a.z);
         out << line;
     }
     return path;

@@ -100,7 +100,7 @@ void CheckBonds(const TMolecule& m) {
     if (n > kComparedAtoms)
         return;
     TMolecule reference = m;
-    reference.GenerateBondsAllPairs();
+    reference.generateBondsAllPairs();
     Check(reference.Bonds.size() == m.Bonds.size());
     Check(reference.bondLimitReached() == m.bondLimitReached());
     for (size_t k = 0; k < m.Bonds.size(); ++k)

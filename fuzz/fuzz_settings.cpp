@@ -29,7 +29,7 @@ struct Setup {
     Setup() {
         Check(config.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        path = ProfileFilePath("kelvane.ini");
+        path = profileFilePath("kelvane.ini");
         Check(!path.empty());
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
@@ -50,9 +50,9 @@ struct Snapshot {
     MPlotStyle plot;
     FileParameters file;
     float bondFudge = 0.0f;
-    float covalent[ChemistryInfo::TableSize] = {};
-    float vanDerWaals[ChemistryInfo::TableSize] = {};
-    std::int16_t changed[ChemistryInfo::TableSize] = {};
+    float covalent[ChemistryInfo::kTableSize] = {};
+    float vanDerWaals[ChemistryInfo::kTableSize] = {};
+    std::int16_t changed[ChemistryInfo::kTableSize] = {};
     std::filesystem::path directory;
 
     void load() {
@@ -60,7 +60,7 @@ struct Snapshot {
         file.getFile();
         ChemistryInfo::getFile();
         bondFudge = ChemistryInfo::BondFudge;
-        for (int n = 0; n < ChemistryInfo::TableSize; ++n) {
+        for (int n = 0; n < ChemistryInfo::kTableSize; ++n) {
             covalent[n] = ChemistryInfo::CovalentRadius[n];
             vanDerWaals[n] = ChemistryInfo::VanDerWaalsRadius[n];
             changed[n] = RadiusChanged[n];
@@ -80,7 +80,7 @@ void CheckSame(const Snapshot& a, const Snapshot& b) {
         Check(a.plot.flag(i) == b.plot.flag(i));
     Check(a.file.Type == b.file.Type);
     Check(a.bondFudge == b.bondFudge);
-    for (int n = 0; n < ChemistryInfo::TableSize; ++n) {
+    for (int n = 0; n < ChemistryInfo::kTableSize; ++n) {
         Check(a.changed[n] == b.changed[n]);
         Check(a.covalent[n] == b.covalent[n]);
         Check(a.vanDerWaals[n] == b.vanDerWaals[n]);

@@ -431,7 +431,7 @@ TEST_F(AppTest, OpeningWaterShowsColouredAtomsOnWhite) {
     // largest. The bounding sphere has the H-H line for its diameter (the
     // angle at the oxygen is obtuse): centre (0, 0, -0.4692), radius 0.75695.
     const float c =
-        static_cast<float>((0.75695 + ChemistryInfo::VanDerWaalsRadiusOf(8) * 0.2f) * 1.2);
+        static_cast<float>((0.75695 + ChemistryInfo::vanDerWaalsRadiusOf(8) * 0.2f) * 1.2);
     const realArea& u = main->Plot[0]->Frame.UCS;
     EXPECT_FLOAT_EQ(u.left, -c);
     EXPECT_FLOAT_EQ(u.top, -0.4692f + c);
@@ -989,7 +989,7 @@ TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {
     const std::string big = WriteFile("r5.xyz", "2\nradius 5\nC 5 0 0\nC -3 0 0\n");
     Open(big);
     // Centred on (1, 0, 0): radius 4 plus a carbon sphere's, times 1.2.
-    const float c = static_cast<float>((4.0 + ChemistryInfo::VanDerWaalsRadiusOf(6) * 0.2f) * 1.2);
+    const float c = static_cast<float>((4.0 + ChemistryInfo::vanDerWaalsRadiusOf(6) * 0.2f) * 1.2);
     const realArea& u = main->Plot[0]->Frame.UCS;
     EXPECT_FLOAT_EQ(u.left, 1.0f - c);
     EXPECT_FLOAT_EQ(u.top, c);
@@ -2695,7 +2695,7 @@ TEST_F(AppTest, AltLetterReachesEachControlOfTheDialogs) {
 // The help says what the program does now, in the program's own words.
 TEST(HelpDocument, DescribesWhatTheProgramDoes) {
     std::string doc; // the document with each run of white space as one blank
-    for (char c : std::string(BuiltinHelpDocument()))
+    for (char c : std::string(builtinHelpDocument()))
         if (!std::isspace(static_cast<unsigned char>(c)))
             doc += c;
         else if (!doc.empty() && doc.back() != ' ')
@@ -2720,7 +2720,7 @@ TEST(HelpDocument, DescribesWhatTheProgramDoes) {
 }
 
 TEST(HelpDocument, HasEveryTopicTheProgramAsksFor) {
-    const std::string doc = BuiltinHelpDocument();
+    const std::string doc = builtinHelpDocument();
     for (const char* topic : {"contents", "400", "401", "402", "403", "501"})
         EXPECT_NE(doc.find(std::string("<a name=\"") + topic + "\"></a><h"), std::string::npos)
             << topic;

@@ -25,14 +25,14 @@ TEST(ElementTable, BuiltInEntries) {
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(ChemistryInfo::Symbol[c.n], c.symbol) << c.n;
-        EXPECT_EQ(ChemistryInfo::DefaultCovalentRadius[c.n], c.covalent) << c.n;
-        EXPECT_EQ(ChemistryInfo::DefaultVanDerWaalsRadius[c.n], c.vdW) << c.n;
+        EXPECT_EQ(ChemistryInfo::kDefaultCovalentRadius[c.n], c.covalent) << c.n;
+        EXPECT_EQ(ChemistryInfo::kDefaultVanDerWaalsRadius[c.n], c.vdW) << c.n;
     }
 }
 
 TEST(ElementTable, SymbolsAreDistinctCapitalThenLowerCase) {
     std::set<std::string> seen;
-    for (int n = 1; n < ChemistryInfo::TableSize; ++n) {
+    for (int n = 1; n < ChemistryInfo::kTableSize; ++n) {
         const char* s = ChemistryInfo::Symbol[n];
         const size_t len = std::strlen(s);
         ASSERT_TRUE(len == 1 || len == 2) << n;
@@ -47,22 +47,22 @@ TEST(ElementTable, SymbolsAreDistinctCapitalThenLowerCase) {
 TEST(ElementTable, HeavyElementRadii) {
     // 85, 86 and 96 to 103 have no radii; 87 to 95 have equal radii except protactinium.
     for (int n : {85, 86, 96, 97, 98, 99, 100, 101, 102, 103}) {
-        EXPECT_EQ(ChemistryInfo::DefaultCovalentRadius[n], 0.0f) << n;
-        EXPECT_EQ(ChemistryInfo::DefaultVanDerWaalsRadius[n], 0.0f) << n;
+        EXPECT_EQ(ChemistryInfo::kDefaultCovalentRadius[n], 0.0f) << n;
+        EXPECT_EQ(ChemistryInfo::kDefaultVanDerWaalsRadius[n], 0.0f) << n;
     }
     for (int n = 87; n <= 95; ++n) {
         if (n != 91) {
-            EXPECT_EQ(ChemistryInfo::DefaultCovalentRadius[n],
-                      ChemistryInfo::DefaultVanDerWaalsRadius[n])
+            EXPECT_EQ(ChemistryInfo::kDefaultCovalentRadius[n],
+                      ChemistryInfo::kDefaultVanDerWaalsRadius[n])
                 << n;
         }
     }
-    EXPECT_NE(ChemistryInfo::DefaultCovalentRadius[91],
-              ChemistryInfo::DefaultVanDerWaalsRadius[91]);
+    EXPECT_NE(ChemistryInfo::kDefaultCovalentRadius[91],
+              ChemistryInfo::kDefaultVanDerWaalsRadius[91]);
     for (int n = 1; n < 96; ++n) {
         if (n != 85 && n != 86) {
-            EXPECT_GT(ChemistryInfo::DefaultCovalentRadius[n], 0.0f) << n;
-            EXPECT_GT(ChemistryInfo::DefaultVanDerWaalsRadius[n], 0.0f) << n;
+            EXPECT_GT(ChemistryInfo::kDefaultCovalentRadius[n], 0.0f) << n;
+            EXPECT_GT(ChemistryInfo::kDefaultVanDerWaalsRadius[n], 0.0f) << n;
         }
     }
 }
@@ -79,9 +79,9 @@ TEST(ElementTable, ConstructorCopiesRadiiOfRealElementsOnly) {
     EXPECT_EQ(ChemistryInfo::BondFudge, 7.0f);
     EXPECT_EQ(ChemistryInfo::CovalentRadius[6], 0.77f);
     EXPECT_EQ(ChemistryInfo::VanDerWaalsRadius[6], 1.85f);
-    for (int n = 1; n < ChemistryInfo::TableSize; ++n) {
-        EXPECT_EQ(ChemistryInfo::CovalentRadius[n], ChemistryInfo::DefaultCovalentRadius[n]);
-        EXPECT_EQ(ChemistryInfo::VanDerWaalsRadius[n], ChemistryInfo::DefaultVanDerWaalsRadius[n]);
+    for (int n = 1; n < ChemistryInfo::kTableSize; ++n) {
+        EXPECT_EQ(ChemistryInfo::CovalentRadius[n], ChemistryInfo::kDefaultCovalentRadius[n]);
+        EXPECT_EQ(ChemistryInfo::VanDerWaalsRadius[n], ChemistryInfo::kDefaultVanDerWaalsRadius[n]);
     }
     ChemistryInfo::CovalentRadius[0] = 0.0f;
     ChemistryInfo::VanDerWaalsRadius[0] = 0.0f;
@@ -97,11 +97,11 @@ TEST(ElementTable, ResetDataAcceptsRealElementsOnly) {
     };
     for (const Case c :
          {Case{1, 0}, Case{103, 0}, Case{0, 1}, Case{104, 1}, Case{-1, 1}, Case{32767, 1}}) {
-        float before[2][ChemistryInfo::TableSize];
+        float before[2][ChemistryInfo::kTableSize];
         std::memcpy(before[0], ChemistryInfo::CovalentRadius, sizeof before[0]);
         std::memcpy(before[1], ChemistryInfo::VanDerWaalsRadius, sizeof before[1]);
         EXPECT_EQ(ChemistryInfo::ResetData(c.element, 2.5f, 3.5f), c.result) << c.element;
-        for (int n = 0; n < ChemistryInfo::TableSize; ++n) {
+        for (int n = 0; n < ChemistryInfo::kTableSize; ++n) {
             const bool changed = c.result == 0 && n == c.element;
             EXPECT_EQ(ChemistryInfo::CovalentRadius[n], changed ? 2.5f : before[0][n]);
             EXPECT_EQ(ChemistryInfo::VanDerWaalsRadius[n], changed ? 3.5f : before[1][n]);
@@ -115,16 +115,16 @@ TEST(ElementTable, NumbersWithoutAnEntryAnswerLikeEntryZero) {
     const ChemistryInfo info;
     (void)info;
     for (int n : {-32768, -5, -1, 104, 300, 32767}) {
-        EXPECT_FALSE(ChemistryInfo::HasEntry(n));
-        EXPECT_STREQ(ChemistryInfo::SymbolOf(n), "") << n;
-        EXPECT_EQ(ChemistryInfo::CovalentRadiusOf(n), 0.0f) << n;
-        EXPECT_EQ(ChemistryInfo::VanDerWaalsRadiusOf(n), 0.0f) << n;
+        EXPECT_FALSE(ChemistryInfo::hasEntry(n));
+        EXPECT_STREQ(ChemistryInfo::symbolOf(n), "") << n;
+        EXPECT_EQ(ChemistryInfo::covalentRadiusOf(n), 0.0f) << n;
+        EXPECT_EQ(ChemistryInfo::vanDerWaalsRadiusOf(n), 0.0f) << n;
     }
-    EXPECT_TRUE(ChemistryInfo::HasEntry(0));
-    EXPECT_TRUE(ChemistryInfo::HasEntry(103));
-    EXPECT_STREQ(ChemistryInfo::SymbolOf(8), "O");
-    EXPECT_EQ(ChemistryInfo::CovalentRadiusOf(8), 0.66f);
-    EXPECT_EQ(ChemistryInfo::VanDerWaalsRadiusOf(8), 1.40f);
+    EXPECT_TRUE(ChemistryInfo::hasEntry(0));
+    EXPECT_TRUE(ChemistryInfo::hasEntry(103));
+    EXPECT_STREQ(ChemistryInfo::symbolOf(8), "O");
+    EXPECT_EQ(ChemistryInfo::covalentRadiusOf(8), 0.66f);
+    EXPECT_EQ(ChemistryInfo::vanDerWaalsRadiusOf(8), 1.40f);
 }
 
 } // namespace
@@ -138,10 +138,10 @@ TEST(ElementTable, AtomicMassesAreTheAveragedOnes) {
                           {17, 35.45f},  {26, 55.845f}, {53, 126.90f}, {79, 196.97f},
                           {92, 238.03f}, {103, 262.0f}, {104, 0.0f},   {-1, 0.0f}};
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(ChemistryInfo::AtomicMassOf(c.element), c.mass) << c.element;
+        EXPECT_FLOAT_EQ(ChemistryInfo::atomicMassOf(c.element), c.mass) << c.element;
     // Every element weighs between one and three times its number of protons.
-    for (int n = 1; n < ChemistryInfo::TableSize; ++n) {
-        EXPECT_GE(ChemistryInfo::AtomicMass[n], n * 0.99f) << n;
-        EXPECT_LE(ChemistryInfo::AtomicMass[n], n * 3.0f) << n;
+    for (int n = 1; n < ChemistryInfo::kTableSize; ++n) {
+        EXPECT_GE(ChemistryInfo::kAtomicMass[n], n * 0.99f) << n;
+        EXPECT_LE(ChemistryInfo::kAtomicMass[n], n * 3.0f) << n;
     }
 }

@@ -172,16 +172,16 @@ TEST(Measure, DistanceAngleAndDihedralOfHandWorkedPoints) {
         {{c, TPoint(0, 3, 4)}, 5.0, "5.000 \u00C5"},
     };
     for (const auto& k : cases) {
-        const double v = MeasureValue(k.points);
+        const double v = measureValue(k.points);
         EXPECT_NEAR(v, k.value, 1e-5) << k.text;
-        EXPECT_EQ(MeasureText(k.points.size(), v), k.text);
+        EXPECT_EQ(measureText(k.points.size(), v), k.text);
     }
     // Undefined: an angle with two atoms at one place, a dihedral with three
     // on a line, one point or five.
     for (const std::vector<TPoint>& p :
          {std::vector<TPoint>{c, c, n}, {o, c, TPoint(2.4f, 0, 1.8f), n}, {c}, {o, c, n, s, o}})
-        EXPECT_TRUE(std::isnan(MeasureValue(p)));
-    EXPECT_EQ(MeasureText(1, 0.0), "");
+        EXPECT_TRUE(std::isnan(measureValue(p)));
+    EXPECT_EQ(measureText(1, 0.0), "");
 }
 
 // Over a vibration's cycle, p = rest + s d for s from -a to a.
@@ -212,12 +212,12 @@ TEST(Measure, RangeOverTheCycleFromTheModeAndTheAmplitude) {
          std::atan(0.5) * 57.29577951308232},
     };
     for (const auto& c : cases) {
-        const MeasureRange r = MeasureOverCycle(c.rest, c.shift, c.amplitude);
+        const MeasureRange r = measureOverCycle(c.rest, c.shift, c.amplitude);
         EXPECT_NEAR(r.low, c.low, 1e-4) << c.what;
         EXPECT_NEAR(r.high, c.high, 1e-4) << c.what;
     }
     // The wrong number of points: no range.
-    EXPECT_TRUE(std::isnan(MeasureOverCycle({zero}, {zero}, 1.0).low));
+    EXPECT_TRUE(std::isnan(measureOverCycle({zero}, {zero}, 1.0).low));
 }
 
 } // namespace

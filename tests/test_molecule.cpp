@@ -60,7 +60,7 @@ protected:
 
     // Runs both bond finders and checks they agree; returns the grid's result.
     static BondList bothWays(TMolecule& m) {
-        EXPECT_EQ(m.GenerateBondsAllPairs(), 1);
+        EXPECT_EQ(m.generateBondsAllPairs(), 1);
         const BondList reference = bonds(m);
         EXPECT_EQ(m.GenerateBonds(), 1);
         const BondList grid = bonds(m);
@@ -212,8 +212,8 @@ BondList unboundedBonds(const TMolecule& m) {
     for (int i = 0; i < m.nAtoms; ++i)
         for (int j = i + 1; j < m.nAtoms; ++j)
             if (distance(m.Atoms[i], m.Atoms[j]) <
-                (static_cast<double>(ChemistryInfo::CovalentRadiusOf(m.Atoms[i].Element)) +
-                 ChemistryInfo::CovalentRadiusOf(m.Atoms[j].Element)) *
+                (static_cast<double>(ChemistryInfo::covalentRadiusOf(m.Atoms[i].Element)) +
+                 ChemistryInfo::covalentRadiusOf(m.Atoms[j].Element)) *
                     ChemistryInfo::BondFudge)
                 list.emplace_back(i, j);
     return list;
@@ -289,7 +289,7 @@ TEST_F(MoleculeTest, CrowdedAtomsStopAtTheBoundLikeTheLoop) {
             atoms.push_back(a);
         }
         TMolecule m = make(atoms);
-        m.GenerateBondsAllPairs();
+        m.generateBondsAllPairs();
         const bool reached = m.bondLimitReached();
         EXPECT_TRUE(reached);
         bothWays(m);
@@ -429,8 +429,8 @@ TEST_F(MoleculeTest, GridMatchesAllPairs) {
                     if (i % 3 == 0)
                         a.element = prev.element;
                     const double limit =
-                        (static_cast<double>(ChemistryInfo::CovalentRadiusOf(prev.element)) +
-                         ChemistryInfo::CovalentRadiusOf(a.element)) *
+                        (static_cast<double>(ChemistryInfo::covalentRadiusOf(prev.element)) +
+                         ChemistryInfo::covalentRadiusOf(a.element)) *
                         c.fudge;
                     // Along an axis or an xy diagonal, where cell borders bite, or at random.
                     const double r = std::sqrt(0.5);

@@ -269,7 +269,7 @@ TEST_F(ProfileTest, OnlyABareFileNameIsAccepted) {
         EXPECT_STREQ(buf, "dflt");
         EXPECT_EQ(GetPrivateProfileInt("S", "K", 5, name), 5u) << name;
         EXPECT_FALSE(WritePrivateProfileString("S", "K", "v", name)) << name;
-        EXPECT_EQ(ProfileFilePath(name), "") << name;
+        EXPECT_EQ(profileFilePath(name), "") << name;
     }
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "v", nullptr));
     EXPECT_EQ(GetPrivateProfileInt("S", "K", 5, nullptr), 5u);
@@ -281,7 +281,7 @@ TEST_F(ProfileTest, OnlyABareFileNameIsAccepted) {
 }
 
 TEST_F(ProfileTest, FileLivesInTheConfigurationFolder) {
-    EXPECT_EQ(ProfileFilePath(kFile), (root_ / "kelvane" / "kelvane.ini").string());
+    EXPECT_EQ(profileFilePath(kFile), (root_ / "kelvane" / "kelvane.ini").string());
     EXPECT_TRUE(WritePrivateProfileString("S", "K", "v", kFile));
     EXPECT_TRUE(fs::is_regular_file(iniPath()));
 
@@ -289,9 +289,9 @@ TEST_F(ProfileTest, FileLivesInTheConfigurationFolder) {
     const std::string savedHome = getenv("HOME") ? getenv("HOME") : "";
     setenv("HOME", root_.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(ProfileFilePath(kFile), (root_ / ".config" / "kelvane" / "kelvane.ini").string());
+    EXPECT_EQ(profileFilePath(kFile), (root_ / ".config" / "kelvane" / "kelvane.ini").string());
     setenv("XDG_CONFIG_HOME", "relative/dir", 1);
-    EXPECT_EQ(ProfileFilePath(kFile), (root_ / ".config" / "kelvane" / "kelvane.ini").string());
+    EXPECT_EQ(profileFilePath(kFile), (root_ / ".config" / "kelvane" / "kelvane.ini").string());
     EXPECT_TRUE(WritePrivateProfileString("S", "K", "home", kFile));
     EXPECT_TRUE(fs::is_regular_file(root_ / ".config" / "kelvane" / "kelvane.ini"));
     setenv("HOME", savedHome.c_str(), 1);
@@ -307,30 +307,30 @@ TEST_F(ProfileTest, StateFilesLiveInTheStateFolderAndAreReplacedWhole) {
     const std::string state = savedState ? savedState : "";
     setenv("HOME", root_.c_str(), 1);
     unsetenv("XDG_STATE_HOME");
-    EXPECT_EQ(StateFilePath("recent"), (root_ / ".local/state/kelvane/recent").string());
+    EXPECT_EQ(stateFilePath("recent"), (root_ / ".local/state/kelvane/recent").string());
     setenv("XDG_STATE_HOME", "relative/dir", 1);
-    EXPECT_EQ(StateFilePath("recent"), (root_ / ".local/state/kelvane/recent").string());
+    EXPECT_EQ(stateFilePath("recent"), (root_ / ".local/state/kelvane/recent").string());
     setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
     const fs::path file = root_ / "state/kelvane/recent";
-    EXPECT_EQ(StateFilePath("recent"), file.string());
+    EXPECT_EQ(stateFilePath("recent"), file.string());
 
-    EXPECT_EQ(ReadStateFile("recent"), "");
+    EXPECT_EQ(readStateFile("recent"), "");
     const std::string text = "/data/w\xFF\xFE.xyz\n/data/chain.pdb\n";
-    EXPECT_TRUE(WriteStateFile("recent", text)); // its folder made
-    EXPECT_EQ(ReadStateFile("recent"), text);
-    EXPECT_TRUE(WriteStateFile("recent", "/data/chain.pdb\n"));
-    EXPECT_EQ(ReadStateFile("recent"), "/data/chain.pdb\n");
+    EXPECT_TRUE(writeStateFile("recent", text)); // its folder made
+    EXPECT_EQ(readStateFile("recent"), text);
+    EXPECT_TRUE(writeStateFile("recent", "/data/chain.pdb\n"));
+    EXPECT_EQ(readStateFile("recent"), "/data/chain.pdb\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
               1)
         << "no temporary file left beside it";
 
     std::ofstream(file, std::ios::binary) << std::string(kStateFileLimit + 1, 'x');
-    EXPECT_EQ(ReadStateFile("recent"), "") << "too long";
+    EXPECT_EQ(readStateFile("recent"), "") << "too long";
     fs::remove(file);
     fs::create_directory(file);
-    EXPECT_FALSE(WriteStateFile("recent", text)) << "a folder in its place";
+    EXPECT_FALSE(writeStateFile("recent", text)) << "a folder in its place";
     EXPECT_TRUE(fs::is_directory(file));
-    EXPECT_EQ(ReadStateFile("recent"), "");
+    EXPECT_EQ(readStateFile("recent"), "");
 
     setenv("HOME", savedHome.c_str(), 1);
     if (savedState)
@@ -390,7 +390,7 @@ TEST_F(ProfileTest, FailedCommitSaysWhy) {
         EXPECT_TRUE(WritePrivateProfileString("S", "K", "new", kFile));
         EXPECT_EQ(getString("S", "K"), "new") << "the pending copy";
         std::string reason;
-        EXPECT_FALSE(session.Commit(&reason));
+        EXPECT_FALSE(session.commitChanges(&reason));
         EXPECT_EQ(reason, c.reason) << c.error;
         EXPECT_EQ(readIni(), "[S]\nK=old\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(iniPath().parent_path()),
@@ -410,7 +410,7 @@ TEST_F(ProfileTest, SessionReadsOnceAndWritesOnce) {
     });
     {
         ProfileSession outer(kFile);
-        EXPECT_EQ(outer.Path(), iniPath().string());
+        EXPECT_EQ(outer.path(), iniPath().string());
         writeIni("[S]\nA=changed on disk\n");
         EXPECT_EQ(getInt("S", "A"), 1) << "the copy read when the session began";
         EXPECT_TRUE(WritePrivateProfileString("S", "A", "10", kFile));
@@ -418,16 +418,16 @@ TEST_F(ProfileTest, SessionReadsOnceAndWritesOnce) {
             ProfileSession inner(kFile); // joins the outer one
             EXPECT_TRUE(WritePrivateProfileString("T", "C", "3", kFile));
             EXPECT_TRUE(WritePrivateProfileString("S", "B", nullptr, kFile));
-            EXPECT_TRUE(inner.Commit());
+            EXPECT_TRUE(inner.commitChanges());
         }
         EXPECT_EQ(commits, 0);
         EXPECT_EQ(readIni(), "[S]\nA=changed on disk\n");
         EXPECT_EQ(getInt("S", "A"), 10);
         EXPECT_EQ(getInt("T", "C"), 3);
         EXPECT_EQ(getString("S", "B"), "none");
-        EXPECT_TRUE(outer.Commit());
+        EXPECT_TRUE(outer.commitChanges());
         EXPECT_EQ(commits, 1);
-        EXPECT_TRUE(outer.Commit()) << "nothing new to write";
+        EXPECT_TRUE(outer.commitChanges()) << "nothing new to write";
         EXPECT_EQ(commits, 1);
     }
     EXPECT_EQ(readIni(), "[S]\nA=10\n[T]\nC=3\n");
@@ -442,8 +442,8 @@ TEST_F(ProfileTest, SessionReadsOnceAndWritesOnce) {
 
     // A refused name: a session that holds nothing and cannot commit.
     ProfileSession refused("../kelvane.ini");
-    EXPECT_EQ(refused.Path(), "");
-    EXPECT_FALSE(refused.Commit());
+    EXPECT_EQ(refused.path(), "");
+    EXPECT_FALSE(refused.commitChanges());
 }
 
 // What may stand in the settings file's place: it is read when it can be
@@ -477,10 +477,10 @@ TEST_F(ProfileTest, OnlyARegularFileIsWritten) {
             ProfileSession session(kFile);
             WritePrivateProfileString("S", "Other", "new", kFile);
             std::string reason;
-            EXPECT_FALSE(session.Commit(&reason)) << c.what;
+            EXPECT_FALSE(session.commitChanges(&reason)) << c.what;
             EXPECT_EQ(reason, "it is not a regular file") << c.what;
         }
-        EXPECT_FALSE(ProfileSession(kFile).Commit()) << c.what << ", nothing changed";
+        EXPECT_FALSE(ProfileSession(kFile).commitChanges()) << c.what << ", nothing changed";
         EXPECT_EQ(fs::symlink_status(iniPath()).type(), type) << c.what;
         if (fs::is_symlink(iniPath())) {
             EXPECT_EQ(fs::read_symlink(iniPath()), pointsTo) << c.what;
@@ -508,7 +508,7 @@ TEST_F(ProfileTest, OversizedFileIsNeitherReadNorReplaced) {
     ProfileSession session(kFile);
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "v", kFile));
     std::string reason;
-    EXPECT_FALSE(session.Commit(&reason));
+    EXPECT_FALSE(session.commitChanges(&reason));
     EXPECT_EQ(reason, "it is larger than 16 MB and was not read");
     EXPECT_EQ(fs::file_size(iniPath()), (16u << 20) + 1);
 }
@@ -526,7 +526,7 @@ TEST_F(ProfileTest, UnreadableOrReadOnlyFileIsNeverReplaced) {
         ProfileSession session(kFile);
         EXPECT_FALSE(WritePrivateProfileString("S", "Other", "v", kFile));
         std::string reason;
-        EXPECT_FALSE(session.Commit(&reason));
+        EXPECT_FALSE(session.commitChanges(&reason));
         EXPECT_EQ(reason, "permission was denied");
     }
     fs::permissions(iniPath(), fs::perms::owner_read | fs::perms::owner_write);
@@ -539,7 +539,7 @@ TEST_F(ProfileTest, UnreadableOrReadOnlyFileIsNeverReplaced) {
         EXPECT_EQ(getString("S", "K"), "secret");
         EXPECT_TRUE(WritePrivateProfileString("S", "K", "v", kFile));
         std::string reason;
-        EXPECT_FALSE(session.Commit(&reason));
+        EXPECT_FALSE(session.commitChanges(&reason));
         EXPECT_EQ(reason, "permission was denied");
     }
     fs::permissions(iniPath(), fs::perms::owner_read | fs::perms::owner_write);

@@ -101,9 +101,9 @@ TEST_F(SettingsTest, FirstStartWithoutAFileGivesEveryDefault) {
     for (int n = 0; n < 104; ++n) {
         EXPECT_EQ(RadiusChanged[n], 0) << n;
         if (n > 0) {
-            EXPECT_EQ(ChemistryInfo::CovalentRadius[n], ChemistryInfo::DefaultCovalentRadius[n]);
+            EXPECT_EQ(ChemistryInfo::CovalentRadius[n], ChemistryInfo::kDefaultCovalentRadius[n]);
             EXPECT_EQ(ChemistryInfo::VanDerWaalsRadius[n],
-                      ChemistryInfo::DefaultVanDerWaalsRadius[n]);
+                      ChemistryInfo::kDefaultVanDerWaalsRadius[n]);
         }
     }
     EXPECT_EQ(fs::current_path(), startDir_);

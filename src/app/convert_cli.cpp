@@ -30,7 +30,7 @@ std::string xyzText(const TMolecule& molecule, const std::string& title) {
     std::string s = std::to_string(molecule.Atoms.size()) + "\n" + title + "\n";
     char line[1400]; // room for the largest floats
     for (const TAtom& a : molecule.Atoms) {
-        const char* symbol = ChemistryInfo::SymbolOf(a.Element);
+        const char* symbol = ChemistryInfo::symbolOf(a.Element);
         std::snprintf(line, sizeof line, "%-2s %12.6f %12.6f %12.6f\n", *symbol ? symbol : "X",
                       static_cast<double>(a.x), static_cast<double>(a.y), static_cast<double>(a.z));
         s += line;

@@ -100,7 +100,7 @@ const char kRecentFileName[] = "recent";
 // The recent files the state file holds: one path a line, newest first.
 std::vector<std::string> ReadRecentFiles() {
     std::vector<std::string> files;
-    const std::string text = ReadStateFile(kRecentFileName);
+    const std::string text = readStateFile(kRecentFileName);
     std::size_t start = 0;
     while (start < text.size() && files.size() < static_cast<std::size_t>(kRecentFiles)) {
         std::size_t end = text.find('\n', start);
@@ -234,7 +234,7 @@ std::vector<char> ReadableLabels(HDC dc, const TMolecule& molecule, const MPlotS
     for (std::size_t i = 0; i < n; ++i) {
         const TAtom& atom = molecule.Atoms[i];
         const char* text =
-            atom.Label[0] != '\0' ? atom.Label : ChemistryInfo::SymbolOf(atom.Element);
+            atom.Label[0] != '\0' ? atom.Label : ChemistryInfo::symbolOf(atom.Element);
         const std::size_t length = strnlen(text, sizeof atom.Label);
         uint64_t key = 0;
         std::memcpy(&key, text, length);
@@ -242,7 +242,7 @@ std::vector<char> ReadableLabels(HDC dc, const TMolecule& molecule, const MPlotS
         if (found == widths.end())
             found = widths.emplace(key, LOWORD(GetTextExtent(dc, text, static_cast<int>(length))))
                         .first;
-        const double disc = 2.0 * ChemistryInfo::VanDerWaalsRadiusOf(atom.Element) *
+        const double disc = 2.0 * ChemistryInfo::vanDerWaalsRadiusOf(atom.Element) *
                             static_cast<double>(style.SphereFactor) * scale;
         if (disc < found->second) {
             labelled[i] = 0;
@@ -570,7 +570,7 @@ void MWindow::RememberFile(const std::string& path, bool forget) {
     std::string text;
     for (const std::string& file : files)
         text += file + '\n';
-    WriteStateFile(kRecentFileName, text); // a list not written is no reason to stop an open
+    writeStateFile(kRecentFileName, text); // a list not written is no reason to stop an open
     RecentFiles = files;
     ShowRecentFiles();
 }

@@ -146,7 +146,7 @@ int commandWords(int argc, char** argv, int option, int end, std::vector<const c
 } // namespace
 
 int main(int argc, char** argv) {
-    const int end = OptionsEnd(argc, argv);
+    const int end = optionsEnd(argc, argv);
     // Answered before Qt starts, so that they work without a display.
     for (int i = 1; i < end; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {

@@ -434,7 +434,7 @@ MovieResult SaveMovie(const std::string& path, const MovieRequest& request,
                                    : Encode(mp4, "H.264 movie", request, progress, bytes, reason);
     if (result != MovieResult::Written)
         return result;
-    return WriteWholeFile(path, bytes, reason) ? MovieResult::Written : MovieResult::Failed;
+    return writeWholeFile(path, bytes, reason) ? MovieResult::Written : MovieResult::Failed;
 }
 
 std::string Mp4EncoderName() {

@@ -220,11 +220,11 @@ std::string UnknownTypeText(const std::string& path) {
 bool WritePng(const std::string& path, const Picture& picture, bool transparent,
               std::string& reason) {
     std::string bytes;
-    if (!EncodePng(picture.pixels.data(), picture.width, picture.height, transparent, bytes)) {
+    if (!encodePng(picture.pixels.data(), picture.width, picture.height, transparent, bytes)) {
         reason = "the PNG picture could not be made";
         return false;
     }
-    return WriteWholeFile(path, bytes, reason);
+    return writeWholeFile(path, bytes, reason);
 }
 
 SaveResult SavePictureFile(const std::string& path, const PictureView& view,

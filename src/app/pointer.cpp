@@ -72,7 +72,7 @@ std::string Number(const char* format, double v) {
 // label and the PDB names where the file gives them, and the position.
 std::string AtomText(const TMolecule& molecule, int i) {
     const TAtom& atom = molecule.Atoms[static_cast<std::size_t>(i)];
-    const std::string symbol = ChemistryInfo::SymbolOf(atom.Element);
+    const std::string symbol = ChemistryInfo::symbolOf(atom.Element);
     std::string text = (symbol.empty() ? "?" : symbol) + " " + std::to_string(i + 1);
     const std::string label(atom.Label, strnlen(atom.Label, sizeof atom.Label));
     if (!label.empty() && label != symbol)
@@ -385,10 +385,10 @@ std::string MWindow::MeasureLine() const {
             return std::string();
         points.push_back(MainMolecule.Atoms[static_cast<std::size_t>(i)]);
     }
-    const double v = MeasureValue(points);
+    const double v = measureValue(points);
     if (std::isnan(v))
         return std::string();
-    std::string text = MeasureText(n, v);
+    std::string text = measureText(n, v);
     // During a vibration: the range over the cycle, from the mode and the amplitude.
     const std::size_t atoms = static_cast<std::size_t>(MainMolecule.nAtoms);
     const std::size_t k = static_cast<std::size_t>(Vibro.CurrentMode);
@@ -399,10 +399,10 @@ std::string MWindow::MeasureLine() const {
             rest.push_back((*VibrationRest)[static_cast<std::size_t>(i)]);
             shift.push_back(Vibro.Displacement[k * atoms + static_cast<std::size_t>(i)]);
         }
-        const MeasureRange r = MeasureOverCycle(rest, shift, VibrationAmplitude);
+        const MeasureRange r = measureOverCycle(rest, shift, VibrationAmplitude);
         if (!std::isnan(r.low))
             text +=
-                ", " + MeasureText(n, r.low) + " to " + MeasureText(n, r.high) + " over the cycle";
+                ", " + measureText(n, r.low) + " to " + measureText(n, r.high) + " over the cycle";
     }
     return text;
 }
@@ -446,10 +446,10 @@ void MWindow::DrawSelection(MPlot& pane, HDC memory, int left, int top) const {
     std::vector<TPoint> points;
     for (int atom : Selection)
         points.push_back(MainMolecule.Atoms[static_cast<std::size_t>(atom)]);
-    const double v = MeasureValue(points);
+    const double v = measureValue(points);
     if (std::isnan(v))
         return;
-    const std::string value = Latin1(MeasureText(points.size(), v));
+    const std::string value = Latin1(measureText(points.size(), v));
     double cx = 0, cy = 0;
     for (const Place& p : places) {
         cx += p.x / static_cast<double>(places.size());

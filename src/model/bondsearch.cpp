@@ -408,13 +408,13 @@ bool BondSink::add(int i, std::vector<int32_t>& partners) {
 
 RadiusClasses::RadiusClasses(const std::vector<TAtom>& atoms, int n, double fudge)
     : fudge_(fudge), radius_(static_cast<size_t>(std::max(n, 0))) {
-    bool present[ChemistryInfo::TableSize] = {};
+    bool present[ChemistryInfo::kTableSize] = {};
     float rmin = std::numeric_limits<float>::infinity();
     float rmax = -std::numeric_limits<float>::infinity();
     for (int i = 0; i < n; ++i) {
         const int16_t element = atoms[static_cast<size_t>(i)].Element;
-        const float r = ChemistryInfo::CovalentRadiusOf(element);
-        if (ChemistryInfo::HasEntry(element))
+        const float r = ChemistryInfo::covalentRadiusOf(element);
+        if (ChemistryInfo::hasEntry(element))
             present[element] = true;
         radius_[static_cast<size_t>(i)] = r;
         if (r == r) { // a radius that is not a number never bonds
@@ -449,9 +449,9 @@ RadiusClasses::RadiusClasses(const std::vector<TAtom>& atoms, int n, double fudg
 // class's grid, whose cells suit that reach: small atoms near each other that cannot bond are
 // then never tested just because some far larger atom exists. Real molecules of H, C, N, O and S
 // make a single class.
-void RadiusClasses::findClasses(const bool present[ChemistryInfo::TableSize]) {
+void RadiusClasses::findClasses(const bool present[ChemistryInfo::kTableSize]) {
     constexpr double kClassSpan = 4.0;
-    constexpr int kElements = ChemistryInfo::TableSize;
+    constexpr int kElements = ChemistryInfo::kTableSize;
     // Radii are the element's, so the classes are found from the elements present; elements
     // outside the table have no radius.
     std::vector<double> reaches; // the radii times sign of the elements present

@@ -77,14 +77,14 @@ public:
     double partnerOf(size_t c) const { return partnerOf_[c]; }
 
 private:
-    void findClasses(const bool present[ChemistryInfo::TableSize]);
+    void findClasses(const bool present[ChemistryInfo::kTableSize]);
 
     double fudge_;
     double sign_ = 1.0;
     Search search_ = Search::kNone;
     std::vector<float> radius_;
     std::vector<double> partnerOf_;
-    std::array<size_t, ChemistryInfo::TableSize> classOfElement_{};
+    std::array<size_t, ChemistryInfo::kTableSize> classOfElement_{};
 };
 
 // Steps 2 and 3: each class's atoms and the lone atoms, sorted into grids.

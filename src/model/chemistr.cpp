@@ -3,7 +3,7 @@
 #include <algorithm>
 
 // clang-format off
-const char ChemistryInfo::Symbol[TableSize][3] = {
+const char ChemistryInfo::Symbol[kTableSize][3] = {
     "", "H", "He", "Li", "Be", "B", "C", "N", "O", "F",
     "Ne", "Na", "Mg", "Al", "Si", "P", "S", "Cl", "Ar", "K",
     "Ca", "Sc", "Ti", "V", "Cr", "Mn", "Fe", "Co", "Ni", "Cu",
@@ -18,7 +18,7 @@ const char ChemistryInfo::Symbol[TableSize][3] = {
 };
 
 // Built-in radii in angstrom, indexed by element number; entry 0 is no element.
-const float ChemistryInfo::DefaultCovalentRadius[TableSize] = {
+const float ChemistryInfo::kDefaultCovalentRadius[kTableSize] = {
     0.00f, 0.30f, 1.28f, 1.23f, 0.89f, 0.83f, 0.77f, 0.70f, 0.66f, 0.64f,
     1.60f, 1.53f, 1.36f, 1.25f, 1.17f, 1.10f, 1.04f, 0.99f, 1.91f, 2.03f,
     1.74f, 1.44f, 1.32f, 1.32f, 1.24f, 1.17f, 1.16f, 1.16f, 1.15f, 1.17f,
@@ -32,7 +32,7 @@ const float ChemistryInfo::DefaultCovalentRadius[TableSize] = {
     0.00f, 0.00f, 0.00f, 0.00f,
 };
 
-const float ChemistryInfo::DefaultVanDerWaalsRadius[TableSize] = {
+const float ChemistryInfo::kDefaultVanDerWaalsRadius[kTableSize] = {
     0.00f, 1.20f, 1.22f, 1.52f, 1.13f, 2.08f, 1.85f, 1.54f, 1.40f, 1.35f,
     1.60f, 2.31f, 1.60f, 2.05f, 2.00f, 1.90f, 1.85f, 1.81f, 1.91f, 2.31f,
     1.97f, 1.60f, 1.44f, 1.32f, 1.24f, 1.24f, 1.24f, 1.25f, 1.24f, 1.27f,
@@ -46,7 +46,7 @@ const float ChemistryInfo::DefaultVanDerWaalsRadius[TableSize] = {
     0.00f, 0.00f, 0.00f, 0.00f,
 };
 
-const float ChemistryInfo::AtomicMass[TableSize] = {
+const float ChemistryInfo::kAtomicMass[kTableSize] = {
     0.0f,      1.008f,    4.0026f,   6.94f,     9.0122f,   10.81f,    12.011f,   14.007f,
     15.999f,   18.998f,   20.180f,   22.990f,   24.305f,   26.982f,   28.085f,   30.974f,
     32.06f,    35.45f,    39.948f,   39.098f,   40.078f,   44.956f,   47.867f,   50.942f,
@@ -63,19 +63,19 @@ const float ChemistryInfo::AtomicMass[TableSize] = {
 };
 // clang-format on
 
-float ChemistryInfo::CovalentRadius[TableSize] = {};
-float ChemistryInfo::VanDerWaalsRadius[TableSize] = {};
+float ChemistryInfo::CovalentRadius[kTableSize] = {};
+float ChemistryInfo::VanDerWaalsRadius[kTableSize] = {};
 float ChemistryInfo::BondFudge = 0.0f;
 int16_t ChemistryInfo::BondsFromFile = 1;
 
 ChemistryInfo::ChemistryInfo() {
-    std::copy(DefaultCovalentRadius + 1, DefaultCovalentRadius + TableSize, CovalentRadius + 1);
-    std::copy(DefaultVanDerWaalsRadius + 1, DefaultVanDerWaalsRadius + TableSize,
+    std::copy(kDefaultCovalentRadius + 1, kDefaultCovalentRadius + kTableSize, CovalentRadius + 1);
+    std::copy(kDefaultVanDerWaalsRadius + 1, kDefaultVanDerWaalsRadius + kTableSize,
               VanDerWaalsRadius + 1);
 }
 
 int ChemistryInfo::ResetData(int element, float covalent, float vdW) {
-    if (element < 1 || element >= TableSize)
+    if (element < 1 || element >= kTableSize)
         return 1;
     CovalentRadius[element] = covalent;
     VanDerWaalsRadius[element] = vdW;

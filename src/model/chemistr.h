@@ -11,23 +11,23 @@
 // directly.
 class ChemistryInfo {
 public:
-    static constexpr int TableSize = 104;
+    static constexpr int kTableSize = 104;
 
     // Symbol of element n at index n: at most two letters, capital then lower case.
-    static const char Symbol[TableSize][3];
+    static const char Symbol[kTableSize][3];
     // Radii in use now (angstrom); 0 until the constructor runs.
-    static float CovalentRadius[TableSize];
-    static float VanDerWaalsRadius[TableSize];
+    static float CovalentRadius[kTableSize];
+    static float VanDerWaalsRadius[kTableSize];
     // Factor applied to the sum of two covalent radii when bonds are found; 0 until set.
     static float BondFudge;
     // 1: a file that lists its bonds gives the molecule's bonds (TMolecule::PlaceBonds); 0: the
     // bonds are always found from the radii.
     static int16_t BondsFromFile;
-    static const float DefaultCovalentRadius[TableSize];
-    static const float DefaultVanDerWaalsRadius[TableSize];
+    static const float kDefaultCovalentRadius[kTableSize];
+    static const float kDefaultVanDerWaalsRadius[kTableSize];
     // Isotope-averaged atomic masses (amu): the standard atomic weights, and for an element
     // without stable isotopes the mass number of its longest-lived one; entry 0 is 0.
-    static const float AtomicMass[TableSize];
+    static const float kAtomicMass[kTableSize];
 
     // Copies the built-in radii of elements 1 to 103; entry 0 and BondFudge are left as they are.
     ChemistryInfo();
@@ -44,15 +44,15 @@ public:
     static void getFile();
     static void putFile();
 
-    static bool HasEntry(int element) { return element >= 0 && element < TableSize; }
-    static const char* SymbolOf(int element) { return Symbol[HasEntry(element) ? element : 0]; }
-    static float CovalentRadiusOf(int element) {
-        return HasEntry(element) ? CovalentRadius[element] : 0.0f;
+    static bool hasEntry(int element) { return element >= 0 && element < kTableSize; }
+    static const char* symbolOf(int element) { return Symbol[hasEntry(element) ? element : 0]; }
+    static float covalentRadiusOf(int element) {
+        return hasEntry(element) ? CovalentRadius[element] : 0.0f;
     }
-    static float AtomicMassOf(int element) {
-        return HasEntry(element) ? AtomicMass[element] : 0.0f;
+    static float atomicMassOf(int element) {
+        return hasEntry(element) ? kAtomicMass[element] : 0.0f;
     }
-    static float VanDerWaalsRadiusOf(int element) {
-        return HasEntry(element) ? VanDerWaalsRadius[element] : 0.0f;
+    static float vanDerWaalsRadiusOf(int element) {
+        return hasEntry(element) ? VanDerWaalsRadius[element] : 0.0f;
     }
 };

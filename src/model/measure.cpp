@@ -50,7 +50,7 @@ double value(const Vec* p, std::size_t n) {
 
 } // namespace
 
-double MeasureValue(const std::vector<TPoint>& points) {
+double measureValue(const std::vector<TPoint>& points) {
     Vec p[4];
     if (points.size() < 2 || points.size() > 4)
         return std::numeric_limits<double>::quiet_NaN();
@@ -59,7 +59,7 @@ double MeasureValue(const std::vector<TPoint>& points) {
     return value(p, points.size());
 }
 
-MeasureRange MeasureOverCycle(const std::vector<TPoint>& rest,
+MeasureRange measureOverCycle(const std::vector<TPoint>& rest,
                               const std::vector<TPoint>& displacement, double amplitude) {
     const std::size_t n = std::min(rest.size(), displacement.size());
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -114,7 +114,7 @@ MeasureRange MeasureOverCycle(const std::vector<TPoint>& rest,
     return {settle(lowS, 1.0, low), settle(highS, -1.0, high)};
 }
 
-std::string MeasureText(std::size_t points, double v) {
+std::string measureText(std::size_t points, double v) {
     char text[64];
     if (points == 2)
         std::snprintf(text, sizeof text, "%.3f \xC3\x85", v);

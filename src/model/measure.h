@@ -14,7 +14,7 @@
 // (degrees, -180 to 180, positive clockwise looking from the second to the
 // third). Another count, or points that leave the value undefined (two at
 // one place), gives not-a-number.
-double MeasureValue(const std::vector<TPoint>& points);
+double measureValue(const std::vector<TPoint>& points);
 
 // The smallest and largest value over the cycle p = rest + s d for every s
 // from -amplitude to amplitude, with d the points' displacements; each
@@ -23,9 +23,9 @@ struct MeasureRange {
     double low;
     double high;
 };
-MeasureRange MeasureOverCycle(const std::vector<TPoint>& rest,
+MeasureRange measureOverCycle(const std::vector<TPoint>& rest,
                               const std::vector<TPoint>& displacement, double amplitude);
 
 // The value as shown: "1.234 Å" (3 decimals), "104.50°" or "-60.00°" (2
 // decimals), for two, three or four points; empty for another count.
-std::string MeasureText(std::size_t points, double value);
+std::string measureText(std::size_t points, double value);

@@ -43,7 +43,7 @@ void TMolecule::release() {
     bondLimitReached_ = false;
 }
 
-int TMolecule::GenerateBondsAllPairs() {
+int TMolecule::generateBondsAllPairs() {
     Bonds.clear();
     bondLimitReached_ = false;
     const int n = atomCount();
@@ -52,12 +52,12 @@ int TMolecule::GenerateBondsAllPairs() {
     std::vector<int32_t> partners;
     try {
         for (int i = 0; i + 1 < n; ++i) {
-            const double ri = ChemistryInfo::CovalentRadiusOf(Atoms[i].Element);
+            const double ri = ChemistryInfo::covalentRadiusOf(Atoms[i].Element);
             partners.clear();
             for (int j = i + 1; j < n; ++j) {
                 const double d = distance(Atoms[i], Atoms[j]);
                 const double limit =
-                    (ri + ChemistryInfo::CovalentRadiusOf(Atoms[j].Element)) * fudge;
+                    (ri + ChemistryInfo::covalentRadiusOf(Atoms[j].Element)) * fudge;
                 if (d < limit)
                     partners.push_back(j);
             }
@@ -88,7 +88,7 @@ int TMolecule::GenerateBonds() {
         if (classes.search() == RadiusClasses::Search::kNone)
             return 1;
         if (classes.search() == RadiusClasses::Search::kAllPairs)
-            return GenerateBondsAllPairs();
+            return generateBondsAllPairs();
         BondGrids grids(Atoms, classes);
         if (!grids.findEveryBond(Bonds)) {
             // Too many bonds: search again in the all-pairs order, up to the bound.
@@ -98,7 +98,7 @@ int TMolecule::GenerateBonds() {
             bondLimitReached_ = sink.reached();
         }
     } catch (const std::bad_alloc&) {
-        return GenerateBondsAllPairs();
+        return generateBondsAllPairs();
     }
     nBonds = static_cast<int32_t>(Bonds.size());
     return 1;
@@ -167,7 +167,7 @@ realArea TMolecule::Bounds(TMatrix m) const {
     const int count = atomCount();
     float L = 0.0f, T = 0.0f, R = 0.0f, B = 0.0f;
     for (int i = 0; i < count; ++i) {
-        const float r = ChemistryInfo::CovalentRadiusOf(Atoms[i].Element);
+        const float r = ChemistryInfo::covalentRadiusOf(Atoms[i].Element);
         TPoint p = Atoms[i];
         p.rotate(m);
         L = std::min(L, p.x - r);

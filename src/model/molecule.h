@@ -70,7 +70,7 @@ public:
     // bound. Uses a cell grid when it can; always returns 1.
     int GenerateBonds();
     // The same result by testing every pair; the reference the fast version is checked against.
-    int GenerateBondsAllPairs();
+    int generateBondsAllPairs();
     // The bonds of a molecule just read: with fromFile and a file that lists every bond, those
     // bonds stay as they are; with fromFile and bonds that add to the radii's, the bonds found
     // by GenerateBonds together with the listed ones (each pair once, in order); otherwise

@@ -14,12 +14,12 @@ TApplication::TApplication(const char* name, HINSTANCE instance, HINSTANCE prevI
                            char* cmdLine, int cmdShow)
     : Name(name ? name : ""), hInstance(instance), hPrevInstance(prevInstance), lpCmdLine(cmdLine),
       nCmdShow(cmdShow) {
-    CurrentApplication() = this;
+    currentApplication() = this;
 }
 
 TApplication::~TApplication() {
     delete MainWindow; // clears MainWindow
-    WindowSystem& s = System();
+    WindowSystem& s = windowSystem();
     if (s.application == this)
         s.application = nullptr;
     if (s.running == this)
@@ -56,7 +56,7 @@ void TApplication::InitMainWindow() {
 void TApplication::MessageLoop() {
     if (!MainWindow || !MainWindow->HWindow || !QCoreApplication::instance())
         return;
-    WindowSystem& s = System();
+    WindowSystem& s = windowSystem();
     TApplication* outer = s.running;
     s.running = this;
     QApplication::setQuitOnLastWindowClosed(false);

@@ -13,19 +13,19 @@ struct ClipboardState {
     HWND owner = nullptr;
 };
 
-ClipboardState& State() {
+ClipboardState& clipboardState() {
     static ClipboardState state;
     return state;
 }
 
-QClipboard* SystemClipboard() {
+QClipboard* systemClipboard() {
     return qGuiApp ? QGuiApplication::clipboard() : nullptr;
 }
 
 } // namespace
 
 BOOL OpenClipboard(HWND owner) {
-    ClipboardState& s = State();
+    ClipboardState& s = clipboardState();
     if (s.open)
         return FALSE;
     s.open = true;
@@ -34,16 +34,16 @@ BOOL OpenClipboard(HWND owner) {
 }
 
 BOOL EmptyClipboard() {
-    QClipboard* clipboard = SystemClipboard();
-    if (!State().open || !clipboard)
+    QClipboard* clipboard = systemClipboard();
+    if (!clipboardState().open || !clipboard)
         return FALSE;
     clipboard->clear();
     return TRUE;
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
-    const bool open = State().open;
-    QClipboard* clipboard = SystemClipboard();
+    const bool open = clipboardState().open;
+    QClipboard* clipboard = systemClipboard();
     if (format == CF_BITMAP) {
         auto* bitmap = static_cast<HBITMAP>(static_cast<HGDIOBJ>(data));
         if (!bitmap)
@@ -65,7 +65,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 }
 
 BOOL CloseClipboard() {
-    ClipboardState& s = State();
+    ClipboardState& s = clipboardState();
     if (!s.open)
         return FALSE;
     s.open = false;
@@ -74,7 +74,7 @@ BOOL CloseClipboard() {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
-    QClipboard* clipboard = SystemClipboard();
+    QClipboard* clipboard = systemClipboard();
     if (!clipboard)
         return FALSE;
     if (format == CF_BITMAP)

@@ -20,7 +20,7 @@ QString Latin1(const char* text) {
 
 // Copies text into buffer of size bytes (NUL included), cut to fit; the
 // number of characters copied.
-int CopyOut(const QString& text, char* buffer, int size) {
+int copyOut(const QString& text, char* buffer, int size) {
     if (!buffer || size < 1)
         return 0;
     const QByteArray bytes = text.toLatin1();
@@ -30,7 +30,7 @@ int CopyOut(const QString& text, char* buffer, int size) {
     return n;
 }
 
-template <class W> W* WidgetOf(HWND handle) {
+template <class W> W* widgetOf(HWND handle) {
     return dynamic_cast<W*>(ClientWidget(handle));
 }
 
@@ -45,10 +45,10 @@ BOOL TControl::Create() {
     if (HWindow)
         return TRUE;
     auto* dialog = dynamic_cast<TDialog*>(Parent);
-    DialogControl* control = dialog ? FindDialogControl(*dialog, Id) : nullptr;
+    DialogControl* control = dialog ? findDialogControl(*dialog, Id) : nullptr;
     if (!control || !control->widget || control->handle)
         return FALSE;
-    HWindow = AttachWindowElement(this, control->widget, control->widget);
+    HWindow = attachWindowElement(this, control->widget, control->widget);
     control->handle = HWindow;
     if (!HWindow)
         return FALSE;
@@ -70,7 +70,7 @@ TCheckBox::TCheckBox(TWindowsObject* parent, int resourceId, TGroupBox* group, T
 void TCheckBox::SetCheck(WORD state) {
     QWidget* widget = ClientWidget(HWindow);
     if (auto* radio = dynamic_cast<RadioButtonWidget*>(widget)) {
-        radio->SetMark(state == BF_CHECKED);
+        radio->setMark(state == BF_CHECKED);
     } else if (auto* box = dynamic_cast<QCheckBox*>(widget)) {
         Qt::CheckState check = Qt::Unchecked;
         if (state == BF_CHECKED)
@@ -134,7 +134,7 @@ void TStatic::Clear() {
 
 namespace {
 
-QString TextOf(HWND handle) {
+QString textOf(HWND handle) {
     QWidget* widget = ClientWidget(handle);
     if (auto* edit = dynamic_cast<QLineEdit*>(widget))
         return edit->text();
@@ -150,11 +150,11 @@ QString TextOf(HWND handle) {
 } // namespace
 
 int TStatic::GetText(char* buffer, int size) {
-    return CopyOut(TextOf(HWindow), buffer, size);
+    return copyOut(textOf(HWindow), buffer, size);
 }
 
 std::string TStatic::GetText() {
-    return TextOf(HWindow).toLatin1().toStdString();
+    return textOf(HWindow).toLatin1().toStdString();
 }
 
 // =================================================================== TEdit
@@ -164,17 +164,17 @@ TEdit::TEdit(TWindowsObject* parent, int resourceId, int textLen, TModule* modul
 
 void TEdit::SetupWindow() {
     TStatic::SetupWindow();
-    if (auto* edit = WidgetOf<QLineEdit>(HWindow))
+    if (auto* edit = widgetOf<QLineEdit>(HWindow))
         edit->setMaxLength(TextLen > 0 ? TextLen : 32767);
 }
 
 void TEdit::Insert(const char* text) {
-    if (auto* edit = WidgetOf<QLineEdit>(HWindow))
+    if (auto* edit = widgetOf<QLineEdit>(HWindow))
         edit->insert(Latin1(text));
 }
 
 void TEdit::DeleteSubText(int start, int end) {
-    auto* edit = WidgetOf<QLineEdit>(HWindow);
+    auto* edit = widgetOf<QLineEdit>(HWindow);
     if (!edit)
         return;
     QString text = edit->text();
@@ -187,7 +187,7 @@ void TEdit::DeleteSubText(int start, int end) {
 }
 
 int TEdit::GetLineLength(int line) {
-    auto* edit = WidgetOf<QLineEdit>(HWindow);
+    auto* edit = widgetOf<QLineEdit>(HWindow);
     return edit && line == 0 ? static_cast<int>(edit->text().size()) : 0;
 }
 
@@ -195,13 +195,13 @@ BOOL TEdit::GetLine(char* buffer, int size, int line) {
     if (!buffer || size < 1)
         return FALSE;
     buffer[0] = '\0';
-    auto* edit = WidgetOf<QLineEdit>(HWindow);
+    auto* edit = widgetOf<QLineEdit>(HWindow);
     if (!edit || line != 0)
         return FALSE;
     const QString text = edit->text();
     if (text.size() >= size)
         return FALSE;
-    CopyOut(text, buffer, size);
+    copyOut(text, buffer, size);
     return TRUE;
 }
 
@@ -211,7 +211,7 @@ TListBox::TListBox(TWindowsObject* parent, int resourceId, TModule* module)
     : TControl(parent, resourceId, module) {}
 
 int TListBox::AddString(const char* text) {
-    auto* list = WidgetOf<ListBoxWidget>(HWindow);
+    auto* list = widgetOf<ListBoxWidget>(HWindow);
     if (!list)
         return LB_ERR;
     ProgramChange change(list);
@@ -229,7 +229,7 @@ int TListBox::AddString(const char* text) {
 }
 
 int TListBox::DeleteString(int index) {
-    auto* list = WidgetOf<ListBoxWidget>(HWindow);
+    auto* list = widgetOf<ListBoxWidget>(HWindow);
     if (!list || index < 0 || index >= list->count())
         return LB_ERR;
     ProgramChange change(list);
@@ -238,19 +238,19 @@ int TListBox::DeleteString(int index) {
 }
 
 void TListBox::ClearList() {
-    if (auto* list = WidgetOf<ListBoxWidget>(HWindow)) {
+    if (auto* list = widgetOf<ListBoxWidget>(HWindow)) {
         ProgramChange change(list);
         list->clear();
     }
 }
 
 int TListBox::GetCount() {
-    auto* list = WidgetOf<ListBoxWidget>(HWindow);
+    auto* list = widgetOf<ListBoxWidget>(HWindow);
     return list ? list->count() : LB_ERR;
 }
 
 int TListBox::SetSelIndex(int index) {
-    auto* list = WidgetOf<ListBoxWidget>(HWindow);
+    auto* list = widgetOf<ListBoxWidget>(HWindow);
     if (!list)
         return LB_ERR;
     ProgramChange change(list);
@@ -264,7 +264,7 @@ int TListBox::SetSelIndex(int index) {
 }
 
 int TListBox::GetSelIndex() {
-    auto* list = WidgetOf<ListBoxWidget>(HWindow);
+    auto* list = widgetOf<ListBoxWidget>(HWindow);
     if (!list)
         return -1;
     const QList<QListWidgetItem*> selected = list->selectedItems();
@@ -272,7 +272,7 @@ int TListBox::GetSelIndex() {
 }
 
 int TListBox::GetStringLen(int index) {
-    auto* list = WidgetOf<ListBoxWidget>(HWindow);
+    auto* list = widgetOf<ListBoxWidget>(HWindow);
     if (!list || index < 0 || index >= list->count())
         return LB_ERR;
     return static_cast<int>(list->item(index)->text().size());
@@ -282,18 +282,18 @@ int TListBox::GetString(char* buffer, int index) {
     const int length = GetStringLen(index);
     if (length < 0 || !buffer)
         return LB_ERR;
-    return CopyOut(WidgetOf<ListBoxWidget>(HWindow)->item(index)->text(), buffer, length + 1);
+    return copyOut(widgetOf<ListBoxWidget>(HWindow)->item(index)->text(), buffer, length + 1);
 }
 
 std::string TListBox::GetString(int index) {
     if (GetStringLen(index) < 0)
         return std::string();
-    return WidgetOf<ListBoxWidget>(HWindow)->item(index)->text().toLatin1().toStdString();
+    return widgetOf<ListBoxWidget>(HWindow)->item(index)->text().toLatin1().toStdString();
 }
 
 int TListBox::GetSelString(char* buffer, int size) {
     const int index = GetSelIndex();
     if (index < 0 || !buffer || size < 1)
         return LB_ERR;
-    return CopyOut(WidgetOf<ListBoxWidget>(HWindow)->item(index)->text(), buffer, size);
+    return copyOut(widgetOf<ListBoxWidget>(HWindow)->item(index)->text(), buffer, size);
 }

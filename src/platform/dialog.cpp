@@ -24,13 +24,13 @@
 
 namespace {
 
-ModalDialogHook& ModalHook() {
+ModalDialogHook& modalHook() {
     static ModalDialogHook hook;
     return hook;
 }
 
 // Drops the "&" before a mnemonic letter; "&&" is a plain "&".
-QString WithoutPrefix(const QString& text) {
+QString withoutPrefix(const QString& text) {
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == QLatin1Char('&') && i + 1 < text.size())
@@ -40,7 +40,7 @@ QString WithoutPrefix(const QString& text) {
     return out;
 }
 
-QRect ToPixels(int x, int y, int cx, int cy, int baseX, int baseY) {
+QRect toPixels(int x, int y, int cx, int cy, int baseX, int baseY) {
     return QRect(x * baseX / 4, y * baseY / 8, cx * baseX / 4, cy * baseY / 8);
 }
 
@@ -51,7 +51,7 @@ class DialogWidget;
 namespace {
 // Sends WM_COMMAND with a control number and a notification code to the
 // responses of the dialog whose window this is.
-void SendCommand(DialogWidget* host, int id, WORD code);
+void sendCommand(DialogWidget* host, int id, WORD code);
 } // namespace
 
 // The dialog's window: the client area holds the controls; Enter, Escape
@@ -60,12 +60,12 @@ class DialogWidget : public QDialog {
 public:
     DialogWidget(TDialog* owner, QWidget* parent) : QDialog(parent), owner(owner) {}
 
-    void Finish(int result) { QDialog::done(result); }
+    void finish(int result) { QDialog::done(result); }
 
     TDialog* owner;
 
-    void accept() override { SendCommand(this, IDOK, BN_CLICKED); }
-    void reject() override { SendCommand(this, IDCANCEL, BN_CLICKED); }
+    void accept() override { sendCommand(this, IDOK, BN_CLICKED); }
+    void reject() override { sendCommand(this, IDCANCEL, BN_CLICKED); }
     void done(int result) override {
         if (owner)
             owner->CloseWindow(result);
@@ -82,11 +82,11 @@ protected:
         switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            PressDefault();
+            pressDefault();
             event->accept();
             return;
         case Qt::Key_Escape:
-            SendCommand(this, IDCANCEL, BN_CLICKED);
+            sendCommand(this, IDCANCEL, BN_CLICKED);
             event->accept();
             return;
         default:
@@ -97,11 +97,11 @@ protected:
 private:
     // The push button with the focus, else the default push button, else OK;
     // nothing when that button is disabled.
-    void PressDefault() {
+    void pressDefault() {
         if (!owner)
             return;
         auto* focused = dynamic_cast<QPushButton*>(focusWidget());
-        std::vector<DialogControl>& controls = owner->Internals().controls;
+        std::vector<DialogControl>& controls = owner->internals().controls;
         int id = IDOK;
         bool found = false;
         for (const DialogControl& c : controls)
@@ -118,34 +118,34 @@ private:
         for (const DialogControl& c : controls)
             if (c.source.id == id && c.widget && !c.widget->isEnabled())
                 return;
-        SendCommand(this, id, BN_CLICKED);
+        sendCommand(this, id, BN_CLICKED);
     }
 };
 
 namespace {
 
-void SendCommand(DialogWidget* host, int id, WORD code) {
+void sendCommand(DialogWidget* host, int id, WORD code) {
     TDialog* dialog = host ? host->owner : nullptr;
     if (dialog && dialog->HWindow)
         SendMessage(dialog->HWindow, WM_COMMAND, static_cast<WPARAM>(id), MAKELONG(0, code));
 }
 
 // The text a template control shows; the focus a tab stop takes.
-QString TemplateText(const DialogControlTemplate& c) {
+QString templateText(const DialogControlTemplate& c) {
     return QString::fromLatin1(c.text.c_str());
 }
 
-Qt::FocusPolicy TabFocus(const DialogControlTemplate& c) {
+Qt::FocusPolicy tabFocus(const DialogControlTemplate& c) {
     return (c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus;
 }
 
 // One function per kind of control: each makes the widget of the template
 // control inside the dialog's window and connects its notifications.
 
-QWidget* MakeEdit(DialogWidget* parent, const DialogControlTemplate& c) {
+QWidget* makeEdit(DialogWidget* parent, const DialogControlTemplate& c) {
     const QPointer<DialogWidget> dialog = parent;
     const int id = c.id;
-    auto* edit = new QLineEdit(TemplateText(c), parent);
+    auto* edit = new QLineEdit(templateText(c), parent);
     edit->setFrame((c.style & WS_BORDER) != 0);
     if (c.style & ES_CENTER)
         edit->setAlignment(Qt::AlignCenter);
@@ -154,37 +154,37 @@ QWidget* MakeEdit(DialogWidget* parent, const DialogControlTemplate& c) {
     if (c.style & ES_PASSWORD)
         edit->setEchoMode(QLineEdit::Password);
     edit->setReadOnly((c.style & ES_READONLY) != 0);
-    edit->setFocusPolicy(TabFocus(c));
+    edit->setFocusPolicy(tabFocus(c));
     QObject::connect(edit, &QLineEdit::textEdited, edit,
-                     [dialog, id] { SendCommand(dialog, id, EN_CHANGE); });
+                     [dialog, id] { sendCommand(dialog, id, EN_CHANGE); });
     return edit;
 }
 
-QWidget* MakeCheckBox(DialogWidget* parent, const DialogControlTemplate& c) {
+QWidget* makeCheckBox(DialogWidget* parent, const DialogControlTemplate& c) {
     const QPointer<DialogWidget> dialog = parent;
     const int id = c.id;
     const DWORD type = c.style & BS_TYPEMASK;
     bool autoToggle = type != BS_CHECKBOX && type != BS_3STATE;
-    auto* box = new CheckBoxWidget(TemplateText(c), parent, autoToggle);
+    auto* box = new CheckBoxWidget(templateText(c), parent, autoToggle);
     box->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
-    box->setFocusPolicy(TabFocus(c));
+    box->setFocusPolicy(tabFocus(c));
     QObject::connect(box, &QAbstractButton::clicked, box,
-                     [dialog, id] { SendCommand(dialog, id, BN_CLICKED); });
+                     [dialog, id] { sendCommand(dialog, id, BN_CLICKED); });
     return box;
 }
 
-QWidget* MakeRadioButton(DialogWidget* parent, const DialogControlTemplate& c) {
+QWidget* makeRadioButton(DialogWidget* parent, const DialogControlTemplate& c) {
     const QPointer<DialogWidget> dialog = parent;
     const int id = c.id;
     const DWORD type = c.style & BS_TYPEMASK;
-    auto* radio = new RadioButtonWidget(TemplateText(c), parent, type != BS_RADIOBUTTON);
-    radio->setFocusPolicy(TabFocus(c));
+    auto* radio = new RadioButtonWidget(templateText(c), parent, type != BS_RADIOBUTTON);
+    radio->setFocusPolicy(tabFocus(c));
     QObject::connect(radio, &QAbstractButton::clicked, radio,
-                     [dialog, id] { SendCommand(dialog, id, BN_CLICKED); });
+                     [dialog, id] { sendCommand(dialog, id, BN_CLICKED); });
     return radio;
 }
 
-QWidget* MakeListBox(DialogWidget* parent, const DialogControlTemplate& c) {
+QWidget* makeListBox(DialogWidget* parent, const DialogControlTemplate& c) {
     const QPointer<DialogWidget> dialog = parent;
     const int id = c.id;
     auto* list = new ListBoxWidget(parent, (c.style & LBS_SORT) != 0);
@@ -195,21 +195,21 @@ QWidget* MakeListBox(DialogWidget* parent, const DialogControlTemplate& c) {
                                                               : Qt::ScrollBarAlwaysOff);
     if (!(c.style & WS_BORDER))
         list->setFrameShape(QFrame::NoFrame);
-    list->setFocusPolicy(TabFocus(c));
+    list->setFocusPolicy(tabFocus(c));
     if (c.style & LBS_NOTIFY) {
         QObject::connect(list, &QListWidget::itemSelectionChanged, list, [dialog, id, list] {
             if (list->programmatic == 0)
-                SendCommand(dialog, id, LBN_SELCHANGE);
+                sendCommand(dialog, id, LBN_SELCHANGE);
         });
         QObject::connect(list, &QListWidget::itemDoubleClicked, list,
-                         [dialog, id] { SendCommand(dialog, id, LBN_DBLCLK); });
+                         [dialog, id] { sendCommand(dialog, id, LBN_DBLCLK); });
     }
     return list;
 }
 
-QWidget* MakeStaticText(DialogWidget* parent, const DialogControlTemplate& c) {
-    const QString text = TemplateText(c);
-    auto* label = new QLabel((c.style & SS_NOPREFIX) ? text : WithoutPrefix(text), parent);
+QWidget* makeStaticText(DialogWidget* parent, const DialogControlTemplate& c) {
+    const QString text = templateText(c);
+    auto* label = new QLabel((c.style & SS_NOPREFIX) ? text : withoutPrefix(text), parent);
     label->setTextFormat(Qt::PlainText);
     Qt::Alignment horizontal = Qt::AlignLeft;
     if ((c.style & 0x0F) == SS_CENTER)
@@ -222,49 +222,49 @@ QWidget* MakeStaticText(DialogWidget* parent, const DialogControlTemplate& c) {
     return label;
 }
 
-QWidget* MakeGroupBox(DialogWidget* parent, const DialogControlTemplate& c) {
-    auto* group = new QGroupBox(TemplateText(c), parent);
+QWidget* makeGroupBox(DialogWidget* parent, const DialogControlTemplate& c) {
+    auto* group = new QGroupBox(templateText(c), parent);
     group->setFocusPolicy(Qt::NoFocus);
     return group;
 }
 
-QWidget* MakePushButton(DialogWidget* parent, const DialogControlTemplate& c) {
+QWidget* makePushButton(DialogWidget* parent, const DialogControlTemplate& c) {
     const QPointer<DialogWidget> dialog = parent;
     const int id = c.id;
-    auto* button = new QPushButton(TemplateText(c), parent);
+    auto* button = new QPushButton(templateText(c), parent);
     button->setAutoDefault(false);
     button->setDefault(c.kind == ControlKind::DefPushButton);
-    button->setFocusPolicy(TabFocus(c));
+    button->setFocusPolicy(tabFocus(c));
     QObject::connect(button, &QAbstractButton::clicked, button,
-                     [dialog, id] { SendCommand(dialog, id, BN_CLICKED); });
+                     [dialog, id] { sendCommand(dialog, id, BN_CLICKED); });
     return button;
 }
 
 // Makes the widget of one template control inside the dialog's window.
-QWidget* MakeControl(DialogWidget* parent, const DialogControlTemplate& c) {
+QWidget* makeControl(DialogWidget* parent, const DialogControlTemplate& c) {
     QWidget* widget = nullptr;
     switch (c.kind) {
     case ControlKind::Edit:
-        widget = MakeEdit(parent, c);
+        widget = makeEdit(parent, c);
         break;
     case ControlKind::CheckBox:
-        widget = MakeCheckBox(parent, c);
+        widget = makeCheckBox(parent, c);
         break;
     case ControlKind::RadioButton:
-        widget = MakeRadioButton(parent, c);
+        widget = makeRadioButton(parent, c);
         break;
     case ControlKind::ListBox:
-        widget = MakeListBox(parent, c);
+        widget = makeListBox(parent, c);
         break;
     case ControlKind::StaticText:
-        widget = MakeStaticText(parent, c);
+        widget = makeStaticText(parent, c);
         break;
     case ControlKind::GroupBox:
-        widget = MakeGroupBox(parent, c);
+        widget = makeGroupBox(parent, c);
         break;
     case ControlKind::PushButton:
     case ControlKind::DefPushButton:
-        widget = MakePushButton(parent, c);
+        widget = makePushButton(parent, c);
         break;
     }
     if (widget && (c.style & WS_DISABLED))
@@ -275,7 +275,7 @@ QWidget* MakeControl(DialogWidget* parent, const DialogControlTemplate& c) {
 // A list box shows whole lines: its height grows to the next whole line.
 // The templates count a line as 8 dialog units, the font's height; a line
 // of the toolkit's list is taller, so without this the last line is cut.
-void FitWholeLines(ListBoxWidget* list) {
+void fitWholeLines(ListBoxWidget* list) {
     auto* probe = new QListWidgetItem(QStringLiteral("Xg"), list);
     const int line = std::max(1, list->sizeHintForRow(0));
     delete probe;
@@ -290,7 +290,7 @@ void FitWholeLines(ListBoxWidget* list) {
 // the nearest on its right, else the nearest one below that it stands over.
 // Only fields: buttons, check boxes and radio buttons have letters of their
 // own.
-const DialogControl* FieldOfLabel(const std::vector<DialogControl>& controls,
+const DialogControl* fieldOfLabel(const std::vector<DialogControl>& controls,
                                   const DialogControlTemplate& label) {
     const DialogControl* best = nullptr;
     std::pair<int, int> bestRank; // where it stands (0 left, 1 right, 2 below), how far
@@ -318,13 +318,13 @@ const DialogControl* FieldOfLabel(const std::vector<DialogControl>& controls,
 }
 
 // A label's "&" letter (Alt+letter) puts the focus into the field it names.
-void LinkLabelsToFields(std::vector<DialogControl>& controls) {
+void linkLabelsToFields(std::vector<DialogControl>& controls) {
     for (DialogControl& c : controls) {
         auto* label = dynamic_cast<QLabel*>(c.widget.data());
-        const QString text = TemplateText(c.source);
-        if (!label || (c.source.style & SS_NOPREFIX) || WithoutPrefix(text) == text)
+        const QString text = templateText(c.source);
+        if (!label || (c.source.style & SS_NOPREFIX) || withoutPrefix(text) == text)
             continue;
-        if (const DialogControl* field = FieldOfLabel(controls, c.source)) {
+        if (const DialogControl* field = fieldOfLabel(controls, c.source)) {
             label->setText(text);
             label->setBuddy(field->widget);
         }
@@ -333,7 +333,7 @@ void LinkLabelsToFields(std::vector<DialogControl>& controls) {
 
 // Links the automatic radio buttons of each group: a group runs from a
 // control with WS_GROUP to the control before the next one with WS_GROUP.
-void LinkRadioGroups(std::vector<DialogControl>& controls) {
+void linkRadioGroups(std::vector<DialogControl>& controls) {
     std::vector<QPointer<RadioButtonWidget>> group;
     auto close = [&group] {
         for (const QPointer<RadioButtonWidget>& radio : group)
@@ -357,15 +357,15 @@ void LinkRadioGroups(std::vector<DialogControl>& controls) {
 
 TDialog::TDialog(TWindowsObject* parent, const char* templateName, TModule*)
     : TWindowsObject(parent, nullptr), TemplateName(templateName ? templateName : ""),
-      d(std::make_unique<Impl>()) {
+      d_(std::make_unique<Impl>()) {
     // A dialog runs when asked to, never with its parent's window.
     DisableAutoCreate();
 }
 
 TDialog::~TDialog() {
     // The widgets may outlive the object until the event loop deletes them.
-    if (d->widget)
-        d->widget->owner = nullptr;
+    if (d_->widget)
+        d_->widget->owner = nullptr;
     if (HWindow)
         DestroyWindow(HWindow);
 }
@@ -375,8 +375,8 @@ namespace {
 // Builds the dialog's window and controls from its template and attaches the
 // control objects; false when the template is unknown or no element can be
 // made.
-bool Build(TDialog& dialog) {
-    TDialog::Impl& d = dialog.Internals();
+bool build(TDialog& dialog) {
+    TDialog::Impl& d = dialog.internals();
     const DialogTemplate* tpl = FindDialogTemplate(dialog.TemplateName.c_str());
     if (!tpl || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
@@ -404,7 +404,7 @@ bool Build(TDialog& dialog) {
     d.baseX = std::max(1, (metrics.horizontalAdvance(letters) / 26 + 1) / 2);
     d.baseY = std::max(1, metrics.height());
 
-    const QRect place = ToPixels(tpl->x, tpl->y, tpl->cx, tpl->cy, d.baseX, d.baseY);
+    const QRect place = toPixels(tpl->x, tpl->y, tpl->cx, tpl->cy, d.baseX, d.baseY);
     widget->setFixedSize(place.size());
     QPoint origin = place.topLeft();
     if (parentClient && !(tpl->style & DS_ABSALIGN))
@@ -414,8 +414,8 @@ bool Build(TDialog& dialog) {
     d.widget = widget;
     d.controls.clear();
     for (const DialogControlTemplate& c : tpl->controls) {
-        QWidget* control = MakeControl(widget, c);
-        control->setGeometry(ToPixels(c.x, c.y, c.cx, c.cy, d.baseX, d.baseY));
+        QWidget* control = makeControl(widget, c);
+        control->setGeometry(toPixels(c.x, c.y, c.cx, c.cy, d.baseX, d.baseY));
         // A one-line label keeps its text whole where this font runs wider
         // than its place: it grows to the right instead of wrapping.
         if (auto* label = dynamic_cast<QLabel*>(control))
@@ -427,16 +427,16 @@ bool Build(TDialog& dialog) {
             }
         if (auto* list = dynamic_cast<ListBoxWidget*>(control))
             if (!(c.style & LBS_NOINTEGRALHEIGHT))
-                FitWholeLines(list);
+                fitWholeLines(list);
         d.controls.push_back({c, control, nullptr});
     }
     for (DialogControl& c : d.controls)
         if (c.source.kind == ControlKind::GroupBox)
             c.widget->lower();
-    LinkRadioGroups(d.controls);
-    LinkLabelsToFields(d.controls);
+    linkRadioGroups(d.controls);
+    linkLabelsToFields(d.controls);
 
-    dialog.HWindow = AttachWindowElement(&dialog, widget, widget);
+    dialog.HWindow = attachWindowElement(&dialog, widget, widget);
     if (!dialog.HWindow) {
         delete widget;
         d.controls.clear();
@@ -448,14 +448,14 @@ bool Build(TDialog& dialog) {
             control->Create();
     for (DialogControl& c : d.controls)
         if (!c.handle)
-            c.handle = AttachWindowElement(nullptr, c.widget, c.widget);
+            c.handle = attachWindowElement(nullptr, c.widget, c.widget);
     return true;
 }
 
 // Gives the focus to the first enabled control with a tab stop unless
 // SetupWindow placed it.
-void InitialFocus(TDialog& dialog) {
-    TDialog::Impl& d = dialog.Internals();
+void initialFocus(TDialog& dialog) {
+    TDialog::Impl& d = dialog.internals();
     if (!d.widget || d.widget->focusWidget())
         return;
     for (const DialogControl& c : d.controls)
@@ -470,53 +470,53 @@ void InitialFocus(TDialog& dialog) {
 BOOL TDialog::Create() {
     if (HWindow)
         return TRUE;
-    d->ended = false;
-    d->result = 0;
-    if (!Build(*this))
+    d_->ended = false;
+    d_->result = 0;
+    if (!build(*this))
         return FALSE;
     SetupWindow();
-    if (!HWindow || !d->widget)
+    if (!HWindow || !d_->widget)
         return FALSE;
-    InitialFocus(*this);
-    if (!d->ended)
-        d->widget->show();
+    initialFocus(*this);
+    if (!d_->ended)
+        d_->widget->show();
     return HWindow ? TRUE : FALSE;
 }
 
 int TDialog::Execute() {
     if (HWindow)
         return -1;
-    d->ended = false;
-    d->result = 0;
+    d_->ended = false;
+    d_->result = 0;
     IsModal = TRUE;
-    if (!Build(*this)) {
+    if (!build(*this)) {
         IsModal = FALSE;
         return -1;
     }
     SetupWindow();
-    if (HWindow && d->widget && !d->ended) {
-        InitialFocus(*this);
-        QPointer<DialogWidget> widget = d->widget;
+    if (HWindow && d_->widget && !d_->ended) {
+        initialFocus(*this);
+        QPointer<DialogWidget> widget = d_->widget;
         widget->setWindowModality(widget->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
-        if (ModalHook()) {
+        if (modalHook()) {
             widget->show();
-            ModalDialogHook hook = ModalHook(); // the hook may replace itself
+            ModalDialogHook hook = modalHook(); // the hook may replace itself
             hook(*this);
         } else {
-            d->running = true;
+            d_->running = true;
             widget->exec();
-            d->running = false;
+            d_->running = false;
         }
     }
-    if (!d->ended) {
-        d->ended = true;
-        d->result = IDCANCEL;
+    if (!d_->ended) {
+        d_->ended = true;
+        d_->result = IDCANCEL;
     }
     IsModal = FALSE;
-    if (d->widget)
-        d->widget->hide();
+    if (d_->widget)
+        d_->widget->hide();
     Destroy();
-    return d->result;
+    return d_->result;
 }
 
 void TDialog::SetupWindow() {
@@ -536,24 +536,24 @@ void TDialog::CloseWindow() {
 }
 
 void TDialog::CloseWindow(int result) {
-    if (d->ended)
+    if (d_->ended)
         return;
-    d->ended = true;
-    d->result = result;
+    d_->ended = true;
+    d_->result = result;
     if (!IsModal) {
         Destroy();
         return;
     }
-    if (d->widget) {
-        if (d->running)
-            d->widget->Finish(result);
+    if (d_->widget) {
+        if (d_->running)
+            d_->widget->finish(result);
         else
-            d->widget->hide();
+            d_->widget->hide();
     }
 }
 
 void TDialog::Ok(TMessage&) {
-    if (!d->ended && CanClose())
+    if (!d_->ended && CanClose())
         CloseWindow(IDOK);
 }
 
@@ -562,47 +562,47 @@ void TDialog::Cancel(TMessage&) {
 }
 
 HWND TDialog::GetItemHandle(int id) {
-    DialogControl* c = FindDialogControl(*this, id);
+    DialogControl* c = findDialogControl(*this, id);
     return c && IsWindow(c->handle) ? c->handle : nullptr;
 }
 
 BOOL TDialog::HasEnded() const {
-    return d->ended ? TRUE : FALSE;
+    return d_->ended ? TRUE : FALSE;
 }
 
 int TDialog::GetResult() const {
-    return d->ended ? d->result : 0;
+    return d_->ended ? d_->result : 0;
 }
 
 // ================================================================ internal
 
-DialogControl* FindDialogControl(TDialog& dialog, int id) {
+DialogControl* findDialogControl(TDialog& dialog, int id) {
     if (id == -1 || !dialog.HWindow)
         return nullptr;
-    for (DialogControl& c : dialog.Internals().controls)
+    for (DialogControl& c : dialog.internals().controls)
         if (c.source.id == id)
             return &c;
     return nullptr;
 }
 
 QWidget* DialogControlWidget(TDialog& dialog, int id) {
-    DialogControl* c = FindDialogControl(dialog, id);
+    DialogControl* c = findDialogControl(dialog, id);
     return c ? c->widget.data() : nullptr;
 }
 
-TDialog* DialogOf(HWND window) {
+TDialog* dialogOf(HWND window) {
     return dynamic_cast<TDialog*>(GetWindowObject(window));
 }
 
 // ============================================================== functions
 
 HWND GetDlgItem(HWND dialog, int id) {
-    TDialog* d = DialogOf(dialog);
+    TDialog* d = dialogOf(dialog);
     return d ? d->GetItemHandle(id) : nullptr;
 }
 
 BOOL EndDialog(HWND dialog, int result) {
-    TDialog* d = DialogOf(dialog);
+    TDialog* d = dialogOf(dialog);
     if (!d)
         return FALSE;
     d->CloseWindow(result);
@@ -610,11 +610,11 @@ BOOL EndDialog(HWND dialog, int result) {
 }
 
 BOOL MapDialogRect(HWND dialog, RECT* rect) {
-    TDialog* d = DialogOf(dialog);
+    TDialog* d = dialogOf(dialog);
     if (!d || !rect)
         return FALSE;
-    const int bx = d->Internals().baseX;
-    const int by = d->Internals().baseY;
+    const int bx = d->internals().baseX;
+    const int by = d->internals().baseY;
     rect->left = rect->left * bx / 4;
     rect->right = rect->right * bx / 4;
     rect->top = rect->top * by / 8;
@@ -626,7 +626,7 @@ int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
     if (!buffer || size < 1)
         return 0;
     buffer[0] = '\0';
-    TDialog* d = DialogOf(dialog);
+    TDialog* d = dialogOf(dialog);
     if (!d || !DialogControlWidget(*d, id))
         return 0;
     const std::string text = ControlText(*d, id);
@@ -637,7 +637,7 @@ int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
 }
 
 UINT IsDlgButtonChecked(HWND dialog, int id) {
-    TDialog* d = DialogOf(dialog);
+    TDialog* d = dialogOf(dialog);
     QWidget* w = d ? DialogControlWidget(*d, id) : nullptr;
     if (auto* box = dynamic_cast<QCheckBox*>(w))
         return box->checkState() == Qt::Checked            ? BF_CHECKED
@@ -651,16 +651,16 @@ UINT IsDlgButtonChecked(HWND dialog, int id) {
 // ============================================================= test seams
 
 void SetModalDialogHook(ModalDialogHook hook) {
-    ModalHook() = std::move(hook);
+    modalHook() = std::move(hook);
 }
 
-bool ModalDialogHookSet() {
-    return static_cast<bool>(ModalHook());
+bool modalDialogHookSet() {
+    return static_cast<bool>(modalHook());
 }
 
 namespace {
 
-void SendKey(QWidget* target, int key, const QString& text) {
+void sendKey(QWidget* target, int key, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(target, &press);
     if (!target)
@@ -669,7 +669,7 @@ void SendKey(QWidget* target, int key, const QString& text) {
     QCoreApplication::sendEvent(target, &release);
 }
 
-int QtKey(WORD virtualKey) {
+int qtKey(WORD virtualKey) {
     switch (virtualKey) {
     case VK_RETURN:
         return Qt::Key_Return;
@@ -702,7 +702,7 @@ int QtKey(WORD virtualKey) {
     }
 }
 
-void SendClick(QWidget* target, QPoint at, bool doubleClick) {
+void sendClick(QWidget* target, QPoint at, bool doubleClick) {
     const QPointF local(at);
     const QPointF global(target->mapToGlobal(at));
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
@@ -730,7 +730,7 @@ BOOL TypeText(TDialog& dialog, int id, const std::string& text, bool replace) {
     QPointer<QLineEdit> alive = edit;
     if (replace) {
         edit->selectAll();
-        SendKey(edit, Qt::Key_Delete, QString());
+        sendKey(edit, Qt::Key_Delete, QString());
     } else {
         edit->end(false);
     }
@@ -739,7 +739,7 @@ BOOL TypeText(TDialog& dialog, int id, const std::string& text, bool replace) {
             return FALSE;
         const QChar c = QLatin1Char(ch);
         const int key = c.isLetter() ? c.toUpper().unicode() : c.unicode();
-        SendKey(edit, key, QString(c));
+        sendKey(edit, key, QString(c));
     }
     return alive ? TRUE : FALSE;
 }
@@ -760,7 +760,7 @@ BOOL ClickListLine(TDialog& dialog, int id, int line, bool doubleClick) {
     list->scrollToItem(item);
     const QRect rect = list->visualItemRect(item);
     if (rect.isValid() && list->viewport()->rect().contains(rect.center())) {
-        SendClick(list->viewport(), rect.center(), doubleClick);
+        sendClick(list->viewport(), rect.center(), doubleClick);
     } else {
         list->setCurrentItem(item);
         if (doubleClick)
@@ -770,8 +770,8 @@ BOOL ClickListLine(TDialog& dialog, int id, int line, bool doubleClick) {
 }
 
 BOOL PressKey(TDialog& dialog, WORD virtualKey) {
-    QWidget* widget = dialog.Internals().widget;
-    const int key = QtKey(virtualKey);
+    QWidget* widget = dialog.internals().widget;
+    const int key = qtKey(virtualKey);
     if (!widget || !dialog.HWindow || !key)
         return FALSE;
     QWidget* target = widget->focusWidget() ? widget->focusWidget() : widget;
@@ -784,12 +784,12 @@ BOOL PressKey(TDialog& dialog, WORD virtualKey) {
         text = QStringLiteral(" ");
     else if (virtualKey == VK_TAB)
         text = QStringLiteral("\t");
-    SendKey(target, key, text);
+    sendKey(target, key, text);
     return TRUE;
 }
 
 BOOL ClickCloseBox(TDialog& dialog) {
-    QWidget* widget = dialog.Internals().widget;
+    QWidget* widget = dialog.internals().widget;
     if (!widget || !dialog.HWindow)
         return FALSE;
     widget->close();
@@ -802,11 +802,11 @@ std::string ControlText(TDialog& dialog, int id) {
     if (auto* edit = dynamic_cast<QLineEdit*>(w))
         text = edit->text();
     else if (auto* button = dynamic_cast<QAbstractButton*>(w))
-        text = WithoutPrefix(button->text());
+        text = withoutPrefix(button->text());
     else if (auto* label = dynamic_cast<QLabel*>(w))
-        text = label->buddy() ? WithoutPrefix(label->text()) : label->text();
+        text = label->buddy() ? withoutPrefix(label->text()) : label->text();
     else if (auto* group = dynamic_cast<QGroupBox*>(w))
-        text = WithoutPrefix(group->title());
+        text = withoutPrefix(group->title());
     else if (auto* list = dynamic_cast<QListWidget*>(w)) {
         const QList<QListWidgetItem*> selected = list->selectedItems();
         if (!selected.isEmpty())
@@ -830,11 +830,11 @@ BOOL ControlRect(TDialog& dialog, int id, RECT* rect) {
 }
 
 int FocusedControl(TDialog& dialog) {
-    QWidget* widget = dialog.Internals().widget;
+    QWidget* widget = dialog.internals().widget;
     if (!widget || !dialog.HWindow)
         return -1;
     QWidget* focused = widget->focusWidget();
-    for (const DialogControl& c : dialog.Internals().controls)
+    for (const DialogControl& c : dialog.internals().controls)
         if (focused && c.widget == focused)
             return c.source.id;
     return -1;

@@ -144,10 +144,10 @@ public:
     int GetResult() const;
 
     struct Impl;
-    Impl& Internals() { return *d; }
+    Impl& internals() { return *d_; }
 
 private:
-    std::unique_ptr<Impl> d;
+    std::unique_ptr<Impl> d_;
 };
 
 // The handle of the dialog's control with that number, or nullptr.

@@ -37,7 +37,7 @@ public:
         setAutoExclusive(false);
     }
     // Sets or clears the mark; setting it clears the group's other marks.
-    void SetMark(bool checked) {
+    void setMark(bool checked) {
         setChecked(checked);
         if (checked && autoCheck)
             for (const QPointer<RadioButtonWidget>& peer : peers)
@@ -50,7 +50,7 @@ public:
 protected:
     void nextCheckState() override {
         if (autoCheck)
-            SetMark(true);
+            setMark(true);
     }
 };
 
@@ -95,9 +95,9 @@ struct TDialog::Impl {
 };
 
 // The template's control of that number, or nullptr.
-DialogControl* FindDialogControl(TDialog& dialog, int id);
+DialogControl* findDialogControl(TDialog& dialog, int id);
 // The dialog whose window this is, or nullptr.
-TDialog* DialogOf(HWND window);
+TDialog* dialogOf(HWND window);
 // Whether a test's modal hook is set: message boxes and file dialogs without
 // a hook of their own then answer at once instead of waiting for a user.
-bool ModalDialogHookSet();
+bool modalDialogHookSet();

@@ -23,7 +23,7 @@ struct Drops {
     HDROP next = 1;
 };
 
-Drops& TheDrops() {
+Drops& theDrops() {
     static Drops drops;
     return drops;
 }
@@ -31,34 +31,34 @@ Drops& TheDrops() {
 // A local file's path with the bytes of its name as they are: the URL keeps
 // bytes that are not UTF-8 percent-encoded, which a decoded QString would
 // replace.
-std::string LocalPath(const QUrl& url) {
+std::string localPath(const QUrl& url) {
     QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     if (!url.host().isEmpty())
         path.prepend(("//" + url.host(QUrl::FullyEncoded)).toLatin1());
     return path.toStdString();
 }
 
-std::vector<std::string> LocalFiles(const QMimeData* data) {
+std::vector<std::string> localFiles(const QMimeData* data) {
     std::vector<std::string> files;
     if (!data)
         return files;
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
-            files.push_back(LocalPath(url));
+            files.push_back(localPath(url));
     return files;
 }
 
 } // namespace
 
-bool DragHoldsFiles(const QMimeData* data) {
-    return !LocalFiles(data).empty();
+bool dragHoldsFiles(const QMimeData* data) {
+    return !localFiles(data).empty();
 }
 
-bool DropFiles(HWND window, const QMimeData* data) {
-    std::vector<std::string> files = LocalFiles(data);
+bool dropFiles(HWND window, const QMimeData* data) {
+    std::vector<std::string> files = localFiles(data);
     if (files.empty())
         return false;
-    Drops& drops = TheDrops();
+    Drops& drops = theDrops();
     HDROP drop = drops.next;
     while (drop == 0 || drops.files.count(drop))
         ++drop;
@@ -77,7 +77,7 @@ void DragAcceptFiles(HWND window, BOOL accept) {
 UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size) {
     if (buffer && size > 0)
         buffer[0] = '\0';
-    const auto& files = TheDrops().files;
+    const auto& files = theDrops().files;
     auto it = files.find(drop);
     if (it == files.end())
         return 0;

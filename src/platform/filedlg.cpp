@@ -16,13 +16,13 @@
 
 namespace {
 
-FileDialogHook& Hook() {
+FileDialogHook& currentHook() {
     static FileDialogHook hook;
     return hook;
 }
 
 // "PDB (*.pdb *.ent)", as the type list shows it.
-FileTypeChoice Choice(const std::string& name, const std::string& patterns) {
+FileTypeChoice typeChoice(const std::string& name, const std::string& patterns) {
     return {QStringLiteral("%1 (%2)").arg(ReadableName(name), ReadableName(patterns)), patterns};
 }
 
@@ -33,10 +33,10 @@ bool RunDialog(TFileDialog& owner, const std::string& pattern, const std::string
     QWidget* parent = owner.Parent ? FrameWidget(owner.Parent->HWindow) : nullptr;
     std::vector<FileTypeChoice> types;
     for (const TFileDialog::FileType& type : owner.FileTypes)
-        types.push_back(Choice(type.name, type.patterns));
+        types.push_back(typeChoice(type.name, type.patterns));
     if (owner.FileTypes.empty() && HasWildcard(pattern))
-        types.push_back(Choice(pattern, pattern));
-    types.push_back(Choice("All files", "*"));
+        types.push_back(typeChoice(pattern, pattern));
+    types.push_back(typeChoice("All files", "*"));
     // Without a type list the file name field starts with the buffer's text;
     // with one, the list filters and the field starts empty.
     const QString field = owner.FileTypes.empty() ? ReadableName(pattern) : QString();
@@ -50,7 +50,7 @@ bool RunDialog(TFileDialog& owner, const std::string& pattern, const std::string
         return false;
     const bool ok = answer == QDialog::Accepted;
     if (ok)
-        chosen = dialog->Chosen();
+        chosen = dialog->chosenPath();
     delete dialog.data();
     return ok;
 }
@@ -58,7 +58,7 @@ bool RunDialog(TFileDialog& owner, const std::string& pattern, const std::string
 } // namespace
 
 void SetFileDialogHook(FileDialogHook hook) {
-    Hook() = std::move(hook);
+    currentHook() = std::move(hook);
 }
 
 TFileDialog::TFileDialog(TWindowsObject* parent, int templateId, std::string& path, TModule* module)
@@ -83,9 +83,9 @@ int TFileDialog::Execute() {
 
     std::string chosen;
     bool ok = false;
-    if (Hook()) {
-        ok = Hook()(pattern, folder, chosen);
-    } else if (ModalDialogHookSet()) {
+    if (currentHook()) {
+        ok = currentHook()(pattern, folder, chosen);
+    } else if (modalDialogHookSet()) {
         ok = false; // under a test's modal hook: Cancel, never a wait
     } else {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))

@@ -33,7 +33,7 @@ public:
                    const QString& field);
 
     // The chosen file's absolute path, once the dialog is accepted.
-    const std::string& Chosen() const { return chosen_; }
+    const std::string& chosenPath() const { return chosen_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

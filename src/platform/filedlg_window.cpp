@@ -27,7 +27,7 @@ constexpr int kEntryRole = Qt::UserRole; // index into the listed entries
 constexpr int kDialogWidth = 560;
 constexpr int kDialogHeight = 400;
 
-bool Matches(const std::string& name, const std::string& patterns) {
+bool matches(const std::string& name, const std::string& patterns) {
     std::size_t start = 0;
     while (start < patterns.size()) {
         std::size_t end = patterns.find(' ', start);
@@ -42,21 +42,21 @@ bool Matches(const std::string& name, const std::string& patterns) {
 }
 
 // "a/b/../c/" as "a/c"; "/" stays "/".
-std::string Normal(const std::string& path) {
+std::string normalPath(const std::string& path) {
     std::string normal = std::filesystem::path(path).lexically_normal().native();
     while (normal.size() > 1 && normal.back() == '/')
         normal.pop_back();
     return normal;
 }
 
-std::string Joined(const std::string& folder, const std::string& name) {
+std::string joined(const std::string& folder, const std::string& name) {
     if (!name.empty() && name.front() == '/')
-        return Normal(name);
-    return Normal(folder + "/" + name);
+        return normalPath(name);
+    return normalPath(folder + "/" + name);
 }
 
 // The length of the well-formed UTF-8 character at text[at], or 0.
-std::size_t Utf8Length(const std::string& text, std::size_t at) {
+std::size_t utf8Length(const std::string& text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
     if (lead < 0x80)
@@ -90,7 +90,7 @@ std::size_t Utf8Length(const std::string& text, std::size_t at) {
 class FolderLabel : public QLabel {
 public:
     using QLabel::QLabel;
-    void SetFullText(const QString& text) {
+    void setFullText(const QString& text) {
         full_ = text;
         setToolTip(text);
         update();
@@ -126,11 +126,11 @@ bool ListFolder(const std::string& folder, const std::string& patterns,
         if (name.empty() || name.front() == '.')
             continue;
         struct stat info {};
-        if (stat(Joined(folder, name).c_str(), &info) != 0)
+        if (stat(joined(folder, name).c_str(), &info) != 0)
             continue; // a link to nothing
         if (S_ISDIR(info.st_mode))
             folders.push_back({name, true});
-        else if (S_ISREG(info.st_mode) && Matches(name, patterns))
+        else if (S_ISREG(info.st_mode) && matches(name, patterns))
             files.push_back({name, false});
     }
     closedir(dir);
@@ -151,7 +151,7 @@ QString ReadableName(const std::string& bytes) {
     const auto shown = [&bytes](bool doubleBackslash, bool& escaped) {
         QString text;
         for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t length = Utf8Length(bytes, at);
+            const std::size_t length = utf8Length(bytes, at);
             const auto byte = static_cast<unsigned char>(bytes[at]);
             if (length == 0 || byte < 0x20 || byte == 0x7F) {
                 text += QString::asprintf("\\x%02X", byte);
@@ -181,7 +181,7 @@ FileOpenDialog::FileOpenDialog(QWidget* parent, const std::string& folder,
     if (!goTo(folder)) {
         // A folder gone since: the user may still type another one.
         folder_ = folder;
-        lookIn_->SetFullText(ReadableName(folder_));
+        lookIn_->setFullText(ReadableName(folder_));
     }
     name_->setFocus();
 }
@@ -281,7 +281,7 @@ bool FileOpenDialog::goTo(const std::string& folder, const std::string& current)
         return false;
     }
     folder_ = folder;
-    lookIn_->SetFullText(ReadableName(folder_));
+    lookIn_->setFullText(ReadableName(folder_));
     entries_ = std::move(entries);
     ++listing_;
     pickedText_.clear();
@@ -332,7 +332,7 @@ void FileOpenDialog::openEntry(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= entries_.size())
         return;
     const FolderEntry entry = entries_[static_cast<std::size_t>(index)];
-    const std::string path = Joined(folder_, entry.name);
+    const std::string path = joined(folder_, entry.name);
     if (entry.folder) {
         // Back up, the folder just left is the current entry.
         const std::string left = std::filesystem::path(folder_).filename().native();
@@ -363,7 +363,7 @@ std::string FileOpenDialog::typedName(const QString& text) const {
 // A pattern filters the list (in the folder it names, if it names one), a
 // folder is entered, a file opened.
 void FileOpenDialog::openTyped(const QString& text) {
-    const std::string path = Joined(folder_, typedName(text));
+    const std::string path = joined(folder_, typedName(text));
     const std::size_t slash = path.rfind('/');
     const std::string last = path.substr(slash + 1);
     if (HasWildcard(last)) {

@@ -9,4 +9,4 @@
 // over it, so that path holds the old file or the new one, never part of
 // either. False with the reason ("there is no space left on the disk", "it
 // is not a regular file", ...) when that fails; nothing is then left behind.
-bool WriteWholeFile(const std::string& path, const std::string& contents, std::string& reason);
+bool writeWholeFile(const std::string& path, const std::string& contents, std::string& reason);

@@ -28,7 +28,7 @@
 
 extern const char* const kelvane_help_document; // generated from resources/kelvane.hlp
 
-const char* BuiltinHelpDocument() {
+const char* builtinHelpDocument() {
     return kelvane_help_document;
 }
 
@@ -70,24 +70,24 @@ struct HelpDocument {
     std::vector<Topic> topics;
     std::vector<IndexEntry> index;
 
-    int Find(const QString& name) const {
+    int findTopic(const QString& name) const {
         for (std::size_t i = 0; i < topics.size(); ++i)
             if (topics[i].name.compare(name, Qt::CaseInsensitive) == 0)
                 return static_cast<int>(i);
         return -1;
     }
-    int Contents() const {
-        int found = Find(QStringLiteral("contents"));
+    int contentsTopic() const {
+        int found = findTopic(QStringLiteral("contents"));
         return found >= 0 ? found : (topics.empty() ? -1 : 0);
     }
 };
 
-QString PlainText(QString html) {
+QString plainText(QString html) {
     html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
     return html.simplified();
 }
 
-HelpDocument ParseHelpDocument(const QString& html) {
+HelpDocument parseHelpDocument(const QString& html) {
     HelpDocument doc;
     static const QRegularExpression start(
         QStringLiteral(
@@ -134,7 +134,7 @@ HelpDocument ParseHelpDocument(const QString& html) {
             to = html.size();
         Topic topic;
         topic.name = starts[i].captured(1);
-        topic.title = PlainText(starts[i].captured(3));
+        topic.title = plainText(starts[i].captured(3));
         topic.html = html.mid(from, to - from);
         doc.topics.push_back(std::move(topic));
     }
@@ -178,11 +178,11 @@ public:
         auto* buttons = new QHBoxLayout;
         auto* contents = new QPushButton(QStringLiteral("&Contents"), this);
         auto* search = new QPushButton(QStringLiteral("&Search"), this);
-        back = new QPushButton(QStringLiteral("&Back"), this);
+        back_ = new QPushButton(QStringLiteral("&Back"), this);
         auto* closeButton = new QPushButton(QStringLiteral("C&lose"), this);
         buttons->addWidget(contents);
         buttons->addWidget(search);
-        buttons->addWidget(back);
+        buttons->addWidget(back_);
         buttons->addStretch(1);
         buttons->addWidget(closeButton);
         connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
@@ -193,71 +193,71 @@ public:
         escape->setContext(Qt::WindowShortcut);
         connect(escape, &QShortcut::activated, this, [this] { close(); });
 
-        pages = new QStackedWidget(this);
-        browser = new QTextBrowser(pages);
-        browser->setOpenLinks(false);
-        pages->addWidget(browser);
+        pages_ = new QStackedWidget(this);
+        browser_ = new QTextBrowser(pages_);
+        browser_->setOpenLinks(false);
+        pages_->addWidget(browser_);
 
-        auto* searchPage = new QWidget(pages);
+        auto* searchPage = new QWidget(pages_);
         auto* searchLayout = new QVBoxLayout(searchPage);
         searchLayout->setContentsMargins(0, 0, 0, 0);
-        keyField = new QLineEdit(searchPage);
-        keyField->setPlaceholderText(QStringLiteral("Type a word to look for"));
-        indexList = new QListWidget(searchPage);
+        keyField_ = new QLineEdit(searchPage);
+        keyField_->setPlaceholderText(QStringLiteral("Type a word to look for"));
+        indexList_ = new QListWidget(searchPage);
         auto* show = new QPushButton(QStringLiteral("Show &Topic"), searchPage);
-        searchLayout->addWidget(keyField);
-        searchLayout->addWidget(indexList, 1);
+        searchLayout->addWidget(keyField_);
+        searchLayout->addWidget(indexList_, 1);
         searchLayout->addWidget(show, 0, Qt::AlignRight);
-        pages->addWidget(searchPage);
+        pages_->addWidget(searchPage);
 
         auto* layout = new QVBoxLayout(this);
         layout->addLayout(buttons);
-        layout->addWidget(pages, 1);
+        layout->addWidget(pages_, 1);
 
-        connect(contents, &QPushButton::clicked, this, [this] { ShowContents(); });
-        connect(search, &QPushButton::clicked, this, [this] { ShowSearch(QString()); });
-        connect(back, &QPushButton::clicked, this, [this] { GoBack(); });
-        connect(browser, &QTextBrowser::anchorClicked, this,
-                [this](const QUrl& url) { FollowLink(url); });
-        connect(keyField, &QLineEdit::textChanged, this, [this] { FillIndex(); });
-        connect(keyField, &QLineEdit::returnPressed, this, [this] { ShowSelectedEntry(); });
-        connect(indexList, &QListWidget::itemActivated, this, [this] { ShowSelectedEntry(); });
-        connect(show, &QPushButton::clicked, this, [this] { ShowSelectedEntry(); });
-        back->setEnabled(false);
+        connect(contents, &QPushButton::clicked, this, [this] { showContents(); });
+        connect(search, &QPushButton::clicked, this, [this] { showSearch(QString()); });
+        connect(back_, &QPushButton::clicked, this, [this] { goBack(); });
+        connect(browser_, &QTextBrowser::anchorClicked, this,
+                [this](const QUrl& url) { followLink(url); });
+        connect(keyField_, &QLineEdit::textChanged, this, [this] { fillIndex(); });
+        connect(keyField_, &QLineEdit::returnPressed, this, [this] { showSelectedEntry(); });
+        connect(indexList_, &QListWidget::itemActivated, this, [this] { showSelectedEntry(); });
+        connect(show, &QPushButton::clicked, this, [this] { showSelectedEntry(); });
+        back_->setEnabled(false);
     }
 
-    void SetDocument(const QString& file, const std::string* html) {
+    void setDocument(const QString& file, const std::string* html) {
         const bool known = html != nullptr;
-        if (file == fileName && known == hasDocument && (!known || *html == source))
+        if (file == fileName_ && known == hasDocument_ && (!known || *html == source_))
             return;
-        fileName = file;
-        hasDocument = known;
-        source = known ? *html : std::string();
-        doc = known ? ParseHelpDocument(QString::fromStdString(source)) : HelpDocument();
-        history.clear();
-        back->setEnabled(false);
+        fileName_ = file;
+        hasDocument_ = known;
+        source_ = known ? *html : std::string();
+        doc_ = known ? parseHelpDocument(QString::fromStdString(source_)) : HelpDocument();
+        history_.clear();
+        back_->setEnabled(false);
     }
-    bool HasDocument() const { return hasDocument; }
+    bool holdsDocument() const { return hasDocument_; }
 
-    void ShowContents() {
-        if (!HasDocument())
-            return ShowMissing();
-        ShowTopic(doc.Contents());
+    void showContents() {
+        if (!holdsDocument())
+            return showMissing();
+        showTopic(doc_.contentsTopic());
     }
-    void ShowNumber(DWORD number) {
-        if (!HasDocument())
-            return ShowMissing();
-        int topic = doc.Find(QString::number(number));
-        ShowTopic(topic >= 0 ? topic : doc.Contents());
+    void showNumber(DWORD number) {
+        if (!holdsDocument())
+            return showMissing();
+        int topic = doc_.findTopic(QString::number(number));
+        showTopic(topic >= 0 ? topic : doc_.contentsTopic());
     }
     // The topic of a keyword that starts with key, when exactly one topic
     // has such keywords; otherwise the search with key typed in.
-    void ShowKey(const QString& key, bool partial) {
-        if (!HasDocument())
-            return ShowMissing();
+    void showKey(const QString& key, bool partial) {
+        if (!holdsDocument())
+            return showMissing();
         int found = -1;
         bool several = false;
-        for (const IndexEntry& entry : doc.index) {
+        for (const IndexEntry& entry : doc_.index) {
             bool match = partial ? entry.keyword.startsWith(key, Qt::CaseInsensitive)
                                  : entry.keyword.compare(key, Qt::CaseInsensitive) == 0;
             if (!match)
@@ -269,49 +269,49 @@ public:
             }
         }
         if (!key.isEmpty() && found >= 0 && !several)
-            ShowTopic(found);
+            showTopic(found);
         else
-            ShowSearch(key);
+            showSearch(key);
     }
-    void ShowSearch(const QString& key) {
-        if (!HasDocument())
-            return ShowMissing();
-        keyField->setText(key);
-        FillIndex();
-        pages->setCurrentIndex(1);
-        page = QStringLiteral("search");
-        keyField->setFocus();
+    void showSearch(const QString& key) {
+        if (!holdsDocument())
+            return showMissing();
+        keyField_->setText(key);
+        fillIndex();
+        pages_->setCurrentIndex(1);
+        page_ = QStringLiteral("search");
+        keyField_->setFocus();
     }
-    void ShowHelpOnHelp() {
-        Record();
-        browser->setHtml(QString::fromUtf8(kHelpOnHelp));
-        pages->setCurrentIndex(0);
-        page = QStringLiteral("helponhelp");
-        current = -1;
+    void showHelpOnHelp() {
+        recordVisit();
+        browser_->setHtml(QString::fromUtf8(kHelpOnHelp));
+        pages_->setCurrentIndex(0);
+        page_ = QStringLiteral("helponhelp");
+        current_ = -1;
     }
-    void ShowMissing() {
-        browser->setHtml(QStringLiteral("<h2>Help is not available</h2><p>The help file "
-                                        "\"%1\" is not known to this program.</p>")
-                             .arg(fileName.toHtmlEscaped()));
-        pages->setCurrentIndex(0);
-        page = QStringLiteral("missing");
-        current = -1;
+    void showMissing() {
+        browser_->setHtml(QStringLiteral("<h2>Help is not available</h2><p>The help file "
+                                         "\"%1\" is not known to this program.</p>")
+                              .arg(fileName_.toHtmlEscaped()));
+        pages_->setCurrentIndex(0);
+        page_ = QStringLiteral("missing");
+        current_ = -1;
     }
 
-    QString Page() const { return page; }
-    QString Text() const {
-        if (pages->currentIndex() == 1) {
-            QStringList lines{keyField->text()};
-            for (int i = 0; i < indexList->count(); ++i)
-                lines << indexList->item(i)->text();
+    QString currentPage() const { return page_; }
+    QString shownText() const {
+        if (pages_->currentIndex() == 1) {
+            QStringList lines{keyField_->text()};
+            for (int i = 0; i < indexList_->count(); ++i)
+                lines << indexList_->item(i)->text();
             return lines.join(QLatin1Char('\n'));
         }
-        return browser->toPlainText();
+        return browser_->toPlainText();
     }
-    std::vector<std::string> Index() const {
+    std::vector<std::string> indexEntries() const {
         std::vector<std::string> entries;
-        for (int i = 0; i < indexList->count(); ++i)
-            entries.push_back(indexList->item(i)->text().toStdString());
+        for (int i = 0; i < indexList_->count(); ++i)
+            entries.push_back(indexList_->item(i)->text().toStdString());
         return entries;
     }
 
@@ -327,99 +327,99 @@ protected:
     }
 
 private:
-    void ShowTopic(int topic, bool remember = true) {
-        if (topic < 0 || topic >= static_cast<int>(doc.topics.size()))
-            return ShowMissing();
+    void showTopic(int topic, bool remember = true) {
+        if (topic < 0 || topic >= static_cast<int>(doc_.topics.size()))
+            return showMissing();
         if (remember)
-            Record();
-        const Topic& t = doc.topics[static_cast<std::size_t>(topic)];
-        browser->setHtml(QStringLiteral("<html><body>") + t.html +
-                         QStringLiteral("</body></html>"));
-        pages->setCurrentIndex(0);
-        page = t.name;
-        current = topic;
+            recordVisit();
+        const Topic& t = doc_.topics[static_cast<std::size_t>(topic)];
+        browser_->setHtml(QStringLiteral("<html><body>") + t.html +
+                          QStringLiteral("</body></html>"));
+        pages_->setCurrentIndex(0);
+        page_ = t.name;
+        current_ = topic;
     }
-    void Record() {
-        if (current >= 0) {
-            history.push_back(current);
-            if (history.size() > 100)
-                history.pop_front();
-            back->setEnabled(true);
+    void recordVisit() {
+        if (current_ >= 0) {
+            history_.push_back(current_);
+            if (history_.size() > 100)
+                history_.pop_front();
+            back_->setEnabled(true);
         }
     }
-    void GoBack() {
-        if (history.empty())
+    void goBack() {
+        if (history_.empty())
             return;
-        int topic = history.back();
-        history.pop_back();
-        back->setEnabled(!history.empty());
-        ShowTopic(topic, false);
+        int topic = history_.back();
+        history_.pop_back();
+        back_->setEnabled(!history_.empty());
+        showTopic(topic, false);
     }
-    void FollowLink(const QUrl& url) {
+    void followLink(const QUrl& url) {
         if (!url.fragment().isEmpty() && url.path().isEmpty() && url.scheme().isEmpty()) {
-            int topic = doc.Find(url.fragment());
+            int topic = doc_.findTopic(url.fragment());
             if (topic >= 0)
-                ShowTopic(topic);
+                showTopic(topic);
         }
     }
-    void FillIndex() {
-        indexList->clear();
-        const QString key = keyField->text().trimmed();
-        for (std::size_t i = 0; i < doc.index.size(); ++i)
-            if (doc.index[i].keyword.startsWith(key, Qt::CaseInsensitive)) {
-                auto* item = new QListWidgetItem(doc.index[i].keyword, indexList);
+    void fillIndex() {
+        indexList_->clear();
+        const QString key = keyField_->text().trimmed();
+        for (std::size_t i = 0; i < doc_.index.size(); ++i)
+            if (doc_.index[i].keyword.startsWith(key, Qt::CaseInsensitive)) {
+                auto* item = new QListWidgetItem(doc_.index[i].keyword, indexList_);
                 item->setData(Qt::UserRole, static_cast<int>(i));
             }
-        if (indexList->count() > 0)
-            indexList->setCurrentRow(0);
+        if (indexList_->count() > 0)
+            indexList_->setCurrentRow(0);
     }
-    void ShowSelectedEntry() {
-        QListWidgetItem* item = indexList->currentItem();
+    void showSelectedEntry() {
+        QListWidgetItem* item = indexList_->currentItem();
         if (!item)
             return;
         const int number = item->data(Qt::UserRole).toInt();
-        if (number < 0 || number >= static_cast<int>(doc.index.size()))
+        if (number < 0 || number >= static_cast<int>(doc_.index.size()))
             return;
-        const IndexEntry& entry = doc.index[static_cast<std::size_t>(number)];
+        const IndexEntry& entry = doc_.index[static_cast<std::size_t>(number)];
         if (entry.topics.size() == 1)
-            return ShowTopic(entry.topics.front());
+            return showTopic(entry.topics.front());
         // A keyword of several topics: a page of links to them.
-        Record();
+        recordVisit();
         QString html = QStringLiteral("<h2>%1</h2><p>Topics with this keyword:</p><ul>")
                            .arg(entry.keyword.toHtmlEscaped());
         for (int topic : entry.topics) {
-            const Topic& t = doc.topics[static_cast<std::size_t>(topic)];
+            const Topic& t = doc_.topics[static_cast<std::size_t>(topic)];
             html += QStringLiteral("<li><a href=\"#%1\">%2</a></li>")
                         .arg(t.name.toHtmlEscaped(), t.title.toHtmlEscaped());
         }
-        browser->setHtml(html + QStringLiteral("</ul>"));
-        pages->setCurrentIndex(0);
-        page = QStringLiteral("topics");
-        current = -1;
+        browser_->setHtml(html + QStringLiteral("</ul>"));
+        pages_->setCurrentIndex(0);
+        page_ = QStringLiteral("topics");
+        current_ = -1;
     }
 
-    QPushButton* back = nullptr;
-    QStackedWidget* pages = nullptr;
-    QTextBrowser* browser = nullptr;
-    QLineEdit* keyField = nullptr;
-    QListWidget* indexList = nullptr;
+    QPushButton* back_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QTextBrowser* browser_ = nullptr;
+    QLineEdit* keyField_ = nullptr;
+    QListWidget* indexList_ = nullptr;
 
-    QString fileName;
-    bool hasDocument = false;
-    std::string source;
-    HelpDocument doc;
-    QString page;
-    int current = -1;
-    std::deque<int> history;
+    QString fileName_;
+    bool hasDocument_ = false;
+    std::string source_;
+    HelpDocument doc_;
+    QString page_;
+    int current_ = -1;
+    std::deque<int> history_;
 };
 
-QPointer<HelpViewer>& Viewer() {
+QPointer<HelpViewer>& theViewer() {
     static QPointer<HelpViewer> viewer;
     return viewer;
 }
 
-void DeleteViewer() {
-    delete Viewer().data();
+void deleteViewer() {
+    delete theViewer().data();
 }
 
 // Puts the viewer into the widest free space of the screen beside the main
@@ -428,7 +428,7 @@ void DeleteViewer() {
 // move windows. A viewer that opens goes there (else it would open wherever
 // the system puts new windows, the screen's corner without a window
 // manager); one already open moves only when it covers them.
-void PlaceBeside(QWidget* viewer, HWND window, bool opening) {
+void placeBeside(QWidget* viewer, HWND window, bool opening) {
     QWidget* frame = window ? FrameWidget(window) : nullptr;
     QWidget* asker = frame ? frame->window() : nullptr;
     if (!asker || !asker->isVisible())
@@ -494,31 +494,31 @@ void PlaceBeside(QWidget* viewer, HWND window, bool opening) {
     viewer->move(at);
 }
 
-HelpViewer* OpenViewer(HWND window) {
-    if (!Viewer()) {
-        Viewer() = new HelpViewer;
+HelpViewer* openViewer(HWND window) {
+    if (!theViewer()) {
+        theViewer() = new HelpViewer;
         static bool cleanupAdded = false;
         if (!cleanupAdded) {
             // Widgets must go before the application object does.
-            qAddPostRoutine(DeleteViewer);
+            qAddPostRoutine(deleteViewer);
             cleanupAdded = true;
         }
     }
-    HelpViewer* viewer = Viewer().data();
-    PlaceBeside(viewer, window, !viewer->isVisible());
+    HelpViewer* viewer = theViewer().data();
+    placeBeside(viewer, window, !viewer->isVisible());
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
     return viewer;
 }
 
-std::vector<HelpRequest>& Requests() {
+std::vector<HelpRequest>& helpRequests() {
     static std::vector<HelpRequest> requests;
     return requests;
 }
 
-void Remember(HWND window, const char* file, UINT command, DWORD data, const char* key) {
-    std::vector<HelpRequest>& requests = Requests();
+void rememberRequest(HWND window, const char* file, UINT command, DWORD data, const char* key) {
+    std::vector<HelpRequest>& requests = helpRequests();
     if (requests.size() >= kKeptRequests)
         requests.erase(requests.begin());
     requests.push_back({window, file ? file : "", command, data, key ? key : ""});
@@ -526,7 +526,7 @@ void Remember(HWND window, const char* file, UINT command, DWORD data, const cha
 
 // The document of a help file: the registered one, else the built-in one
 // when the file is kelvane.hlp (in any folder, any case).
-const std::string* DocumentOf(const char* file) {
+const std::string* documentOf(const char* file) {
     if (const std::string* registered = FindHelpDocument(file))
         return registered;
     const QString name = QFileInfo(QString::fromLocal8Bit(file)).fileName();
@@ -539,11 +539,11 @@ const std::string* DocumentOf(const char* file) {
     return nullptr;
 }
 
-BOOL Help(HWND window, const char* file, UINT command, DWORD data, const char* key) {
-    Remember(window, file, command, data, key);
+BOOL showHelp(HWND window, const char* file, UINT command, DWORD data, const char* key) {
+    rememberRequest(window, file, command, data, key);
     if (command == HELP_QUIT) {
-        if (Viewer())
-            Viewer()->close();
+        if (theViewer())
+            theViewer()->close();
         return TRUE;
     }
     if (!file)
@@ -560,22 +560,22 @@ BOOL Help(HWND window, const char* file, UINT command, DWORD data, const char* k
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return FALSE; // no windows to show it in
-    const std::string* document = DocumentOf(file);
-    HelpViewer* viewer = OpenViewer(window);
-    viewer->SetDocument(QString::fromLocal8Bit(file), document);
+    const std::string* document = documentOf(file);
+    HelpViewer* viewer = openViewer(window);
+    viewer->setDocument(QString::fromLocal8Bit(file), document);
     switch (command) {
     case HELP_CONTEXT:
-        viewer->ShowNumber(data);
+        viewer->showNumber(data);
         break;
     case HELP_CONTENTS:
-        viewer->ShowContents();
+        viewer->showContents();
         break;
     case HELP_HELPONHELP:
-        viewer->ShowHelpOnHelp();
+        viewer->showHelpOnHelp();
         break;
     case HELP_KEY:
     case HELP_PARTIALKEY:
-        viewer->ShowKey(QString::fromLocal8Bit(key ? key : ""), command == HELP_PARTIALKEY);
+        viewer->showKey(QString::fromLocal8Bit(key ? key : ""), command == HELP_PARTIALKEY);
         break;
     }
     return (document || command == HELP_HELPONHELP) ? TRUE : FALSE;
@@ -584,33 +584,33 @@ BOOL Help(HWND window, const char* file, UINT command, DWORD data, const char* k
 } // namespace
 
 BOOL WinHelp(HWND window, const char* helpFile, UINT command, DWORD data) {
-    return Help(window, helpFile, command, data, nullptr);
+    return showHelp(window, helpFile, command, data, nullptr);
 }
 
 BOOL WinHelp(HWND window, const char* helpFile, UINT command, const char* key) {
-    return Help(window, helpFile, command, 0, key ? key : "");
+    return showHelp(window, helpFile, command, 0, key ? key : "");
 }
 
 const std::vector<HelpRequest>& HelpRequests() {
-    return Requests();
+    return helpRequests();
 }
 
 void ClearHelpRequests() {
-    Requests().clear();
+    helpRequests().clear();
 }
 
 BOOL HelpViewerOpen() {
-    return Viewer() && Viewer()->isVisible() ? TRUE : FALSE;
+    return theViewer() && theViewer()->isVisible() ? TRUE : FALSE;
 }
 
 std::string HelpViewerPage() {
-    return Viewer() ? Viewer()->Page().toStdString() : std::string();
+    return theViewer() ? theViewer()->currentPage().toStdString() : std::string();
 }
 
 std::string HelpViewerText() {
-    return Viewer() ? Viewer()->Text().toStdString() : std::string();
+    return theViewer() ? theViewer()->shownText().toStdString() : std::string();
 }
 
 std::vector<std::string> HelpViewerIndex() {
-    return Viewer() ? Viewer()->Index() : std::vector<std::string>();
+    return theViewer() ? theViewer()->indexEntries() : std::vector<std::string>();
 }

@@ -47,4 +47,4 @@ inline BOOL WinHelp(HWND window, const char* helpFile, UINT command, unsigned lo
 }
 
 // The text of the built-in help document kelvane.hlp.
-const char* BuiltinHelpDocument();
+const char* builtinHelpDocument();

@@ -26,7 +26,7 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, void* bits) {
     return static_cast<LONG>(bytes - left);
 }
 
-bool EncodePng(const uint32_t* pixels, int width, int height, bool withAlpha, std::string& out) {
+bool encodePng(const uint32_t* pixels, int width, int height, bool withAlpha, std::string& out) {
     if (pixels == nullptr || width <= 0 || height <= 0)
         return false;
     // The image only looks at the caller's pixels.

@@ -16,4 +16,4 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, void* bits);
 // The PNG file of width x height 0xAARRGGBB pixels, rows top to bottom; the
 // alpha is kept when withAlpha, else every pixel is opaque. False when it
 // cannot be made.
-bool EncodePng(const uint32_t* pixels, int width, int height, bool withAlpha, std::string& out);
+bool encodePng(const uint32_t* pixels, int width, int height, bool withAlpha, std::string& out);

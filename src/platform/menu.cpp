@@ -52,25 +52,25 @@ struct MenuSystem {
     std::uintptr_t nextTable = 1;
 };
 
-MenuSystem& Menus() {
+MenuSystem& menuSystem() {
     static MenuSystem system;
     return system;
 }
 
-Menu* FindMenu(HMENU h) {
-    auto& menus = Menus().menus;
+Menu* findMenu(HMENU h) {
+    auto& menus = menuSystem().menus;
     auto it = menus.find(reinterpret_cast<std::uintptr_t>(h));
     return it == menus.end() ? nullptr : it->second.get();
 }
 
 // The popup a handle from GetSubMenu names, or nullptr.
-Popup* FindSubMenu(HMENU h, HMENU* bar = nullptr) {
-    auto& subMenus = Menus().subMenus;
+Popup* findSubMenu(HMENU h, HMENU* bar = nullptr) {
+    auto& subMenus = menuSystem().subMenus;
     auto it = subMenus.find(reinterpret_cast<std::uintptr_t>(h));
     if (it == subMenus.end())
         return nullptr;
     const HMENU barHandle = reinterpret_cast<HMENU>(it->second.first);
-    Menu* menu = FindMenu(barHandle);
+    Menu* menu = findMenu(barHandle);
     if (!menu || it->second.second >= menu->popups.size())
         return nullptr;
     if (bar)
@@ -78,13 +78,13 @@ Popup* FindSubMenu(HMENU h, HMENU* bar = nullptr) {
     return &menu->popups[it->second.second];
 }
 
-const AcceleratorTable* FindTable(HACCEL h) {
-    auto& tables = Menus().tables;
+const AcceleratorTable* findTable(HACCEL h) {
+    auto& tables = menuSystem().tables;
     auto it = tables.find(reinterpret_cast<std::uintptr_t>(h));
     return it == tables.end() ? nullptr : FindAcceleratorTable(it->second.c_str());
 }
 
-void ApplyFlags(QAction* action, UINT flags) {
+void applyFlags(QAction* action, UINT flags) {
     if (!action)
         return;
     action->setEnabled((flags & kStateBits) == 0);
@@ -100,7 +100,7 @@ struct Target {
     QAction* action = nullptr;
 };
 
-Target FindItem(Menu& menu, UINT item, UINT flags) {
+Target findItem(Menu& menu, UINT item, UINT flags) {
     if (flags & MF_BYPOSITION) {
         if (item < menu.popups.size())
             return Target{&menu.popups[item].flags, menu.popups[item].action.data()};
@@ -115,23 +115,23 @@ Target FindItem(Menu& menu, UINT item, UINT flags) {
 
 // Adds an item (a separator, or text whose choice posts its command to the
 // menu's owner) at the end of the popup.
-void AddItem(HMENU handle, Popup& popup, Item& item, const QString& text) {
+void addItem(HMENU handle, Popup& popup, Item& item, const QString& text) {
     if (item.flags & MF_SEPARATOR) {
         item.action = popup.menu->addSeparator();
         return;
     }
     // "\t" before the accelerator text: the menu shows it right-aligned.
     item.action = popup.menu->addAction(text);
-    ApplyFlags(item.action, item.flags);
+    applyFlags(item.action, item.flags);
     const UINT command = item.command;
     QObject::connect(item.action, &QAction::triggered, item.action, [handle, command] {
-        if (Menu* m = FindMenu(handle))
+        if (Menu* m = findMenu(handle))
             if (m->owner)
                 PostMessage(m->owner, WM_COMMAND, static_cast<WPARAM>(command), 0);
     });
 }
 
-void RemoveItem(Popup& popup, std::size_t index) {
+void removeItem(Popup& popup, std::size_t index) {
     if (QAction* action = popup.items[index].action.data()) {
         if (popup.menu)
             popup.menu->removeAction(action);
@@ -149,7 +149,7 @@ HMENU LoadMenu(HINSTANCE, const char* name) {
     auto menu = std::make_unique<Menu>();
     menu->bar = new QMenuBar();
     menu->bar->setNativeMenuBar(false);
-    MenuSystem& s = Menus();
+    MenuSystem& s = menuSystem();
     HMENU handle = reinterpret_cast<HMENU>(s.nextMenu++);
     for (const MenuPopupTemplate& popupTemplate : menuTemplate->popups) {
         Popup popup;
@@ -161,7 +161,7 @@ HMENU LoadMenu(HINSTANCE, const char* name) {
             Item item;
             item.flags = itemTemplate.flags & (kStateBits | MF_CHECKED | MF_SEPARATOR);
             item.command = itemTemplate.command;
-            AddItem(handle, popup, item, QString::fromLatin1(itemTemplate.text.c_str()));
+            addItem(handle, popup, item, QString::fromLatin1(itemTemplate.text.c_str()));
             popup.items.push_back(item);
         }
         menu->popups.push_back(std::move(popup));
@@ -171,10 +171,10 @@ HMENU LoadMenu(HINSTANCE, const char* name) {
 }
 
 int EnableMenuItem(HMENU h, UINT item, UINT flags) {
-    Menu* menu = FindMenu(h);
+    Menu* menu = findMenu(h);
     if (!menu)
         return -1;
-    Target target = FindItem(*menu, item, flags);
+    Target target = findItem(*menu, item, flags);
     if (!target.flags)
         return -1;
     int previous = static_cast<int>(*target.flags & kStateBits);
@@ -185,39 +185,39 @@ int EnableMenuItem(HMENU h, UINT item, UINT flags) {
 }
 
 int CheckMenuItem(HMENU h, UINT item, UINT flags) {
-    Menu* menu = FindMenu(h);
+    Menu* menu = findMenu(h);
     if (!menu)
         return -1;
-    Target target = FindItem(*menu, item, flags);
+    Target target = findItem(*menu, item, flags);
     if (!target.flags)
         return -1;
     int previous = static_cast<int>(*target.flags & MF_CHECKED);
     *target.flags = (*target.flags & ~MF_CHECKED) | (flags & MF_CHECKED);
     if (target.action && !(flags & MF_BYPOSITION))
-        ApplyFlags(target.action, *target.flags);
+        applyFlags(target.action, *target.flags);
     return previous;
 }
 
 UINT GetMenuState(HMENU h, UINT item, UINT flags) {
-    Menu* menu = FindMenu(h);
+    Menu* menu = findMenu(h);
     if (!menu)
         return 0xFFFFFFFFu;
-    Target target = FindItem(*menu, item, flags);
+    Target target = findItem(*menu, item, flags);
     return target.flags ? *target.flags : 0xFFFFFFFFu;
 }
 
 int GetMenuItemCount(HMENU h) {
-    if (const Popup* popup = FindSubMenu(h))
+    if (const Popup* popup = findSubMenu(h))
         return static_cast<int>(popup->items.size());
-    Menu* menu = FindMenu(h);
+    Menu* menu = findMenu(h);
     return menu ? static_cast<int>(menu->popups.size()) : -1;
 }
 
 HMENU GetSubMenu(HMENU h, int position) {
-    Menu* menu = FindMenu(h);
+    Menu* menu = findMenu(h);
     if (!menu || position < 0 || static_cast<std::size_t>(position) >= menu->popups.size())
         return nullptr;
-    MenuSystem& s = Menus();
+    MenuSystem& s = menuSystem();
     const auto key =
         std::make_pair(reinterpret_cast<std::uintptr_t>(h), static_cast<std::size_t>(position));
     for (const auto& [handle, place] : s.subMenus)
@@ -230,22 +230,22 @@ HMENU GetSubMenu(HMENU h, int position) {
 
 BOOL AppendMenu(HMENU h, UINT flags, UINT command, const char* text) {
     HMENU bar = nullptr;
-    Popup* popup = FindSubMenu(h, &bar);
+    Popup* popup = findSubMenu(h, &bar);
     if (!popup || !popup->menu || (!(flags & MF_SEPARATOR) && !text))
         return FALSE;
     Item item;
     item.flags = flags & (kStateBits | MF_CHECKED | MF_SEPARATOR);
     item.command = (flags & MF_SEPARATOR) ? 0 : command;
-    AddItem(bar, *popup, item, QString::fromUtf8(text ? text : ""));
+    addItem(bar, *popup, item, QString::fromUtf8(text ? text : ""));
     popup->items.push_back(item);
     return TRUE;
 }
 
 BOOL DeleteMenu(HMENU h, UINT item, UINT flags) {
     std::vector<Popup*> popups;
-    if (Popup* popup = FindSubMenu(h)) {
+    if (Popup* popup = findSubMenu(h)) {
         popups.push_back(popup);
-    } else if (Menu* menu = FindMenu(h); menu && !(flags & MF_BYPOSITION)) {
+    } else if (Menu* menu = findMenu(h); menu && !(flags & MF_BYPOSITION)) {
         for (Popup& each : menu->popups)
             popups.push_back(&each);
     }
@@ -253,12 +253,12 @@ BOOL DeleteMenu(HMENU h, UINT item, UINT flags) {
         if (flags & MF_BYPOSITION) {
             if (item >= popup->items.size())
                 return FALSE;
-            RemoveItem(*popup, item);
+            removeItem(*popup, item);
             return TRUE;
         }
         for (std::size_t i = 0; i < popup->items.size(); ++i)
             if (!(popup->items[i].flags & MF_SEPARATOR) && popup->items[i].command == item) {
-                RemoveItem(*popup, i);
+                removeItem(*popup, i);
                 return TRUE;
             }
     }
@@ -269,7 +269,7 @@ HACCEL LoadAccelerators(HINSTANCE, const char* name) {
     if (!FindAcceleratorTable(name))
         return nullptr;
     const std::string key = text::upperCase(name);
-    MenuSystem& s = Menus();
+    MenuSystem& s = menuSystem();
     auto known = s.tableHandles.find(key);
     if (known != s.tableHandles.end())
         return reinterpret_cast<HACCEL>(known->second);
@@ -280,7 +280,7 @@ HACCEL LoadAccelerators(HINSTANCE, const char* name) {
 }
 
 int FindAcceleratorCommand(HACCEL h, WORD key, BYTE modifiers) {
-    const AcceleratorTable* table = FindTable(h);
+    const AcceleratorTable* table = findTable(h);
     if (!table)
         return -1;
     const BYTE mods = modifiers & (FSHIFT | FCONTROL | FALT);
@@ -319,30 +319,30 @@ BOOL TranslateAcceleratorKey(HWND window, HACCEL table, WORD key, BYTE modifiers
 // ------------------------------------------------------------ internal
 
 QMenuBar* MenuBarWidget(HMENU h) {
-    Menu* menu = FindMenu(h);
+    Menu* menu = findMenu(h);
     return menu ? menu->bar.data() : nullptr;
 }
 
 void SetMenuOwner(HMENU h, HWND owner) {
-    if (Menu* menu = FindMenu(h))
+    if (Menu* menu = findMenu(h))
         menu->owner = owner;
 }
 
 HWND MenuOwner(HMENU h) {
-    Menu* menu = FindMenu(h);
+    Menu* menu = findMenu(h);
     return menu ? menu->owner : nullptr;
 }
 
 bool IsMenuCommandUsable(HMENU h, UINT command) {
-    Menu* menu = FindMenu(h);
+    Menu* menu = findMenu(h);
     if (!menu)
         return true;
-    Target target = FindItem(*menu, command, MF_BYCOMMAND);
+    Target target = findItem(*menu, command, MF_BYCOMMAND);
     return !target.flags || (*target.flags & kStateBits) == 0;
 }
 
 void DeleteMenuObject(HMENU h) {
-    auto& menus = Menus().menus;
+    auto& menus = menuSystem().menus;
     auto it = menus.find(reinterpret_cast<std::uintptr_t>(h));
     if (it == menus.end())
         return;

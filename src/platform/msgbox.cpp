@@ -16,7 +16,7 @@
 
 namespace {
 
-MessageBoxHook& Hook() {
+MessageBoxHook& currentHook() {
     static MessageBoxHook hook;
     return hook;
 }
@@ -26,7 +26,7 @@ struct ButtonSpec {
     int result;
 };
 
-std::vector<ButtonSpec> ButtonsOf(UINT style) {
+std::vector<ButtonSpec> buttonsOf(UINT style) {
     switch (style & MB_TYPEMASK) {
     case MB_OKCANCEL:
         return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
@@ -46,7 +46,7 @@ std::vector<ButtonSpec> ButtonsOf(UINT style) {
     }
 }
 
-QMessageBox::Icon IconOf(UINT style) {
+QMessageBox::Icon iconOf(UINT style) {
     switch (style & MB_ICONMASK) {
     case MB_ICONHAND:
         return QMessageBox::Critical;
@@ -64,7 +64,7 @@ QMessageBox::Icon IconOf(UINT style) {
 } // namespace
 
 void SetMessageBoxHook(MessageBoxHook hook) {
-    Hook() = std::move(hook);
+    currentHook() = std::move(hook);
 }
 
 MessageBoxRecorder::MessageBoxRecorder(int answer) : answer(answer) {
@@ -80,11 +80,11 @@ MessageBoxRecorder::~MessageBoxRecorder() {
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     MessageBoxCall call{owner, text ? text : "", caption ? caption : "Error", style};
-    if (Hook())
-        return Hook()(call);
-    if (ModalDialogHookSet()) {
+    if (currentHook())
+        return currentHook()(call);
+    if (modalDialogHookSet()) {
         // Under a test's modal hook: the default button, as Enter would.
-        const std::vector<ButtonSpec> buttons = ButtonsOf(style);
+        const std::vector<ButtonSpec> buttons = buttonsOf(style);
         std::size_t index = (style & MB_DEFMASK) >> 8;
         return buttons[index < buttons.size() ? index : 0].result;
     }
@@ -97,10 +97,10 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     box->setWindowTitle(QString::fromLocal8Bit(call.caption.c_str()));
     box->setTextFormat(Qt::PlainText);
     box->setText(QString::fromLocal8Bit(call.text.c_str()));
-    box->setIcon(IconOf(style));
+    box->setIcon(iconOf(style));
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
 
-    const std::vector<ButtonSpec> buttons = ButtonsOf(style);
+    const std::vector<ButtonSpec> buttons = buttonsOf(style);
     std::vector<std::pair<QPushButton*, int>> made;
     for (const ButtonSpec& entry : buttons)
         made.emplace_back(box->addButton(entry.button), entry.result);

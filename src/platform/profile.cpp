@@ -800,7 +800,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
         single.load(path);
     Profile& profile = copy ? copy->profile : single;
     if (profile.readError != 0) {
-        // Nothing can be added to what was not read; the session's Commit
+        // Nothing can be added to what was not read; the session's commitChanges
         // then says why.
         profile.changed = true;
         return FALSE;
@@ -839,7 +839,7 @@ ProfileSession::~ProfileSession() {
         copies.erase(found);
 }
 
-BOOL ProfileSession::Commit(std::string* reason) {
+BOOL ProfileSession::commitChanges(std::string* reason) {
     OpenCopy* copy = path_.empty() ? nullptr : openCopy(path_);
     if (copy == nullptr) {
         if (reason)
@@ -851,7 +851,7 @@ BOOL ProfileSession::Commit(std::string* reason) {
     return commit(path_, copy->profile, reason) ? TRUE : FALSE;
 }
 
-std::string ProfileFilePath(const char* file) {
+std::string profileFilePath(const char* file) {
     return resolve(file);
 }
 
@@ -859,7 +859,7 @@ void SetProfileCommitHook(ProfileCommitHook hook) {
     commitHook() = std::move(hook);
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& contents, std::string& reason) {
+bool writeWholeFile(const std::string& path, const std::string& contents, std::string& reason) {
     // A picture goes into a folder that is there: none is made for it.
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);

@@ -53,8 +53,8 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 // One copy of a settings file, read and parsed once when the session starts,
 // that the three functions above use for that file while the session lives:
 // reads see the copy, writes change it, and nothing reaches the disk until
-// Commit. A session on a file that already has one joins it: only the
-// outermost session's Commit writes. Changes not committed when the
+// commitChanges. A session on a file that already has one joins it: only the
+// outermost session's commitChanges writes. Changes not committed when the
 // outermost session ends are dropped. One thread only.
 class ProfileSession {
 public:
@@ -71,10 +71,10 @@ public:
     // in words that finish "could not be saved because ..." ("there is no
     // space left on the disk", "permission was denied", "it is not a regular
     // file", ...).
-    BOOL Commit(std::string* reason = nullptr);
+    BOOL commitChanges(std::string* reason = nullptr);
 
     // The full path of the session's file (empty for a refused name).
-    const std::string& Path() const { return path_; }
+    const std::string& path() const { return path_; }
 
 private:
     std::string path_;
@@ -82,4 +82,4 @@ private:
 
 // The full path that a settings file name resolves to; empty when the name is
 // refused.
-std::string ProfileFilePath(const char* file);
+std::string profileFilePath(const char* file);

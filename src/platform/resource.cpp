@@ -9,7 +9,7 @@
 namespace {
 
 // Resource names compare without case: keys are stored upper-cased.
-std::string Key(const char* name) {
+std::string keyOf(const char* name) {
     return text::upperCase(name ? name : "");
 }
 
@@ -22,76 +22,76 @@ struct Registry {
     std::map<std::string, std::string> help;
 };
 
-Registry& Resources() {
+Registry& resources() {
     static Registry registry;
     return registry;
 }
 
-template <class Map> const typename Map::mapped_type* Find(const Map& map, const char* name) {
+template <class Map> const typename Map::mapped_type* findEntry(const Map& map, const char* name) {
     if (!name)
         return nullptr;
-    auto it = map.find(Key(name));
+    auto it = map.find(keyOf(name));
     return it == map.end() ? nullptr : &it->second;
 }
 
 } // namespace
 
 void RegisterMenu(const char* name, MenuTemplate menu) {
-    Resources().menus[Key(name)] = std::move(menu);
+    resources().menus[keyOf(name)] = std::move(menu);
 }
 
 void RegisterAccelerators(const char* name, AcceleratorTable table) {
-    Resources().accelerators[Key(name)] = std::move(table);
+    resources().accelerators[keyOf(name)] = std::move(table);
 }
 
 void RegisterDialog(const char* name, DialogTemplate dialog) {
-    Resources().dialogs[Key(name)] = std::move(dialog);
+    resources().dialogs[keyOf(name)] = std::move(dialog);
 }
 
 void RegisterIcon(const char* name, const char* const* xpm) {
-    Resources().icons[Key(name)] = xpm;
+    resources().icons[keyOf(name)] = xpm;
 }
 
 void RegisterIconArt(const char* name, IconArt art) {
-    Resources().iconArt[Key(name)] = std::move(art);
+    resources().iconArt[keyOf(name)] = std::move(art);
 }
 
 void RegisterHelpDocument(const char* name, std::string html) {
-    Resources().help[Key(name)] = std::move(html);
+    resources().help[keyOf(name)] = std::move(html);
 }
 
 const MenuTemplate* FindMenuTemplate(const char* name) {
-    return Find(Resources().menus, name);
+    return findEntry(resources().menus, name);
 }
 
 const AcceleratorTable* FindAcceleratorTable(const char* name) {
-    return Find(Resources().accelerators, name);
+    return findEntry(resources().accelerators, name);
 }
 
 const DialogTemplate* FindDialogTemplate(const char* name) {
-    return Find(Resources().dialogs, name);
+    return findEntry(resources().dialogs, name);
 }
 
 std::vector<std::string> DialogTemplateNames() {
     std::vector<std::string> names;
-    for (const auto& entry : Resources().dialogs)
+    for (const auto& entry : resources().dialogs)
         names.push_back(entry.first);
     return names;
 }
 
 const char* const* FindIconData(const char* name) {
-    const char* const* const* found = Find(Resources().icons, name);
+    const char* const* const* found = findEntry(resources().icons, name);
     return found ? *found : nullptr;
 }
 
 const IconArt* FindIconArt(const char* name) {
-    return Find(Resources().iconArt, name);
+    return findEntry(resources().iconArt, name);
 }
 
 const std::string* FindHelpDocument(const char* name) {
-    return Find(Resources().help, name);
+    return findEntry(resources().help, name);
 }
 
 void ClearResources() {
-    Resources() = Registry();
+    resources() = Registry();
 }

@@ -16,7 +16,7 @@ struct InstanceHandle {
     int unused = 0;
 };
 
-int OptionsEnd(int argc, char** argv) {
+int optionsEnd(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--") == 0)
             return i;
@@ -34,7 +34,7 @@ int StartHeadless(char* program, const std::function<int()>& run) {
 }
 
 int StartWindows(int argc, char** argv, WinMainFunction winMain) {
-    const int end = OptionsEnd(argc, argv);
+    const int end = optionsEnd(argc, argv);
     // Qt sees only the words before "--" and takes its own options
     // (-display, -reverse, ...) out of them.
     int qtCount = end;

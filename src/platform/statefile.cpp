@@ -9,7 +9,7 @@
 
 namespace {
 
-QString StateFolder() {
+QString stateFolder() {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
@@ -18,12 +18,12 @@ QString StateFolder() {
 
 } // namespace
 
-std::string StateFilePath(const char* name) {
-    return QFile::encodeName(StateFolder() + QLatin1Char('/')).toStdString() + name;
+std::string stateFilePath(const char* name) {
+    return QFile::encodeName(stateFolder() + QLatin1Char('/')).toStdString() + name;
 }
 
-std::string ReadStateFile(const char* name) {
-    QFile file(QFile::decodeName(QByteArray::fromStdString(StateFilePath(name))));
+std::string readStateFile(const char* name) {
+    QFile file(QFile::decodeName(QByteArray::fromStdString(stateFilePath(name))));
     // A pipe or device in its place is not waited on.
     if (!QFileInfo(file).isFile() || file.size() > kStateFileLimit ||
         !file.open(QIODevice::ReadOnly))
@@ -31,10 +31,10 @@ std::string ReadStateFile(const char* name) {
     return file.read(kStateFileLimit).toStdString();
 }
 
-bool WriteStateFile(const char* name, const std::string& text) {
-    if (!QDir().mkpath(StateFolder()))
+bool writeStateFile(const char* name, const std::string& text) {
+    if (!QDir().mkpath(stateFolder()))
         return false;
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(StateFilePath(name))));
+    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(stateFilePath(name))));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const auto size = static_cast<qint64>(text.size());

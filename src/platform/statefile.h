@@ -7,12 +7,12 @@
 #include <string>
 
 // The file's full path, as bytes.
-std::string StateFilePath(const char* name);
+std::string stateFilePath(const char* name);
 // The file's contents; empty when it is missing or cannot be read. No more
 // than kStateFileLimit bytes are read: a longer file reads as empty.
 constexpr long long kStateFileLimit = 1 << 20;
-std::string ReadStateFile(const char* name);
+std::string readStateFile(const char* name);
 // Replaces the file whole (a temporary file, synced, then renamed over it),
 // making its folder first; false when it cannot be written, the old file
 // then left as it was.
-bool WriteStateFile(const char* name, const std::string& text);
+bool writeStateFile(const char* name, const std::string& text);

@@ -22,18 +22,18 @@
 using namespace windowing;
 
 BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL repaint) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     if (!e || !e->frame)
         return FALSE;
     width = std::max(0, width);
     height = std::max(0, height);
     if (e->topLevel) {
         e->frame->setGeometry(x, y, width, height);
-        if (Element* again = Find(h))
-            LayoutTopLevel(*again);
-        if (Element* again = Find(h))
+        if (Element* again = findElement(h))
+            layoutTopLevel(*again);
+        if (Element* again = findElement(h))
             if (repaint)
-                InvalidateAll(*again, true);
+                invalidateAll(*again, true);
         return TRUE;
     }
     e->frame->setGeometry(x, y, width, height);
@@ -42,15 +42,15 @@ BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL repaint) {
         e->client->setGeometry(1, 1, size.width(), size.height());
     else if (e->attached && e->client && e->client != e->frame)
         e->client->resize(size);
-    bool changed = ResizeClient(*e, size);
+    bool changed = resizeClient(*e, size);
     if (repaint && !changed)
-        InvalidateAll(*e, true);
-    SendSize(h, false);
+        invalidateAll(*e, true);
+    sendSize(h, false);
     return TRUE;
 }
 
 BOOL SetWindowPos(HWND h, HWND, int x, int y, int width, int height, UINT flags) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     if (!e || !e->frame)
         return FALSE;
     const QRect g = e->frame->geometry();
@@ -68,9 +68,9 @@ BOOL SetWindowPos(HWND h, HWND, int x, int y, int width, int height, UINT flags)
     // Only the size: the frame is never moved, so the windowing system keeps
     // choosing where it goes.
     e->frame->resize(std::max(0, width), std::max(0, height));
-    if (Element* again = Find(h)) {
-        LayoutTopLevel(*again);
-        InvalidateAll(*again, true);
+    if (Element* again = findElement(h)) {
+        layoutTopLevel(*again);
+        invalidateAll(*again, true);
     }
     return TRUE;
 }
@@ -100,16 +100,16 @@ int GetSystemMetrics(int index) {
 }
 
 BOOL GetClientRect(HWND h, RECT* rect) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     if (!e || !rect)
         return FALSE;
-    QSize size = ClientSize(*e);
+    QSize size = clientSizeOf(*e);
     *rect = RECT{0, 0, size.width(), size.height()};
     return TRUE;
 }
 
 BOOL GetWindowRect(HWND h, RECT* rect) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     if (!e || !rect || !e->frame)
         return FALSE;
     QRect g = e->frame->geometry();
@@ -119,7 +119,7 @@ BOOL GetWindowRect(HWND h, RECT* rect) {
 }
 
 BOOL ClientToScreen(HWND h, POINT* point) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     if (!e || !e->client || !point)
         return FALSE;
     QPoint p = e->client->mapToGlobal(QPoint(point->x, point->y));
@@ -128,7 +128,7 @@ BOOL ClientToScreen(HWND h, POINT* point) {
 }
 
 BOOL ScreenToClient(HWND h, POINT* point) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     if (!e || !e->client || !point)
         return FALSE;
     QPoint p = e->client->mapFromGlobal(QPoint(point->x, point->y));
@@ -137,24 +137,24 @@ BOOL ScreenToClient(HWND h, POINT* point) {
 }
 
 HWND GetParent(HWND h) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     if (!e)
         return nullptr;
     if (e->parent)
         return e->parent;
     // A top-level window owned by another (a dialog): its owner.
-    if (e->owner && e->owner->Parent && Find(e->owner->Parent->HWindow))
+    if (e->owner && e->owner->Parent && findElement(e->owner->Parent->HWindow))
         return e->owner->Parent->HWindow;
     return nullptr;
 }
 
 BOOL IsWindowVisible(HWND h) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     return e && e->frame && e->frame->isVisible() ? TRUE : FALSE;
 }
 
 BOOL ShowWindow(HWND h, int showCmd) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     if (!e || !e->frame)
         return FALSE;
     QPointer<QWidget> frame = e->frame;
@@ -183,20 +183,20 @@ BOOL ShowWindow(HWND h, int showCmd) {
         frame->show();
         break;
     }
-    if (Element* again = Find(h))
-        LayoutTopLevel(*again);
+    if (Element* again = findElement(h))
+        layoutTopLevel(*again);
     return wasVisible;
 }
 
 BOOL DestroyWindow(HWND h) {
-    if (!Find(h))
+    if (!findElement(h))
         return FALSE;
-    DestroyElement(h, true);
+    destroyElement(h, true);
     return TRUE;
 }
 
 BOOL EnableWindow(HWND h, BOOL enable) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     if (!e || !e->frame)
         return FALSE;
     BOOL wasDisabled = e->frame->testAttribute(Qt::WA_ForceDisabled) ? TRUE : FALSE;
@@ -205,13 +205,13 @@ BOOL EnableWindow(HWND h, BOOL enable) {
 }
 
 BOOL IsWindowEnabled(HWND h) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     return e && e->frame && e->frame->isEnabled() ? TRUE : FALSE;
 }
 
 HWND SetFocus(HWND h) {
     HWND previous = GetFocus();
-    if (Element* e = Find(h))
+    if (Element* e = findElement(h))
         if (e->client)
             e->client->setFocus(Qt::OtherFocusReason);
     return previous;
@@ -226,7 +226,7 @@ namespace {
 constexpr char kTitleBytes[] = "kelvaneTitleBytes";
 } // namespace
 
-void SetFrameTitle(QWidget* frame, const char* text) {
+void setFrameTitle(QWidget* frame, const char* text) {
     const QByteArray bytes(text ? text : "");
     frame->setProperty(kTitleBytes, bytes);
     // Qt reads "[*]" as the place of the modified mark and "[*][*]" as a
@@ -236,27 +236,27 @@ void SetFrameTitle(QWidget* frame, const char* text) {
     frame->setWindowTitle(shown);
 }
 
-QByteArray FrameTitle(const QWidget* frame) {
+QByteArray frameTitle(const QWidget* frame) {
     const QVariant bytes = frame->property(kTitleBytes);
     return bytes.isValid() ? bytes.toByteArray() : frame->windowTitle().toLocal8Bit();
 }
 
 BOOL SetWindowText(HWND h, const char* text) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     if (!e || !e->frame)
         return FALSE;
-    SetFrameTitle(e->frame, text);
+    setFrameTitle(e->frame, text);
     return TRUE;
 }
 
 int GetWindowText(HWND h, char* buffer, int size) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     if (!buffer || size <= 0)
         return 0;
     buffer[0] = '\0';
     if (!e || !e->frame)
         return 0;
-    const QByteArray text = FrameTitle(e->frame);
+    const QByteArray text = frameTitle(e->frame);
     int n = std::min(static_cast<int>(text.size()), size - 1);
     std::memcpy(buffer, text.constData(), static_cast<size_t>(n));
     buffer[n] = '\0';
@@ -264,7 +264,7 @@ int GetWindowText(HWND h, char* buffer, int size) {
 }
 
 BOOL SetMenu(HWND h, HMENU menu) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     if (!e || !e->topLevel || e->attached || !e->frame)
         return FALSE;
     if (menu && !MenuBarWidget(menu))
@@ -278,10 +278,10 @@ BOOL SetMenu(HWND h, HMENU menu) {
     }
     if (menu) {
         if (HWND previousOwner = MenuOwner(menu))
-            if (Element* p = Find(previousOwner))
+            if (Element* p = findElement(previousOwner))
                 if (p->menu == menu) {
                     p->menu = nullptr;
-                    LayoutTopLevel(*p);
+                    layoutTopLevel(*p);
                 }
         QMenuBar* bar = MenuBarWidget(menu);
         bar->setParent(e->frame);
@@ -289,12 +289,12 @@ BOOL SetMenu(HWND h, HMENU menu) {
         SetMenuOwner(menu, h);
         e->menu = menu;
     }
-    LayoutTopLevel(*e);
+    layoutTopLevel(*e);
     return TRUE;
 }
 
 HMENU GetMenu(HWND h) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     return e ? e->menu : nullptr;
 }
 
@@ -302,7 +302,7 @@ BOOL DestroyMenu(HMENU menu) {
     if (!MenuBarWidget(menu))
         return FALSE;
     HWND owner = MenuOwner(menu);
-    Element* e = Find(owner);
+    Element* e = findElement(owner);
     if (e && e->menu == menu)
         return SetMenu(owner, nullptr);
     DeleteMenuObject(menu);

@@ -346,7 +346,7 @@ using WinMainFunction = int (*)(HINSTANCE, HINSTANCE, char*, int);
 
 // Where the options of a command line end: the index of its first "--", else
 // argc. Nothing after "--" is an option, for the program or for Qt.
-int OptionsEnd(int argc, char** argv);
+int optionsEnd(int argc, char** argv);
 // Starts Qt with the words before "--" (Qt takes its own options, such as
 // -display or -reverse, out of them) and runs winMain with the file the other
 // words name, their bytes kept (a name need not be UTF-8); 2 and a message on

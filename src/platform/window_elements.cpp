@@ -17,87 +17,87 @@ namespace windowing {
 
 namespace {
 
-HWND NewHandle() {
-    return reinterpret_cast<HWND>(System().nextHandle++);
+HWND newHandle() {
+    return reinterpret_cast<HWND>(windowSystem().nextHandle++);
 }
 
 } // namespace
 
-WindowSystem& System() {
+WindowSystem& windowSystem() {
     static WindowSystem system;
     return system;
 }
 
-std::uintptr_t Key(HWND h) {
+std::uintptr_t handleKey(HWND h) {
     return reinterpret_cast<std::uintptr_t>(h);
 }
 
-Element* Find(HWND h) {
+Element* findElement(HWND h) {
     if (!h)
         return nullptr;
-    auto& elements = System().elements;
-    auto it = elements.find(Key(h));
+    auto& elements = windowSystem().elements;
+    auto it = elements.find(handleKey(h));
     return it == elements.end() ? nullptr : it->second.get();
 }
 
-QSize ClientSize(const Element& e) {
+QSize clientSizeOf(const Element& e) {
     if (e.attached)
         return e.client ? e.client->size() : QSize(0, 0);
     return e.clientSize.expandedTo(QSize(0, 0));
 }
 
-ElementPtr FindShared(HWND h) {
+ElementPtr findSharedElement(HWND h) {
     if (!h)
         return nullptr;
-    auto& elements = System().elements;
-    auto it = elements.find(Key(h));
+    auto& elements = windowSystem().elements;
+    auto it = elements.find(handleKey(h));
     return it == elements.end() ? nullptr : it->second;
 }
 
-void DisposeWidget(QWidget* widget, bool later) {
+void disposeWidget(QWidget* widget, bool later) {
     if (!widget)
         return;
     widget->hide();
-    if (later || System().widgetEventDepth > 0)
+    if (later || windowSystem().widgetEventDepth > 0)
         widget->deleteLater();
     else
         delete widget;
 }
 
-void RegisterWidget(const QWidget* w, HWND h) {
+void registerWidget(const QWidget* w, HWND h) {
     if (w)
-        System().widgets.insert(w, Key(h));
+        windowSystem().widgets.insert(w, handleKey(h));
 }
 
-ElementPtr AddElement(TWindowsObject* owner, HWND parent) {
+ElementPtr addElement(TWindowsObject* owner, HWND parent) {
     auto e = std::make_shared<Element>();
-    e->handle = NewHandle();
+    e->handle = newHandle();
     e->owner = owner;
-    e->parent = Find(parent) ? parent : nullptr;
-    System().elements[Key(e->handle)] = e;
-    if (Element* p = Find(e->parent))
+    e->parent = findElement(parent) ? parent : nullptr;
+    windowSystem().elements[handleKey(e->handle)] = e;
+    if (Element* p = findElement(e->parent))
         p->children.push_back(e->handle);
     if (owner)
         owner->HWindow = e->handle;
     return e;
 }
 
-void DestroyElement(HWND h, bool root) {
-    ElementPtr keep = FindShared(h);
+void destroyElement(HWND h, bool root) {
+    ElementPtr keep = findSharedElement(h);
     if (!keep)
         return;
     Element& e = *keep;
-    WindowSystem& s = System();
+    WindowSystem& s = windowSystem();
     std::vector<HWND> children = e.children;
     for (HWND child : children)
-        DestroyElement(child, false);
-    s.elements.erase(Key(h));
-    if (Element* p = Find(e.parent)) {
+        destroyElement(child, false);
+    s.elements.erase(handleKey(h));
+    if (Element* p = findElement(e.parent)) {
         auto& list = p->children;
         list.erase(std::remove(list.begin(), list.end(), h), list.end());
     }
     for (auto& entry : e.timers)
-        StopTimer(entry.second);
+        stopTimer(entry.second);
     e.timers.clear();
     if (s.capture == h)
         s.capture = nullptr;
@@ -112,14 +112,14 @@ void DestroyElement(HWND h, bool root) {
     if (owner && owner->HWindow == h)
         owner->HWindow = nullptr;
     if (root)
-        DisposeWidget(e.frame.data(), e.attached);
+        disposeWidget(e.frame.data(), e.attached);
     TApplication* app = s.running;
     if (app && owner && app->MainWindow == owner)
         QCoreApplication::exit(app->Status);
 }
 
-TApplication*& CurrentApplication() {
-    return System().application;
+TApplication*& currentApplication() {
+    return windowSystem().application;
 }
 
 } // namespace windowing
@@ -127,16 +127,16 @@ TApplication*& CurrentApplication() {
 using namespace windowing;
 
 BOOL IsWindow(HWND h) {
-    return Find(h) ? TRUE : FALSE;
+    return findElement(h) ? TRUE : FALSE;
 }
 
 TWindowsObject* GetWindowObject(HWND h) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     return e ? e->owner : nullptr;
 }
 
 QWidget* ClientWidget(HWND h) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     return e ? e->client.data() : nullptr;
 }
 
@@ -145,30 +145,31 @@ QWidget* WindowWidget(HWND h) {
 }
 
 QWidget* FrameWidget(HWND h) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     return e ? e->frame.data() : nullptr;
 }
 
 HWND WindowFromWidget(const QWidget* widget) {
-    const auto& widgets = System().widgets;
+    const auto& widgets = windowSystem().widgets;
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         auto it = widgets.find(w);
         if (it != widgets.end())
-            return Find(reinterpret_cast<HWND>(it.value())) ? reinterpret_cast<HWND>(it.value())
-                                                            : nullptr;
+            return findElement(reinterpret_cast<HWND>(it.value()))
+                       ? reinterpret_cast<HWND>(it.value())
+                       : nullptr;
     }
     return nullptr;
 }
 
-HWND AttachWindowElement(TWindowsObject* owner, QWidget* frame, QWidget* client) {
-    if (!frame || !TheDispatcher())
+HWND attachWindowElement(TWindowsObject* owner, QWidget* frame, QWidget* client) {
+    if (!frame || !theDispatcher())
         return nullptr;
     if (!client)
         client = frame;
     HWND parent = nullptr;
     if (!frame->isWindow())
         parent = WindowFromWidget(frame->parentWidget());
-    ElementPtr keep = AddElement(owner, parent);
+    ElementPtr keep = addElement(owner, parent);
     Element& e = *keep;
     e.attached = true;
     e.ready = true;
@@ -176,7 +177,7 @@ HWND AttachWindowElement(TWindowsObject* owner, QWidget* frame, QWidget* client)
     e.frame = frame;
     e.client = client;
     e.clientSize = client->size();
-    RegisterWidget(frame, e.handle);
-    RegisterWidget(client, e.handle);
+    registerWidget(frame, e.handle);
+    registerWidget(client, e.handle);
     return e.handle;
 }

@@ -15,7 +15,7 @@ namespace windowing {
 
 namespace {
 
-WORD VirtualKey(int key, Qt::KeyboardModifiers modifiers) {
+WORD virtualKey(int key, Qt::KeyboardModifiers modifiers) {
     if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
         return static_cast<WORD>(key); // same codes
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
@@ -66,31 +66,31 @@ WORD VirtualKey(int key, Qt::KeyboardModifiers modifiers) {
 // belong to it only while no modal window is up: a message box or the file
 // dialog is a window of its own, even when its parent widget is the main
 // frame.
-Element* KeyWindow(QObject* receiver) {
+Element* keyWindow(QObject* receiver) {
     if (!receiver->isWidgetType())
         return nullptr;
     QWidget* top = static_cast<QWidget*>(receiver)->window();
     QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal != top)
         return nullptr;
-    auto it = System().widgets.find(top);
-    if (it == System().widgets.end())
+    auto it = windowSystem().widgets.find(top);
+    if (it == windowSystem().widgets.end())
         return nullptr;
-    Element* e = Find(reinterpret_cast<HWND>(it.value()));
+    Element* e = findElement(reinterpret_cast<HWND>(it.value()));
     return e && e->frame == top ? e : nullptr;
 }
 
 } // namespace
 
-bool TranslateKey(QObject* receiver, QKeyEvent* event) {
-    Element* e = KeyWindow(receiver);
+bool translateKey(QObject* receiver, QKeyEvent* event) {
+    Element* e = keyWindow(receiver);
     if (!e)
         return false;
-    WORD key = VirtualKey(event->key(), event->modifiers());
+    WORD key = virtualKey(event->key(), event->modifiers());
     if (!key)
         return false;
     if (!e->accel)
-        return DeliverKey(receiver, *e, key, event->modifiers());
+        return deliverKey(receiver, *e, key, event->modifiers());
     BYTE modifiers = 0;
     if (event->modifiers() & Qt::ShiftModifier)
         modifiers |= FSHIFT;
@@ -100,18 +100,18 @@ bool TranslateKey(QObject* receiver, QKeyEvent* event) {
         modifiers |= FALT;
     if (TranslateAcceleratorKey(e->handle, e->accel, key, modifiers) != FALSE)
         return true;
-    return DeliverKey(receiver, *e, key, event->modifiers());
+    return deliverKey(receiver, *e, key, event->modifiers());
 }
 
-bool DeliverKey(QObject* receiver, Element& e, WORD key, Qt::KeyboardModifiers modifiers) {
+bool deliverKey(QObject* receiver, Element& e, WORD key, Qt::KeyboardModifiers modifiers) {
     // Alt with a key belongs to the menu bar, and so do the keys it gets
     // while it has the focus (it is no widget of a window); the windows of
     // dialogs handle their own keys.
     if (e.attached || (modifiers & Qt::AltModifier) ||
-        !System().widgets.contains(static_cast<const QWidget*>(receiver)))
+        !windowSystem().widgets.contains(static_cast<const QWidget*>(receiver)))
         return false;
     WidgetEventScope scope;
-    Deliver(e.handle, WM_KEYDOWN, key, 1);
+    deliver(e.handle, WM_KEYDOWN, key, 1);
     return true;
 }
 
@@ -120,6 +120,6 @@ bool DeliverKey(QObject* receiver, Element& e, WORD key, Qt::KeyboardModifiers m
 using namespace windowing;
 
 void SetWindowAccelerators(HWND h, HACCEL table) {
-    if (Element* e = Find(h))
+    if (Element* e = findElement(h))
         e->accel = table;
 }

@@ -27,28 +27,28 @@ public:
     using QObject::QObject;
 
     bool event(QEvent* e) override {
-        if (e->type() == MessageEventType()) {
+        if (e->type() == messageEventType()) {
             auto* m = static_cast<MessageEvent*>(e);
-            --System().pendingMessages;
+            --windowSystem().pendingMessages;
             if (m->timerTick)
-                DeliverTimerTick(*m);
+                deliverTimerTick(*m);
             else
-                Deliver(m->window, m->message, m->wParam, m->lParam);
+                deliver(m->window, m->message, m->wParam, m->lParam);
             return true;
         }
-        if (e->type() == PaintEventType()) {
+        if (e->type() == paintEventType()) {
             auto* p = static_cast<PaintRequestEvent*>(e);
-            --System().pendingPaints;
-            if (Element* el = Find(p->window))
+            --windowSystem().pendingPaints;
+            if (Element* el = findElement(p->window))
                 el->paintScheduled = false;
-            PaintNow(p->window);
+            paintNow(p->window);
             return true;
         }
         return QObject::event(e);
     }
 
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress && TranslateKey(watched, static_cast<QKeyEvent*>(e)))
+        if (e->type() == QEvent::KeyPress && translateKey(watched, static_cast<QKeyEvent*>(e)))
             return true;
         return QObject::eventFilter(watched, e);
     }
@@ -56,8 +56,8 @@ public:
 
 } // namespace
 
-LRESULT Deliver(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
-    Element* e = Find(h);
+LRESULT deliver(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    Element* e = findElement(h);
     if (!e || !e->owner)
         return 0;
     TMessage msg(h, message, wParam, lParam);
@@ -65,18 +65,18 @@ LRESULT Deliver(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     return msg.Result;
 }
 
-QEvent::Type MessageEventType() {
+QEvent::Type messageEventType() {
     static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
 
-QEvent::Type PaintEventType() {
+QEvent::Type paintEventType() {
     static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
 
-QObject* TheDispatcher() {
-    WindowSystem& s = System();
+QObject* theDispatcher() {
+    WindowSystem& s = windowSystem();
     if (!s.dispatcher) {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
@@ -87,13 +87,13 @@ QObject* TheDispatcher() {
     return s.dispatcher;
 }
 
-bool PostRecord(MessageEvent* event) {
-    QObject* d = TheDispatcher();
+bool postRecord(MessageEvent* event) {
+    QObject* d = theDispatcher();
     if (!d) {
         delete event;
         return false;
     }
-    ++System().pendingMessages;
+    ++windowSystem().pendingMessages;
     QCoreApplication::postEvent(d, event);
     return true;
 }
@@ -103,17 +103,17 @@ bool PostRecord(MessageEvent* event) {
 using namespace windowing;
 
 BOOL PostMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!Find(h))
+    if (!findElement(h))
         return FALSE;
-    return PostRecord(new MessageEvent(h, message, wParam, lParam)) ? TRUE : FALSE;
+    return postRecord(new MessageEvent(h, message, wParam, lParam)) ? TRUE : FALSE;
 }
 
 LRESULT SendMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
-    return Deliver(h, message, wParam, lParam);
+    return deliver(h, message, wParam, lParam);
 }
 
 void PostQuitMessage(int status) {
-    WindowSystem& s = System();
+    WindowSystem& s = windowSystem();
     if (s.running)
         s.running->Status = status;
     QCoreApplication::exit(status);
@@ -124,7 +124,7 @@ void ProcessPendingMessages(int maxMs) {
         return;
     QElapsedTimer clock;
     clock.start();
-    WindowSystem& s = System();
+    WindowSystem& s = windowSystem();
     do {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);

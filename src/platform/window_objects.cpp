@@ -28,40 +28,40 @@ constexpr int kDefaultClientHeight = 480;
 
 // A child window: its client area inside the parent's, in a one-pixel black
 // frame when it has WS_BORDER.
-void MakeChildWidgets(Element& e, QWidget* host, const TWindowAttr& attr) {
+void makeChildWidgets(Element& e, QWidget* host, const TWindowAttr& attr) {
     const HWND h = e.handle;
     e.border = (attr.Style & WS_BORDER) ? 1 : 0;
-    QWidget* client = NewClientArea(h, nullptr);
+    QWidget* client = newClientArea(h, nullptr);
     if (e.border) {
-        e.frame = NewFrameBox(h, host, false);
+        e.frame = newFrameBox(h, host, false);
         client->setParent(e.frame);
     } else {
         client->setParent(host);
         e.frame = client;
     }
     e.client = client;
-    RegisterWidget(e.frame, h);
-    RegisterWidget(e.client, h);
+    registerWidget(e.frame, h);
+    registerWidget(e.client, h);
     const int x = attr.X == CW_USEDEFAULT ? 0 : attr.X;
     const int w = attr.W == CW_USEDEFAULT ? 0 : std::max(0, attr.W);
     const int height = std::max(0, attr.H);
     e.frame->setGeometry(x, attr.Y, w, height);
     if (e.border)
         client->setGeometry(1, 1, std::max(0, w - 2), std::max(0, height - 2));
-    ResizeClient(e, QSize(std::max(0, w - 2 * e.border), std::max(0, height - 2 * e.border)));
+    resizeClient(e, QSize(std::max(0, w - 2 * e.border), std::max(0, height - 2 * e.border)));
 }
 
 // A top-level window with caption, icon and menu bar, of the size asked for
 // (or the default client size); it is moved only when a position is given.
-void MakeTopLevelWidgets(Element& e, const TWindowAttr& attr, const WNDCLASS& wc,
+void makeTopLevelWidgets(Element& e, const TWindowAttr& attr, const WNDCLASS& wc,
                          const std::string& title, const std::string& menuName) {
     const HWND h = e.handle;
-    QWidget* frame = NewFrameBox(h, nullptr, true);
+    QWidget* frame = newFrameBox(h, nullptr, true);
     e.frame = frame;
-    e.client = NewClientArea(h, frame);
-    RegisterWidget(e.frame, h);
-    RegisterWidget(e.client, h);
-    SetFrameTitle(frame, title.c_str());
+    e.client = newClientArea(h, frame);
+    registerWidget(e.frame, h);
+    registerWidget(e.client, h);
+    setFrameTitle(frame, title.c_str());
     if (wc.hIcon) {
         QImage icon = IconImage(wc.hIcon);
         if (!icon.isNull())
@@ -79,7 +79,7 @@ void MakeTopLevelWidgets(Element& e, const TWindowAttr& attr, const WNDCLASS& wc
     frame->resize(w, height);
     if (attr.X != CW_USEDEFAULT)
         frame->move(attr.X, attr.Y);
-    LayoutTopLevel(e);
+    layoutTopLevel(e);
 }
 
 } // namespace
@@ -92,26 +92,26 @@ TWindowsObject::TWindowsObject(TWindowsObject* parent, const char* title)
 
 TWindowsObject::~TWindowsObject() {
     if (HWindow)
-        DestroyElement(HWindow, true);
+        destroyElement(HWindow, true);
     while (!ChildList.empty())
         delete ChildList.back(); // each child leaves the list
     if (Parent) {
         auto& list = Parent->ChildList;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
-    WindowSystem& s = System();
+    WindowSystem& s = windowSystem();
     if (s.application && s.application->MainWindow == this)
         s.application->MainWindow = nullptr;
 }
 
 TApplication* TWindowsObject::GetApplication() const {
-    if (TApplication* app = CurrentApplication())
+    if (TApplication* app = currentApplication())
         return app;
     // Windows made without an application object (tests) still run dialogs
     // through this stand-in, which never becomes the current application.
     static TApplication fallback("", nullptr, nullptr, nullptr, SW_SHOWNORMAL);
-    if (CurrentApplication() == &fallback)
-        CurrentApplication() = nullptr;
+    if (currentApplication() == &fallback)
+        currentApplication() = nullptr;
     return &fallback;
 }
 
@@ -138,7 +138,7 @@ BOOL TWindowsObject::CanClose() {
 }
 
 void TWindowsObject::CloseWindow() {
-    TApplication* app = CurrentApplication();
+    TApplication* app = currentApplication();
     BOOL ok = (app && app->MainWindow == this) ? app->CanClose() : CanClose();
     if (ok)
         ShutDownWindow();
@@ -151,7 +151,7 @@ void TWindowsObject::ShutDownWindow() {
 
 void TWindowsObject::Destroy() {
     if (HWindow)
-        DestroyElement(HWindow, true);
+        destroyElement(HWindow, true);
 }
 
 void TWindowsObject::Paint(HDC, PAINTSTRUCT&) {}
@@ -201,7 +201,7 @@ void TWindowsObject::DefWndProc(TMessage& msg) {
 }
 
 void TWindowsObject::DefCommandProc(TMessage& msg) {
-    TApplication* app = CurrentApplication();
+    TApplication* app = currentApplication();
     if (msg.WParam == CM_EXIT && app && app->MainWindow == this)
         CloseWindow(); // may delete this
 }
@@ -238,12 +238,12 @@ BOOL TWindow::AssignMenu(const char* menuName) {
 BOOL TWindow::Create() {
     if (HWindow)
         return TRUE;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !TheDispatcher())
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !theDispatcher())
         return FALSE;
     Element* parentElement = nullptr;
     bool child = Parent && !(Attr.Style & WS_POPUP);
     if (Parent) {
-        parentElement = Find(Parent->HWindow);
+        parentElement = findElement(Parent->HWindow);
         if (!parentElement || (child && !parentElement->client))
             return FALSE;
     }
@@ -251,30 +251,30 @@ BOOL TWindow::Create() {
     GetWindowClass(wc);
 
     // An owned popup has no client-area parent.
-    ElementPtr keep = AddElement(this, child ? Parent->HWindow : nullptr);
+    ElementPtr keep = addElement(this, child ? Parent->HWindow : nullptr);
     Element& e = *keep;
     HWND h = e.handle;
     e.background = ColorRefToRgb(wc.crBackground);
     e.doubleClicks = (wc.style & CS_DBLCLKS) != 0;
     e.topLevel = !child;
     if (child)
-        MakeChildWidgets(e, parentElement->client, Attr);
+        makeChildWidgets(e, parentElement->client, Attr);
     else
-        MakeTopLevelWidgets(e, Attr, wc, Title, MenuName);
+        makeTopLevelWidgets(e, Attr, wc, Title, MenuName);
     e.sizeSent = false;
     if (Attr.Style & WS_DISABLED)
         e.frame->setEnabled(false);
 
     SetupWindow();
-    Element* setUp = Find(h);
+    Element* setUp = findElement(h);
     if (!setUp)
         return FALSE; // destroyed during setup
     setUp->ready = true;
-    SendSize(h, false);
-    Element* after = Find(h);
+    sendSize(h, false);
+    Element* after = findElement(h);
     if (!after)
         return FALSE;
-    InvalidateAll(*after, true);
+    invalidateAll(*after, true);
     if (Attr.Style & WS_VISIBLE)
         ShowWindow(h, SW_SHOW);
     return HWindow ? TRUE : FALSE;

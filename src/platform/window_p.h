@@ -19,19 +19,19 @@ class QWidget;
 // element takes the widgets over: destroying it deletes frame (later, from
 // the event loop). Such elements have no backing image: GetDC grabs the
 // widgets' current look, and painting is the widgets' own.
-HWND AttachWindowElement(TWindowsObject* owner, QWidget* frame, QWidget* client);
+HWND attachWindowElement(TWindowsObject* owner, QWidget* frame, QWidget* client);
 
 // The accelerator table translated for keys pressed in the top-level window
 // (set by TApplication for its main window).
 void SetWindowAccelerators(HWND window, HACCEL table);
 
 // Sets a frame's caption to text as it is: "[*]" shows literally, not as Qt's
-// mark of a modified document. FrameTitle gives the bytes back unchanged,
+// mark of a modified document. frameTitle gives the bytes back unchanged,
 // even those that are not UTF-8.
-void SetFrameTitle(QWidget* frame, const char* text);
-QByteArray FrameTitle(const QWidget* frame);
+void setFrameTitle(QWidget* frame, const char* text);
+QByteArray frameTitle(const QWidget* frame);
 
 // Whether what is dragged holds local files; hands them to the window as
 // WM_DROPFILES when it accepts files. Called by the window's frame widget.
-bool DragHoldsFiles(const QMimeData* data);
-bool DropFiles(HWND window, const QMimeData* data);
+bool dragHoldsFiles(const QMimeData* data);
+bool dropFiles(HWND window, const QMimeData* data);

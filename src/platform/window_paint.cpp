@@ -23,38 +23,38 @@ namespace windowing {
 
 namespace {
 
-void SchedulePaint(Element& e) {
+void schedulePaint(Element& e) {
     if (e.paintScheduled)
         return;
-    QObject* d = TheDispatcher();
+    QObject* d = theDispatcher();
     if (!d)
         return;
     e.paintScheduled = true;
-    ++System().pendingPaints;
+    ++windowSystem().pendingPaints;
     QCoreApplication::postEvent(d, new PaintRequestEvent(e.handle), Qt::LowEventPriority);
 }
 
-void UpdateTree(HWND h) {
-    PaintNow(h);
-    Element* e = Find(h);
+void updateTree(HWND h) {
+    paintNow(h);
+    Element* e = findElement(h);
     if (!e)
         return;
     std::vector<HWND> children = e->children;
     for (HWND child : children)
-        UpdateTree(child);
+        updateTree(child);
 }
 
-std::vector<Element*> VisibleChildren(const Element& e) {
+std::vector<Element*> visibleChildren(const Element& e) {
     std::vector<Element*> result;
     for (HWND child : e.children) {
-        Element* c = Find(child);
+        Element* c = findElement(child);
         if (c && c->frame && !c->frame->isHidden())
             result.push_back(c);
     }
     return result;
 }
 
-QImage ClientLook(const Element& e) {
+QImage clientLook(const Element& e) {
     if (!e.attached)
         return e.image;
     if (!e.client)
@@ -63,17 +63,17 @@ QImage ClientLook(const Element& e) {
 }
 
 // Draws e's client area at origin of painter's device, children on top.
-void Compose(const Element& e, QPainter& painter, QPoint origin, QRect clip) {
-    clip &= QRect(origin, ClientSize(e));
+void compose(const Element& e, QPainter& painter, QPoint origin, QRect clip) {
+    clip &= QRect(origin, clientSizeOf(e));
     if (clip.isEmpty())
         return;
     painter.save();
     painter.setClipRect(clip);
-    painter.drawImage(origin, ClientLook(e));
+    painter.drawImage(origin, clientLook(e));
     painter.restore();
     if (e.attached)
         return; // the grab holds the children
-    for (Element* c : VisibleChildren(e)) {
+    for (Element* c : visibleChildren(e)) {
         QRect frame = c->frame->geometry().translated(origin);
         QRect inner = frame & clip;
         if (inner.isEmpty())
@@ -84,27 +84,27 @@ void Compose(const Element& e, QPainter& painter, QPoint origin, QRect clip) {
             painter.fillRect(frame, Qt::black);
             painter.restore();
         }
-        Compose(*c, painter, frame.topLeft() + QPoint(c->border, c->border), inner);
+        compose(*c, painter, frame.topLeft() + QPoint(c->border, c->border), inner);
     }
 }
 
-QImage ScreenImage(const Element& e) {
-    QImage image(ClientSize(e), QImage::Format_RGB32);
+QImage screenImage(const Element& e) {
+    QImage image(clientSizeOf(e), QImage::Format_RGB32);
     image.fill(e.background);
     if (image.isNull())
         return image;
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    Compose(e, painter, QPoint(), image.rect());
+    compose(e, painter, QPoint(), image.rect());
     return image;
 }
 
 // Puts the pixels of source (at origin) back into e and its children's images.
-void WriteBack(Element& e, const QImage& source, QPoint origin) {
+void writeBackImage(Element& e, const QImage& source, QPoint origin) {
     if (e.attached)
         return;
     QRegion own(e.image.rect());
-    std::vector<Element*> children = VisibleChildren(e);
+    std::vector<Element*> children = visibleChildren(e);
     for (Element* c : children)
         own -= QRegion(c->frame->geometry());
     {
@@ -116,39 +116,39 @@ void WriteBack(Element& e, const QImage& source, QPoint origin) {
     if (e.client)
         e.client->update();
     for (Element* c : children)
-        WriteBack(*c, source, origin + c->frame->pos() + QPoint(c->border, c->border));
+        writeBackImage(*c, source, origin + c->frame->pos() + QPoint(c->border, c->border));
 }
 
 } // namespace
 
 // Marks rect (client coordinates) of e and the same area of its children.
-void Invalidate(Element& e, QRect rect, bool erase) {
-    rect &= QRect(QPoint(0, 0), ClientSize(e));
+void invalidateArea(Element& e, QRect rect, bool erase) {
+    rect &= QRect(QPoint(0, 0), clientSizeOf(e));
     if (rect.isEmpty())
         return;
     if (!e.attached) {
         e.invalid |= rect;
         e.eraseInvalid = e.eraseInvalid || erase;
-        SchedulePaint(e);
+        schedulePaint(e);
     } else if (e.client) {
         e.client->update(rect);
     }
     for (HWND child : e.children) {
-        Element* c = Find(child);
+        Element* c = findElement(child);
         if (!c || !c->frame)
             continue;
         QPoint origin = c->frame->pos() + QPoint(c->border, c->border);
-        Invalidate(*c, rect.translated(-origin), erase);
+        invalidateArea(*c, rect.translated(-origin), erase);
     }
 }
 
-void InvalidateAll(Element& e, bool erase) {
-    Invalidate(e, QRect(QPoint(0, 0), ClientSize(e)), erase);
+void invalidateAll(Element& e, bool erase) {
+    invalidateArea(e, QRect(QPoint(0, 0), clientSizeOf(e)), erase);
 }
 
 // Gives the backing image the client size; TRUE when the size changed. The
 // old picture stays in place until the repaint the change asks for.
-bool ResizeClient(Element& e, QSize size) {
+bool resizeClient(Element& e, QSize size) {
     size = size.expandedTo(QSize(0, 0));
     if (size == e.clientSize && (e.attached || e.image.size() == size))
         return false;
@@ -167,12 +167,12 @@ bool ResizeClient(Element& e, QSize size) {
         painter.drawImage(0, 0, e.image);
     }
     e.image = image;
-    InvalidateAll(e, true);
+    invalidateAll(e, true);
     return true;
 }
 
-void SendSize(HWND h, bool onlyIfChanged) {
-    Element* e = Find(h);
+void sendSize(HWND h, bool onlyIfChanged) {
+    Element* e = findElement(h);
     if (!e)
         return;
     if (!e->ready)
@@ -182,11 +182,11 @@ void SendSize(HWND h, bool onlyIfChanged) {
         return;
     e->sizeSent = true;
     e->sentSize = size;
-    Deliver(h, WM_SIZE, SIZE_RESTORED,
+    deliver(h, WM_SIZE, SIZE_RESTORED,
             MAKELONG(static_cast<WORD>(size.width()), static_cast<WORD>(size.height())));
 }
 
-void LayoutTopLevel(Element& e) {
+void layoutTopLevel(Element& e) {
     if (!e.frame || !e.client)
         return;
     QSize frameSize = e.frame->size();
@@ -201,20 +201,20 @@ void LayoutTopLevel(Element& e) {
     if (e.bar)
         e.bar->setGeometry(0, menuHeight + size.height(), frameSize.width(), barHeight);
     HWND h = e.handle;
-    if (ResizeClient(e, size))
-        SendSize(h, true);
+    if (resizeClient(e, size))
+        sendSize(h, true);
 }
 
 } // namespace windowing
 
 BOOL SetWindowBar(HWND h, QWidget* bar) {
     using namespace windowing;
-    Element* e = Find(h);
+    Element* e = findElement(h);
     if (!e || !e->topLevel || !e->frame || e->attached)
         return FALSE;
     const int before = e->bar ? e->bar->sizeHint().height() : 0;
     if (e->bar && e->bar != bar)
-        DisposeWidget(e->bar, true);
+        disposeWidget(e->bar, true);
     e->bar = bar;
     int after = 0;
     if (bar) {
@@ -225,15 +225,15 @@ BOOL SetWindowBar(HWND h, QWidget* bar) {
     WidgetEventScope scope;
     // The frame grows or shrinks by the bar; the client area keeps its size.
     e->frame->resize(e->frame->width(), e->frame->height() - before + after);
-    if (Element* still = Find(h))
-        LayoutTopLevel(*still);
+    if (Element* still = findElement(h))
+        layoutTopLevel(*still);
     return TRUE;
 }
 
 namespace windowing {
 
-void PaintNow(HWND h) {
-    ElementPtr keep = FindShared(h); // the image lives until Paint returns
+void paintNow(HWND h) {
+    ElementPtr keep = findSharedElement(h); // the image lives until Paint returns
     if (!keep || keep->attached || !keep->owner)
         return;
     Element& e = *keep;
@@ -256,7 +256,7 @@ void PaintNow(HWND h) {
     e.owner->Paint(dc, ps);
     --e.painting;
     ReleaseImageSurface(dc);
-    if (!Find(h))
+    if (!findElement(h))
         return;
     if (e.client)
         e.client->update(rect);
@@ -264,7 +264,7 @@ void PaintNow(HWND h) {
         e.resizePending = false;
         QSize size = e.clientSize;
         e.clientSize = QSize(-1, -1);
-        ResizeClient(e, size);
+        resizeClient(e, size);
     }
 }
 
@@ -273,33 +273,33 @@ void PaintNow(HWND h) {
 using namespace windowing;
 
 BOOL InvalidateRect(HWND h, const RECT* rect, BOOL erase) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     if (!e)
         return FALSE;
     QRect r = rect ? QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1))
-                   : QRect(QPoint(0, 0), ClientSize(*e));
-    Invalidate(*e, r, erase != FALSE);
+                   : QRect(QPoint(0, 0), clientSizeOf(*e));
+    invalidateArea(*e, r, erase != FALSE);
     return TRUE;
 }
 
 BOOL UpdateWindow(HWND h) {
-    if (!Find(h))
+    if (!findElement(h))
         return FALSE;
-    UpdateTree(h);
+    updateTree(h);
     return TRUE;
 }
 
 HDC GetDC(HWND h) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     if (!e)
         return nullptr;
-    auto image = std::make_unique<QImage>(ScreenImage(*e));
+    auto image = std::make_unique<QImage>(screenImage(*e));
     if (image->isNull())
         *image = QImage(1, 1, QImage::Format_RGB32); // an empty client area
-    HDC dc = CreateImageSurface(image.get(), QPoint(), QRect(QPoint(0, 0), ClientSize(*e)));
+    HDC dc = CreateImageSurface(image.get(), QPoint(), QRect(QPoint(0, 0), clientSizeOf(*e)));
     if (!dc)
         return nullptr;
-    DcRecord& record = System().dcs[dc];
+    DcRecord& record = windowSystem().dcs[dc];
     record.window = h;
     record.writeBack = !e->attached;
     record.image = std::move(image);
@@ -307,7 +307,7 @@ HDC GetDC(HWND h) {
 }
 
 int ReleaseDC(HWND, HDC dc) {
-    auto& dcs = System().dcs;
+    auto& dcs = windowSystem().dcs;
     auto it = dcs.find(dc);
     if (it == dcs.end())
         return 0;
@@ -315,18 +315,18 @@ int ReleaseDC(HWND, HDC dc) {
     dcs.erase(it);
     ReleaseImageSurface(dc);
     if (record.writeBack)
-        if (Element* e = Find(record.window))
+        if (Element* e = findElement(record.window))
             if (e->image.size() == e->clientSize)
-                WriteBack(*e, *record.image, QPoint());
+                writeBackImage(*e, *record.image, QPoint());
     return 1;
 }
 
 const QImage* WindowBackingImage(HWND h) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     return e && !e->attached ? &e->image : nullptr;
 }
 
 QImage WindowScreenImage(HWND h) {
-    Element* e = Find(h);
-    return e ? ScreenImage(*e) : QImage();
+    Element* e = findElement(h);
+    return e ? screenImage(*e) : QImage();
 }

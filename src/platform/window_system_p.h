@@ -89,44 +89,44 @@ struct WindowSystem {
 
 // ------------------------------------------------------------ elements
 
-WindowSystem& System();
-std::uintptr_t Key(HWND h);
-// The element of a handle, nullptr for an unknown one; FindShared keeps it
+WindowSystem& windowSystem();
+std::uintptr_t handleKey(HWND h);
+// The element of a handle, nullptr for an unknown one; findSharedElement keeps it
 // alive while a response may destroy it.
-Element* Find(HWND h);
-ElementPtr FindShared(HWND h);
-QSize ClientSize(const Element& e);
+Element* findElement(HWND h);
+ElementPtr findSharedElement(HWND h);
+QSize clientSizeOf(const Element& e);
 // A new element for owner (which gets HWindow), a child of parent's when
 // parent is known.
-ElementPtr AddElement(TWindowsObject* owner, HWND parent);
+ElementPtr addElement(TWindowsObject* owner, HWND parent);
 // Makes the widget known as one of h's (for WindowFromWidget and the keys).
-void RegisterWidget(const QWidget* w, HWND h);
+void registerWidget(const QWidget* w, HWND h);
 // Destroys the element and its children's; root: also its widgets.
-void DestroyElement(HWND h, bool root);
-TApplication*& CurrentApplication();
+void destroyElement(HWND h, bool root);
+TApplication*& currentApplication();
 
 // Widgets are deleted at once unless one of ours is inside an event handler
 // (the widget being deleted may be the one handling it).
 struct WidgetEventScope {
-    WidgetEventScope() { ++System().widgetEventDepth; }
-    ~WidgetEventScope() { --System().widgetEventDepth; }
+    WidgetEventScope() { ++windowSystem().widgetEventDepth; }
+    ~WidgetEventScope() { --windowSystem().widgetEventDepth; }
     WidgetEventScope(const WidgetEventScope&) = delete;
     WidgetEventScope& operator=(const WidgetEventScope&) = delete;
 };
 
-void DisposeWidget(QWidget* widget, bool later);
+void disposeWidget(QWidget* widget, bool later);
 
 // ------------------------------------------------------------ messages
 
 // Hands the message to the window's response at once; its Result.
-LRESULT Deliver(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT deliver(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 
-QEvent::Type MessageEventType();
-QEvent::Type PaintEventType();
+QEvent::Type messageEventType();
+QEvent::Type paintEventType();
 
 struct MessageEvent : QEvent {
     MessageEvent(HWND h, UINT m, WPARAM w, LPARAM l)
-        : QEvent(MessageEventType()), window(h), message(m), wParam(w), lParam(l) {}
+        : QEvent(messageEventType()), window(h), message(m), wParam(w), lParam(l) {}
     HWND window;
     UINT message;
     WPARAM wParam;
@@ -137,47 +137,47 @@ struct MessageEvent : QEvent {
 };
 
 struct PaintRequestEvent : QEvent {
-    explicit PaintRequestEvent(HWND h) : QEvent(PaintEventType()), window(h) {}
+    explicit PaintRequestEvent(HWND h) : QEvent(paintEventType()), window(h) {}
     HWND window;
 };
 
 // The receiver of the queued records (made with the first window), or
 // nullptr without an application object.
-QObject* TheDispatcher();
+QObject* theDispatcher();
 // Queues the record (taking it over); false when nothing can receive it.
-bool PostRecord(MessageEvent* event);
+bool postRecord(MessageEvent* event);
 
 // ---------------------------------------------------- timer and keys
 
-void StopTimer(Timer& t);
-void DeliverTimerTick(const MessageEvent& event);
+void stopTimer(Timer& t);
+void deliverTimerTick(const MessageEvent& event);
 // Whether the key pressed in receiver was an accelerator of its top-level
 // window (and so was sent as its command).
-// A key that is none goes as WM_KEYDOWN to that window (DeliverKey), unless
+// A key that is none goes as WM_KEYDOWN to that window (deliverKey), unless
 // it is a dialog's or Alt is held; true when it went.
-bool TranslateKey(QObject* receiver, QKeyEvent* event);
-bool DeliverKey(QObject* receiver, Element& e, WORD key, Qt::KeyboardModifiers modifiers);
+bool translateKey(QObject* receiver, QKeyEvent* event);
+bool deliverKey(QObject* receiver, Element& e, WORD key, Qt::KeyboardModifiers modifiers);
 
 // ----------------------------------------------------------- widgets
 
 // The client area (shows the backing image, turns mouse input into
 // messages) and the frame (a top-level window with its menu bar, or the
 // black border of a child).
-QWidget* NewClientArea(HWND h, QWidget* parent);
-QWidget* NewFrameBox(HWND h, QWidget* parent, bool topLevel);
+QWidget* newClientArea(HWND h, QWidget* parent);
+QWidget* newFrameBox(HWND h, QWidget* parent, bool topLevel);
 
 // ---------------------------------------------------------- painting
 
 // Marks rect (client coordinates) of e and the same area of its children.
-void Invalidate(Element& e, QRect rect, bool erase);
-void InvalidateAll(Element& e, bool erase);
+void invalidateArea(Element& e, QRect rect, bool erase);
+void invalidateAll(Element& e, bool erase);
 // Gives the backing image the client size; true when the size changed.
-bool ResizeClient(Element& e, QSize size);
+bool resizeClient(Element& e, QSize size);
 // WM_SIZE with the client size, once the window is set up.
-void SendSize(HWND h, bool onlyIfChanged);
+void sendSize(HWND h, bool onlyIfChanged);
 // Places the menu bar and the client area in a top-level frame.
-void LayoutTopLevel(Element& e);
+void layoutTopLevel(Element& e);
 // Paints what is marked of the window now.
-void PaintNow(HWND h);
+void paintNow(HWND h);
 
 } // namespace windowing

@@ -15,8 +15,8 @@ namespace {
 
 constexpr int kMaxTimers = 32;
 
-void TimerFired(HWND h, UINT id, std::uint64_t serial) {
-    Element* e = Find(h);
+void timerFired(HWND h, UINT id, std::uint64_t serial) {
+    Element* e = findElement(h);
     if (!e)
         return;
     auto it = e->timers.find(id);
@@ -26,22 +26,22 @@ void TimerFired(HWND h, UINT id, std::uint64_t serial) {
     event->timerTick = true;
     event->timerId = id;
     event->timerSerial = serial;
-    if (PostRecord(event))
+    if (postRecord(event))
         it->second.pending = true;
 }
 
 } // namespace
 
-void StopTimer(Timer& t) {
+void stopTimer(Timer& t) {
     if (t.timer) {
         t.timer->stop();
         t.timer.reset();
-        --System().activeTimers;
+        --windowSystem().activeTimers;
     }
 }
 
-void DeliverTimerTick(const MessageEvent& event) {
-    Element* e = Find(event.window);
+void deliverTimerTick(const MessageEvent& event) {
+    Element* e = findElement(event.window);
     if (!e)
         return;
     auto it = e->timers.find(event.timerId);
@@ -53,7 +53,7 @@ void DeliverTimerTick(const MessageEvent& event) {
              static_cast<DWORD>(QDateTime::currentMSecsSinceEpoch()));
         return;
     }
-    Deliver(event.window, WM_TIMER, static_cast<WPARAM>(event.timerId), 0);
+    deliver(event.window, WM_TIMER, static_cast<WPARAM>(event.timerId), 0);
 }
 
 } // namespace windowing
@@ -61,16 +61,16 @@ void DeliverTimerTick(const MessageEvent& event) {
 using namespace windowing;
 
 UINT SetTimer(HWND h, UINT id, UINT period, TIMERPROC proc) {
-    Element* e = Find(h);
-    QObject* d = TheDispatcher();
+    Element* e = findElement(h);
+    QObject* d = theDispatcher();
     if (!e || !d)
         return 0;
-    WindowSystem& s = System();
+    WindowSystem& s = windowSystem();
     auto it = e->timers.find(id);
     if (it == e->timers.end() && s.activeTimers >= kMaxTimers)
         return 0;
     Timer& t = e->timers[id];
-    StopTimer(t);
+    stopTimer(t);
     t.serial = s.nextTimerSerial++;
     t.pending = false;
     t.proc = proc;
@@ -79,19 +79,19 @@ UINT SetTimer(HWND h, UINT id, UINT period, TIMERPROC proc) {
     t.timer->setInterval(static_cast<int>(std::clamp<UINT>(period, 1, 0x7FFFFFFF)));
     std::uint64_t serial = t.serial;
     QObject::connect(t.timer.get(), &QTimer::timeout, d,
-                     [h, id, serial] { TimerFired(h, id, serial); });
+                     [h, id, serial] { timerFired(h, id, serial); });
     t.timer->start();
     return id != 0 ? id : 1;
 }
 
 BOOL KillTimer(HWND h, UINT id) {
-    Element* e = Find(h);
+    Element* e = findElement(h);
     if (!e)
         return FALSE;
     auto it = e->timers.find(id);
     if (it == e->timers.end())
         return FALSE;
-    StopTimer(it->second);
+    stopTimer(it->second);
     e->timers.erase(it);
     return TRUE;
 }

@@ -26,7 +26,7 @@ namespace windowing {
 
 namespace {
 
-LPARAM PackPoint(int x, int y) {
+LPARAM packPoint(int x, int y) {
     return MAKELONG(static_cast<WORD>(static_cast<std::int16_t>(x)),
                     static_cast<WORD>(static_cast<std::int16_t>(y)));
 }
@@ -34,14 +34,14 @@ LPARAM PackPoint(int x, int y) {
 // The client area: shows the backing image and turns mouse input into messages.
 class ClientArea : public QWidget {
 public:
-    ClientArea(HWND h, QWidget* parent) : QWidget(parent), handle(h) {
+    ClientArea(HWND h, QWidget* parent) : QWidget(parent), handle_(h) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setMouseTracking(true);
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        Element* e = Find(handle);
+        Element* e = findElement(handle_);
         if (!e)
             return;
         QPainter painter(this);
@@ -53,45 +53,45 @@ protected:
         if (devicePixelRatioF() != 1.0)
             DrawSharpIcons(painter, e->image, event->rect(), devicePixelRatioF());
     }
-    void mousePressEvent(QMouseEvent* event) override { Mouse(event, Press::Down); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override { Mouse(event, Press::Double); }
-    void mouseReleaseEvent(QMouseEvent* event) override { Mouse(event, Press::Up); }
+    void mousePressEvent(QMouseEvent* event) override { sendMouse(event, Press::Down); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { sendMouse(event, Press::Double); }
+    void mouseReleaseEvent(QMouseEvent* event) override { sendMouse(event, Press::Up); }
     void wheelEvent(QWheelEvent* event) override {
         WidgetEventScope scope;
         const int turn = std::clamp(event->angleDelta().y(), -32768, 32767);
         if (turn == 0)
             return;
-        HWND target = Target();
+        HWND target = targetWindow();
         QPoint local = event->position().toPoint();
-        if (target != handle)
-            if (Element* t = Find(target); t && t->client)
+        if (target != handle_)
+            if (Element* t = findElement(target); t && t->client)
                 local = t->client->mapFromGlobal(mapToGlobal(local));
-        Deliver(target, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<std::int16_t>(turn)),
-                PackPoint(local.x(), local.y()));
+        deliver(target, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<std::int16_t>(turn)),
+                packPoint(local.x(), local.y()));
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         WidgetEventScope scope;
-        HWND target = Target();
-        QPoint p = Position(target, event);
-        Deliver(target, WM_MOUSEMOVE, KeyState(event), PackPoint(p.x(), p.y()));
+        HWND target = targetWindow();
+        QPoint p = clientPosition(target, event);
+        deliver(target, WM_MOUSEMOVE, keyState(event), packPoint(p.x(), p.y()));
     }
 
 private:
     // The capturing window, if any, else this one.
-    HWND Target() const {
-        HWND capture = System().capture;
-        return Find(capture) ? capture : handle;
+    HWND targetWindow() const {
+        HWND capture = windowSystem().capture;
+        return findElement(capture) ? capture : handle_;
     }
-    QPoint Position(HWND target, QMouseEvent* event) const {
+    QPoint clientPosition(HWND target, QMouseEvent* event) const {
         QPoint local = event->position().toPoint();
-        if (target == handle)
+        if (target == handle_)
             return local;
-        Element* t = Find(target);
+        Element* t = findElement(target);
         if (!t || !t->client)
             return local;
         return t->client->mapFromGlobal(mapToGlobal(local));
     }
-    static WPARAM ButtonState(Qt::MouseButtons buttons) {
+    static WPARAM buttonState(Qt::MouseButtons buttons) {
         WPARAM state = 0;
         if (buttons & Qt::LeftButton)
             state |= MK_LBUTTON;
@@ -101,7 +101,7 @@ private:
             state |= MK_MBUTTON;
         return state;
     }
-    static WPARAM ModifierState(Qt::KeyboardModifiers modifiers) {
+    static WPARAM modifierState(Qt::KeyboardModifiers modifiers) {
         WPARAM state = 0;
         if (modifiers & Qt::ShiftModifier)
             state |= MK_SHIFT;
@@ -109,13 +109,13 @@ private:
             state |= MK_CONTROL;
         return state;
     }
-    static WPARAM KeyState(QMouseEvent* event) {
-        return ButtonState(event->buttons()) | ModifierState(event->modifiers());
+    static WPARAM keyState(QMouseEvent* event) {
+        return buttonState(event->buttons()) | modifierState(event->modifiers());
     }
     enum class Press { Down, Up, Double };
-    void Mouse(QMouseEvent* event, Press press) {
+    void sendMouse(QMouseEvent* event, Press press) {
         WidgetEventScope scope;
-        HWND target = Target();
+        HWND target = targetWindow();
         // Messages of the left, right and middle button, by press.
         static const UINT kMessages[3][3] = {
             {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},
@@ -136,28 +136,28 @@ private:
         default:
             return;
         }
-        const Element* t = Find(target);
+        const Element* t = findElement(target);
         if (press == Press::Double && !(t && t->doubleClicks))
             press = Press::Down;
         const UINT message = kMessages[button][static_cast<int>(press)];
-        QPoint p = Position(target, event);
-        Deliver(target, message, KeyState(event), PackPoint(p.x(), p.y()));
+        QPoint p = clientPosition(target, event);
+        deliver(target, message, keyState(event), packPoint(p.x(), p.y()));
     }
 
-    HWND handle;
+    HWND handle_;
 };
 
 // The outer widget: a top-level window with its menu bar above the client
 // area, or the one-pixel black frame of a bordered child.
 class FrameBox : public QWidget {
 public:
-    FrameBox(HWND h, QWidget* parent, bool top) : QWidget(parent), handle(h), topLevel(top) {
+    FrameBox(HWND h, QWidget* parent, bool top) : QWidget(parent), handle_(h), topLevel_(top) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (topLevel)
+        if (topLevel_)
             return;
         QPainter painter(this);
         painter.setPen(Qt::black);
@@ -165,35 +165,35 @@ protected:
         painter.drawRect(0, 0, width() - 1, height() - 1);
     }
     void resizeEvent(QResizeEvent*) override {
-        Element* e = Find(handle);
+        Element* e = findElement(handle_);
         if (!e)
             return;
         WidgetEventScope scope;
-        if (topLevel)
-            LayoutTopLevel(*e);
+        if (topLevel_)
+            layoutTopLevel(*e);
         else if (e->client)
             e->client->setGeometry(1, 1, std::max(0, width() - 2), std::max(0, height() - 2));
     }
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         WidgetEventScope scope;
-        if (Find(handle))
-            SendMessage(handle, WM_CLOSE, 0, 0);
+        if (findElement(handle_))
+            SendMessage(handle_, WM_CLOSE, 0, 0);
     }
     // Files are only read: a drop is taken as a copy, whatever the source
     // proposes (a Move would let a file manager delete the file), and
     // refused when the source offers no copy.
-    void dragEnterEvent(QDragEnterEvent* event) override { TakeAsCopy(event); }
-    void dragMoveEvent(QDragMoveEvent* event) override { TakeAsCopy(event); }
+    void dragEnterEvent(QDragEnterEvent* event) override { takeAsCopy(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { takeAsCopy(event); }
     void dropEvent(QDropEvent* event) override {
-        if (!TakeAsCopy(event))
+        if (!takeAsCopy(event))
             return;
         WidgetEventScope scope;
-        if (!Find(handle) || !DropFiles(handle, event->mimeData()))
+        if (!findElement(handle_) || !dropFiles(handle_, event->mimeData()))
             event->ignore();
     }
-    static bool TakeAsCopy(QDropEvent* event) {
-        if (!(event->possibleActions() & Qt::CopyAction) || !DragHoldsFiles(event->mimeData())) {
+    static bool takeAsCopy(QDropEvent* event) {
+        if (!(event->possibleActions() & Qt::CopyAction) || !dragHoldsFiles(event->mimeData())) {
             event->ignore();
             return false;
         }
@@ -203,17 +203,17 @@ protected:
     }
 
 private:
-    HWND handle;
-    bool topLevel;
+    HWND handle_;
+    bool topLevel_;
 };
 
 } // namespace
 
-QWidget* NewClientArea(HWND h, QWidget* parent) {
+QWidget* newClientArea(HWND h, QWidget* parent) {
     return new ClientArea(h, parent);
 }
 
-QWidget* NewFrameBox(HWND h, QWidget* parent, bool topLevel) {
+QWidget* newFrameBox(HWND h, QWidget* parent, bool topLevel) {
     return new FrameBox(h, parent, topLevel);
 }
 
@@ -222,19 +222,19 @@ QWidget* NewFrameBox(HWND h, QWidget* parent, bool topLevel) {
 using namespace windowing;
 
 HWND SetCapture(HWND h) {
-    WindowSystem& s = System();
-    HWND previous = Find(s.capture) ? s.capture : nullptr;
-    if (Find(h))
+    WindowSystem& s = windowSystem();
+    HWND previous = findElement(s.capture) ? s.capture : nullptr;
+    if (findElement(h))
         s.capture = h;
     return previous;
 }
 
 BOOL ReleaseCapture() {
-    System().capture = nullptr;
+    windowSystem().capture = nullptr;
     return TRUE;
 }
 
 HWND GetCapture() {
-    HWND capture = System().capture;
-    return Find(capture) ? capture : nullptr;
+    HWND capture = windowSystem().capture;
+    return findElement(capture) ? capture : nullptr;
 }

@@ -66,7 +66,7 @@ void ListedBonds::finish(TMolecule& molecule, TFileBonds kind) {
 }
 
 int16_t ElementOfSymbol(std::string_view symbol) {
-    constexpr int16_t kNone = ChemistryInfo::TableSize;
+    constexpr int16_t kNone = ChemistryInfo::kTableSize;
     if (symbol.empty() || symbol.size() > 2 || !text::isLetter(symbol[0]) ||
         (symbol.size() == 2 && !text::isLetter(symbol[1])))
         return kNone;
@@ -75,7 +75,7 @@ int16_t ElementOfSymbol(std::string_view symbol) {
         return 1;
     const char s[3] = {first, symbol.size() == 2 ? text::toLower(symbol[1]) : '\0', '\0'};
     const int16_t element = ElementFromSymbol(s);
-    return ChemistryInfo::HasEntry(element) && element > 0 ? element : kNone;
+    return ChemistryInfo::hasEntry(element) && element > 0 ? element : kNone;
 }
 
 void SetLabel(TAtom& atom, std::string_view text) {

@@ -70,7 +70,7 @@ std::size_t splitWords(std::string_view line, std::array<std::string_view, N>& w
 }
 
 // The element of a symbol of one or two letters, in either case (D and T are hydrogen);
-// ChemistryInfo::TableSize (no element of the table) for any other text.
+// ChemistryInfo::kTableSize (no element of the table) for any other text.
 int16_t ElementOfSymbol(std::string_view symbol);
 // Copies up to six characters of text into an atom's label.
 void SetLabel(TAtom& atom, std::string_view text);

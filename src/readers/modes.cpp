@@ -84,7 +84,7 @@ void CompleteModes(TVibration& v, const TMolecule& molecule, const std::vector<f
         for (std::size_t i = 0; i < n; ++i) {
             const double mass = masses.size() == n
                                     ? static_cast<double>(masses[i])
-                                    : ChemistryInfo::AtomicMassOf(molecule.Atoms[i].Element);
+                                    : ChemistryInfo::atomicMassOf(molecule.Atoms[i].Element);
             length2 += squaredLength(d[i]);
             weighted += mass * squaredLength(d[i]);
         }

@@ -323,12 +323,12 @@ void writeAtoms(std::ostream& out, const TMolecule& molecule, double scale, bool
     char line[1400]; // room for the largest floats
     for (std::size_t i = 0; i < molecule.Atoms.size(); ++i) {
         const TAtom& a = molecule.Atoms[i];
-        const char* symbol = ChemistryInfo::SymbolOf(a.Element);
+        const char* symbol = ChemistryInfo::symbolOf(a.Element);
         if (!*symbol)
             symbol = "X";
         if (numbered)
             std::snprintf(line, sizeof line, "%-2s %5zu %3d %12.6f %12.6f %12.6f\n", symbol, i + 1,
-                          ChemistryInfo::HasEntry(a.Element) ? a.Element : 0, a.x * scale,
+                          ChemistryInfo::hasEntry(a.Element) ? a.Element : 0, a.x * scale,
                           a.y * scale, a.z * scale);
         else
             std::snprintf(line, sizeof line, "%-2s %12.6f %12.6f %12.6f\n", symbol, a.x * scale,

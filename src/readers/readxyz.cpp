@@ -26,7 +26,7 @@ constexpr std::size_t kXyzLineBuffer = 129;
 constexpr std::size_t kPdbLineBuffer = 81;
 
 // Element number of a symbol that matches no table entry: the first number past the table.
-constexpr int16_t kUnknownElement = ChemistryInfo::TableSize;
+constexpr int16_t kUnknownElement = ChemistryInfo::kTableSize;
 
 // PDB records and their fixed columns (1-based, inclusive).
 constexpr const char* kPdbMaster = "MASTER";
@@ -81,7 +81,7 @@ class SymbolIndex {
 public:
     SymbolIndex() {
         index_.fill(kUnknownElement);
-        for (int n = ChemistryInfo::TableSize - 1; n >= 0; --n) {
+        for (int n = ChemistryInfo::kTableSize - 1; n >= 0; --n) {
             const int k = key(ChemistryInfo::Symbol[n]);
             if (k >= 0)
                 index_[static_cast<std::size_t>(k)] = static_cast<int16_t>(n);
@@ -108,7 +108,7 @@ int16_t lookupSymbol(const char* s) {
     const int k = SymbolIndex::key(s);
     if (k >= 0)
         return index[k];
-    for (int n = 0; n < ChemistryInfo::TableSize; ++n)
+    for (int n = 0; n < ChemistryInfo::kTableSize; ++n)
         if (std::strcmp(s, ChemistryInfo::Symbol[n]) == 0)
             return static_cast<int16_t>(n);
     return kUnknownElement;
@@ -166,7 +166,7 @@ int16_t elementFromSymbolColumns(const char* field) {
     if ((symbol[0] == 'D' || symbol[0] == 'T') && symbol[1] == '\0')
         return 1;
     const int16_t element = lookupSymbol(symbol);
-    return ChemistryInfo::HasEntry(element) ? element : 0;
+    return ChemistryInfo::hasEntry(element) ? element : 0;
 }
 
 // D and T (deuterium, tritium), either case, alone or before a digit as in "D1": hydrogen.
@@ -191,7 +191,7 @@ std::size_t symbolWordAt(const char* p, const char* end) {
         return 0;
     char symbol[3] = {p[0], length == 2 ? p[1] : '\0', '\0'};
     const int16_t element = xyzElement(symbol);
-    return element > 0 && ChemistryInfo::HasEntry(element) ? length : 0;
+    return element > 0 && ChemistryInfo::hasEntry(element) ? length : 0;
 }
 
 // One atom line of an XYZ file: a token of letters and digits (symbol or element number) and

@@ -55,13 +55,13 @@ int16_t elementOfName(std::string_view name) {
         return one;
     const std::string_view pair = name.substr(0, 2);
     const int16_t two = ElementOfSymbol(pair);
-    if (!ChemistryInfo::HasEntry(two))
+    if (!ChemistryInfo::hasEntry(two))
         return one;
     bool halogen = false;
     for (const char* h : kCapitalHalogens)
         halogen = halogen || pair == h;
     const bool small = name[1] >= 'a' && name[1] <= 'z';
-    return small || halogen || !ChemistryInfo::HasEntry(one) ? two : one;
+    return small || halogen || !ChemistryInfo::hasEntry(one) ? two : one;
 }
 
 int readAtoms(TMolecule& molecule, LineReader& lines, ReadReport& report) {

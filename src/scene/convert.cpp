@@ -102,7 +102,7 @@ bool hidden(const TAtom& atom, const MPlotStyle& style) {
 }
 
 float sphereRadius(int16_t element, const MPlotStyle& style) {
-    return ChemistryInfo::VanDerWaalsRadiusOf(element) * style.SphereFactor;
+    return ChemistryInfo::vanDerWaalsRadiusOf(element) * style.SphereFactor;
 }
 
 // A cylinder before it is made: its ends and colours.
@@ -180,7 +180,7 @@ TPoint labelPosition(const TPoint& P, float r) {
 }
 
 const char* labelText(const TAtom& atom) {
-    return atom.Label[0] != '\0' ? atom.Label : ChemistryInfo::SymbolOf(atom.Element);
+    return atom.Label[0] != '\0' ? atom.Label : ChemistryInfo::symbolOf(atom.Element);
 }
 
 // The order in which bonds are taken: far to near by depth buckets, as many buckets as bonds

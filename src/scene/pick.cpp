@@ -57,7 +57,7 @@ void TScreenIndex::build(const TMolecule& molecule, const MPlotStyle& style,
             continue;
         const double r =
             style.ShowAtoms != 0
-                ? static_cast<double>(ChemistryInfo::VanDerWaalsRadiusOf(atom.Element)) *
+                ? static_cast<double>(ChemistryInfo::vanDerWaalsRadiusOf(atom.Element)) *
                       style.SphereFactor * frame.Scale
                 : 0.0;
         const double radius = std::max(kLeastRadius, std::isfinite(r) ? r : 0.0);

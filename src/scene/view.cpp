@@ -260,7 +260,7 @@ double LargestSphereRadius(const TMolecule& molecule, const MPlotStyle& style) {
         if (style.ShowHydrogens == 0 && element == 1)
             continue;
         largest =
-            std::max(largest, static_cast<double>(ChemistryInfo::VanDerWaalsRadiusOf(element) *
+            std::max(largest, static_cast<double>(ChemistryInfo::vanDerWaalsRadiusOf(element) *
                                                   style.SphereFactor));
     }
     return largest;

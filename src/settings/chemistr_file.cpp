@@ -21,12 +21,12 @@ using settingsfile::fromHundredths;
 using settingsfile::kSettingsFile;
 using settingsfile::storedForm;
 
-const int kElements = ChemistryInfo::TableSize;
+const int kElements = ChemistryInfo::kTableSize;
 
 // What the last load read of BondFudge and of the radii in "AtomRadii"
 // (covalent, van der Waals), kept beside the element table's class-wide data.
 StoredHundredths storedFudge;
-StoredHundredths storedRadii[ChemistryInfo::TableSize][2];
+StoredHundredths storedRadii[ChemistryInfo::kTableSize][2];
 
 // A decimal integer with optional blanks around it and an optional sign;
 // false for anything else, or a number beyond int.
@@ -108,5 +108,5 @@ void ChemistryInfo::putFile() {
     }
     SaveStr("CHEMISTRY", "AtomRadii", list.c_str());
     SaveInt("CHEMISTRY", "BondsFromFile", BondsFromFile != 0 ? 1 : 0);
-    file.Commit();
+    file.commitChanges();
 }

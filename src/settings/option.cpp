@@ -253,14 +253,14 @@ void MChemistryOptionDialog::HandleMoreButton(TMessage&) {
     int element = SelectedElement;
     const int refused =
         GetEditSymbol(ElementEdit, element, HWindow, " Wrong Atomic Number \n or Chemical Symbol");
-    SelectedElement = static_cast<std::int16_t>(ChemistryInfo::HasEntry(element) ? element : 0);
+    SelectedElement = static_cast<std::int16_t>(ChemistryInfo::hasEntry(element) ? element : 0);
     if (refused) {
         EnableRadiusFields(false);
         return;
     }
     EnableRadiusFields(true);
-    CovalentEdit->ShowFloat(ChemistryInfo::CovalentRadiusOf(SelectedElement));
-    VanDerWaalsEdit->ShowFloat(ChemistryInfo::VanDerWaalsRadiusOf(SelectedElement));
+    CovalentEdit->ShowFloat(ChemistryInfo::covalentRadiusOf(SelectedElement));
+    VanDerWaalsEdit->ShowFloat(ChemistryInfo::vanDerWaalsRadiusOf(SelectedElement));
 }
 
 BOOL MChemistryOptionDialog::CanClose() {

@@ -125,7 +125,7 @@ int MPlotStyle::putFile() {
     for (int i = 0; i < 4; ++i)
         SaveInt("PLOT", PlotFlagKeys[i], flag(i));
     SaveInt("PLOT", "OrientOnOpen", OrientOnOpen);
-    file.Commit();
+    file.commitChanges();
     return 0;
 }
 
@@ -191,6 +191,6 @@ int FileParameters::putFile() {
         SaveStr("FILE", "Directory", nullptr);
     else
         SaveStr("FILE", "Directory", directory.c_str());
-    file.Commit();
+    file.commitChanges();
     return 0;
 }

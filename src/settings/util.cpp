@@ -70,9 +70,9 @@ float scanFloat(const std::string& text, std::size_t& end) {
 
 int SettingsFile::Save(HWND owner) {
     std::string reason;
-    if (file_.Commit(&reason))
+    if (file_.commitChanges(&reason))
         return 0;
-    const std::string text = "The settings could not be saved to " + file_.Path() + " because " +
+    const std::string text = "The settings could not be saved to " + file_.path() + " because " +
                              reason + ". The file is unchanged.";
     MessageBox(owner, text.c_str(), "Kelvane", MB_OK | MB_ICONEXCLAMATION);
     return 1;
@@ -120,10 +120,10 @@ int GetEditSymbol(TEdit* edit, int& element, HWND owner, const char* message) {
     std::size_t end = 0;
     const long long number = scanInt(text, end);
     element = static_cast<int>(number);
-    if (end == text.size() && number >= 1 && number < ChemistryInfo::TableSize)
+    if (end == text.size() && number >= 1 && number < ChemistryInfo::kTableSize)
         return 0;
     element = 0;
-    for (int n = 1; n < ChemistryInfo::TableSize; ++n) {
+    for (int n = 1; n < ChemistryInfo::kTableSize; ++n) {
         if (text::equalNoCase(text, ChemistryInfo::Symbol[n])) {
             element = n;
             return 0;
