@@ -27,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/tuning.h"
 #include "platform/gdi_bands.h"
 #include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
@@ -243,7 +244,7 @@ private:
 // The bands part where the last picture of that height had as many drawings
 // start in each (equal heights at first).
 struct DrawBatch {
-    static constexpr int MaxBands = 16;
+    static constexpr int MaxBands = tuning::kMaxBands;
     OpList ops;
     int count = 0;                        // bands of this batch
     int worth = 0;                        // bands its expected drawings are worth; 0: unknown
@@ -498,7 +499,8 @@ void replay(const gdiraster::Target& t, const RasterOp& op) {
 void setBands(DrawBatch& batch, int top, int bottom) {
     const int rows = bottom - top;
     const int bands = batch.worth > 0 ? batch.worth : gdibands::bandCount();
-    const int count = std::max(1, std::min({bands, rows / 8, DrawBatch::MaxBands}));
+    const int count =
+        std::max(1, std::min({bands, rows / tuning::kMinBandRows, DrawBatch::MaxBands}));
     const bool same = batch.top == top && batch.bottom == bottom && batch.count == count &&
                       static_cast<int>(batch.starts.size()) == rows + 1;
     // What each row cost in the last picture: the drawings reaching it, each
@@ -527,9 +529,11 @@ void setBands(DrawBatch& batch, int top, int bottom) {
         for (int band = 0; band < count; ++band) {
             const double t = batch.took[static_cast<size_t>(band)];
             const double r = reached[static_cast<size_t>(band)];
-            // A band's own rate, kept within a factor 4 of the usual one.
-            const double rate =
-                t > 0.0 && r > 0.0 ? std::clamp(t / r, usual / 4.0, usual * 4.0) : usual;
+            // A band's own rate, kept near the usual one.
+            const double rate = t > 0.0 && r > 0.0
+                                    ? std::clamp(t / r, usual / tuning::kBandRateSpread,
+                                                 usual * tuning::kBandRateSpread)
+                                    : usual;
             perRow[static_cast<size_t>(band)] = rate;
             total += rate * r;
         }
@@ -615,12 +619,12 @@ bool hidden(const RasterOp& op, gdiraster::Cover& cover, gdiraster::Cover::Open&
 // Drawings that cover nothing much are not worth the test: when few of the
 // nearest are found hidden, the rest are kept untested.
 size_t leaveOutHidden(const OpList& ops, Picked* picked, size_t n, gdiraster::Cover& cover) {
-    constexpr size_t Trial = 256;
+    constexpr size_t Trial = tuning::kHiddenTrial;
     size_t kept = n, tested = 0, left = 0;
     size_t i = n;
     while (i > 0) {
         --i;
-        if (tested >= Trial && tested % 256 == 0 && left * 8 < tested) {
+        if (tested >= Trial && tested % Trial == 0 && left * tuning::kHiddenWorth < tested) {
             // Keep picked[0 .. i] as they are.
             std::memmove(static_cast<void*>(picked + kept - (i + 1)), picked,
                          (i + 1) * sizeof *picked);
@@ -714,7 +718,7 @@ std::atomic<long long> leftOut{0}; // for HeldDrawingsLeftOut
 // compares four numbers at once, else without a branch a drawing.
 void pick(const Rows* rows, size_t from, size_t n, int top, int bottom,
           std::vector<Picked>& picked) {
-    constexpr size_t Block = 256;
+    constexpr size_t Block = tuning::kPickBlock;
     Picked found[Block];
     for (size_t start = from; start < n; start += Block) {
         const size_t stop = std::min(n, start + Block);
@@ -881,9 +885,6 @@ double solidArea(const RasterOp& op) {
     return 0.0;
 }
 
-// Drawings held on one core before it decides.
-constexpr size_t ProbeDrawings = 512;
-
 bool hold(GdiSurface* dc, const gdiraster::Target& t, const RasterOp& op, Rows rows) {
     DrawBatch* batch = dc->batch;
     if (batch == nullptr) {
@@ -909,9 +910,9 @@ bool hold(GdiSurface* dc, const gdiraster::Target& t, const RasterOp& op, Rows r
     if (batch->probing) {
         batch->solid += solidArea(op);
         const double area = (t.right - static_cast<double>(t.left)) * (t.bottom - t.top);
-        if (batch->solid >= area / 2.0) {
+        if (batch->solid >= area * tuning::kProbeSolidShare) {
             batch->probing = false; // crowded: held to the end
-        } else if (batch->ops.size() >= ProbeDrawings) {
+        } else if (batch->ops.size() >= tuning::kProbeDrawings) {
             endBatch(dc);
         }
     }
@@ -1092,7 +1093,7 @@ const TextMask& textMask(const char* chars, size_t length) {
         r.lastMask = &found->second;
         return found->second;
     }
-    if (cache.size() >= 4096) {
+    if (cache.size() >= tuning::kTextMasks) {
         settleAll(); // held drawings point into the masks
         r.lastMask = nullptr;
         cache.clear();
@@ -1407,10 +1408,6 @@ QImage* SurfaceImage(HDC dc) {
 
 namespace {
 
-// Held drawings a band must have to repay handing it out: about the time a
-// thread takes to wake, start and report back.
-constexpr size_t DrawingsPerBand = 4096;
-
 void beginBatch(HDC dc, int worth) {
     if (!live(dc) || dc->batch != nullptr) {
         return;
@@ -1442,7 +1439,7 @@ void BeginDrawingBatch(HDC dc) {
 }
 
 void BeginDrawingBatch(HDC dc, size_t drawings) {
-    beginBatch(dc, gdibands::bandsFor(drawings, DrawingsPerBand));
+    beginBatch(dc, gdibands::bandsFor(drawings, tuning::kDrawingsPerBand));
 }
 
 void EndDrawingBatch(HDC dc) {
@@ -1803,10 +1800,6 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
 
 namespace {
 
-// From this many drawings on, a run that a batch of several bands holds is
-// recorded by the band threads.
-constexpr size_t ParallelRun = 8192;
-
 // The call that d stands for.
 void drawOne(GdiSurface* dc, const SolidDrawing& d) {
     switch (d.kind) {
@@ -1963,7 +1956,7 @@ bool recordRun(GdiSurface* dc, RunSource source, size_t n) {
             const TextMask* lastMask = nullptr;
             // A piece's drawings are put in the list once all are worked out: read back at
             // once right after being written field by field, they would wait on the stores.
-            constexpr size_t Piece = 128;
+            constexpr size_t Piece = tuning::kRecordPiece;
             SolidDrawing piece[Piece];
             RasterOp pieceOps[Piece];
             Rows pieceRows[Piece];
@@ -2063,7 +2056,7 @@ bool recordRun(GdiSurface* dc, RunSource source, size_t n) {
         if (source.drawings != nullptr) {
             makeMasks(source.drawings, 0, n);
         } else {
-            constexpr size_t Piece = 128;
+            constexpr size_t Piece = tuning::kRecordPiece;
             SolidDrawing piece[Piece];
             for (size_t c = 0; c < n; c += Piece) {
                 const size_t e = std::min(n, c + Piece);
@@ -2112,7 +2105,7 @@ void DrawSolidRun(HDC dc, const SolidDrawing* drawings, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const DrawBatch* batch = dc->batch;
         if (!tried && batch != nullptr && batch->set && !batch->probing && batch->count > 1 &&
-            count - i >= ParallelRun) {
+            count - i >= tuning::kParallelRun) {
             tried = true;
             RunSource source;
             source.drawings = drawings + i;
@@ -2125,7 +2118,7 @@ void DrawSolidRun(HDC dc, const SolidDrawing* drawings, size_t count) {
 }
 
 bool DrawMadeRun(HDC dc, size_t count, const SolidRunMaker& make) {
-    if (!live(dc) || count < ParallelRun) {
+    if (!live(dc) || count < tuning::kParallelRun) {
         return false;
     }
     DrawBatch* batch = dc->batch;
@@ -2156,16 +2149,14 @@ bool DrawMadeRun(HDC dc, size_t count, const SolidRunMaker& make) {
 namespace {
 
 // Calls rows(top, bottom) for rows top .. bottom - 1 that together make up r's: for a large
-// area on the band threads, a part each of at least PartArea pixels. A pane's picture (some
-// 800,000 pixels) is filled faster on one thread than the sleeping threads wake.
+// area on the band threads, a part each of at least kFillPartArea pixels.
 template <class Part> void eachRows(const QRect& r, const Part& rows) {
-    constexpr long long SharedArea = 1LL << 18; // pixels
-    constexpr size_t PartArea = size_t{1} << 20;
     const int height = r.height();
     const long long area = 1LL * r.width() * height;
-    const int bands =
-        area < SharedArea ? 1 : gdibands::bandsFor(static_cast<size_t>(area), PartArea);
-    if (bands < gdibands::SpinningBands) {
+    const int bands = area < tuning::kSharedFillArea
+                          ? 1
+                          : gdibands::bandsFor(static_cast<size_t>(area), tuning::kFillPartArea);
+    if (bands < tuning::kSpinningBands) {
         rows(r.top(), r.top() + height);
         return;
     }

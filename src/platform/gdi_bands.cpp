@@ -12,12 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/tuning.h"
 #include "platform/testhooks.h"
 
 namespace gdibands {
 namespace {
 
-constexpr int MaxBands = 16;
+constexpr int MaxBands = tuning::kMaxBands;
 
 int chosen = 0; // 0: from the cores
 
@@ -40,18 +41,8 @@ inline void pause() {
 #endif
 }
 
-// How long the caller spins for the workers to finish before it sleeps: being woken takes
-// about as long as a band of a large picture.
-constexpr auto SpinDone = std::chrono::milliseconds(2);
-
-// How long a worker looks for the next picture before it sleeps.
-constexpr auto SpinStart = std::chrono::microseconds(200);
-
-// A worker's stack. A band's drawing keeps its data on the heap: the most any
-// worker touched of its stack in the tests and benchmarks was 20 KB. The
-// default stack, 8 MB of address space a worker, made a process with a low
-// memory limit fail to start them.
-constexpr size_t WorkerStack = 256 * 1024;
+// A band's drawing keeps its data on the heap, so workers have small stacks
+// (tuning::ktuning::kWorkerStack).
 
 // Starts left before thread creation fails, for tests; negative: no limit.
 int startsLeft = -1;
@@ -85,7 +76,7 @@ public:
         // The bands no worker draws.
         for (int k = started + 1; k < count; ++k)
             band(k);
-        const auto spinUntil = std::chrono::steady_clock::now() + SpinDone;
+        const auto spinUntil = std::chrono::steady_clock::now() + tuning::kCallerSpin;
         while (pending_.load(std::memory_order_acquire) != 0) {
             if (std::chrono::steady_clock::now() < spinUntil) {
                 pause();
@@ -150,7 +141,7 @@ private:
             delete start;
             return false;
         }
-        pthread_attr_setstacksize(&attr, WorkerStack);
+        pthread_attr_setstacksize(&attr, tuning::kWorkerStack);
         pthread_t thread;
         const bool started = pthread_create(&thread, &attr, &Workers::entry, start) == 0;
         pthread_attr_destroy(&attr);
@@ -170,8 +161,8 @@ private:
             // A picture's passes follow each other closely: look for the next one a moment
             // before sleeping, which costs a wake-up of every worker.
             // With few cores a spinning worker takes one from the caller's other work.
-            const auto spinUntil = std::chrono::steady_clock::now() + SpinStart;
-            const bool spin = last >= SpinningBands;
+            const auto spinUntil = std::chrono::steady_clock::now() + tuning::kWorkerSpin;
+            const bool spin = last >= tuning::kSpinningBands;
             unsigned long now = seen;
             for (int k = 0; (now = generation_.load(std::memory_order_acquire)) == seen; ++k) {
                 if (!spin || ((k & 63) == 63 && std::chrono::steady_clock::now() >= spinUntil))

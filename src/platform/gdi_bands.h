@@ -24,12 +24,6 @@ int bandsFor(size_t work, size_t workPerBand);
 // exceed bandCount().
 void run(int count, const std::function<void(int)>& band);
 
-// From this many bands on, the workers look for the next pass a moment before
-// they sleep, so passes that follow each other closely cost little to hand
-// out; with fewer, each pass wakes them, and a spinning worker would take a
-// core from the caller.
-constexpr int SpinningBands = 4;
-
 // For tests and benchmarks: the number of bands, whatever the work (1 draws
 // on the caller's thread alone, as without bands); 0 returns to the
 // processor's cores, and to bands chosen from the work.

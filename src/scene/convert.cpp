@@ -13,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "base/tuning.h"
 #include "model/chemistr.h"
 #include "platform/gdi_bands.h"
 #include "scene/drawarr.h"
@@ -78,7 +79,7 @@ size_t piecesFor(size_t n, size_t grain, bool parallel) {
         return 1;
     const auto threads = static_cast<size_t>(gdibands::bandCount());
     const size_t rounds = (n / grain + threads - 1) / threads;
-    return threads * std::clamp<size_t>(rounds, 1, 4);
+    return threads * std::clamp<size_t>(rounds, 1, tuning::kMaxRoundsPerThread);
 }
 
 // The part of 0 .. n - 1 that piece c of p holds.
@@ -153,10 +154,6 @@ struct Picture {
 
 constexpr uint32_t AtomShape = 0x80000000u;
 
-// From this many entries on, the picture is made on the band threads; with bands that sleep
-// between passes, from the larger number.
-constexpr size_t ParallelShapes = 16384;
-constexpr size_t ParallelShapesFewBands = 65536;
 constexpr uint64_t Unused = ~uint64_t{0}; // no depth has this key
 uint64_t entry(float depth, uint32_t what) {
     return static_cast<uint64_t>(DrawingKey(depth)) << 32 | what;
@@ -451,14 +448,12 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
         const size_t n = nBonds + perAtom * nAtoms;
         if (n > UINT32_MAX / 2)
             throw std::bad_alloc(); // more shapes than an entry can number
-        // Keeping the threads in step costs about what some 10,000 shapes do on one thread;
-        // with two or three threads an 11,000-atom picture is made faster on one.
         const int bands = gdibands::bandCount();
         const bool parallel =
-            bands > 1 &&
-            n >= (bands >= gdibands::SpinningBands ? ParallelShapes : ParallelShapesFewBands);
-        const size_t atomPieces = piecesFor(nAtoms, 2048, parallel);
-        const size_t bondPieces = piecesFor(nBonds, 4096, parallel);
+            bands > 1 && n >= (bands >= tuning::kSpinningBands ? tuning::kParallelPicture
+                                                               : tuning::kParallelPictureFewBands);
+        const size_t atomPieces = piecesFor(nAtoms, tuning::kAtomGrain, parallel);
+        const size_t bondPieces = piecesFor(nBonds, tuning::kBondGrain, parallel);
         picture.position.resize(nAtoms);
         picture.radius.resize(nAtoms);
         picture.depth.resize(nBonds);
@@ -470,8 +465,10 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
         picture.entries.resize(n);
         picture.buffer.resize(n);
         // The pieces of the entries: the cylinders', then the atoms' in whole atoms.
-        const size_t bondEntryPieces = nBonds > 0 ? piecesFor(nBonds, 8192, parallel) : 0;
-        const size_t atomEntryPieces = perAtom > 0 ? piecesFor(nAtoms, 4096, parallel) : 0;
+        const size_t bondEntryPieces =
+            nBonds > 0 ? piecesFor(nBonds, tuning::kBondEntryGrain, parallel) : 0;
+        const size_t atomEntryPieces =
+            perAtom > 0 ? piecesFor(nAtoms, tuning::kAtomEntryGrain, parallel) : 0;
         picture.pieceStart.clear();
         for (size_t c = 0; c < bondEntryPieces; ++c)
             picture.pieceStart.push_back(pieceBegin(nBonds, c, bondEntryPieces));
@@ -538,7 +535,7 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
         });
         addSort(steps, picture, &sorted);
         // The shapes, made in rooms reserved at once.
-        const size_t makePieces = piecesFor(n, 4096, parallel);
+        const size_t makePieces = piecesFor(n, tuning::kShapeGrain, parallel);
         picture.made.resize(makePieces);
         bool room = false;
         steps.add(1, [&](size_t) {

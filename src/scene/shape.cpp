@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/tuning.h"
 #include "platform/gdi.h"
 #include "platform/gdi_bands.h"
 #include "scene/windata.h"
@@ -454,10 +455,6 @@ void toSolid(const Drawn& d, SolidDrawing* out) {
     out[0].kind = SolidDrawing::Nothing;
 }
 
-// From this many shapes on, with more than one band, a list's drawing is worked out on the
-// band threads before it is drawn.
-constexpr std::size_t ParallelShapes = 20000;
-
 // The shapes of the list being drawn and what they draw; kept from paint to paint.
 std::vector<const TShape*> listed;
 std::vector<Drawn> worked;
@@ -475,7 +472,7 @@ struct NotedList {
 
     // Whether s is the first shape of the noted list, the list long enough to share out.
     bool heads(const TShape* s) const {
-        return held && n >= ParallelShapes && static_cast<const void*>(s) == at(0);
+        return held && n >= tuning::kParallelListDrawing && static_cast<const void*>(s) == at(0);
     }
 
     // Calls f(k, at(k)) for k = lo .. hi - 1, in order, without a division a shape.
@@ -706,7 +703,7 @@ void TShape::draw_list() const {
     const int threads = gdibands::bandCount();
     // Drawings handed to the surface in runs: with bands that sleep between passes, the extra
     // pass over them costs more than the recording it spreads.
-    const bool runs = threads >= gdibands::SpinningBands;
+    const bool runs = threads >= tuning::kSpinningBands;
     if (threads > 1 && !working) {
         // What the shapes draw is worked out by all the threads, then drawn in list order.
         struct Working {
@@ -744,7 +741,7 @@ void TShape::draw_list() const {
             } catch (const std::bad_alloc&) {
                 return false; // drawn one shape at a time below
             }
-            if (n < ParallelShapes)
+            if (n < tuning::kParallelListDrawing)
                 return false;
             std::atomic<bool> linked{true};
             gdibands::run(threads, [&](int part) {
