@@ -6,11 +6,16 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -1320,6 +1325,102 @@ TEST(DrawIcon, DrawsThe32PixelImageAtItsTopLeftCornerThroughItsAlpha) {
     DestroyIconHandle(icon);
     EXPECT_EQ(LiveGdiCounts().icons, 0);
     EXPECT_FALSE(DrawIcon(canvas.dc(), 0, 0, icon));
+}
+
+// ------------------------------------------------------------ the worker pool
+
+TEST(WorkerPool, WhatABandThrowsReachesTheCallerOnceEveryOtherBandIsDone) {
+    gdibands::setBandCount(4);
+    // Which bands throw: the caller's own, workers', all.
+    const std::vector<std::vector<int>> throwing = {{0}, {1}, {3}, {1, 2}, {0, 1, 2, 3}};
+    for (const std::vector<int>& thrown : throwing) {
+        std::atomic<int> finished{0};
+        auto band = [&](int k) {
+            if (std::find(thrown.begin(), thrown.end(), k) != thrown.end())
+                throw std::runtime_error("band " + std::to_string(k));
+            finished.fetch_add(1);
+        };
+        std::string caught;
+        try {
+            gdibands::run(4, band);
+        } catch (const std::runtime_error& e) {
+            caught = e.what();
+        }
+        EXPECT_EQ(caught.rfind("band ", 0), 0u) << thrown.size();
+        EXPECT_EQ(finished.load(), 4 - static_cast<int>(thrown.size()));
+        // The pool is whole: the next pass runs every band.
+        std::atomic<int> next{0};
+        gdibands::run(4, [&](int) { next.fetch_add(1); });
+        EXPECT_EQ(next.load(), 4);
+    }
+    gdibands::setBandCount(0);
+}
+
+TEST(WorkerPool, APieceThatThrowsEndsTheStepsOnEveryThread) {
+    gdibands::setBandCount(4);
+    for (bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel);
+        gdibands::Steps steps;
+        std::atomic<int> first{0}, last{0};
+        steps.add(16, [&](size_t) { first.fetch_add(1); });
+        steps.add(16, [&](size_t c) {
+            if (c == 5)
+                throw std::bad_alloc();
+        });
+        steps.add(16, [&](size_t) { last.fetch_add(1); });
+        EXPECT_THROW(steps.run(parallel), std::bad_alloc);
+        EXPECT_EQ(first.load(), 16); // a step is whole before the next begins
+        EXPECT_EQ(last.load(), 0);
+    }
+    gdibands::setBandCount(0);
+}
+
+TEST(WorkerPool, StepsSeeWhatTheStepsBeforeThemWrote) {
+    gdibands::setBandCount(4);
+    for (bool parallel : {false, true}) {
+        std::vector<int> a(64, 0), b(64, 0);
+        gdibands::Steps steps;
+        steps.add(64, [&](size_t c) { a[c] = static_cast<int>(c) + 1; });
+        steps.add(64, [&](size_t c) { b[c] = a[63 - c] * 2; });
+        steps.run(parallel);
+        for (size_t c = 0; c < 64; ++c)
+            ASSERT_EQ(b[c], static_cast<int>(64 - c) * 2) << parallel << " " << c;
+    }
+    gdibands::setBandCount(0);
+}
+
+TEST(WorkerPool, BandsHandedOutFromABandAreAFault) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    gdibands::setBandCount(2);
+    std::atomic<int> inner{0};
+    // With assertions on the program stops; without, the inner pass runs on its band's thread.
+    EXPECT_DEBUG_DEATH(
+        gdibands::run(2, [&](int) { gdibands::run(2, [&](int) { inner.fetch_add(1); }); }),
+        "inside a band");
+#ifdef NDEBUG
+    EXPECT_EQ(inner.load(), 4);
+#endif
+    EXPECT_FALSE(gdibands::inBand());
+    gdibands::setBandCount(0);
+}
+
+TEST(WorkerPool, TwoCallersAtOnceEachGetEveryBandDone) {
+    gdibands::setBandCount(4);
+    std::atomic<bool> wrong{false};
+    auto caller = [&] {
+        for (int pass = 0; pass < 200; ++pass) {
+            std::array<std::atomic<int>, 4> done{};
+            gdibands::run(4, [&](int k) { done[static_cast<size_t>(k)].fetch_add(1); });
+            for (const std::atomic<int>& d : done)
+                if (d.load() != 1)
+                    wrong.store(true);
+        }
+    };
+    std::thread other(caller);
+    caller();
+    other.join();
+    EXPECT_FALSE(wrong.load());
+    gdibands::setBandCount(0);
 }
 
 } // namespace

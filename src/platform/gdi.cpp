@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -832,7 +833,16 @@ void settle(GdiSurface* dc) {
     }
     gdiraster::Target t;
     if (batch->ops.size() > 0 && rasterTarget(dc, t)) {
-        drawBands(t, *batch);
+        try {
+            drawBands(t, *batch);
+        } catch (const std::exception&) {
+            // A band failed and its rows are part drawn: the picture is left white, as a
+            // paint that fails leaves it, never wrong.
+            for (int row = t.top; row < t.bottom; ++row) {
+                uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
+                std::fill(line + t.left, line + t.right, 0xFFFFFFFFu);
+            }
+        }
     }
     batch->ops.clear();
     batch->binnedFrom = batch->binnedTo = 0;

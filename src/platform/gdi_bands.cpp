@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,6 +23,29 @@ namespace {
 constexpr int MaxBands = tuning::kMaxBands;
 
 int chosen = 0; // 0: from the cores
+
+// Set on a thread while it draws a band (the caller's thread for the whole pass): a band that
+// handed out bands of its own would wait for workers busy with its own pass.
+thread_local bool drawingBand = false;
+
+// Marks the thread as drawing a band while it lives.
+class InBand {
+public:
+    InBand() : was_(drawingBand) { drawingBand = true; }
+    ~InBand() { drawingBand = was_; }
+    InBand(const InBand&) = delete;
+    InBand& operator=(const InBand&) = delete;
+
+private:
+    bool was_;
+};
+
+// Bands 0 .. count - 1 on the calling thread, one after another.
+void runHere(int count, const std::function<void(int)>& band) {
+    const InBand in;
+    for (int k = 0; k < count; ++k)
+        band(k);
+}
 
 // The cores this process may run on (taskset narrows them), else all the machine's.
 int fromCores() {
@@ -54,14 +79,16 @@ class Workers {
 public:
     ~Workers() { stop(); }
 
+    // Runs the bands; rethrows, once every band is done, the first exception one threw.
     void run(int count, const std::function<void(int)>& band) {
         ensure(count - 1);
         const int started = static_cast<int>(threads_.size());
         if (started == 0) {
-            for (int k = 0; k < count; ++k)
-                band(k);
+            runHere(count, band);
             return;
         }
+        const InBand in;
+        failure_ = nullptr;
         job_ = &band;
         count_ = count;
         // Every worker reports, drawing or not: none still reads job_ or count_ once run returns.
@@ -72,10 +99,10 @@ public:
             generation_.fetch_add(1, std::memory_order_release);
         }
         start_.notify_all();
-        band(0);
+        draw(0);
         // The bands no worker draws.
         for (int k = started + 1; k < count; ++k)
-            band(k);
+            draw(k);
         const auto spinUntil = std::chrono::steady_clock::now() + tuning::kCallerSpin;
         while (pending_.load(std::memory_order_acquire) != 0) {
             if (std::chrono::steady_clock::now() < spinUntil) {
@@ -85,6 +112,21 @@ public:
                 done_.wait(lock, [&] { return pending_.load(std::memory_order_acquire) == 0; });
             }
         }
+        job_ = nullptr;
+        if (failure_) {
+            std::exception_ptr failure = nullptr;
+            std::swap(failure, failure_);
+            std::rethrow_exception(failure);
+        }
+    }
+
+    // Serves one caller at a time; false, with nothing done, while another thread is served.
+    bool tryRun(int count, const std::function<void(int)>& band) {
+        std::unique_lock<std::mutex> use(inUse_, std::try_to_lock);
+        if (!use.owns_lock())
+            return false;
+        run(count, band);
+        return true;
     }
 
     // Ends every worker; the next picture that needs them starts them again.
@@ -181,8 +223,10 @@ private:
                 seen = generation_.load(std::memory_order_acquire);
             }
             last = count_; // read before reporting: the caller writes it again after
-            if (index < last)
-                (*job_)(index);
+            if (index < last) {
+                const InBand in;
+                draw(index);
+            }
             if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 done_.notify_one();
@@ -190,7 +234,20 @@ private:
         }
     }
 
+    // Band k of the job; what it throws is kept for the caller (the first of them).
+    void draw(int k) {
+        try {
+            (*job_)(k);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+        }
+    }
+
+    std::mutex inUse_; // held by the caller being served
     std::mutex mutex_;
+    std::exception_ptr failure_; // under mutex_ while workers draw
     std::condition_variable start_;
     std::condition_variable done_;
     std::vector<pthread_t> threads_;
@@ -222,12 +279,77 @@ int bandsFor(size_t work, size_t workPerBand) {
 }
 
 void run(int count, const std::function<void(int)>& band) {
-    if (count <= 1) {
-        if (count == 1)
-            band(0);
+    assert(!drawingBand && "bands handed out from inside a band");
+    if (count <= 1 || drawingBand || !workers().tryRun(count, band))
+        runHere(count, band);
+}
+
+bool inBand() {
+    return drawingBand;
+}
+
+void Steps::add(size_t pieces, std::function<void(size_t)> piece) {
+    steps_.emplace_back();
+    steps_.back().pieces = pieces;
+    steps_.back().piece = std::move(piece);
+}
+
+void Steps::run(bool parallel) {
+    const int threads = parallel ? bandCount() : 1;
+    if (threads <= 1) {
+        for (Step& s : steps_)
+            for (size_t c = 0; c < s.pieces; ++c)
+                s.piece(c);
         return;
     }
-    workers().run(count, band);
+    gdibands::run(threads, [this](int) {
+        for (Step& s : steps_) {
+            take(s);
+            await(s);
+            if (failed_.load(std::memory_order_acquire))
+                return;
+        }
+    });
+}
+
+// Does pieces of s until none is left; the thread that finishes the last one wakes those that
+// sleep on it.
+void Steps::take(Step& s) {
+    for (size_t c; (c = s.next.fetch_add(1, std::memory_order_relaxed)) < s.pieces;) {
+        if (failed_.load(std::memory_order_relaxed))
+            return;
+        try {
+            s.piece(c);
+        } catch (...) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                failed_.store(true, std::memory_order_release);
+            }
+            stepDone_.notify_all();
+            throw; // carried back by the pool
+        }
+        if (s.done.fetch_add(1, std::memory_order_acq_rel) + 1 == s.pieces) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stepDone_.notify_all();
+        }
+    }
+}
+
+// Waits until every piece of s is done, or the work failed: a moment looking, then asleep.
+void Steps::await(const Step& s) {
+    auto over = [&] {
+        return s.done.load(std::memory_order_acquire) >= s.pieces ||
+               failed_.load(std::memory_order_acquire);
+    };
+    const auto lookUntil = std::chrono::steady_clock::now() + tuning::kStepSpin;
+    for (int k = 0; !over(); ++k) {
+        if ((k & 63) == 63 && std::chrono::steady_clock::now() >= lookUntil) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            stepDone_.wait(lock, over);
+            return;
+        }
+        pause();
+    }
 }
 
 void setBandCount(int count) {

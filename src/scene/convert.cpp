@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -24,52 +21,7 @@ constexpr int16_t Hydrogen = 1;
 
 bool pictureMemoryFails = false; // SetPictureMemoryFails
 
-// Work in steps on the threads that draw the picture's bands. A step is cut into pieces that
-// any thread takes as it comes free; a thread goes on to the next step once every piece of
-// this one is done, so a step may read all that the steps before it wrote. What the steps
-// write must not depend on which thread does which piece: the result is the same on one
-// thread, and the same whether the threads run together or one after another.
-class Steps {
-public:
-    void add(size_t pieces, std::function<void(size_t)> piece) {
-        steps.emplace_back();
-        steps.back().pieces = pieces;
-        steps.back().piece = std::move(piece);
-    }
-
-    // On the calling thread alone unless parallel.
-    void run(bool parallel) {
-        const int threads = parallel ? gdibands::bandCount() : 1;
-        if (threads <= 1) {
-            for (Step& s : steps)
-                for (size_t c = 0; c < s.pieces; ++c)
-                    s.piece(c);
-            return;
-        }
-        gdibands::run(threads, [this](int) {
-            for (Step& s : steps) {
-                for (size_t c; (c = s.next.fetch_add(1, std::memory_order_relaxed)) < s.pieces;) {
-                    s.piece(c);
-                    s.done.fetch_add(1, std::memory_order_release);
-                }
-                while (s.done.load(std::memory_order_acquire) < s.pieces) {
-#if defined(__x86_64__) || defined(__i386__)
-                    __builtin_ia32_pause();
-#endif
-                }
-            }
-        });
-    }
-
-private:
-    struct Step {
-        size_t pieces = 0;
-        std::function<void(size_t)> piece;
-        std::atomic<size_t> next{0};
-        std::atomic<size_t> done{0};
-    };
-    std::deque<Step> steps; // not moved: the counters are atomic
-};
+using gdibands::Steps;
 
 // Pieces of about grain items each for n items, as many for each thread (so that no thread is
 // left with a last piece while the others wait) and at most four; one when the steps run on one
