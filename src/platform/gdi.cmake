@@ -6,5 +6,7 @@ target_sources(kelvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gdi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gdi_bands.h
   ${CMAKE_CURRENT_LIST_DIR}/gdi_bands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gdi_batch.h
+  ${CMAKE_CURRENT_LIST_DIR}/gdi_batch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gdi_raster.h
   ${CMAKE_CURRENT_LIST_DIR}/gdi_raster.cpp)
