@@ -268,6 +268,7 @@ bool rasterTarget(GdiSurface* dc, gdiraster::Target& t) {
         dc->targetImage = dc->image;
     }
     t = dc->target;
+    t.shading = gdiraster::chosenShading();
     return t.bits != nullptr;
 }
 

@@ -14,6 +14,16 @@
 
 namespace gdiraster {
 
+// Which shading paths drawing takes: the vector ones where the processor has
+// them (SSE2; AVX2 too when wide), else the scalar one. Only the test seam
+// setVectorShading makes a surface choose other than the default.
+struct Shading {
+    bool vector = true;
+    bool wide = true;
+};
+// What setVectorShading chose, which surfaces give their targets.
+Shading chosenShading();
+
 struct Target {
     uint32_t* bits = nullptr;
     int stride = 0; // pixels per row
@@ -23,6 +33,7 @@ struct Target {
     int top = 0;
     int right = 0;
     int bottom = 0;
+    Shading shading;
 };
 
 // The ellipse with centre (cx, cy) and semi-axes a, b: the band of the outer
@@ -97,7 +108,7 @@ private:
 };
 
 // Where the processor has SSE2, edge pixels are shaded four at a time in
-// single precision, eight at a time where it also has AVX2 (the test seam
-// gdiraster::setVectorShading in testhooks.h chooses the path).
+// single precision, eight at a time where it also has AVX2 (the target's
+// Shading chooses the path).
 
 } // namespace gdiraster
