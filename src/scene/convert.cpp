@@ -377,6 +377,199 @@ void addSort(Steps& steps, Picture& picture, const uint64_t** sorted) {
     steps.add(1, [in, sorted](size_t) { *sorted = *in; });
 }
 
+// What making a picture keeps from one picture to the next, so that the next reuses its memory:
+// one for the process, taken by one call at a time. A call made while it is taken (from another
+// thread) makes its picture in memory of its own.
+class PictureStore {
+public:
+    Picture* take() { return busy_.exchange(true, std::memory_order_acquire) ? nullptr : &kept_; }
+    void give(const Picture* picture) {
+        if (picture == &kept_)
+            busy_.store(false, std::memory_order_release);
+    }
+
+private:
+    Picture kept_;
+    std::atomic<bool> busy_{false};
+};
+
+// Never destroyed: a picture may be made while other files' statics go.
+PictureStore& pictureStore() {
+    static PictureStore& store = *new PictureStore;
+    return store;
+}
+
+// The sizes of one picture and how its steps are cut.
+struct Plan {
+    size_t nAtoms, nBonds, perAtom, n;
+    bool parallel;
+    size_t atomPieces, bondPieces, entryPieces, makePieces;
+};
+
+// The plan of the molecule's picture, with the picture's arrays sized for it. Throws
+// std::bad_alloc.
+Plan planPicture(const TMolecule& molecule, const MPlotStyle& style, Picture& picture) {
+    Plan p{};
+    p.nAtoms = molecule.Atoms.size();
+    p.nBonds = style.ShowBonds != 0 ? molecule.Bonds.size() : 0;
+    p.perAtom = style.ShowAtoms == 0 ? 0 : style.LabelAtoms != 0 ? 2 : 1;
+    p.n = p.nBonds + p.perAtom * p.nAtoms;
+    if (p.n > UINT32_MAX / 2)
+        throw std::bad_alloc(); // more shapes than an entry can number
+    const int bands = gdibands::bandCount();
+    p.parallel =
+        bands > 1 && p.n >= (bands >= tuning::kSpinningBands ? tuning::kParallelPicture
+                                                             : tuning::kParallelPictureFewBands);
+    p.atomPieces = piecesFor(p.nAtoms, tuning::kAtomGrain, p.parallel);
+    p.bondPieces = piecesFor(p.nBonds, tuning::kBondGrain, p.parallel);
+    picture.position.resize(p.nAtoms);
+    picture.radius.resize(p.nAtoms);
+    picture.depth.resize(p.nBonds);
+    picture.bucket.resize(p.nBonds);
+    picture.depthRange.resize(p.bondPieces);
+    picture.bondOrder.resize(p.nBonds);
+    picture.bucketStart.resize(p.nBonds + 1);
+    picture.bonds.resize(p.nBonds);
+    picture.entries.resize(p.n);
+    picture.buffer.resize(p.n);
+    // The pieces of the entries: the cylinders', then the atoms' in whole atoms.
+    const size_t bondEntryPieces =
+        p.nBonds > 0 ? piecesFor(p.nBonds, tuning::kBondEntryGrain, p.parallel) : 0;
+    const size_t atomEntryPieces =
+        p.perAtom > 0 ? piecesFor(p.nAtoms, tuning::kAtomEntryGrain, p.parallel) : 0;
+    picture.pieceStart.clear();
+    for (size_t c = 0; c < bondEntryPieces; ++c)
+        picture.pieceStart.push_back(pieceBegin(p.nBonds, c, bondEntryPieces));
+    for (size_t c = 0; c < atomEntryPieces; ++c)
+        picture.pieceStart.push_back(p.nBonds +
+                                     p.perAtom * pieceBegin(p.nAtoms, c, atomEntryPieces));
+    picture.pieceStart.push_back(p.n);
+    p.entryPieces = picture.pieceStart.size() - 1;
+    picture.counts.resize(p.entryPieces);
+    picture.unused.resize(p.entryPieces);
+    p.makePieces = piecesFor(p.n, tuning::kShapeGrain, p.parallel);
+    picture.made.resize(p.makePieces);
+    return p;
+}
+
+// The steps that rotate the atoms and give each its sphere's radius.
+void addAtomSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& style,
+                  const TMatrix& rotation, const Plan& p, Picture& picture) {
+    steps.add(p.atomPieces, [&, pieces = p.atomPieces, nAtoms = p.nAtoms](size_t c) {
+        for (size_t i = pieceBegin(nAtoms, c, pieces); i < pieceBegin(nAtoms, c + 1, pieces); ++i) {
+            TPoint point = molecule.Atoms[i];
+            point.rotate(rotation);
+            picture.position[i] = point;
+            picture.radius[i] = sphereRadius(molecule.Atoms[i].Element, style);
+        }
+    });
+}
+
+// The steps that give the bonds their depths, sort them into depth buckets and work out their
+// cylinders.
+void addBondSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& style, const Plan& p,
+                  Picture& picture) {
+    const size_t nBonds = p.nBonds, nAtoms = p.nAtoms, pieces = p.bondPieces;
+    steps.add(pieces, [&, nBonds, nAtoms, pieces](size_t c) {
+        float lo = std::numeric_limits<float>::infinity();
+        float hi = -lo;
+        for (size_t j = pieceBegin(nBonds, c, pieces); j < pieceBegin(nBonds, c + 1, pieces); ++j) {
+            const TBond& bond = molecule.Bonds[j];
+            const float d = validBond(bond, nAtoms)
+                                ? (picture.position[static_cast<size_t>(bond.Atom1)].y +
+                                   picture.position[static_cast<size_t>(bond.Atom2)].y) /
+                                      2
+                                : 0.0f;
+            picture.depth[j] = d;
+            if (std::isfinite(d)) {
+                lo = std::min(lo, d);
+                hi = std::max(hi, d);
+            }
+        }
+        picture.depthRange[c] = {lo, hi};
+    });
+    steps.add(pieces, [&, nBonds, pieces](size_t c) {
+        float lo = std::numeric_limits<float>::infinity();
+        float hi = -lo;
+        for (const auto& range : picture.depthRange) {
+            lo = std::min(lo, range[0]);
+            hi = std::max(hi, range[1]);
+        }
+        const DepthBuckets buckets(lo, hi, nBonds);
+        for (size_t j = pieceBegin(nBonds, c, pieces); j < pieceBegin(nBonds, c + 1, pieces); ++j)
+            picture.bucket[j] = buckets.of(picture.depth[j]);
+    });
+    // On one thread: sorted in pieces, the threads' writes share cache lines and cost more
+    // than the threads save.
+    steps.add(1, [&](size_t) { takingOrder(picture); });
+    steps.add(pieces, [&, nBonds, pieces](size_t c) {
+        cylinders(molecule, style, picture, pieceBegin(nBonds, c, pieces),
+                  pieceBegin(nBonds, c + 1, pieces));
+    });
+}
+
+// The steps that make the shapes of the sorted entries, in rooms reserved at once: *shapes is
+// how many, *room whether the rooms could be had.
+void addShapeSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& style, const Plan& p,
+                   Picture& picture, const uint64_t* const* sorted, size_t* shapes, bool* room) {
+    steps.add(1, [&picture, n = p.n, shapes, room](size_t) {
+        *shapes = n;
+        for (const uint32_t u : picture.unused)
+            *shapes -= u;
+        *room = picture.room.reserve(*shapes);
+    });
+    steps.add(p.makePieces, [&, pieces = p.makePieces, shapes, room, sorted](size_t c) {
+        picture.made[c] = {nullptr, nullptr};
+        if (*room)
+            picture.made[c] =
+                makeShapes(molecule, style, picture, *sorted, picture.room,
+                           pieceBegin(*shapes, c, pieces), pieceBegin(*shapes, c + 1, pieces));
+    });
+}
+
+// The pieces' lists linked into one, its head returned.
+TShape* linkPieces(const Picture& picture) {
+    TShape* head = nullptr;
+    TShape* last = nullptr;
+    for (const auto& piece : picture.made) {
+        if (!piece[0])
+            continue;
+        (last ? last->next : head) = piece[0];
+        last = piece[1];
+    }
+    return head;
+}
+
+// The picture made in picture's memory; throws std::bad_alloc.
+TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation,
+                    Picture& picture) {
+    if (pictureMemoryFails)
+        throw std::bad_alloc();
+    const Plan p = planPicture(molecule, style, picture);
+    const uint64_t* sorted = nullptr;
+    size_t shapes = 0;
+    bool room = false;
+    Steps steps;
+    addAtomSteps(steps, molecule, style, rotation, p, picture);
+    if (p.nBonds > 0)
+        addBondSteps(steps, molecule, style, p, picture);
+    steps.add(p.entryPieces, [&](size_t c) {
+        enter(molecule, style, picture, picture.pieceStart[c], picture.pieceStart[c + 1],
+              picture.counts[c], picture.unused[c]);
+    });
+    addSort(steps, picture, &sorted);
+    addShapeSteps(steps, molecule, style, p, picture, &sorted, &shapes, &room);
+    steps.run(p.parallel);
+    if (!room)
+        throw std::bad_alloc();
+    TShape* head = linkPieces(picture);
+    // The list is rooms 0 .. shapes - 1 in order: noted for the band threads to draw and
+    // destroy without walking it.
+    if (head && gdibands::bandCount() > 1)
+        picture.room.noteList(shapes);
+    return head;
+}
+
 } // namespace
 
 void SetPictureMemoryFails(bool fail) {
@@ -388,139 +581,18 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
     bool failed = false;
     bool& noMemory = outOfMemory ? *outOfMemory : failed;
     noMemory = false;
-    static Picture picture; // the paint thread's alone, like the shape lists
-    const uint64_t* sorted = nullptr;
-    size_t shapes = 0;
+    PictureStore& store = pictureStore();
+    Picture* kept = store.take();
     try {
-        if (pictureMemoryFails)
-            throw std::bad_alloc();
-        const size_t nAtoms = molecule.Atoms.size();
-        const size_t nBonds = style.ShowBonds != 0 ? molecule.Bonds.size() : 0;
-        const size_t perAtom = style.ShowAtoms == 0 ? 0 : style.LabelAtoms != 0 ? 2 : 1;
-        const size_t n = nBonds + perAtom * nAtoms;
-        if (n > UINT32_MAX / 2)
-            throw std::bad_alloc(); // more shapes than an entry can number
-        const int bands = gdibands::bandCount();
-        const bool parallel =
-            bands > 1 && n >= (bands >= tuning::kSpinningBands ? tuning::kParallelPicture
-                                                               : tuning::kParallelPictureFewBands);
-        const size_t atomPieces = piecesFor(nAtoms, tuning::kAtomGrain, parallel);
-        const size_t bondPieces = piecesFor(nBonds, tuning::kBondGrain, parallel);
-        picture.position.resize(nAtoms);
-        picture.radius.resize(nAtoms);
-        picture.depth.resize(nBonds);
-        picture.bucket.resize(nBonds);
-        picture.depthRange.resize(bondPieces);
-        picture.bondOrder.resize(nBonds);
-        picture.bucketStart.resize(nBonds + 1);
-        picture.bonds.resize(nBonds);
-        picture.entries.resize(n);
-        picture.buffer.resize(n);
-        // The pieces of the entries: the cylinders', then the atoms' in whole atoms.
-        const size_t bondEntryPieces =
-            nBonds > 0 ? piecesFor(nBonds, tuning::kBondEntryGrain, parallel) : 0;
-        const size_t atomEntryPieces =
-            perAtom > 0 ? piecesFor(nAtoms, tuning::kAtomEntryGrain, parallel) : 0;
-        picture.pieceStart.clear();
-        for (size_t c = 0; c < bondEntryPieces; ++c)
-            picture.pieceStart.push_back(pieceBegin(nBonds, c, bondEntryPieces));
-        for (size_t c = 0; c < atomEntryPieces; ++c)
-            picture.pieceStart.push_back(nBonds + perAtom * pieceBegin(nAtoms, c, atomEntryPieces));
-        picture.pieceStart.push_back(n);
-        const size_t entryPieces = picture.pieceStart.size() - 1;
-        picture.counts.resize(entryPieces);
-        picture.unused.resize(entryPieces);
-
-        Steps steps;
-        steps.add(atomPieces, [&](size_t c) {
-            for (size_t i = pieceBegin(nAtoms, c, atomPieces);
-                 i < pieceBegin(nAtoms, c + 1, atomPieces); ++i) {
-                TPoint p = molecule.Atoms[i];
-                p.rotate(rotation);
-                picture.position[i] = p;
-                picture.radius[i] = sphereRadius(molecule.Atoms[i].Element, style);
-            }
-        });
-        if (nBonds > 0) {
-            steps.add(bondPieces, [&](size_t c) {
-                float lo = std::numeric_limits<float>::infinity();
-                float hi = -lo;
-                for (size_t j = pieceBegin(nBonds, c, bondPieces);
-                     j < pieceBegin(nBonds, c + 1, bondPieces); ++j) {
-                    const TBond& bond = molecule.Bonds[j];
-                    const float d = validBond(bond, nAtoms)
-                                        ? (picture.position[static_cast<size_t>(bond.Atom1)].y +
-                                           picture.position[static_cast<size_t>(bond.Atom2)].y) /
-                                              2
-                                        : 0.0f;
-                    picture.depth[j] = d;
-                    if (std::isfinite(d)) {
-                        lo = std::min(lo, d);
-                        hi = std::max(hi, d);
-                    }
-                }
-                picture.depthRange[c] = {lo, hi};
-            });
-            steps.add(bondPieces, [&](size_t c) {
-                float lo = std::numeric_limits<float>::infinity();
-                float hi = -lo;
-                for (const auto& range : picture.depthRange) {
-                    lo = std::min(lo, range[0]);
-                    hi = std::max(hi, range[1]);
-                }
-                const DepthBuckets buckets(lo, hi, nBonds);
-                for (size_t j = pieceBegin(nBonds, c, bondPieces);
-                     j < pieceBegin(nBonds, c + 1, bondPieces); ++j)
-                    picture.bucket[j] = buckets.of(picture.depth[j]);
-            });
-            // On one thread: sorted in pieces, the threads' writes share cache lines and cost
-            // more than the threads save.
-            steps.add(1, [&](size_t) { takingOrder(picture); });
-            steps.add(bondPieces, [&](size_t c) {
-                cylinders(molecule, style, picture, pieceBegin(nBonds, c, bondPieces),
-                          pieceBegin(nBonds, c + 1, bondPieces));
-            });
-        }
-        steps.add(entryPieces, [&](size_t c) {
-            enter(molecule, style, picture, picture.pieceStart[c], picture.pieceStart[c + 1],
-                  picture.counts[c], picture.unused[c]);
-        });
-        addSort(steps, picture, &sorted);
-        // The shapes, made in rooms reserved at once.
-        const size_t makePieces = piecesFor(n, tuning::kShapeGrain, parallel);
-        picture.made.resize(makePieces);
-        bool room = false;
-        steps.add(1, [&](size_t) {
-            shapes = n;
-            for (const uint32_t u : picture.unused)
-                shapes -= u;
-            room = picture.room.reserve(shapes);
-        });
-        steps.add(makePieces, [&](size_t c) {
-            picture.made[c] = {nullptr, nullptr};
-            if (room)
-                picture.made[c] = makeShapes(molecule, style, picture, sorted, picture.room,
-                                             pieceBegin(shapes, c, makePieces),
-                                             pieceBegin(shapes, c + 1, makePieces));
-        });
-        steps.run(parallel);
-        if (!room)
-            throw std::bad_alloc();
+        std::unique_ptr<Picture> own;
+        if (!kept)
+            own = std::make_unique<Picture>();
+        TShape* head = makePicture(molecule, style, rotation, kept ? *kept : *own);
+        store.give(kept);
+        return head;
     } catch (const std::bad_alloc&) {
+        store.give(kept);
         noMemory = true;
         return nullptr;
     }
-    TShape* head = nullptr;
-    TShape* last = nullptr;
-    for (const auto& piece : picture.made) {
-        if (!piece[0])
-            continue;
-        (last ? last->next : head) = piece[0];
-        last = piece[1];
-    }
-    // The list is rooms 0 .. shapes - 1 in order: noted for the band threads to draw and
-    // destroy without walking it.
-    if (head && gdibands::bandCount() > 1)
-        picture.room.noteList(shapes);
-    return head;
 }

@@ -157,6 +157,10 @@ std::size_t roundUp(std::size_t size) {
 
 class ShapePool {
 public:
+    ShapePool() = default;
+    ShapePool(const ShapePool&) = delete;
+    ShapePool& operator=(const ShapePool&) = delete;
+
     void* allocate(std::size_t size) noexcept {
         size = roundUp(size);
         if (!current || used + size > BlockSize) {
@@ -278,9 +282,13 @@ private:
             freeBlocks = block;
             ++kept;
         } else {
-            KELVANE_UNPOISON(reinterpret_cast<char*>(block) + HeaderSize, BlockSize - HeaderSize);
-            ::operator delete (block, std::align_val_t{BlockSize});
+            freeBlock(block);
         }
+    }
+
+    static void freeBlock(Block* block) noexcept {
+        KELVANE_UNPOISON(reinterpret_cast<char*>(block) + HeaderSize, BlockSize - HeaderSize);
+        ::operator delete (block, std::align_val_t{BlockSize});
     }
 
     Block* current = nullptr;
@@ -288,8 +296,6 @@ private:
     Block* freeBlocks = nullptr;
     std::size_t kept = 0;
 };
-
-ShapePool pool;
 
 // What a shape of this file draws, worked out from the frame: the arguments of its drawing
 // calls, apart from the surface.
@@ -455,12 +461,6 @@ void toSolid(const Drawn& d, SolidDrawing* out) {
     out[0].kind = SolidDrawing::Nothing;
 }
 
-// The shapes of the list being drawn and what they draw; kept from paint to paint.
-std::vector<const TShape*> listed;
-std::vector<Drawn> worked;
-std::vector<SolidDrawing> solid; // two a shape
-bool working = false;            // a list is being drawn from them
-
 // The rooms of the list last noted by TShapeRoom::noteList, laid out as the room was. While
 // held, every shape in them is alive.
 struct NotedList {
@@ -503,11 +503,31 @@ struct NotedList {
     }
 };
 
-NotedList noted;
+// What the shape lists keep: the pool their shapes come from, the list noted by
+// TShapeRoom::noteList, and what drawing a list works out, kept from paint to paint so that a
+// paint reuses warm memory. One for the process, used by the thread that paints (and by the
+// pool's workers only while that thread waits for them): lists are made, drawn and destroyed
+// on one thread, as the surfaces they draw on are used. Shapes may be made by a worker (in
+// rooms reserved there), so the pool cannot be a thread's own.
+struct ShapeLists {
+    ShapePool pool;
+    NotedList noted;
+    std::vector<const TShape*> listed; // the shapes of the list being drawn
+    std::vector<Drawn> worked;         // what they draw
+    std::vector<SolidDrawing> solid;   // two a shape
+    bool working = false;              // a list is being drawn from them
+};
+
+// Never destroyed: shapes may outlive the statics of other files.
+ShapeLists& shapeLists() {
+    static ShapeLists& lists = *new ShapeLists;
+    return lists;
+}
 
 } // namespace
 
 void TShapeRoom::noteList(std::size_t n) const noexcept {
+    NotedList& noted = shapeLists().noted;
     noted.held = false;
     if (n == 0)
         return;
@@ -521,22 +541,25 @@ void TShapeRoom::noteList(std::size_t n) const noexcept {
 }
 
 void* TShape::operator new(std::size_t size) {
-    void* p = size <= MaxPooled ? pool.allocate(size) : ::operator new(size, std::nothrow);
+    void* p =
+        size <= MaxPooled ? shapeLists().pool.allocate(size) : ::operator new(size, std::nothrow);
     if (!p)
         throw std::bad_alloc();
     return p;
 }
 
 void* TShape::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return size <= MaxPooled ? pool.allocate(size) : ::operator new(size, std::nothrow);
+    return size <= MaxPooled ? shapeLists().pool.allocate(size)
+                             : ::operator new(size, std::nothrow);
 }
 
 void TShape::operator delete(void* p, std::size_t size) noexcept {
     if (!p)
         return;
-    noted.held = false;
+    ShapeLists& lists = shapeLists();
+    lists.noted.held = false;
     if (size <= MaxPooled)
-        pool.release(p, size);
+        lists.pool.release(p, size);
     else
         ::operator delete(p);
 }
@@ -547,7 +570,7 @@ static_assert(sizeof(TSphere) <= TShapeRoom::Room && sizeof(TLabel) <= TShapeRoo
 static_assert(TShapeRoom::Room % alignof(std::max_align_t) == 0, "rooms stay aligned");
 
 bool TShapeRoom::reserve(std::size_t n) noexcept {
-    return pool.reserve(n, first, inFirst, blocks, perBlock, start);
+    return shapeLists().pool.reserve(n, first, inFirst, blocks, perBlock, start);
 }
 
 namespace {
@@ -574,7 +597,7 @@ std::size_t destroyOwn(TShape* s) {
 
 // Whether the noted list is still the one its rooms hold in order, checked on threads
 // threads; false when the check could not be made.
-bool notedListHolds(int threads) {
+bool notedListHolds(const NotedList& noted, int threads) {
     std::atomic<bool> holds{true};
     try {
         gdibands::run(threads, [&](int part) {
@@ -591,12 +614,13 @@ bool notedListHolds(int threads) {
 }
 
 // Destroys the shapes of the noted list, its links checked, and gives their rooms back.
-void destroyNoted() {
+void destroyNoted(ShapeLists& lists) {
+    const NotedList& noted = lists.noted;
     // Compiled to nothing while the destructors do nothing.
     noted.each(0, noted.n, [](std::size_t, TShape* s) { destroyOwn(s); });
-    noted.rooms.eachRow(0, noted.n, [](std::size_t, char* p, std::size_t count) {
+    noted.rooms.eachRow(0, noted.n, [&](std::size_t, char* p, std::size_t count) {
         KELVANE_POISON(p, count * TShapeRoom::Room);
-        pool.releaseMany(ShapePool::blockOf(p), count);
+        lists.pool.releaseMany(ShapePool::blockOf(p), count);
     });
 }
 
@@ -604,11 +628,12 @@ void destroyNoted() {
 
 void TShape::delete_list() {
     // The noted list, its links checked on all the threads, is destroyed room by room.
-    const bool fromRooms = noted.heads(this);
-    noted.held = false; // shapes die from here on
+    ShapeLists& lists = shapeLists();
+    const bool fromRooms = lists.noted.heads(this);
+    lists.noted.held = false; // shapes die from here on
     const int threads = gdibands::bandCount();
-    if (fromRooms && threads > 1 && notedListHolds(threads)) {
-        destroyNoted();
+    if (fromRooms && threads > 1 && notedListHolds(lists.noted, threads)) {
+        destroyNoted(lists);
         return;
     }
     // Iterative: a list holds one shape per atom, label and bond. The classes of this file
@@ -618,7 +643,7 @@ void TShape::delete_list() {
     std::size_t inBlock = 0;
     auto giveBack = [&] {
         if (inBlock > 0)
-            pool.releaseMany(block, inBlock);
+            lists.pool.releaseMany(block, inBlock);
         inBlock = 0;
     };
     TShape* shape = this;
@@ -643,184 +668,247 @@ void TShape::delete_list() {
 
 namespace {
 
-// Draws the noted list as one run that the band threads make as they record it, each working
-// out the shapes of its pieces and checking their links on the way: false, with nothing drawn
-// and the surface's text settings as they were, when it cannot be drawn so; relinked then says
-// whether a link did not lead where the rooms do.
-bool drawNoted(const Mapping& mapping, bool& relinked) {
-    HDC dc = CurrentWindow::DC;
-    // Texts are recorded with a label's settings, which are kept only when the list holds a
-    // label: as drawing it shape by shape leaves them.
-    const int bkMode = SetBkMode(dc, TRANSPARENT);
-    const UINT align = SetTextAlign(dc, TA_LEFT | TA_BOTTOM);
-    std::atomic<bool> labels{false};
-    std::atomic<bool> broken{false};
-    const bool drawn =
-        DrawMadeRun(dc, 2 * noted.n, [&](std::size_t from, std::size_t to, SolidDrawing* out) {
-            bool label = false;
-            const bool holds =
-                noted.linked(from / 2, (to + 1) / 2, [&](std::size_t k, const TShape* shape) {
-                    const Drawn d = workOut(*shape, mapping);
-                    label |= d.kind == Kind::Label;
-                    if (2 * k >= from && 2 * k + 2 <= to) {
-                        toSolid(d, out + (2 * k - from));
-                        return;
-                    }
-                    // Drawings 2k and 2k + 1, those of them in from .. to - 1.
-                    SolidDrawing two[2];
-                    toSolid(d, two);
-                    for (std::size_t j = std::max(2 * k, from); j < std::min(2 * k + 2, to); ++j)
-                        out[j - from] = two[j - 2 * k];
-                });
-            if (label)
-                labels.store(true, std::memory_order_relaxed);
-            if (!holds)
-                broken.store(true, std::memory_order_relaxed);
-            return holds;
-        });
-    relinked = broken.load();
-    if (!drawn || !labels.load()) {
-        SetBkMode(dc, bkMode);
-        SetTextAlign(dc, align);
+// The surface draws a list's drawings in bands of rows at once when the list is done (or as a
+// shape's drawing throws), in as many bands as the drawings the list makes are worth.
+class HeldDrawings {
+public:
+    HeldDrawings(HDC dc, std::size_t drawings) : dc_(dc) { BeginDrawingBatch(dc_, drawings); }
+    ~HeldDrawings() { EndDrawingBatch(dc_); }
+    HeldDrawings(const HeldDrawings&) = delete;
+    HeldDrawings& operator=(const HeldDrawings&) = delete;
+
+private:
+    HDC dc_;
+};
+
+// Drawing one list into CurrentWindow::DC. The route is chosen once, by the band count:
+// - many bands, the list noted in its rooms: the fast route. The band threads work out the
+//   shapes as the surface records them, one run for the whole list (drawNotedRun).
+// - several bands, a list long enough: the band threads work out every shape first, then the
+//   list is handed to the surface in runs (or shape by shape with bands that sleep between
+//   passes).
+// - else, or when memory is short: shape by shape in list order.
+// A noted list whose links no longer lead room to room (relinked after it was made) is a
+// named branch of the first two: it is dropped as noted and drawn by its links.
+class ListDrawing {
+public:
+    ListDrawing(const TShape* head, ShapeLists& lists)
+        : head_(head), lists_(lists), noted_(lists.noted), threads_(gdibands::bandCount()),
+          // Drawings handed to the surface in runs: with bands that sleep between passes, the
+          // extra pass over them costs more than the recording it spreads.
+          runs_(threads_ >= tuning::kSpinningBands) {}
+
+    void draw() {
+        if (threads_ > 1 && !lists_.working) {
+            // A shape of another class may draw a list of its own: that one is drawn shape by
+            // shape.
+            lists_.working = true;
+            struct Done {
+                bool& working;
+                ~Done() { working = false; }
+            } done{lists_.working};
+            if (drawShared())
+                return;
+        }
+        drawOneByOne();
     }
-    return drawn;
-}
+
+private:
+    // The routes that share the work among the band threads; false when none applies and
+    // nothing was drawn.
+    bool drawShared() {
+        // The noted list is taken from its rooms, each thread checking the links of its part;
+        // any other list, or the noted one relinked, is walked first.
+        bool fromRooms = noted_.heads(head_);
+        if (fromRooms && runs_) {
+            const HeldDrawings held(CurrentWindow::DC, noted_.n);
+            bool relinked = false;
+            if (drawNotedRun(relinked))
+                return true;
+            if (relinked)
+                fromRooms = forgetNoted();
+        }
+        bool relinked = false;
+        bool done = workOutAll(fromRooms, relinked);
+        if (relinked)
+            done = workOutAll(fromRooms = forgetNoted(), relinked);
+        if (!done)
+            return false;
+        const HeldDrawings held(CurrentWindow::DC, n_);
+        if (runs_)
+            drawWorkedOutInRuns(fromRooms);
+        else
+            drawWorkedOut(fromRooms);
+        return true;
+    }
+
+    // The relinked branch: the rooms no longer hold the list in order, so it is no longer
+    // noted; returns false, for fromRooms.
+    bool forgetNoted() {
+        noted_.held = false;
+        return false;
+    }
+
+    // Draws the noted list as one run that the band threads make as they record it, each
+    // working out the shapes of its pieces and checking their links on the way: false, with
+    // nothing drawn and the surface's text settings as they were, when it cannot be drawn so;
+    // relinked then says whether a link did not lead where the rooms do.
+    bool drawNotedRun(bool& relinked) {
+        HDC dc = CurrentWindow::DC;
+        // Texts are recorded with a label's settings, which are kept only when the list holds
+        // a label: as drawing it shape by shape leaves them.
+        const int bkMode = SetBkMode(dc, TRANSPARENT);
+        const UINT align = SetTextAlign(dc, TA_LEFT | TA_BOTTOM);
+        std::atomic<bool> labels{false};
+        std::atomic<bool> broken{false};
+        const bool drawn =
+            DrawMadeRun(dc, 2 * noted_.n, [&](std::size_t from, std::size_t to, SolidDrawing* out) {
+                bool label = false;
+                const bool holds = makeDrawings(from, to, out, label);
+                if (label)
+                    labels.store(true, std::memory_order_relaxed);
+                if (!holds)
+                    broken.store(true, std::memory_order_relaxed);
+                return holds;
+            });
+        relinked = broken.load();
+        if (!drawn || !labels.load()) {
+            SetBkMode(dc, bkMode);
+            SetTextAlign(dc, align);
+        }
+        return drawn;
+    }
+
+    // Drawings from .. to - 1 of the noted list (two a shape) into out; false when a link of
+    // those shapes does not lead where the rooms do. label: one of them is a label.
+    bool makeDrawings(std::size_t from, std::size_t to, SolidDrawing* out, bool& label) const {
+        return noted_.linked(from / 2, (to + 1) / 2, [&](std::size_t k, const TShape* shape) {
+            const Drawn d = workOut(*shape, mapping_);
+            label |= d.kind == Kind::Label;
+            if (2 * k >= from && 2 * k + 2 <= to) {
+                toSolid(d, out + (2 * k - from));
+                return;
+            }
+            // Drawings 2k and 2k + 1, those of them in from .. to - 1.
+            SolidDrawing two[2];
+            toSolid(d, two);
+            for (std::size_t j = std::max(2 * k, from); j < std::min(2 * k + 2, to); ++j)
+                out[j - from] = two[j - 2 * k];
+        });
+    }
+
+    // What every shape draws, worked out by all the threads into worked (and solid, for
+    // runs): false when the list is short or memory is; relinked: the noted list's links did
+    // not lead room to room.
+    bool workOutAll(bool fromRooms, bool& relinked) {
+        relinked = false;
+        try {
+            if (!fromRooms) {
+                lists_.listed.clear();
+                for (const TShape* shape = head_; shape; shape = shape->next)
+                    lists_.listed.push_back(shape);
+            }
+            n_ = fromRooms ? noted_.n : lists_.listed.size();
+            lists_.worked.resize(n_);
+            if (runs_)
+                lists_.solid.resize(2 * n_);
+        } catch (const std::bad_alloc&) {
+            return false; // drawn one shape at a time
+        }
+        if (n_ < tuning::kParallelListDrawing)
+            return false;
+        std::atomic<bool> linked{true};
+        gdibands::run(threads_, [&](int part) {
+            const auto p = static_cast<std::size_t>(part);
+            const auto parts = static_cast<std::size_t>(threads_);
+            const std::size_t lo = n_ * p / parts;
+            const std::size_t hi = n_ * (p + 1) / parts;
+            auto one = [&](std::size_t i, const TShape* shape) {
+                lists_.worked[i] = workOut(*shape, mapping_);
+                if (runs_)
+                    toSolid(lists_.worked[i], &lists_.solid[2 * i]);
+            };
+            if (!fromRooms) {
+                for (std::size_t i = lo; i < hi; ++i)
+                    one(i, lists_.listed[i]);
+            } else if (!noted_.linked(lo, hi, one)) {
+                linked.store(false, std::memory_order_relaxed);
+            }
+        });
+        relinked = !linked.load(std::memory_order_relaxed);
+        return !relinked;
+    }
+
+    const TShape& shapeAt(bool fromRooms, std::size_t i) const {
+        return fromRooms ? *noted_.at(i) : *lists_.listed[i];
+    }
+
+    // The worked-out shapes drawn one by one; only shapes of other classes are read again, to
+    // draw themselves.
+    void drawWorkedOut(bool fromRooms) {
+        if (fromRooms)
+            noted_.each(0, n_, [&](std::size_t i, const TShape* shape) {
+                put(lists_.worked[i], *shape, labelMode_);
+            });
+        else
+            for (std::size_t i = 0; i < n_; ++i)
+                put(lists_.worked[i], *lists_.listed[i], labelMode_);
+    }
+
+    // Runs of this file's shapes are handed over whole; other shapes draw themselves.
+    void drawWorkedOutInRuns(bool fromRooms) {
+        const std::vector<Drawn>& worked = lists_.worked;
+        for (std::size_t i = 0; i < n_;) {
+            if (worked[i].kind == Kind::Other) {
+                put(worked[i], shapeAt(fromRooms, i), labelMode_);
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            bool labels = false;
+            for (; j < n_ && worked[j].kind != Kind::Other; ++j)
+                labels |= worked[j].kind == Kind::Label;
+            // Text settings do not change what ellipses and lines draw.
+            if (labels && !labelMode_)
+                setLabelMode();
+            labelMode_ = labelMode_ || labels;
+            DrawSolidRun(CurrentWindow::DC, &lists_.solid[2 * i], 2 * (j - i));
+            i = j;
+        }
+    }
+
+    // A shape makes one drawing. On one band there is nothing to choose.
+    void drawOneByOne() {
+        std::size_t drawings = 0;
+        if (threads_ > 1)
+            for (const TShape* shape = head_; shape; shape = shape->next)
+                ++drawings;
+        const HeldDrawings held(CurrentWindow::DC, drawings);
+        // List order is not quite memory order: fetch the following shape while this one
+        // draws.
+        for (const TShape* shape = head_; shape;) {
+            const TShape* following = shape->next;
+            if (following)
+                __builtin_prefetch(following);
+            put(workOut(*shape, mapping_), *shape, labelMode_);
+            shape = following;
+        }
+    }
+
+    const TShape* head_;
+    ShapeLists& lists_;
+    NotedList& noted_;
+    const Mapping mapping_;
+    const int threads_;
+    const bool runs_;
+    bool labelMode_ = false; // the surface's text settings are a label's already
+    std::size_t n_ = 0;      // the shapes worked out
+};
 
 } // namespace
 
 void TShape::draw_list() const {
-    // The surface draws the whole list in bands of rows at once, at the end (or as a shape's
-    // drawing throws), in as many bands as the drawings the list makes are worth.
-    struct Batch {
-        HDC dc;
-        Batch(HDC dc_, std::size_t drawings) : dc(dc_) { BeginDrawingBatch(dc, drawings); }
-        ~Batch() { EndDrawingBatch(dc); }
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-    };
-    const Mapping mapping;
-    bool labelMode = false;
-    const int threads = gdibands::bandCount();
-    // Drawings handed to the surface in runs: with bands that sleep between passes, the extra
-    // pass over them costs more than the recording it spreads.
-    const bool runs = threads >= tuning::kSpinningBands;
-    if (threads > 1 && !working) {
-        // What the shapes draw is worked out by all the threads, then drawn in list order.
-        struct Working {
-            Working() { working = true; }
-            ~Working() { working = false; }
-            Working(const Working&) = delete;
-            Working& operator=(const Working&) = delete;
-        } guard;
-        // The noted list is taken from its rooms, each thread checking the links of its part;
-        // any other list, or the noted one relinked, is walked first.
-        bool fromRooms = noted.heads(this);
-        bool relinked = false;
-        if (fromRooms && runs) {
-            const Batch batch(CurrentWindow::DC, noted.n);
-            if (drawNoted(mapping, relinked))
-                return;
-        }
-        if (relinked) {
-            noted.held = false; // not the list its rooms hold
-            fromRooms = false;
-            relinked = false;
-        }
-        std::size_t n = 0;
-        auto workOutAll = [&] {
-            try {
-                if (!fromRooms) {
-                    listed.clear();
-                    for (const TShape* shape = this; shape; shape = shape->next)
-                        listed.push_back(shape);
-                }
-                n = fromRooms ? noted.n : listed.size();
-                worked.resize(n);
-                if (runs)
-                    solid.resize(2 * n);
-            } catch (const std::bad_alloc&) {
-                return false; // drawn one shape at a time below
-            }
-            if (n < tuning::kParallelListDrawing)
-                return false;
-            std::atomic<bool> linked{true};
-            gdibands::run(threads, [&](int part) {
-                const auto p = static_cast<std::size_t>(part);
-                const auto parts = static_cast<std::size_t>(threads);
-                const std::size_t lo = n * p / parts;
-                const std::size_t hi = n * (p + 1) / parts;
-                auto one = [&](std::size_t i, const TShape* shape) {
-                    worked[i] = workOut(*shape, mapping);
-                    if (runs)
-                        toSolid(worked[i], &solid[2 * i]);
-                };
-                if (!fromRooms) {
-                    for (std::size_t i = lo; i < hi; ++i)
-                        one(i, listed[i]);
-                } else if (!noted.linked(lo, hi, one)) {
-                    linked.store(false, std::memory_order_relaxed);
-                }
-            });
-            relinked = !linked.load(std::memory_order_relaxed);
-            return !relinked;
-        };
-        bool done = workOutAll();
-        if (relinked) {
-            noted.held = false; // not the list its rooms hold
-            fromRooms = false;
-            done = workOutAll();
-        }
-        if (done) {
-            // Only the shapes of other classes are read again, to draw themselves.
-            auto shapeAt = [&](std::size_t i) -> const TShape& {
-                return fromRooms ? *noted.at(i) : *listed[i];
-            };
-            const Batch batch(CurrentWindow::DC, n);
-            if (!runs) {
-                if (fromRooms)
-                    noted.each(0, n, [&](std::size_t i, const TShape* shape) {
-                        put(worked[i], *shape, labelMode);
-                    });
-                else
-                    for (std::size_t i = 0; i < n; ++i)
-                        put(worked[i], *listed[i], labelMode);
-                return;
-            }
-            // Runs of this file's shapes are handed over whole; other shapes draw themselves.
-            for (std::size_t i = 0; i < n;) {
-                if (worked[i].kind == Kind::Other) {
-                    put(worked[i], shapeAt(i), labelMode);
-                    ++i;
-                    continue;
-                }
-                std::size_t j = i;
-                bool labels = false;
-                for (; j < n && worked[j].kind != Kind::Other; ++j)
-                    labels |= worked[j].kind == Kind::Label;
-                // Text settings do not change what ellipses and lines draw.
-                if (labels && !labelMode)
-                    setLabelMode();
-                labelMode = labelMode || labels;
-                DrawSolidRun(CurrentWindow::DC, &solid[2 * i], 2 * (j - i));
-                i = j;
-            }
-            return;
-        }
-    }
-    // A shape makes one drawing. On one band there is nothing to choose.
-    std::size_t drawings = 0;
-    if (threads > 1)
-        for (const TShape* shape = this; shape; shape = shape->next)
-            ++drawings;
-    const Batch batch(CurrentWindow::DC, drawings);
-    // List order is not quite memory order: fetch the following shape while this one draws.
-    for (const TShape* shape = this; shape;) {
-        const TShape* following = shape->next;
-        if (following)
-            __builtin_prefetch(following);
-        put(workOut(*shape, mapping), *shape, labelMode);
-        shape = following;
-    }
+    ListDrawing(this, shapeLists()).draw();
 }
 
 void TSphere::draw() const {
