@@ -801,6 +801,66 @@ TEST(Bands, SolidCallsDrawWhatSelectingAPenAndBrushDraws) {
     gdibands::setBandCount(0);
 }
 
+TEST(Bands, EveryEntryThatUsesThePixelsComesAfterTheHeldDrawings) {
+    // A red disc held over (10..30, 10..30), then the entry; after the batch ends the pixel at
+    // (20, 20) shows what the entry did after the disc, and read shows what it saw.
+    QImage blue(32, 32, QImage::Format_ARGB32);
+    blue.fill(0xFF0000FF);
+    HICON icon = CreateIconFromImage(blue);
+    const struct {
+        const char* entry;
+        std::function<QRgb(HDC dc)> read; // what the entry gave, or 0
+        QRgb after;
+    } cases[] = {
+        {"GetPixel", [](HDC dc) { return ColorRefToRgb(GetPixel(dc, 20, 20)); }, kRed},
+        {"BitBlt from it",
+         [](HDC dc) {
+             Canvas copy(60, 40);
+             BitBlt(copy.dc(), 0, 0, 60, 40, dc, 0, 0, SRCCOPY);
+             return copy.at(20, 20);
+         },
+         kRed},
+        {"BitBlt onto it",
+         [](HDC dc) {
+             BitBlt(dc, 15, 15, 10, 10, nullptr, 0, 0, WHITENESS);
+             return QRgb(0);
+         },
+         kWhite},
+        {"InvertRect",
+         [](HDC dc) {
+             const RECT r{15, 15, 25, 25};
+             InvertRect(dc, &r);
+             return QRgb(0);
+         },
+         0xFF00FFFF},
+        {"DrawIcon",
+         [icon](HDC dc) {
+             DrawIcon(dc, 4, 4, icon);
+             return QRgb(0);
+         },
+         kBlue},
+        {"SurfaceImage", [](HDC dc) { return SurfaceImage(dc)->pixel(20, 20); }, kRed},
+    };
+    for (int bands : {1, 4}) {
+        gdibands::setBandCount(bands);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.entry) + " in bands " + std::to_string(bands));
+            Canvas canvas(60, 40);
+            BeginDrawingBatch(canvas.dc(), 100000); // held, also on one core
+            canvas.withPenAndBrush(1, RGB(255, 0, 0), RGB(255, 0, 0),
+                                   [](HDC dc) { Ellipse(dc, 10, 10, 30, 30); });
+            const QRgb read = c.read(canvas.dc());
+            if (read != 0) {
+                EXPECT_EQ(read, kRed);
+            }
+            EndDrawingBatch(canvas.dc());
+            EXPECT_EQ(canvas.at(20, 20), c.after);
+        }
+    }
+    gdibands::setBandCount(0);
+    DestroyIconHandle(icon);
+}
+
 TEST(Bands, HeldDrawingsAreDrawnBeforeAnythingReadsOrCopiesThePixels) {
     gdibands::setBandCount(4);
     const GdiCounts before = LiveGdiCounts();

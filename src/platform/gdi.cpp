@@ -300,6 +300,26 @@ void settleAll() {
     }
 }
 
+// What an entry does with a surface.
+enum class Use {
+    Settings, // reads or sets the surface's settings (held drawings keep their own)
+    Drawing,  // draws: held while a batch holds drawings, else at once
+    Pixels    // reads or changes the pixels otherwise, or what they are drawn into
+};
+
+// The one door of every surface entry: the surface when it is live, else null. An entry that
+// uses the pixels finds every drawing held on the surface drawn, so held drawings are never
+// seen.
+GdiSurface* enter(HDC dc, Use use) {
+    if (!live(dc)) {
+        return nullptr;
+    }
+    if (use == Use::Pixels) {
+        settle(dc);
+    }
+    return dc;
+}
+
 void endBatch(GdiSurface* dc);
 
 // Keeps op, which may touch rows, in the surface's batch; false when the surface draws at once
@@ -681,15 +701,15 @@ template <class Object, class Handle> Object* selectDrawingObject(Object*& slot,
 } // namespace
 
 HPEN SelectObject(HDC dc, HPEN pen) {
-    return live(dc) ? selectDrawingObject(dc->pen, pen) : nullptr;
+    return enter(dc, Use::Settings) ? selectDrawingObject(dc->pen, pen) : nullptr;
 }
 
 HBRUSH SelectObject(HDC dc, HBRUSH brush) {
-    return live(dc) ? selectDrawingObject(dc->brush, brush) : nullptr;
+    return enter(dc, Use::Settings) ? selectDrawingObject(dc->brush, brush) : nullptr;
 }
 
 HBITMAP SelectObject(HDC dc, HBITMAP bitmap) {
-    if (!live(dc) || !dc->memory || !live(bitmap) || lifeOf(bitmap).doomed) {
+    if (!enter(dc, Use::Settings) || !dc->memory || !live(bitmap) || lifeOf(bitmap).doomed) {
         return nullptr;
     }
     BitmapObject* old = dc->bitmap;
@@ -701,7 +721,7 @@ HBITMAP SelectObject(HDC dc, HBITMAP bitmap) {
     if (!next->life.stock && next->life.selections > 0) {
         return nullptr;
     }
-    settle(dc);
+    enter(dc, Use::Pixels); // the drawings held go to the bitmap they were made on
     selectInto(next);
     dc->bitmap = next;
     dc->image = &next->image;
@@ -766,7 +786,7 @@ HDC CreateCompatibleDC(HDC) {
 }
 
 BOOL DeleteDC(HDC dc) {
-    if (!live(dc) || !dc->memory) {
+    if (!enter(dc, Use::Pixels) || !dc->memory) {
         return FALSE;
     }
     freeSurface(dc);
@@ -787,7 +807,7 @@ HDC CreateImageSurface(QImage* image, QPoint origin, QRect clip) {
 }
 
 void ReleaseImageSurface(HDC dc) {
-    if (!live(dc) || dc->memory) {
+    if (!enter(dc, Use::Pixels) || dc->memory) {
         return;
     }
     freeSurface(dc);
@@ -795,17 +815,13 @@ void ReleaseImageSurface(HDC dc) {
 }
 
 QImage* SurfaceImage(HDC dc) {
-    if (!live(dc)) {
-        return nullptr;
-    }
-    settle(dc);
-    return dc->image;
+    return enter(dc, Use::Pixels) ? dc->image : nullptr;
 }
 
 namespace {
 
 void beginBatch(HDC dc, int worth) {
-    if (!live(dc) || dc->batch != nullptr) {
+    if (!enter(dc, Use::Drawing) || dc->batch != nullptr) {
         return;
     }
     Registry& r = registry();
@@ -839,7 +855,7 @@ void BeginDrawingBatch(HDC dc, size_t drawings) {
 }
 
 void EndDrawingBatch(HDC dc) {
-    if (live(dc)) {
+    if (enter(dc, Use::Pixels)) {
         endBatch(dc);
     }
 }
@@ -929,7 +945,7 @@ BOOL lineIn(GdiSurface* dc, int x, int y, int width, QRgb color) {
 } // namespace
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
-    if (!live(dc)) {
+    if (!enter(dc, Use::Drawing)) {
         return FALSE;
     }
     const PenObject* pen = dc->pen;
@@ -939,7 +955,7 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
 
 BOOL EllipseSolid(HDC dc, int left, int top, int right, int bottom, int penWidth, COLORREF pen,
                   COLORREF brush) {
-    if (!live(dc)) {
+    if (!enter(dc, Use::Drawing)) {
         return FALSE;
     }
     return ellipseIn(dc, left, top, right, bottom, std::max(penWidth, 1), ColorRefToRgb(pen),
@@ -947,7 +963,7 @@ BOOL EllipseSolid(HDC dc, int left, int top, int right, int bottom, int penWidth
 }
 
 DWORD MoveTo(HDC dc, int x, int y) {
-    if (!live(dc)) {
+    if (!enter(dc, Use::Settings)) {
         return 0;
     }
     const POINT old = dc->position;
@@ -956,7 +972,7 @@ DWORD MoveTo(HDC dc, int x, int y) {
 }
 
 BOOL GetCurrentPositionEx(HDC dc, POINT* point) {
-    if (!live(dc) || point == nullptr) {
+    if (!enter(dc, Use::Settings) || point == nullptr) {
         return FALSE;
     }
     *point = dc->position;
@@ -964,7 +980,7 @@ BOOL GetCurrentPositionEx(HDC dc, POINT* point) {
 }
 
 BOOL LineTo(HDC dc, int x, int y) {
-    if (!live(dc)) {
+    if (!enter(dc, Use::Drawing)) {
         return FALSE;
     }
     const PenObject* pen = dc->pen;
@@ -976,14 +992,14 @@ BOOL LineTo(HDC dc, int x, int y) {
 }
 
 BOOL LineToSolid(HDC dc, int x, int y, int width, COLORREF color) {
-    if (!live(dc)) {
+    if (!enter(dc, Use::Drawing)) {
         return FALSE;
     }
     return lineIn(dc, x, y, std::max(width, 1), ColorRefToRgb(color));
 }
 
 int SetBkMode(HDC dc, int mode) {
-    if (!live(dc) || (mode != TRANSPARENT && mode != OPAQUE)) {
+    if (!enter(dc, Use::Settings) || (mode != TRANSPARENT && mode != OPAQUE)) {
         return 0;
     }
     const int old = dc->bkMode;
@@ -992,11 +1008,11 @@ int SetBkMode(HDC dc, int mode) {
 }
 
 int GetBkMode(HDC dc) {
-    return live(dc) ? dc->bkMode : 0;
+    return enter(dc, Use::Settings) ? dc->bkMode : 0;
 }
 
 UINT SetTextAlign(HDC dc, UINT align) {
-    if (!live(dc)) {
+    if (!enter(dc, Use::Settings)) {
         return 0;
     }
     const UINT old = dc->align;
@@ -1005,11 +1021,11 @@ UINT SetTextAlign(HDC dc, UINT align) {
 }
 
 UINT GetTextAlign(HDC dc) {
-    return live(dc) ? dc->align : 0;
+    return enter(dc, Use::Settings) ? dc->align : 0;
 }
 
 COLORREF SetTextColor(HDC dc, COLORREF color) {
-    if (!live(dc)) {
+    if (!enter(dc, Use::Settings)) {
         return CLR_INVALID;
     }
     const COLORREF old = dc->textColor;
@@ -1018,11 +1034,11 @@ COLORREF SetTextColor(HDC dc, COLORREF color) {
 }
 
 COLORREF GetTextColor(HDC dc) {
-    return live(dc) ? dc->textColor : CLR_INVALID;
+    return enter(dc, Use::Settings) ? dc->textColor : CLR_INVALID;
 }
 
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
-    if (!live(dc) || text == nullptr) {
+    if (!enter(dc, Use::Drawing) || text == nullptr) {
         return FALSE;
     }
     const int length = textLength(text, count);
@@ -1109,7 +1125,7 @@ bool recordRun(GdiSurface* dc, const gdibatch::RunSource& source, size_t n) {
 } // namespace
 
 void DrawSolidRun(HDC dc, const SolidDrawing* drawings, size_t count) {
-    if (!live(dc) || drawings == nullptr) {
+    if (!enter(dc, Use::Drawing) || drawings == nullptr) {
         return;
     }
     bool tried = false; // once: recordRun refuses what it cannot record
@@ -1129,7 +1145,7 @@ void DrawSolidRun(HDC dc, const SolidDrawing* drawings, size_t count) {
 }
 
 bool DrawMadeRun(HDC dc, size_t count, const SolidRunMaker& make) {
-    if (!live(dc) || count < tuning::kParallelRun) {
+    if (!enter(dc, Use::Drawing) || count < tuning::kParallelRun) {
         return false;
     }
     DrawBatch* batch = dc->batch;
@@ -1181,13 +1197,10 @@ template <class Part> void eachRows(const QRect& r, const Part& rows) {
 } // namespace
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {
-    if (!live(dst)) {
+    if (!enter(dst, Use::Pixels)) {
         return FALSE;
     }
-    settle(dst);
-    if (live(src)) {
-        settle(src);
-    }
+    enter(src, Use::Pixels);
     if (width <= 0 || height <= 0) {
         return TRUE;
     }
@@ -1253,7 +1266,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
 }
 
 int InvertRect(HDC dc, const RECT* rect) {
-    if (!live(dc) || rect == nullptr) {
+    if (!enter(dc, Use::Pixels) || rect == nullptr) {
         return 0;
     }
     const long long width = static_cast<long long>(rect->right) - rect->left;
@@ -1263,10 +1276,9 @@ int InvertRect(HDC dc, const RECT* rect) {
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
-    if (!live(dc)) {
+    if (!enter(dc, Use::Pixels)) {
         return CLR_INVALID;
     }
-    settle(dc);
     const QPoint p(coord(static_cast<long long>(x) + dc->origin.x()),
                    coord(static_cast<long long>(y) + dc->origin.y()));
     if (!clipOf(dc).contains(p)) {
@@ -1413,14 +1425,13 @@ void DrawSharpIcons(QPainter& painter, const QImage& image, const QRect& area, q
 }
 
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
-    if (!live(dc) || icon == nullptr || !icon->alive) {
+    if (!enter(dc, Use::Pixels) || icon == nullptr || !icon->alive) {
         return FALSE;
     }
     const QRect clip = clipOf(dc);
     if (clip.isEmpty()) {
         return TRUE;
     }
-    settle(dc);
     const QPoint at(coord(static_cast<long long>(x) + dc->origin.x()),
                     coord(static_cast<long long>(y) + dc->origin.y()));
     {
