@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <random>
 #include <stdexcept>
@@ -1385,6 +1386,88 @@ TEST(DrawIcon, DrawsThe32PixelImageAtItsTopLeftCornerThroughItsAlpha) {
     DestroyIconHandle(icon);
     EXPECT_EQ(LiveGdiCounts().icons, 0);
     EXPECT_FALSE(DrawIcon(canvas.dc(), 0, 0, icon));
+}
+
+// ------------------------------------------------------------ the recording surface
+
+TEST(Recording, KeepsEachOperationInOrderWithWhatItUsed) {
+    HDC dc = CreateRecordingSurface(100, 80);
+    ASSERT_NE(dc, nullptr);
+    HPEN pen = CreatePen(PS_SOLID, 3, PALETTEINDEX(8)); // oxygen red
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    HPEN oldPen = SelectObject(dc, pen);
+    HBRUSH oldBrush = SelectObject(dc, brush);
+    BeginDrawingBatch(dc, 100000); // changes nothing
+    Ellipse(dc, 30, 20, 10, 5);    // sides in any order
+    Ellipse(dc, 5, 5, 5, 9);       // narrower than a pixel: nothing
+    EllipseSolid(dc, 1, 2, 11, 12, 0, RGB(0, 0, 255), PALETTEINDEX(6));
+    MoveTo(dc, 4, 5);
+    LineTo(dc, 40, 50);
+    LineToSolid(dc, -7, 60, 0, RGB(9, 8, 7));
+    SetTextColor(dc, RGB(0, 128, 0));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_LEFT | TA_BOTTOM);
+    TextOut(dc, 12, 34, "C12\0x", -1);
+    TextOut(dc, 12, 34, "", 0); // empty: nothing
+    BitBlt(dc, 0, 0, 100, 80, nullptr, 0, 0, WHITENESS);
+    const SolidDrawing run[] = {
+        {SolidDrawing::Ellipse, RGB(5, 5, 5), RGB(6, 6, 6), 0, 0, 4, 4, 1, nullptr},
+        {SolidDrawing::Line, RGB(7, 7, 7), 0, 1, 1, 9, 9, 5, nullptr},
+    };
+    DrawSolidRun(dc, run, 2);
+    EndDrawingBatch(dc);
+    const std::vector<RecordedDrawing>* got = RecordedDrawings(dc);
+    ASSERT_NE(got, nullptr);
+    using K = RecordedDrawing;
+    const struct {
+        K::Kind kind;
+        int x0, y0, x1, y1, width;
+        COLORREF pen, brush;
+        std::string text;
+    } expected[] = {
+        {K::Ellipse, 10, 5, 30, 20, 3, RGB(0xFF, 0x0D, 0x0D), RGB(1, 2, 3), ""},
+        {K::Ellipse, 1, 2, 11, 12, 1, RGB(0, 0, 255), RGB(0x78, 0x78, 0x78), ""},
+        {K::Line, 4, 5, 40, 50, 3, RGB(0xFF, 0x0D, 0x0D), 0, ""},
+        {K::Line, 40, 50, -7, 60, 1, RGB(9, 8, 7), 0, ""},
+        {K::Text, 12, 34, 0, 0, 0, RGB(0, 128, 0), RGB(255, 255, 255), "C12"},
+        {K::Fill, 0, 0, 100, 80, 0, 0, RGB(255, 255, 255), ""},
+        {K::Ellipse, 0, 0, 4, 4, 1, RGB(6, 6, 6), RGB(5, 5, 5), ""},
+        {K::Line, 1, 1, 9, 9, 5, RGB(7, 7, 7), 0, ""},
+    };
+    ASSERT_EQ(got->size(), std::size(expected));
+    for (size_t i = 0; i < got->size(); ++i) {
+        SCOPED_TRACE(i);
+        const RecordedDrawing& d = (*got)[i];
+        const auto& e = expected[i];
+        EXPECT_EQ(d.kind, e.kind);
+        EXPECT_EQ(std::vector<int>({d.x0, d.y0, d.x1, d.y1, d.width}),
+                  std::vector<int>({e.x0, e.y0, e.x1, e.y1, e.width}));
+        EXPECT_EQ(d.pen, e.pen);
+        EXPECT_EQ(d.brush, e.brush);
+        EXPECT_EQ(d.text, e.text);
+    }
+    EXPECT_EQ((*got)[4].bkMode, TRANSPARENT);
+    EXPECT_EQ((*got)[4].align, TA_LEFT | TA_BOTTOM);
+    // What needs pixels fails, and leaves the recording as it was.
+    RECT r{0, 0, 5, 5};
+    Canvas canvas(10, 10);
+    EXPECT_EQ(GetPixel(dc, 1, 1), CLR_INVALID);
+    EXPECT_EQ(SurfaceImage(dc), nullptr);
+    EXPECT_FALSE(BitBlt(dc, 0, 0, 5, 5, nullptr, 0, 0, DSTINVERT));
+    EXPECT_FALSE(BitBlt(dc, 0, 0, 5, 5, canvas.dc(), 0, 0, SRCCOPY));
+    EXPECT_FALSE(BitBlt(canvas.dc(), 0, 0, 5, 5, dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(InvertRect(dc, &r), 0);
+    EXPECT_FALSE(DrawMadeRun(dc, 100000, [](size_t, size_t, SolidDrawing*) { return true; }));
+    EXPECT_EQ(RecordedDrawings(dc)->size(), std::size(expected));
+    EXPECT_EQ(RecordedDrawings(canvas.dc()), nullptr);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+    const int live = LiveGdiObjects();
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_EQ(LiveGdiObjects(), live - 1);
+    EXPECT_EQ(RecordedDrawings(dc), nullptr);
 }
 
 // ------------------------------------------------------------ the worker pool

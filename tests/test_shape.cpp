@@ -668,6 +668,81 @@ TEST(ShapeDrawTest, MoleculePictureIsTheStoredOneInAnyNumberOfBands) {
     gdiraster::setVectorShading(true);
 }
 
+// The calls a recording stands for, made on dc.
+void replayRecording(const std::vector<RecordedDrawing>& drawings, HDC dc) {
+    for (const RecordedDrawing& d : drawings) {
+        switch (d.kind) {
+        case RecordedDrawing::Ellipse:
+            EllipseSolid(dc, d.x0, d.y0, d.x1, d.y1, d.width, d.pen, d.brush);
+            break;
+        case RecordedDrawing::Line:
+            MoveTo(dc, d.x0, d.y0);
+            LineToSolid(dc, d.x1, d.y1, d.width, d.pen);
+            break;
+        case RecordedDrawing::Text:
+            SetTextColor(dc, d.pen);
+            SetBkMode(dc, d.bkMode);
+            SetTextAlign(dc, d.align);
+            TextOut(dc, d.x0, d.y0, d.text.c_str(), static_cast<int>(d.text.size()));
+            break;
+        case RecordedDrawing::Fill:
+            BitBlt(dc, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0, nullptr, 0, 0,
+                   d.brush == RGB(255, 255, 255) ? WHITENESS : BLACKNESS);
+            break;
+        }
+    }
+}
+
+TEST(ShapeDrawTest, AListDrawnOnARecordingSurfaceRecordsThePictureItDraws) {
+    // The same list recorded in any number of bands gives the same operations, and those,
+    // drawn again, give the stored picture of the list.
+    const TMolecule m = mixedLattice();
+    TMatrix turned(0, 0.4f);
+    turned *= TMatrix(2, 0.6f);
+    const MPlotStyle style;
+    gdiraster::setVectorShading(false);
+    std::vector<RecordedDrawing> first;
+    for (int bands : {1, 3, 16}) {
+        SCOPED_TRACE(bands);
+        gdibands::setBandCount(bands);
+        TShape* list = Molecule2Shape(m, style, turned);
+        ASSERT_NE(list, nullptr);
+        HDC recording = CreateRecordingSurface(200, 160);
+        MFrame frame;
+        frame.setUCS(-30, 30, 30, -30);
+        frame.setWCS(0, 0, 200, 160);
+        frame.setScale();
+        CurrentWindow::DC = recording;
+        CurrentWindow::Frame = frame;
+        CurrentWindow::rc = RECT{0, 0, 200, 160};
+        list->draw_list();
+        list->delete_list();
+        const std::vector<RecordedDrawing> got = *RecordedDrawings(recording);
+        DeleteDC(recording);
+        ASSERT_GT(got.size(), static_cast<size_t>(m.nAtoms));
+        if (first.empty()) {
+            first = got;
+            Surface s(200, 160, 1);
+            replayRecording(got, s.dc);
+            EXPECT_EQ(checksum(s.image()), 0x23be28af30fee91au) << std::hex << checksum(s.image());
+            continue;
+        }
+        ASSERT_EQ(got.size(), first.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(std::vector<int>(
+                          {got[i].kind, got[i].x0, got[i].y0, got[i].x1, got[i].y1, got[i].width}),
+                      std::vector<int>({first[i].kind, first[i].x0, first[i].y0, first[i].x1,
+                                        first[i].y1, first[i].width}))
+                << i;
+            ASSERT_EQ(got[i].pen, first[i].pen) << i;
+            ASSERT_EQ(got[i].brush, first[i].brush) << i;
+            ASSERT_EQ(got[i].text, first[i].text) << i;
+        }
+    }
+    gdibands::setBandCount(0);
+    gdiraster::setVectorShading(true);
+}
+
 TEST(ShapeDrawTest, PictureListChangedAfterItWasMadeDrawsAndDiesByItsLinks) {
     // Molecule2Shape's list, changed before it is drawn: drawn in bands it is the picture its
     // links give on one thread, and every shape is destroyed once (the sanitizers' build

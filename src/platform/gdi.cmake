@@ -8,5 +8,7 @@ target_sources(kelvane_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gdi_bands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gdi_batch.h
   ${CMAKE_CURRENT_LIST_DIR}/gdi_batch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gdi_sink.h
+  ${CMAKE_CURRENT_LIST_DIR}/gdi_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gdi_raster.h
   ${CMAKE_CURRENT_LIST_DIR}/gdi_raster.cpp)

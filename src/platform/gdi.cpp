@@ -33,6 +33,7 @@
 #include "platform/gdi_batch.h"
 #include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
+#include "platform/gdi_sink.h"
 #include "platform/testhooks.h"
 
 // Reads the kind of an object behind a handle.
@@ -130,6 +131,8 @@ struct GdiSurface {
     const uchar* targetBits = nullptr;
     const QImage* targetImage = nullptr;
     DrawBatch* batch = nullptr; // drawings held, or null when drawing at once
+    // The kind of surface other than raster that takes the drawings (gdi_sink.h), or null.
+    std::unique_ptr<DrawingSink> sink;
 };
 
 struct GdiIcon {
@@ -785,8 +788,29 @@ HDC CreateCompatibleDC(HDC) {
     return dc;
 }
 
+HDC CreateRecordingSurface(int width, int height) {
+    std::unique_ptr<DrawingSink> sink;
+    try {
+        sink = std::make_unique<Recording>(std::max(width, 0), std::max(height, 0));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    GdiSurface* dc = newSurface();
+    dc->sink = std::move(sink);
+    ++registry().counts.memorySurfaces; // released by DeleteDC, as memory surfaces are
+    return dc;
+}
+
+const std::vector<RecordedDrawing>* RecordedDrawings(HDC dc) {
+    if (!enter(dc, Use::Settings)) {
+        return nullptr;
+    }
+    const auto* recording = dynamic_cast<const Recording*>(dc->sink.get());
+    return recording != nullptr ? &recording->drawings() : nullptr;
+}
+
 BOOL DeleteDC(HDC dc) {
-    if (!enter(dc, Use::Pixels) || !dc->memory) {
+    if (!enter(dc, Use::Pixels) || (!dc->memory && !dc->sink)) {
         return FALSE;
     }
     freeSurface(dc);
@@ -821,7 +845,7 @@ QImage* SurfaceImage(HDC dc) {
 namespace {
 
 void beginBatch(HDC dc, int worth) {
-    if (!enter(dc, Use::Drawing) || dc->batch != nullptr) {
+    if (!enter(dc, Use::Drawing) || dc->batch != nullptr || dc->sink) {
         return;
     }
     Registry& r = registry();
@@ -880,6 +904,13 @@ BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int pen
     if (e.empty()) {
         return TRUE;
     }
+    if (dc->sink) {
+        const Box box = imageBox(0, 0, left, top, right, bottom);
+        dc->sink->ellipse(static_cast<int>(box.left), static_cast<int>(box.top),
+                          static_cast<int>(box.right), static_cast<int>(box.bottom), penWidth, pen,
+                          brush);
+        return TRUE;
+    }
     const bool fits = e.fits();
     const gdiraster::Target* clip = holdingClip(dc);
     if (fits && clip != nullptr) {
@@ -913,6 +944,10 @@ BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int pen
 BOOL lineIn(GdiSurface* dc, int x, int y, int width, QRgb color) {
     const POINT from = dc->position;
     dc->position = {x, y};
+    if (dc->sink) {
+        dc->sink->line(from, dc->position, width, color);
+        return TRUE;
+    }
     const long long ox = dc->origin.x(), oy = dc->origin.y();
     const long long x0 = from.x + ox, y0 = from.y + oy, x1 = x + ox, y1 = y + oy;
     const bool fits = lineFits(x0, y0, x1, y1);
@@ -1042,6 +1077,13 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
         return FALSE;
     }
     const int length = textLength(text, count);
+    if (dc->sink) {
+        if (length > 0) {
+            dc->sink->text(x, y, text, length, dc->align, ColorRefToRgb(dc->textColor), dc->bkMode,
+                           ColorRefToRgb(dc->bkColor));
+        }
+        return TRUE;
+    }
     // While a batch holds drawings, its clip rectangle is the surface's.
     const gdiraster::Target* held = holdingClip(dc);
     const QRect clip = held != nullptr ? QRect(QPoint(held->left, held->top),
@@ -1204,6 +1246,15 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
     if (width <= 0 || height <= 0) {
         return TRUE;
     }
+    if (dst->sink || (rop == SRCCOPY && live(src) && src->sink)) {
+        // Only the fills need no pixels.
+        if (!dst->sink || (rop != WHITENESS && rop != BLACKNESS)) {
+            return FALSE;
+        }
+        dst->sink->fill(deviceRect(x, y, width, height),
+                        rop == WHITENESS ? 0xFFFFFFFFu : 0xFF000000u);
+        return TRUE;
+    }
     QRect target = deviceRect(static_cast<long long>(x) + dst->origin.x(),
                               static_cast<long long>(y) + dst->origin.y(), width, height) &
                    clipOf(dst);
@@ -1266,7 +1317,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
 }
 
 int InvertRect(HDC dc, const RECT* rect) {
-    if (!enter(dc, Use::Pixels) || rect == nullptr) {
+    if (!enter(dc, Use::Pixels) || rect == nullptr || dc->sink) {
         return 0;
     }
     const long long width = static_cast<long long>(rect->right) - rect->left;
@@ -1425,7 +1476,7 @@ void DrawSharpIcons(QPainter& painter, const QImage& image, const QRect& area, q
 }
 
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
-    if (!enter(dc, Use::Pixels) || icon == nullptr || !icon->alive) {
+    if (!enter(dc, Use::Pixels) || icon == nullptr || !icon->alive || dc->sink) {
         return FALSE;
     }
     const QRect clip = clipOf(dc);
