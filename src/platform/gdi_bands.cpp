@@ -20,8 +20,6 @@
 namespace gdibands {
 namespace {
 
-constexpr int MaxBands = tuning::kMaxBands;
-
 int chosen = 0; // 0: from the cores
 
 // Set on a thread while it draws a band (the caller's thread for the whole pass): a band that
@@ -56,7 +54,7 @@ int fromCores() {
             return CPU_COUNT(&set);
         return static_cast<int>(std::thread::hardware_concurrency());
     }();
-    return std::clamp(cores, 1, MaxBands);
+    return std::clamp(cores, 1, tuning::kMaxBands);
 }
 
 // Waits a moment without giving up the core.
@@ -353,7 +351,7 @@ void Steps::await(const Step& s) {
 }
 
 void setBandCount(int count) {
-    chosen = std::clamp(count, 0, MaxBands);
+    chosen = std::clamp(count, 0, tuning::kMaxBands);
 }
 
 } // namespace gdibands

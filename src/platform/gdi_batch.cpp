@@ -47,16 +47,16 @@ void setBands(DrawBatch& batch, int top, int bottom) {
     const int rows = bottom - top;
     const int bands = batch.worth > 0 ? batch.worth : gdibands::bandCount();
     const int count =
-        std::max(1, std::min({bands, rows / tuning::kMinBandRows, DrawBatch::MaxBands}));
+        std::max(1, std::min({bands, rows / tuning::kMinBandRows, tuning::kMaxBands}));
     const bool same = batch.top == top && batch.bottom == bottom && batch.count == count &&
                       static_cast<int>(batch.starts.size()) == rows + 1;
     // What each row cost in the last picture: the drawings reaching it, each
     // band's weighed by the time that band took per drawing row (drawings
     // differ in cost, and cores in speed).
-    std::array<double, DrawBatch::MaxBands> perRow{};
+    std::array<double, tuning::kMaxBands> perRow{};
     double total = 0.0;
     if (same) {
-        std::array<double, DrawBatch::MaxBands> reached{};
+        std::array<double, tuning::kMaxBands> reached{};
         long long reaching = 0;
         for (int row = 0, band = 0; row < rows; ++row) {
             while (top + row >= batch.edge[static_cast<size_t>(band) + 1]) {
@@ -86,7 +86,7 @@ void setBands(DrawBatch& batch, int top, int bottom) {
         }
     }
     if (total > 0.0) {
-        std::array<int, DrawBatch::MaxBands + 1> was = batch.edge;
+        std::array<int, tuning::kMaxBands + 1> was = batch.edge;
         double seen = 0.0;
         long long reaching = 0;
         int band = 1;
@@ -193,12 +193,12 @@ bool hidden(const RasterOp& op, gdiraster::Cover& cover, gdiraster::Cover::Open&
 // Drawings that cover nothing much are not worth the test: when few of the
 // nearest are found hidden, the rest are kept untested.
 size_t leaveOutHidden(const OpList& ops, Picked* picked, size_t n, gdiraster::Cover& cover) {
-    constexpr size_t Trial = tuning::kHiddenTrial;
+    constexpr size_t kTrial = tuning::kHiddenTrial;
     size_t kept = n, tested = 0, left = 0;
     size_t i = n;
     while (i > 0) {
         --i;
-        if (tested >= Trial && tested % Trial == 0 && left * tuning::kHiddenWorth < tested) {
+        if (tested >= kTrial && tested % kTrial == 0 && left * tuning::kHiddenWorth < tested) {
             // Keep picked[0 .. i] as they are.
             std::memmove(static_cast<void*>(picked + kept - (i + 1)), picked,
                          (i + 1) * sizeof *picked);
@@ -246,15 +246,15 @@ bool sameOp(const RasterOp& a, const RasterOp& b) {
 // good. After 256 copies of a period of one to four drawings the rest are
 // left out. Returns the new end of picked[first .. end).
 size_t leaveOutRepeats(const OpList& ops, Picked* picked, size_t first, size_t end) {
-    constexpr size_t Copies = 256;
-    constexpr size_t MaxPeriod = 4;
+    constexpr size_t kCopies = 256;
+    constexpr size_t kMaxPeriod = 4;
     // The same drawing on the same rows.
     auto same = [&](size_t a, size_t b) {
         return picked[a].rows.top == picked[b].rows.top &&
                picked[a].rows.bottom == picked[b].rows.bottom &&
                sameOp(ops[picked[a].index], ops[picked[b].index]);
     };
-    for (size_t period = 1; period <= MaxPeriod; ++period) {
+    for (size_t period = 1; period <= kMaxPeriod; ++period) {
         // A long enough run shows at one of every 64 places.
         bool seen = false;
         for (size_t j = first + 64; j < end && !seen; j += 64) {
@@ -266,7 +266,7 @@ size_t leaveOutRepeats(const OpList& ops, Picked* picked, size_t first, size_t e
         // run: how many places in a row before j equal the one a period back.
         size_t out = first, run = 0, j = first;
         while (j < end) {
-            if (run >= (Copies - 1) * period && run % period == 0 && j + period <= end) {
+            if (run >= (kCopies - 1) * period && run % period == 0 && j + period <= end) {
                 bool whole = true;
                 for (size_t q = 0; q < period && whole; ++q) {
                     whole = same(j + q, j + q - period);
@@ -290,10 +290,10 @@ size_t leaveOutRepeats(const OpList& ops, Picked* picked, size_t first, size_t e
 // compares four numbers at once, else without a branch a drawing.
 void pick(const Rows* rows, size_t from, size_t n, int top, int bottom,
           std::vector<Picked>& picked) {
-    constexpr size_t Block = tuning::kPickBlock;
-    Picked found[Block];
-    for (size_t start = from; start < n; start += Block) {
-        const size_t stop = std::min(n, start + Block);
+    constexpr size_t kBlock = tuning::kPickBlock;
+    Picked found[kBlock];
+    for (size_t start = from; start < n; start += kBlock) {
+        const size_t stop = std::min(n, start + kBlock);
         size_t count = 0;
         size_t i = start;
 #if defined(__SSE2__)
@@ -373,10 +373,10 @@ long long drawBand(DrawBatch& batch, int k, const gdiraster::Target& part) {
     }
     const size_t first = leaveOutHidden(ops, picked.data(), picked.size(), band.cover);
     const size_t end = leaveOutRepeats(ops, picked.data(), first, picked.size());
-    constexpr size_t Ahead = 8; // the list was written past the caches
+    constexpr size_t kAhead = 8; // the list was written past the caches
     for (size_t i = first; i < end; ++i) {
-        if (i + Ahead < end) {
-            __builtin_prefetch(&ops[picked[i + Ahead].index]);
+        if (i + kAhead < end) {
+            __builtin_prefetch(&ops[picked[i + kAhead].index]);
         }
         gdiraster::Target rows = part;
         rows.top = picked[i].rows.top;
@@ -466,7 +466,7 @@ class RunRecorder {
 public:
     RunRecorder(DrawBatch& batch, RunSurface& surface, const RunSource& source, size_t n)
         : batch_(batch), surface_(surface), source_(source), n_(n), clip_(batch.clip),
-          parts_(std::clamp(batch.count, 1, DrawBatch::MaxBands)), base_(batch.ops.size()),
+          parts_(std::clamp(batch.count, 1, tuning::kMaxBands)), base_(batch.ops.size()),
           binning_(batch.binnedFrom == batch.binnedTo && batch.count > 1),
           shown_(clip_.left < clip_.right && clip_.top < clip_.bottom && surface.fonts) {}
 
@@ -496,7 +496,7 @@ private:
     struct Part {
         gdiraster::Target here; // the thread's own copy: the caller's frame shares lines
         int* starts = nullptr;
-        std::array<std::vector<uint32_t>, DrawBatch::MaxBands>* bins = nullptr;
+        std::array<std::vector<uint32_t>, tuning::kMaxBands>* bins = nullptr;
         bool bin = false;
         size_t last = 0; // the part's last line
         POINT end{0, 0};
@@ -554,12 +554,12 @@ private:
         part.last = n_; // written back at the end: the parts share lines
         // A piece's drawings are put in the list once all are worked out: read back at once
         // right after being written field by field, they would wait on the stores.
-        constexpr size_t Piece = tuning::kRecordPiece;
-        SolidDrawing piece[Piece];
-        RasterOp pieceOps[Piece];
-        Rows pieceRows[Piece];
-        for (size_t c = from; c < to; c += Piece) {
-            const size_t e = std::min(to, c + Piece);
+        constexpr size_t kPiece = tuning::kRecordPiece;
+        SolidDrawing piece[kPiece];
+        RasterOp pieceOps[kPiece];
+        Rows pieceRows[kPiece];
+        for (size_t c = from; c < to; c += kPiece) {
+            const size_t e = std::min(to, c + kPiece);
             const SolidDrawing* d = source_.drawings ? source_.drawings + c : piece;
             if (source_.drawings == nullptr && !(*source_.make)(c, e, piece)) {
                 unmade_.store(true, std::memory_order_relaxed);
@@ -672,10 +672,10 @@ private:
             makeMasks(source_.drawings, 0, n_);
             return true;
         }
-        constexpr size_t Piece = tuning::kRecordPiece;
-        SolidDrawing piece[Piece];
-        for (size_t c = 0; c < n_; c += Piece) {
-            const size_t e = std::min(n_, c + Piece);
+        constexpr size_t kPiece = tuning::kRecordPiece;
+        SolidDrawing piece[kPiece];
+        for (size_t c = 0; c < n_; c += kPiece) {
+            const size_t e = std::min(n_, c + kPiece);
             if (!(*source_.make)(c, e, piece)) {
                 return false;
             }
@@ -720,8 +720,8 @@ private:
     std::atomic<bool> unmade_{false};
     std::atomic<bool> missing_{false};
     std::atomic<bool> unbinned_{false};
-    std::array<size_t, DrawBatch::MaxBands> lastLine_{};
-    std::array<POINT, DrawBatch::MaxBands> lineEnd_{};
+    std::array<size_t, tuning::kMaxBands> lastLine_{};
+    std::array<POINT, tuning::kMaxBands> lineEnd_{};
 };
 
 } // namespace

@@ -241,12 +241,11 @@ private:
 // The bands part where the last picture of that height had as many drawings
 // start in each (equal heights at first).
 struct DrawBatch {
-    static constexpr int MaxBands = tuning::kMaxBands;
     OpList ops;
-    int count = 0;                        // bands of this batch
-    int worth = 0;                        // bands its expected drawings are worth; 0: unknown
-    std::array<int, MaxBands + 1> edge{}; // band k: rows edge[k] .. edge[k + 1] - 1
-    std::array<double, MaxBands> took{};  // seconds band k took to draw, 0 if not timed
+    int count = 0; // bands of this batch
+    int worth = 0; // bands its expected drawings are worth; 0: unknown
+    std::array<int, tuning::kMaxBands + 1> edge{}; // band k: rows edge[k] .. edge[k + 1] - 1
+    std::array<double, tuning::kMaxBands> took{};  // seconds band k took to draw, 0 if not timed
     // Drawings that start on each row, less those that end before it: summed
     // from the top, the drawings that reach each row.
     std::vector<int> starts;
@@ -264,7 +263,7 @@ struct DrawBatch {
         std::vector<Picked> picked; // the drawings it draws
         gdiraster::Cover cover;
     };
-    std::array<Band, MaxBands> bands;
+    std::array<Band, tuning::kMaxBands> bands;
     // Drawings binnedFrom .. binnedTo - 1, a run recorded by several threads,
     // are sorted into bands as they are recorded, so that no band scans them:
     // bins[p][k] holds, in order, those of recording part p that reach band k.
@@ -272,13 +271,13 @@ struct DrawBatch {
     size_t binnedFrom = 0, binnedTo = 0;
     int binParts = 0;
     struct alignas(64) Bins { // a part's own cache lines
-        std::array<std::vector<uint32_t>, MaxBands> of;
+        std::array<std::vector<uint32_t>, tuning::kMaxBands> of;
     };
-    std::array<Bins, MaxBands> bins;
+    std::array<Bins, tuning::kMaxBands> bins;
     // Kept from run to run while the batch is kept: the texts' masks of a run, each recording
     // part's row counts, and the band of each row of the clip rectangle.
     std::vector<const TextMask*> runMasks;
-    std::array<std::vector<int>, MaxBands> runStarts;
+    std::array<std::vector<int>, tuning::kMaxBands> runStarts;
     std::vector<unsigned char> runBandOf;
     // Empties the batch of drawings, keeping its bands' parting and its buffers.
     void clear() {

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int16_t Hydrogen = 1;
+constexpr int16_t kHydrogen = 1;
 
 bool pictureMemoryFails = false; // SetPictureMemoryFails
 
@@ -51,7 +51,7 @@ bool validBond(const TBond& bond, size_t nAtoms) {
 }
 
 bool hidden(const TAtom& atom, const MPlotStyle& style) {
-    return style.ShowHydrogens == 0 && atom.Element == Hydrogen;
+    return style.ShowHydrogens == 0 && atom.Element == kHydrogen;
 }
 
 float sphereRadius(int16_t element, const MPlotStyle& style) {
@@ -67,24 +67,24 @@ struct Bond {
 };
 
 // Radix sort of the entries: 11 bits of the key a pass, least significant first.
-constexpr int DigitBits = 11;
-constexpr size_t Digits = size_t{1} << DigitBits;
-constexpr int Passes = 3;
-using Counts = std::array<uint32_t, Digits>;
+constexpr int kDigitBits = 11;
+constexpr size_t kDigits = size_t{1} << kDigitBits;
+constexpr int kPasses = 3;
+using Counts = std::array<uint32_t, kDigits>;
 
 uint32_t digitOf(uint64_t entry, int pass) {
-    return static_cast<uint32_t>(entry >> (32 + pass * DigitBits)) & (Digits - 1);
+    return static_cast<uint32_t>(entry >> (32 + pass * kDigitBits)) & (kDigits - 1);
 }
 
 // The picture before its shapes are made. Kept from paint to paint, so that a paint writes into
 // memory already had.
 //
-// Each shape has an entry: a DrawingKey of its depth over what it is (AtomShape and the atom
+// Each shape has an entry: a drawingKey of its depth over what it is (kAtomShape and the atom
 // index doubled, plus one for the label, or the index in bonds). The entries are set down in the
 // order of the list that making the shapes one at a time, each at the head, would leave: the
 // cylinders from the one taken last, then for each atom from the last its label and its sphere.
 // The stable sort of the keys then orders shapes of equal depth as sorting that list would. A
-// place whose shape is not made (a hidden atom, a bond without a cylinder) holds Unused, which
+// place whose shape is not made (a hidden atom, a bond without a cylinder) holds kUnused, which
 // sorts after every key.
 struct Picture {
     std::vector<TPoint> position;                 // each atom rotated once
@@ -104,11 +104,11 @@ struct Picture {
     std::vector<std::array<TShape*, 2>> made; // the first and last shape of each piece
 };
 
-constexpr uint32_t AtomShape = 0x80000000u;
+constexpr uint32_t kAtomShape = 0x80000000u;
 
-constexpr uint64_t Unused = ~uint64_t{0}; // no depth has this key
+constexpr uint64_t kUnused = ~uint64_t{0}; // no depth has this key
 uint64_t entry(float depth, uint32_t what) {
-    return static_cast<uint64_t>(DrawingKey(depth)) << 32 | what;
+    return static_cast<uint64_t>(drawingKey(depth)) << 32 | what;
 }
 
 // The depth of a cylinder, as TCylinder::depth has it.
@@ -208,14 +208,14 @@ void cylinders(const TMolecule& molecule, const MPlotStyle& style, Picture& pict
                size_t end) {
     const size_t nAtoms = molecule.Atoms.size();
     // The order is no order of memory: bonds are fetched well ahead, their atoms nearer.
-    constexpr size_t BondsAhead = 32;
-    constexpr size_t AtomsAhead = 12;
+    constexpr size_t kBondsAhead = 32;
+    constexpr size_t kAtomsAhead = 12;
     const int32_t* order = picture.bondOrder.data();
     for (size_t k = begin; k < end; ++k) {
-        if (k + BondsAhead < end)
-            __builtin_prefetch(&molecule.Bonds[static_cast<size_t>(order[k + BondsAhead])]);
-        if (k + AtomsAhead < end) {
-            const TBond& later = molecule.Bonds[static_cast<size_t>(order[k + AtomsAhead])];
+        if (k + kBondsAhead < end)
+            __builtin_prefetch(&molecule.Bonds[static_cast<size_t>(order[k + kBondsAhead])]);
+        if (k + kAtomsAhead < end) {
+            const TBond& later = molecule.Bonds[static_cast<size_t>(order[k + kAtomsAhead])];
             if (validBond(later, nAtoms)) {
                 __builtin_prefetch(&molecule.Atoms[static_cast<size_t>(later.Atom1)]);
                 __builtin_prefetch(&molecule.Atoms[static_cast<size_t>(later.Atom2)]);
@@ -243,13 +243,13 @@ void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
     auto put = [&](uint64_t value) {
         *e++ = value;
         ++local[digitOf(value, 0)];
-        none += value == Unused;
+        none += value == kUnused;
     };
     for (size_t place = begin; place < std::min(end, nBonds); ++place) {
         const size_t c = nBonds - 1 - place;
         const Bond& bond = picture.bonds[c];
         put(bond.drawn ? entry(cylinderDepth(bond.end[0], bond.end[1]), static_cast<uint32_t>(c))
-                       : Unused);
+                       : kUnused);
     }
     if (end > nBonds) {
         const size_t perAtom = labels ? 2 : 1;
@@ -259,10 +259,10 @@ void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
             const size_t i = nAtoms - 1 - t;
             const bool shown = !hidden(molecule.Atoms[i], style);
             const TPoint& P = picture.position[i];
-            const auto what = AtomShape | static_cast<uint32_t>(i) << 1;
+            const auto what = kAtomShape | static_cast<uint32_t>(i) << 1;
             if (labels)
-                put(shown ? entry(labelPosition(P, picture.radius[i]).y, what | 1) : Unused);
-            put(shown ? entry(P.y, what) : Unused);
+                put(shown ? entry(labelPosition(P, picture.radius[i]).y, what | 1) : kUnused);
+            put(shown ? entry(P.y, what) : kUnused);
         }
     }
     counts = local;
@@ -273,8 +273,8 @@ void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
 TShape* makeShape(const TMolecule& molecule, const MPlotStyle& style, const Picture& picture,
                   uint64_t e, void* room) {
     const auto what = static_cast<uint32_t>(e);
-    if (what & AtomShape) {
-        const size_t i = (what & ~AtomShape) >> 1;
+    if (what & kAtomShape) {
+        const size_t i = (what & ~kAtomShape) >> 1;
         const TAtom& atom = molecule.Atoms[i];
         const TPoint& P = picture.position[i];
         const float r = picture.radius[i];
@@ -295,12 +295,12 @@ std::array<TShape*, 2> makeShapes(const TMolecule& molecule, const MPlotStyle& s
     TShape* head = nullptr;
     TShape* last = nullptr;
     TShape** tail = &head;
-    constexpr size_t Ahead = 16; // atoms are taken in no order of memory: fetched this far ahead
+    constexpr size_t kAhead = 16; // atoms are taken in no order of memory: fetched this far ahead
     for (size_t k = begin; k < end; ++k) {
-        if (k + Ahead < end) {
-            const auto later = static_cast<uint32_t>(sorted[k + Ahead]);
-            if (later & AtomShape) {
-                const size_t i = (later & ~AtomShape) >> 1;
+        if (k + kAhead < end) {
+            const auto later = static_cast<uint32_t>(sorted[k + kAhead]);
+            if (later & kAtomShape) {
+                const size_t i = (later & ~kAtomShape) >> 1;
                 __builtin_prefetch(&molecule.Atoms[i]);
                 __builtin_prefetch(&picture.position[i]);
                 __builtin_prefetch(&picture.radius[i]);
@@ -313,7 +313,7 @@ std::array<TShape*, 2> makeShapes(const TMolecule& molecule, const MPlotStyle& s
     return {head, last};
 }
 
-// Sorts the entries of the picture (stable, by key) and returns where they are, the Unused
+// Sorts the entries of the picture (stable, by key) and returns where they are, the kUnused
 // ones last: the steps that do it, added to steps; *sorted is set when they have run.
 void addSort(Steps& steps, Picture& picture, const uint64_t** sorted) {
     const size_t pieces = picture.counts.size();
@@ -323,10 +323,10 @@ void addSort(Steps& steps, Picture& picture, const uint64_t** sorted) {
         bool skipped;
     };
     // Shared by the steps; set by the one-piece steps before the steps that read them.
-    auto passes = std::make_shared<std::array<Pass, Passes>>();
+    auto passes = std::make_shared<std::array<Pass, kPasses>>();
     auto in = std::make_shared<uint64_t*>(picture.entries.data());
     const size_t n = picture.entries.size();
-    for (int pass = 0; pass < Passes; ++pass) {
+    for (int pass = 0; pass < kPasses; ++pass) {
         if (pass > 0) {
             steps.add(pieces, [&picture, in, pass](size_t c) {
                 Counts counts;
@@ -346,10 +346,10 @@ void addSort(Steps& steps, Picture& picture, const uint64_t** sorted) {
             Counts at;
             at.fill(0);
             for (size_t c = 0; c < pieces; ++c)
-                for (size_t d = 0; d < Digits; ++d)
+                for (size_t d = 0; d < kDigits; ++d)
                     at[d] += picture.counts[c][d];
             uint32_t offset = 0;
-            for (size_t d = 0; d < Digits; ++d) {
+            for (size_t d = 0; d < kDigits; ++d) {
                 if (at[d] == n)
                     p.skipped = true; // one digit for all: nothing moves
                 const uint32_t here = at[d];
@@ -357,7 +357,7 @@ void addSort(Steps& steps, Picture& picture, const uint64_t** sorted) {
                 offset += here;
             }
             for (size_t c = 0; c < pieces; ++c)
-                for (size_t d = 0; d < Digits; ++d) {
+                for (size_t d = 0; d < kDigits; ++d) {
                     const uint32_t here = picture.counts[c][d];
                     picture.counts[c][d] = at[d];
                     at[d] += here;

@@ -40,7 +40,7 @@
 
 namespace {
 
-const COLORREF OutlineColor = RGB(0, 0, 255);
+const COLORREF kOutlineColor = RGB(0, 0, 255);
 
 // The pane's frame with the parts of its mapping that do not depend on the point worked out
 // once, for a whole list: the same operations in the same order as MFrame::UCS2WCSExact.
@@ -48,17 +48,17 @@ class Mapping {
 public:
     Mapping() {
         const MFrame& f = CurrentWindow::Frame;
-        cx = (static_cast<double>(f.UCS.left) + f.UCS.right) / 2.0;
-        cy = (static_cast<double>(f.UCS.top) + f.UCS.bottom) / 2.0;
-        mx = static_cast<int16_t>(f.WCS.left + f.WCS.right) / 2.0;
-        my = static_cast<int16_t>(f.WCS.top + f.WCS.bottom) / 2.0;
+        cx_ = (static_cast<double>(f.UCS.left) + f.UCS.right) / 2.0;
+        cy_ = (static_cast<double>(f.UCS.top) + f.UCS.bottom) / 2.0;
+        mx_ = static_cast<int16_t>(f.WCS.left + f.WCS.right) / 2.0;
+        my_ = static_cast<int16_t>(f.WCS.top + f.WCS.bottom) / 2.0;
         scale = f.Scale;
         rc = CurrentWindow::rc;
     }
 
     void exact(float x, float y, double& X, double& Y) const {
-        X = -floorOf((0.5 - mx) - (x - cx) * scale); // ceil(offset + mx - 0.5)
-        Y = my - floorOf((y - cy) * scale);
+        X = -floorOf((0.5 - mx_) - (x - cx_) * scale); // ceil(offset + mx - 0.5)
+        Y = my_ - floorOf((y - cy_) * scale);
     }
 
     // A picture point's position on the current surface: mapped through the frame as
@@ -113,10 +113,10 @@ private:
 #endif
     }
 
-    double cx;
-    double cy;
-    double mx;
-    double my;
+    double cx_;
+    double cy_;
+    double mx_;
+    double my_;
 };
 
 // The class of a shape when it is exactly one of this file's, without a virtual call; any
@@ -140,19 +140,19 @@ Kind kindOf(const TShape& s) {
 // blocks the previous paint released, in creation order. Under AddressSanitizer a block's bytes
 // past its header are poisoned but for those of live shapes: a room is unpoisoned when it is
 // handed out and poisoned again when its shape is given back.
-constexpr std::size_t BlockSize = std::size_t{1} << 16;
-constexpr std::size_t Granule = alignof(std::max_align_t);
-constexpr std::size_t MaxPooled = 256;  // larger objects go to the global heap
-constexpr std::size_t KeptBlocks = 512; // empty blocks kept for reuse (32 MB)
+constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+constexpr std::size_t kGranule = alignof(std::max_align_t);
+constexpr std::size_t kMaxPooled = 256;  // larger objects go to the global heap
+constexpr std::size_t kKeptBlocks = 512; // empty blocks kept for reuse (32 MB)
 
 struct Block {
     std::size_t live;
     Block* nextFree;
 };
-constexpr std::size_t HeaderSize = (sizeof(Block) + Granule - 1) / Granule * Granule;
+constexpr std::size_t kHeaderSize = (sizeof(Block) + kGranule - 1) / kGranule * kGranule;
 
 std::size_t roundUp(std::size_t size) {
-    return (size + Granule - 1) / Granule * Granule;
+    return (size + kGranule - 1) / kGranule * kGranule;
 }
 
 class ShapePool {
@@ -163,20 +163,20 @@ public:
 
     void* allocate(std::size_t size) noexcept {
         size = roundUp(size);
-        if (!current || used + size > BlockSize) {
+        if (!current_ || used_ + size > kBlockSize) {
             if (!nextBlock())
                 return nullptr;
         }
-        void* p = reinterpret_cast<char*>(current) + used;
-        used += size;
-        ++current->live;
+        void* p = reinterpret_cast<char*>(current_) + used_;
+        used_ += size;
+        ++current_->live;
         KELVANE_UNPOISON(p, size);
         return p;
     }
 
     static Block* blockOf(const void* p) noexcept {
         return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) &
-                                        ~std::uintptr_t{BlockSize - 1});
+                                        ~std::uintptr_t{kBlockSize - 1});
     }
 
     // The shape at p, size bytes, given back.
@@ -191,21 +191,21 @@ public:
         if (block->live != 0)
             return;
         // Rooms wider than the shapes they held poisoned to their ends too.
-        KELVANE_POISON(reinterpret_cast<char*>(block) + HeaderSize, BlockSize - HeaderSize);
-        if (block == current)
-            used = HeaderSize;
+        KELVANE_POISON(reinterpret_cast<char*>(block) + kHeaderSize, kBlockSize - kHeaderSize);
+        if (block == current_)
+            used_ = kHeaderSize;
         else
             keep(block);
     }
 
-    // Rooms of TShapeRoom::Room bytes: n of them, those that the current block has room for
+    // Rooms of TShapeRoom::kRoom bytes: n of them, those that the current block has room for
     // first, then whole blocks, the last of them left current.
     bool reserve(std::size_t n, char*& first, std::size_t& inFirst, std::vector<char*>& blocks,
                  std::size_t& perBlock, std::size_t& start) noexcept {
-        constexpr std::size_t Room = TShapeRoom::Room;
-        perBlock = (BlockSize - HeaderSize) / Room;
-        start = HeaderSize;
-        inFirst = current ? std::min(n, (BlockSize - used) / Room) : 0;
+        constexpr std::size_t kRoom = TShapeRoom::kRoom;
+        perBlock = (kBlockSize - kHeaderSize) / kRoom;
+        start = kHeaderSize;
+        inFirst = current_ ? std::min(n, (kBlockSize - used_) / kRoom) : 0;
         const std::size_t more = n - inFirst;
         const std::size_t needed = (more + perBlock - 1) / perBlock;
         blocks.clear();
@@ -224,23 +224,23 @@ public:
             }
             blocks.push_back(reinterpret_cast<char*>(block));
         }
-        first = current ? reinterpret_cast<char*>(current) + used : nullptr;
+        first = current_ ? reinterpret_cast<char*>(current_) + used_ : nullptr;
         if (inFirst > 0) {
-            current->live += inFirst;
-            used += inFirst * Room;
-            KELVANE_UNPOISON(first, inFirst * Room);
+            current_->live += inFirst;
+            used_ += inFirst * kRoom;
+            KELVANE_UNPOISON(first, inFirst * kRoom);
         }
         std::size_t left = more;
         for (char* raw : blocks) {
             Block* block = reinterpret_cast<Block*>(raw);
             const std::size_t here = std::min(left, perBlock);
             block->live = here;
-            KELVANE_UNPOISON(raw + HeaderSize, here * Room);
+            KELVANE_UNPOISON(raw + kHeaderSize, here * kRoom);
             left -= here;
-            if (current && current->live == 0)
-                keep(current);
-            current = block;
-            used = HeaderSize + here * Room;
+            if (current_ && current_->live == 0)
+                keep(current_);
+            current_ = block;
+            used_ = kHeaderSize + here * kRoom;
         }
         return true;
     }
@@ -248,16 +248,16 @@ public:
 private:
     // An empty block, from those kept or new; null when memory ran out.
     Block* takeBlock() noexcept {
-        Block* block = freeBlocks;
+        Block* block = freeBlocks_;
         if (block) {
-            freeBlocks = block->nextFree;
-            --kept;
+            freeBlocks_ = block->nextFree;
+            --kept_;
         } else {
-            void* raw = ::operator new (BlockSize, std::align_val_t{BlockSize}, std::nothrow);
+            void* raw = ::operator new (kBlockSize, std::align_val_t{kBlockSize}, std::nothrow);
             if (!raw)
                 return nullptr;
             block = new (raw) Block{0, nullptr};
-            KELVANE_POISON(static_cast<char*>(raw) + HeaderSize, BlockSize - HeaderSize);
+            KELVANE_POISON(static_cast<char*>(raw) + kHeaderSize, kBlockSize - kHeaderSize);
         }
         block->live = 0;
         block->nextFree = nullptr;
@@ -269,32 +269,32 @@ private:
         if (!block)
             return false;
         // A full block stays in use until its last shape is gone.
-        if (current && current->live == 0)
-            keep(current);
-        current = block;
-        used = HeaderSize;
+        if (current_ && current_->live == 0)
+            keep(current_);
+        current_ = block;
+        used_ = kHeaderSize;
         return true;
     }
 
     void keep(Block* block) noexcept {
-        if (kept < KeptBlocks) {
-            block->nextFree = freeBlocks;
-            freeBlocks = block;
-            ++kept;
+        if (kept_ < kKeptBlocks) {
+            block->nextFree = freeBlocks_;
+            freeBlocks_ = block;
+            ++kept_;
         } else {
             freeBlock(block);
         }
     }
 
     static void freeBlock(Block* block) noexcept {
-        KELVANE_UNPOISON(reinterpret_cast<char*>(block) + HeaderSize, BlockSize - HeaderSize);
-        ::operator delete (block, std::align_val_t{BlockSize});
+        KELVANE_UNPOISON(reinterpret_cast<char*>(block) + kHeaderSize, kBlockSize - kHeaderSize);
+        ::operator delete (block, std::align_val_t{kBlockSize});
     }
 
-    Block* current = nullptr;
-    std::size_t used = 0;
-    Block* freeBlocks = nullptr;
-    std::size_t kept = 0;
+    Block* current_ = nullptr;
+    std::size_t used_ = 0;
+    Block* freeBlocks_ = nullptr;
+    std::size_t kept_ = 0;
 };
 
 // What a shape of this file draws, worked out from the frame: the arguments of its drawing
@@ -379,7 +379,7 @@ void put(const Drawn& d, const TShape& s, bool& labelMode) {
     switch (d.kind) {
     case Kind::Sphere:
         if (d.shown)
-            EllipseSolid(dc, d.x1, d.y1, d.x2, d.y2, 1, OutlineColor,
+            EllipseSolid(dc, d.x1, d.y1, d.x2, d.y2, 1, kOutlineColor,
                          PALETTEINDEX(static_cast<WORD>(d.color1)));
         break;
     case Kind::Label: {
@@ -431,7 +431,7 @@ void toSolid(const Drawn& d, SolidDrawing* out) {
     case Kind::Sphere:
         if (d.shown) {
             setSolid(out[0], SolidDrawing::Ellipse, PALETTEINDEX(static_cast<WORD>(d.color1)),
-                     OutlineColor, d.x1, d.y1, d.x2, d.y2, 1, nullptr);
+                     kOutlineColor, d.x1, d.y1, d.x2, d.y2, 1, nullptr);
             return;
         }
         break;
@@ -479,9 +479,9 @@ struct NotedList {
     template <class F> void each(std::size_t lo, std::size_t hi, F&& f) const {
         rooms.eachRow(lo, hi, [&](std::size_t k, char* p, std::size_t count) {
             // Made by other threads just before: fetched well ahead.
-            constexpr std::size_t Ahead = 16 * TShapeRoom::Room;
-            for (std::size_t i = 0; i < count; ++i, p += TShapeRoom::Room) {
-                __builtin_prefetch(p + Ahead);
+            constexpr std::size_t kAhead = 16 * TShapeRoom::kRoom;
+            for (std::size_t i = 0; i < count; ++i, p += TShapeRoom::kRoom) {
+                __builtin_prefetch(p + kAhead);
                 f(k + i, reinterpret_cast<TShape*>(p));
             }
         });
@@ -542,15 +542,15 @@ void TShapeRoom::noteList(std::size_t n) const noexcept {
 
 void* TShape::operator new(std::size_t size) {
     void* p =
-        size <= MaxPooled ? shapeLists().pool.allocate(size) : ::operator new(size, std::nothrow);
+        size <= kMaxPooled ? shapeLists().pool.allocate(size) : ::operator new(size, std::nothrow);
     if (!p)
         throw std::bad_alloc();
     return p;
 }
 
 void* TShape::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return size <= MaxPooled ? shapeLists().pool.allocate(size)
-                             : ::operator new(size, std::nothrow);
+    return size <= kMaxPooled ? shapeLists().pool.allocate(size)
+                              : ::operator new(size, std::nothrow);
 }
 
 void TShape::operator delete(void* p, std::size_t size) noexcept {
@@ -558,19 +558,19 @@ void TShape::operator delete(void* p, std::size_t size) noexcept {
         return;
     ShapeLists& lists = shapeLists();
     lists.noted.held = false;
-    if (size <= MaxPooled)
+    if (size <= kMaxPooled)
         lists.pool.release(p, size);
     else
         ::operator delete(p);
 }
 
-static_assert(sizeof(TSphere) <= TShapeRoom::Room && sizeof(TLabel) <= TShapeRoom::Room &&
-                  sizeof(TCylinder) <= TShapeRoom::Room,
+static_assert(sizeof(TSphere) <= TShapeRoom::kRoom && sizeof(TLabel) <= TShapeRoom::kRoom &&
+                  sizeof(TCylinder) <= TShapeRoom::kRoom,
               "a shape fits its room");
-static_assert(TShapeRoom::Room % alignof(std::max_align_t) == 0, "rooms stay aligned");
+static_assert(TShapeRoom::kRoom % alignof(std::max_align_t) == 0, "rooms stay aligned");
 
 bool TShapeRoom::reserve(std::size_t n) noexcept {
-    return shapeLists().pool.reserve(n, first, inFirst, blocks, perBlock, start);
+    return shapeLists().pool.reserve(n, first_, inFirst_, blocks_, perBlock_, start_);
 }
 
 namespace {
@@ -619,7 +619,7 @@ void destroyNoted(ShapeLists& lists) {
     // Compiled to nothing while the destructors do nothing.
     noted.each(0, noted.n, [](std::size_t, TShape* s) { destroyOwn(s); });
     noted.rooms.eachRow(0, noted.n, [&](std::size_t, char* p, std::size_t count) {
-        KELVANE_POISON(p, count * TShapeRoom::Room);
+        KELVANE_POISON(p, count * TShapeRoom::kRoom);
         lists.pool.releaseMany(ShapePool::blockOf(p), count);
     });
 }
