@@ -51,7 +51,6 @@ using gdibatch::Rows;
 using gdibatch::TextMask;
 // The helpers that make held drawings from a call's arguments.
 using gdibatch::Box;
-using gdibatch::coord;
 using gdibatch::ellipseOp;
 using gdibatch::fitsInt32;
 using gdibatch::imageBox;
@@ -359,6 +358,15 @@ void endBatch(GdiSurface* dc) {
         r.spareBatches.push_back(std::move(batch));
     }
 }
+
+} // namespace
+
+int coord(long long value) {
+    constexpr long long limit = 1LL << 28;
+    return static_cast<int>(std::clamp(value, -limit, limit));
+}
+
+namespace {
 
 QRect deviceRect(long long x, long long y, long long width, long long height) {
     const int left = coord(x);
@@ -933,9 +941,9 @@ BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int pen
             settle(dc); // far outside the image: drawn at once, in order
         }
     }
-    gdibatch::drawEllipse(t, static_cast<double>(e.left), static_cast<double>(e.top),
-                          static_cast<double>(e.right), static_cast<double>(e.bottom), penWidth,
-                          pen, brush);
+    gdiraster::ellipseInBox(t, static_cast<double>(e.left), static_cast<double>(e.top),
+                            static_cast<double>(e.right), static_cast<double>(e.bottom), penWidth,
+                            pen, brush);
     return TRUE;
 }
 
@@ -1251,8 +1259,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
         if (!dst->sink || (rop != WHITENESS && rop != BLACKNESS)) {
             return FALSE;
         }
-        dst->sink->fill(deviceRect(x, y, width, height),
-                        rop == WHITENESS ? 0xFFFFFFFFu : 0xFF000000u);
+        dst->sink->fillRect(deviceRect(x, y, width, height),
+                            rop == WHITENESS ? 0xFFFFFFFFu : 0xFF000000u);
         return TRUE;
     }
     QRect target = deviceRect(static_cast<long long>(x) + dst->origin.x(),

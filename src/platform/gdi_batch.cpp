@@ -14,7 +14,7 @@ void replay(const gdiraster::Target& t, const RasterOp& op) {
     switch (op.kind) {
     case RasterOp::Kind::Ellipse: {
         const RasterOp::EllipseArgs& e = op.ellipse;
-        drawEllipse(t, e.left, e.top, e.right, e.bottom, e.penWidth, op.color, e.brush);
+        gdiraster::ellipseInBox(t, e.left, e.top, e.right, e.bottom, e.penWidth, op.color, e.brush);
         break;
     }
     case RasterOp::Kind::Line: {
@@ -150,7 +150,7 @@ namespace {
 bool hidden(const RasterOp& op, gdiraster::Cover& cover, gdiraster::Cover::Open& open) {
     switch (op.kind) {
     case RasterOp::Kind::Ellipse: {
-        // As drawEllipse places it.
+        // As ellipseInBox places it.
         const RasterOp::EllipseArgs& e = op.ellipse;
         const double cx = (e.left + static_cast<double>(e.right)) / 2.0 - 0.5;
         const double cy = (e.top + static_cast<double>(e.bottom)) / 2.0 - 0.5;

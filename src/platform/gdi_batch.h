@@ -74,6 +74,7 @@
 
 #include "base/tuning.h"
 #include "platform/gdi.h"
+#include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
 
 namespace gdibatch {
@@ -287,13 +288,6 @@ struct DrawBatch {
     }
 };
 
-// Surface coordinates plus an offset, held well inside int so that rectangles
-// built from them never overflow; such values lie far outside any image.
-inline int coord(long long value) {
-    constexpr long long limit = 1LL << 28;
-    return static_cast<int>(std::clamp(value, -limit, limit));
-}
-
 // Rows top..bottom - 1 cut to the clip rectangle.
 inline Rows rowsOf(const gdiraster::Target& t, long long top, long long bottom) {
     return {static_cast<int>(std::clamp<long long>(top, t.top, t.bottom)),
@@ -436,14 +430,6 @@ inline Rows maskRows(const gdiraster::Target& t, const RasterOp& op) {
 
 // Draws one held drawing into the rows of t.
 void replay(const gdiraster::Target& t, const RasterOp& op);
-
-// The ellipse in the box l..r, tp..b of pixel edges (l < r, tp < b): edges
-// l..r hold pixels l..r-1, whose centres are l..r-1.
-inline void drawEllipse(const gdiraster::Target& t, double l, double tp, double r, double b,
-                        double penWidth, uint32_t pen, uint32_t brush) {
-    gdiraster::ellipse(t, (l + r) / 2.0 - 0.5, (tp + b) / 2.0 - 0.5, (r - l) / 2.0, (b - tp) / 2.0,
-                       penWidth, pen, brush);
-}
 
 // Parts rows top..bottom - 1 into the batch's bands: where the drawings that
 // reached each row in the last picture over the same rows come out even, else

@@ -46,6 +46,10 @@ void SetIconArt(HICON icon, const IconArt& art);
 QImage RenderIconArt(const IconArt& art, qreal dpr);
 void DrawSharpIcons(QPainter& painter, const QImage& image, const QRect& area, qreal dpr);
 
+// Surface coordinates plus an offset, held well inside int so that rectangles
+// built from them never overflow; such values lie far outside any image.
+int coord(long long value);
+
 // The colour behind a palette index: 0 black, 1 to 103 the element with that
 // number, every other index one "unknown" colour (UnknownPaletteColor, deep
 // pink). Element colours follow the convention of molecular viewers (carbon

@@ -1022,6 +1022,12 @@ KELVANE_AVX2 void scanLine8(const LineRows& l, const LineShader& shader) {
 
 } // namespace
 
+void ellipseInBox(const Target& t, double l, double tp, double r, double b, double penWidth,
+                  uint32_t pen, uint32_t brush) {
+    ellipse(t, (l + r) / 2.0 - 0.5, (tp + b) / 2.0 - 0.5, (r - l) / 2.0, (b - tp) / 2.0, penWidth,
+            pen, brush);
+}
+
 void line(const Target& t, double x0, double y0, double x1, double y1, double width,
           uint32_t color) {
     if (t.bits == nullptr || !(width > 0.0) || !std::isfinite(x0 + y0 + x1 + y1 + width)) {

@@ -42,6 +42,11 @@ struct Target {
 void ellipse(const Target& t, double cx, double cy, double a, double b, double penWidth,
              uint32_t pen, uint32_t brush);
 
+// The ellipse inscribed in the box of pixel edges l..r, tp..b (l < r, tp < b): edges l..r
+// hold pixels l..r-1, whose centres are l..r-1. Otherwise as ellipse.
+void ellipseInBox(const Target& t, double l, double tp, double r, double b, double penWidth,
+                  uint32_t pen, uint32_t brush);
+
 // Every point within width / 2 of the segment from (x0, y0) to (x1, y1): a
 // line with round caps. A zero-length segment gives a round dot.
 void line(const Target& t, double x0, double y0, double x1, double y1, double width,

@@ -63,7 +63,7 @@ void Recording::text(int x, int y, const char* text, int length, UINT align, QRg
     });
 }
 
-void Recording::fill(const QRect& rect, QRgb color) {
+void Recording::fillRect(const QRect& rect, QRgb color) {
     keep(drawings_, [&](RecordedDrawing& d) {
         d.kind = RecordedDrawing::Fill;
         d.x0 = rect.left();

@@ -35,7 +35,7 @@ public:
     virtual void text(int x, int y, const char* text, int length, UINT align, QRgb color,
                       int bkMode, QRgb background) = 0;
     // The rectangle, right and bottom excluded, filled with color.
-    virtual void fill(const QRect& rect, QRgb color) = 0;
+    virtual void fillRect(const QRect& rect, QRgb color) = 0;
 };
 
 // The sink of a recording surface.
@@ -51,7 +51,7 @@ public:
     void line(POINT from, POINT to, int width, QRgb color) override;
     void text(int x, int y, const char* text, int length, UINT align, QRgb color, int bkMode,
               QRgb background) override;
-    void fill(const QRect& rect, QRgb color) override;
+    void fillRect(const QRect& rect, QRgb color) override;
 
 private:
     int width_, height_;
