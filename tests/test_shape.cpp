@@ -617,6 +617,21 @@ uint64_t latticeDrawing(const TShape* list, int bands, TextSettings* settings = 
     return checksum(s.image());
 }
 
+// The picture of list drawn shape by shape through each shape's own draw, following its links:
+// what draw_list must give whichever way it takes.
+uint64_t linkedDrawing(const TShape* list) {
+    Surface s(200, 160, 1);
+    MFrame frame;
+    frame.setUCS(-30, 30, 30, -30);
+    frame.setWCS(0, 0, 200, 160);
+    frame.setScale();
+    CurrentWindow::Frame = frame;
+    gdibands::setBandCount(1);
+    for (const TShape* shape = list; shape; shape = shape->next)
+        shape->draw();
+    return checksum(s.image());
+}
+
 uint64_t moleculePicture(const TMolecule& m, const TMatrix& rotation, const MPlotStyle& style,
                          TextSettings* settings = nullptr) {
     const int bands = gdibands::bandCount();
@@ -801,14 +816,15 @@ TEST(ShapeDrawTest, PictureListChangedAfterItWasMadeDrawsAndDiesByItsLinks) {
     gdiraster::setVectorShading(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        // Bands that sleep between passes and bands that do not find the change each their
-        // own way: each first, then the other.
-        for (const auto& bandsInTurn : {std::array<int, 2>{3, 16}, std::array<int, 2>{16, 3}}) {
+        // One band, bands that sleep between passes and bands that do not find the change
+        // each their own way: each first, then the others.
+        for (const auto& bandsInTurn : {std::array<int, 3>{1, 3, 16}, std::array<int, 3>{3, 16, 1},
+                                        std::array<int, 3>{16, 3, 1}}) {
             gdibands::setBandCount(16);
             TShape* made = Molecule2Shape(m, style, rotation);
             ASSERT_NE(made, nullptr);
             const Changed changed = c.change(shapesOf(made));
-            const uint64_t alone = latticeDrawing(changed.list, 1);
+            const uint64_t alone = linkedDrawing(changed.list);
             for (int bands : bandsInTurn) {
                 SCOPED_TRACE(bands);
                 EXPECT_EQ(latticeDrawing(changed.list, bands), alone);

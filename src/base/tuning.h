@@ -101,8 +101,9 @@ constexpr std::size_t kParallelPicture = 16384;
 // with two or three.
 constexpr std::size_t kParallelPictureFewBands = 65536;
 
-// From this many shapes on, with more than one band, what a list draws is worked out on the
-// band threads before it is drawn (bench_scene Picture/11k against 4k).
+// From this many shapes on, a list made in rooms is drawn from them as one run that the surface
+// asks the shapes for (on the band threads where it records in several); shorter lists are
+// walked by their links (bench_scene Picture/11k against 4k).
 constexpr std::size_t kParallelListDrawing = 20000;
 
 // Items a piece of a picture's steps takes, by step: the atoms' rotation, the bonds' depths and

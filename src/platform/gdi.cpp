@@ -1223,6 +1223,31 @@ bool DrawMadeRun(HDC dc, size_t count, const SolidRunMaker& make) {
     return recordRun(dc, source, count);
 }
 
+size_t DrawMadeDrawings(HDC dc, size_t count, const SolidRunMaker& make) {
+    GdiSurface* surface = enter(dc, Use::Drawing);
+    if (surface == nullptr) {
+        return 0;
+    }
+    // With bands that sleep between passes, recording on their threads costs more than it
+    // spreads.
+    const bool spread = gdibands::bandCount() >= tuning::kSpinningBands;
+    if (spread && DrawMadeRun(dc, count, make)) {
+        return count;
+    }
+    constexpr size_t kPiece = tuning::kRecordPiece;
+    SolidDrawing piece[kPiece];
+    for (size_t c = 0; c < count; c += kPiece) {
+        const size_t e = std::min(count, c + kPiece);
+        if (!make(c, e, piece)) {
+            return c;
+        }
+        for (size_t i = c; i < e; ++i) {
+            drawOne(surface, piece[i - c]);
+        }
+    }
+    return count;
+}
+
 namespace {
 
 // Calls rows(top, bottom) for rows top .. bottom - 1 that together make up r's: for a large

@@ -155,6 +155,13 @@ using SolidRunMaker = std::function<bool(size_t from, size_t to, SolidDrawing* o
 // short, a drawing cannot be held, or make refused a piece.
 bool DrawMadeRun(HDC dc, size_t count, const SolidRunMaker& make);
 
+// Draws count drawings made by make on any surface, as DrawSolidRun draws
+// them: as DrawMadeRun draws them where the batch holds drawings in so many
+// bands that recording on their threads pays, else made a piece at a time in
+// order on the calling thread and drawn. Returns how many it drew: count, or
+// those before the first piece make refused.
+size_t DrawMadeDrawings(HDC dc, size_t count, const SolidRunMaker& make);
+
 // Each returns the previous value (0 for a null surface).
 int SetBkMode(HDC dc, int mode);
 int GetBkMode(HDC dc);

@@ -563,9 +563,9 @@ TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TM
     if (!room)
         throw std::bad_alloc();
     TShape* head = linkPieces(picture);
-    // The list is rooms 0 .. shapes - 1 in order: noted for the band threads to draw and
-    // destroy without walking it.
-    if (head && gdibands::bandCount() > 1)
+    // The list is rooms 0 .. shapes - 1 in order: noted, so that it is drawn from its rooms
+    // (and destroyed from them by the band threads) without walking it.
+    if (head)
         picture.room.noteList(shapes);
     return head;
 }

@@ -681,102 +681,74 @@ private:
     HDC dc_;
 };
 
-// Drawing one list into CurrentWindow::DC. The route is chosen once, by the band count:
-// - many bands, the list noted in its rooms: the fast route. The band threads work out the
-//   shapes as the surface records them, one run for the whole list (drawNotedRun).
-// - several bands, a list long enough: the band threads work out every shape first, then the
-//   list is handed to the surface in runs (or shape by shape with bands that sleep between
-//   passes).
-// - else, or when memory is short: shape by shape in list order.
-// A noted list whose links no longer lead room to room (relinked after it was made) is a
-// named branch of the first two: it is dropped as noted and drawn by its links.
+// Drawing one list into CurrentWindow::DC, by one route: the list noted in its rooms (every
+// list Molecule2Shape makes) is handed to the surface as one made run, its drawings worked out
+// from the rooms as the surface asks for them (by the band threads while it records them, or
+// on this thread), their links checked on the way. Two named branches leave it:
+// - relinked: a link no longer leads room to room (the list was changed after it was made), or
+//   a shape is of another class: the list is no longer noted, and from the first shape of the
+//   piece that showed it the shapes are drawn by their links;
+// - not noted (a list made otherwise): drawn by its links from the start.
 class ListDrawing {
 public:
     ListDrawing(const TShape* head, ShapeLists& lists)
-        : head_(head), lists_(lists), noted_(lists.noted), threads_(gdibands::bandCount()),
-          // Drawings handed to the surface in runs: with bands that sleep between passes, the
-          // extra pass over them costs more than the recording it spreads.
-          runs_(threads_ >= tuning::kSpinningBands) {}
+        : head_(head), noted_(lists.noted), dc_(CurrentWindow::DC) {}
 
     void draw() {
-        if (threads_ > 1 && !lists_.working) {
-            // A shape of another class may draw a list of its own: that one is drawn shape by
-            // shape.
-            lists_.working = true;
-            struct Done {
-                bool& working;
-                ~Done() { working = false; }
-            } done{lists_.working};
-            if (drawShared())
-                return;
+        if (!noted_.heads(head_)) {
+            // A shape makes one drawing; on one band there is nothing to choose.
+            std::size_t drawings = 0;
+            if (gdibands::bandCount() > 1)
+                for (const TShape* shape = head_; shape; shape = shape->next)
+                    ++drawings;
+            const HeldDrawings held(dc_, drawings);
+            drawByLinks(head_);
+            return;
         }
-        drawOneByOne();
+        const HeldDrawings held(dc_, noted_.n);
+        const std::size_t shapes = drawNotedRun();
+        if (shapes == noted_.n)
+            return;
+        // The relinked branch.
+        const TShape* rest = noted_.at(shapes);
+        noted_.held = false;
+        drawByLinks(rest);
     }
 
 private:
-    // The routes that share the work among the band threads; false when none applies and
-    // nothing was drawn.
-    bool drawShared() {
-        // The noted list is taken from its rooms, each thread checking the links of its part;
-        // any other list, or the noted one relinked, is walked first.
-        bool fromRooms = noted_.heads(head_);
-        if (fromRooms && runs_) {
-            const HeldDrawings held(CurrentWindow::DC, noted_.n);
-            bool relinked = false;
-            if (drawNotedRun(relinked))
-                return true;
-            if (relinked)
-                fromRooms = forgetNoted();
-        }
-        bool relinked = false;
-        bool done = workOutAll(fromRooms, relinked);
-        if (relinked)
-            done = workOutAll(fromRooms = forgetNoted(), relinked);
-        if (!done)
-            return false;
-        const HeldDrawings held(CurrentWindow::DC, n_);
-        if (runs_)
-            drawWorkedOutInRuns(fromRooms);
-        else
-            drawWorkedOut(fromRooms);
-        return true;
-    }
-
-    // The relinked branch: the rooms no longer hold the list in order, so it is no longer
-    // noted; returns false, for fromRooms.
-    bool forgetNoted() {
-        noted_.held = false;
-        return false;
-    }
-
-    // Draws the noted list as one run that the band threads make as they record it, each
-    // working out the shapes of its pieces and checking their links on the way: false, with
-    // nothing drawn and the surface's text settings as they were, when it cannot be drawn so;
-    // relinked then says whether a link did not lead where the rooms do.
-    bool drawNotedRun(bool& relinked) {
-        HDC dc = CurrentWindow::DC;
-        // Texts are recorded with a label's settings, which are kept only when the list holds
-        // a label: as drawing it shape by shape leaves them.
-        const int bkMode = SetBkMode(dc, TRANSPARENT);
-        const UINT align = SetTextAlign(dc, TA_LEFT | TA_BOTTOM);
+    // Draws the noted list as one made run: returns how many of its shapes were drawn, all
+    // unless a piece showed it relinked. Texts are drawn with a label's settings, which are kept
+    // only when a label was drawn: as drawing the list shape by shape leaves them.
+    std::size_t drawNotedRun() {
+        const int bkMode = SetBkMode(dc_, TRANSPARENT);
+        const UINT align = SetTextAlign(dc_, TA_LEFT | TA_BOTTOM);
         std::atomic<bool> labels{false};
-        std::atomic<bool> broken{false};
-        const bool drawn =
-            DrawMadeRun(dc, 2 * noted_.n, [&](std::size_t from, std::size_t to, SolidDrawing* out) {
+        const std::size_t drawn = DrawMadeDrawings(
+            dc_, 2 * noted_.n, [&](std::size_t from, std::size_t to, SolidDrawing* out) {
                 bool label = false;
                 const bool holds = makeDrawings(from, to, out, label);
-                if (label)
+                if (holds && label)
                     labels.store(true, std::memory_order_relaxed);
-                if (!holds)
-                    broken.store(true, std::memory_order_relaxed);
                 return holds;
             });
-        relinked = broken.load();
-        if (!drawn || !labels.load()) {
-            SetBkMode(dc, bkMode);
-            SetTextAlign(dc, align);
+        const std::size_t shapes = drawn / 2;
+        // A run recorded on the band threads and then refused may have seen labels beyond what
+        // was drawn after.
+        labelMode_ = labels.load() && (shapes == noted_.n || labelAmong(shapes));
+        if (!labelMode_) {
+            SetBkMode(dc_, bkMode);
+            SetTextAlign(dc_, align);
         }
-        return drawn;
+        return shapes;
+    }
+
+    // Whether one of the first shapes of the noted list is a label.
+    bool labelAmong(std::size_t shapes) const {
+        bool label = false;
+        noted_.each(0, shapes, [&](std::size_t, const TShape* shape) {
+            label |= kindOf(*shape) == Kind::Label;
+        });
+        return label;
     }
 
     // Drawings from .. to - 1 of the noted list (two a shape) into out; false when a link of
@@ -797,96 +769,11 @@ private:
         });
     }
 
-    // What every shape draws, worked out by all the threads into worked (and solid, for
-    // runs): false when the list is short or memory is; relinked: the noted list's links did
-    // not lead room to room.
-    bool workOutAll(bool fromRooms, bool& relinked) {
-        relinked = false;
-        try {
-            if (!fromRooms) {
-                lists_.listed.clear();
-                for (const TShape* shape = head_; shape; shape = shape->next)
-                    lists_.listed.push_back(shape);
-            }
-            n_ = fromRooms ? noted_.n : lists_.listed.size();
-            lists_.worked.resize(n_);
-            if (runs_)
-                lists_.solid.resize(2 * n_);
-        } catch (const std::bad_alloc&) {
-            return false; // drawn one shape at a time
-        }
-        if (n_ < tuning::kParallelListDrawing)
-            return false;
-        std::atomic<bool> linked{true};
-        gdibands::run(threads_, [&](int part) {
-            const auto p = static_cast<std::size_t>(part);
-            const auto parts = static_cast<std::size_t>(threads_);
-            const std::size_t lo = n_ * p / parts;
-            const std::size_t hi = n_ * (p + 1) / parts;
-            auto one = [&](std::size_t i, const TShape* shape) {
-                lists_.worked[i] = workOut(*shape, mapping_);
-                if (runs_)
-                    toSolid(lists_.worked[i], &lists_.solid[2 * i]);
-            };
-            if (!fromRooms) {
-                for (std::size_t i = lo; i < hi; ++i)
-                    one(i, lists_.listed[i]);
-            } else if (!noted_.linked(lo, hi, one)) {
-                linked.store(false, std::memory_order_relaxed);
-            }
-        });
-        relinked = !linked.load(std::memory_order_relaxed);
-        return !relinked;
-    }
-
-    const TShape& shapeAt(bool fromRooms, std::size_t i) const {
-        return fromRooms ? *noted_.at(i) : *lists_.listed[i];
-    }
-
-    // The worked-out shapes drawn one by one; only shapes of other classes are read again, to
-    // draw themselves.
-    void drawWorkedOut(bool fromRooms) {
-        if (fromRooms)
-            noted_.each(0, n_, [&](std::size_t i, const TShape* shape) {
-                put(lists_.worked[i], *shape, labelMode_);
-            });
-        else
-            for (std::size_t i = 0; i < n_; ++i)
-                put(lists_.worked[i], *lists_.listed[i], labelMode_);
-    }
-
-    // Runs of this file's shapes are handed over whole; other shapes draw themselves.
-    void drawWorkedOutInRuns(bool fromRooms) {
-        const std::vector<Drawn>& worked = lists_.worked;
-        for (std::size_t i = 0; i < n_;) {
-            if (worked[i].kind == Kind::Other) {
-                put(worked[i], shapeAt(fromRooms, i), labelMode_);
-                ++i;
-                continue;
-            }
-            std::size_t j = i;
-            bool labels = false;
-            for (; j < n_ && worked[j].kind != Kind::Other; ++j)
-                labels |= worked[j].kind == Kind::Label;
-            // Text settings do not change what ellipses and lines draw.
-            if (labels && !labelMode_)
-                setLabelMode();
-            labelMode_ = labelMode_ || labels;
-            DrawSolidRun(CurrentWindow::DC, &lists_.solid[2 * i], 2 * (j - i));
-            i = j;
-        }
-    }
-
-    // A shape makes one drawing. On one band there is nothing to choose.
-    void drawOneByOne() {
-        std::size_t drawings = 0;
-        if (threads_ > 1)
-            for (const TShape* shape = head_; shape; shape = shape->next)
-                ++drawings;
-        const HeldDrawings held(CurrentWindow::DC, drawings);
+    // The shapes from first on, by their links, one drawing each.
+    void drawByLinks(const TShape* first) {
         // List order is not quite memory order: fetch the following shape while this one
         // draws.
-        for (const TShape* shape = head_; shape;) {
+        for (const TShape* shape = first; shape;) {
             const TShape* following = shape->next;
             if (following)
                 __builtin_prefetch(following);
@@ -896,13 +783,10 @@ private:
     }
 
     const TShape* head_;
-    ShapeLists& lists_;
     NotedList& noted_;
+    HDC dc_;
     const Mapping mapping_;
-    const int threads_;
-    const bool runs_;
     bool labelMode_ = false; // the surface's text settings are a label's already
-    std::size_t n_ = 0;      // the shapes worked out
 };
 
 } // namespace
