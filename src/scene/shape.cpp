@@ -503,19 +503,15 @@ struct NotedList {
     }
 };
 
-// What the shape lists keep: the pool their shapes come from, the list noted by
-// TShapeRoom::noteList, and what drawing a list works out, kept from paint to paint so that a
-// paint reuses warm memory. One for the process, used by the thread that paints (and by the
-// pool's workers only while that thread waits for them): lists are made, drawn and destroyed
-// on one thread, as the surfaces they draw on are used. Shapes may be made by a worker (in
-// rooms reserved there), so the pool cannot be a thread's own.
+// What the shape lists keep: the pool their shapes come from, kept from paint to paint so that
+// a paint reuses warm memory, and the list noted by TShapeRoom::noteList. One for the process,
+// used by the thread that paints (and by the pool's workers only while that thread waits for
+// them): lists are made, drawn and destroyed on one thread, as the surfaces they draw on are
+// used. Shapes may be made by a worker (in rooms reserved there), so the pool cannot be a
+// thread's own.
 struct ShapeLists {
     ShapePool pool;
     NotedList noted;
-    std::vector<const TShape*> listed; // the shapes of the list being drawn
-    std::vector<Drawn> worked;         // what they draw
-    std::vector<SolidDrawing> solid;   // two a shape
-    bool working = false;              // a list is being drawn from them
 };
 
 // Never destroyed: shapes may outlive the statics of other files.
