@@ -1271,6 +1271,20 @@ template <class Part> void eachRows(const QRect& r, const Part& rows) {
 
 } // namespace
 
+namespace {
+
+// BitBlt where a surface that draws no pixels takes part: only the fills, which need none.
+BOOL bltWithSink(GdiSurface* dst, int x, int y, int width, int height, DWORD rop) {
+    if (!dst->sink || (rop != WHITENESS && rop != BLACKNESS)) {
+        return FALSE;
+    }
+    dst->sink->fillRect(deviceRect(x, y, width, height),
+                        rop == WHITENESS ? 0xFFFFFFFFu : 0xFF000000u);
+    return TRUE;
+}
+
+} // namespace
+
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {
     if (!enter(dst, Use::Pixels)) {
         return FALSE;
@@ -1280,13 +1294,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
         return TRUE;
     }
     if (dst->sink || (rop == SRCCOPY && live(src) && src->sink)) {
-        // Only the fills need no pixels.
-        if (!dst->sink || (rop != WHITENESS && rop != BLACKNESS)) {
-            return FALSE;
-        }
-        dst->sink->fillRect(deviceRect(x, y, width, height),
-                            rop == WHITENESS ? 0xFFFFFFFFu : 0xFF000000u);
-        return TRUE;
+        return bltWithSink(dst, x, y, width, height, rop);
     }
     QRect target = deviceRect(static_cast<long long>(x) + dst->origin.x(),
                               static_cast<long long>(y) + dst->origin.y(), width, height) &
