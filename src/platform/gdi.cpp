@@ -8,15 +8,8 @@
 #include <QPen>
 #include <QString>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>

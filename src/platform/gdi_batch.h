@@ -13,7 +13,8 @@
 //   before anything reads or changes its pixels otherwise (every entry of the
 //   surface passes one guard that does it), so held drawings are invisible.
 // - band: a range of rows one thread draws; a batch has 1 .. kMaxBands.
-// - run: many drawings handed over at once (DrawSolidRun, DrawMadeRun).
+// - run: many drawings handed over at once (DrawSolidRun, DrawMadeRun; a
+//   shape list's drawings come as one made run, DrawMadeDrawings).
 // - part: the share of a run that one thread records; parts are the run in
 //   order, so recording in parts keeps call order.
 // - piece: kRecordPiece drawings a part works out before putting them in the
@@ -24,10 +25,11 @@
 // The route of a paint
 // 1. BeginDrawingBatch(dc, drawings): the batch is worth bandsFor(drawings,
 //    kDrawingsPerBand) bands; one band on one core "probes" (below).
-// 2. Each drawing call makes a RasterOp (the inline make... functions here)
+// 2. Each drawing call makes a RasterOp (setEllipse, setLine, setMask here)
 //    with the rows it may reach and holds it (rows counted in starts), or,
-//    with a run of kParallelRun drawings or more on several bands, the run is
-//    recorded by the pool in parts, binned (recordRun).
+//    with a run of kParallelRun drawings or more on several bands (a shape
+//    list's made run: on kSpinningBands or more), the run is recorded by the
+//    pool in parts, binned (recordRun).
 // 3. At EndDrawingBatch, or at the first read or change of the pixels, the
 //    batch settles: drawBands hands a band to each thread; a band picks the
 //    drawings that reach its rows (from its bins and by scanning the rest),

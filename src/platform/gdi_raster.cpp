@@ -1549,20 +1549,8 @@ void Cover::addRect(int left, int top, int right, int bottom) {
     markTiles(left, top, right - 1, bottom - 1);
 }
 
-namespace {
-// What setVectorShading chose for the surfaces' targets.
-Shading& chosen() {
-    static Shading shading;
-    return shading;
-}
-} // namespace
-
-Shading chosenShading() {
-    return chosen();
-}
-
 void setVectorShading(bool on, bool wide) {
-    chosen() = Shading{on, wide};
+    chosenShading() = Shading{on, wide};
 }
 
 } // namespace gdiraster

@@ -21,8 +21,12 @@ struct Shading {
     bool vector = true;
     bool wide = true;
 };
-// What setVectorShading chose, which surfaces give their targets.
-Shading chosenShading();
+// What setVectorShading chose, which surfaces give their targets (read at every
+// drawing made at once: inline).
+inline Shading& chosenShading() {
+    static Shading shading;
+    return shading;
+}
 
 struct Target {
     uint32_t* bits = nullptr;
