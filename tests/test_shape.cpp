@@ -600,15 +600,20 @@ TMolecule mixedLattice() {
 // The surface's text settings: background mode and alignment.
 using TextSettings = std::pair<int, UINT>;
 
-// The picture of list on a surface showing the lattice whole, in bands bands; after, the
-// surface's text settings in settings when given.
-uint64_t latticeDrawing(const TShape* list, int bands, TextSettings* settings = nullptr) {
-    Surface s(200, 160, 1);
+// The frame that shows the lattice whole on a 200 x 160 surface.
+MFrame latticeFrame() {
     MFrame frame;
     frame.setUCS(-30, 30, 30, -30);
     frame.setWCS(0, 0, 200, 160);
     frame.setScale();
-    CurrentWindow::Frame = frame;
+    return frame;
+}
+
+// The picture of list on a surface showing the lattice whole, in bands bands; after, the
+// surface's text settings in settings when given.
+uint64_t latticeDrawing(const TShape* list, int bands, TextSettings* settings = nullptr) {
+    Surface s(200, 160, 1);
+    CurrentWindow::Frame = latticeFrame();
     gdibands::setBandCount(bands);
     if (list)
         list->draw_list();
@@ -621,11 +626,7 @@ uint64_t latticeDrawing(const TShape* list, int bands, TextSettings* settings = 
 // what draw_list must give whichever way it takes.
 uint64_t linkedDrawing(const TShape* list) {
     Surface s(200, 160, 1);
-    MFrame frame;
-    frame.setUCS(-30, 30, 30, -30);
-    frame.setWCS(0, 0, 200, 160);
-    frame.setScale();
-    CurrentWindow::Frame = frame;
+    CurrentWindow::Frame = latticeFrame();
     gdibands::setBandCount(1);
     for (const TShape* shape = list; shape; shape = shape->next)
         shape->draw();
@@ -723,12 +724,8 @@ TEST(ShapeDrawTest, AListDrawnOnARecordingSurfaceRecordsThePictureItDraws) {
         TShape* list = Molecule2Shape(m, style, turned);
         ASSERT_NE(list, nullptr);
         HDC recording = CreateRecordingSurface(200, 160);
-        MFrame frame;
-        frame.setUCS(-30, 30, 30, -30);
-        frame.setWCS(0, 0, 200, 160);
-        frame.setScale();
         CurrentWindow::DC = recording;
-        CurrentWindow::Frame = frame;
+        CurrentWindow::Frame = latticeFrame();
         CurrentWindow::rc = RECT{0, 0, 200, 160};
         list->draw_list();
         list->delete_list();
