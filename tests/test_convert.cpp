@@ -376,7 +376,7 @@ std::vector<int> bondsInListOrder(const TMolecule& m, const TMatrix& rotation) {
         const double y = (static_cast<double>(at[static_cast<size_t>(b.Atom1)].y) +
                           at[static_cast<size_t>(b.Atom2)].y) /
                          2.0;
-        return DrawingKey(static_cast<float>(y));
+        return drawingKey(static_cast<float>(y));
     };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
     return order;

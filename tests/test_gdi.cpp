@@ -6,11 +6,17 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <new>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -794,6 +800,66 @@ TEST(Bands, SolidCallsDrawWhatSelectingAPenAndBrushDraws) {
     gdibands::setBandCount(0);
 }
 
+TEST(Bands, EveryEntryThatUsesThePixelsComesAfterTheHeldDrawings) {
+    // A red disc held over (10..30, 10..30), then the entry; after the batch ends the pixel at
+    // (20, 20) shows what the entry did after the disc, and read shows what it saw.
+    QImage blue(32, 32, QImage::Format_ARGB32);
+    blue.fill(0xFF0000FF);
+    HICON icon = CreateIconFromImage(blue);
+    const struct {
+        const char* entry;
+        std::function<QRgb(HDC dc)> read; // what the entry gave, or 0
+        QRgb after;
+    } cases[] = {
+        {"GetPixel", [](HDC dc) { return ColorRefToRgb(GetPixel(dc, 20, 20)); }, kRed},
+        {"BitBlt from it",
+         [](HDC dc) {
+             Canvas copy(60, 40);
+             BitBlt(copy.dc(), 0, 0, 60, 40, dc, 0, 0, SRCCOPY);
+             return copy.at(20, 20);
+         },
+         kRed},
+        {"BitBlt onto it",
+         [](HDC dc) {
+             BitBlt(dc, 15, 15, 10, 10, nullptr, 0, 0, WHITENESS);
+             return QRgb(0);
+         },
+         kWhite},
+        {"InvertRect",
+         [](HDC dc) {
+             const RECT r{15, 15, 25, 25};
+             InvertRect(dc, &r);
+             return QRgb(0);
+         },
+         0xFF00FFFF},
+        {"DrawIcon",
+         [icon](HDC dc) {
+             DrawIcon(dc, 4, 4, icon);
+             return QRgb(0);
+         },
+         kBlue},
+        {"SurfaceImage", [](HDC dc) { return SurfaceImage(dc)->pixel(20, 20); }, kRed},
+    };
+    for (int bands : {1, 4}) {
+        gdibands::setBandCount(bands);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.entry) + " in bands " + std::to_string(bands));
+            Canvas canvas(60, 40);
+            BeginDrawingBatch(canvas.dc(), 100000); // held, also on one core
+            canvas.withPenAndBrush(1, RGB(255, 0, 0), RGB(255, 0, 0),
+                                   [](HDC dc) { Ellipse(dc, 10, 10, 30, 30); });
+            const QRgb read = c.read(canvas.dc());
+            if (read != 0) {
+                EXPECT_EQ(read, kRed);
+            }
+            EndDrawingBatch(canvas.dc());
+            EXPECT_EQ(canvas.at(20, 20), c.after);
+        }
+    }
+    gdibands::setBandCount(0);
+    DestroyIconHandle(icon);
+}
+
 TEST(Bands, HeldDrawingsAreDrawnBeforeAnythingReadsOrCopiesThePixels) {
     gdibands::setBandCount(4);
     const GdiCounts before = LiveGdiCounts();
@@ -1318,6 +1384,184 @@ TEST(DrawIcon, DrawsThe32PixelImageAtItsTopLeftCornerThroughItsAlpha) {
     DestroyIconHandle(icon);
     EXPECT_EQ(LiveGdiCounts().icons, 0);
     EXPECT_FALSE(DrawIcon(canvas.dc(), 0, 0, icon));
+}
+
+// ------------------------------------------------------------ the recording surface
+
+TEST(Recording, KeepsEachOperationInOrderWithWhatItUsed) {
+    HDC dc = CreateRecordingSurface(100, 80);
+    ASSERT_NE(dc, nullptr);
+    HPEN pen = CreatePen(PS_SOLID, 3, PALETTEINDEX(8)); // oxygen red
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    HPEN oldPen = SelectObject(dc, pen);
+    HBRUSH oldBrush = SelectObject(dc, brush);
+    BeginDrawingBatch(dc, 100000); // changes nothing
+    Ellipse(dc, 30, 20, 10, 5);    // sides in any order
+    Ellipse(dc, 5, 5, 5, 9);       // narrower than a pixel: nothing
+    EllipseSolid(dc, 1, 2, 11, 12, 0, RGB(0, 0, 255), PALETTEINDEX(6));
+    MoveTo(dc, 4, 5);
+    LineTo(dc, 40, 50);
+    LineToSolid(dc, -7, 60, 0, RGB(9, 8, 7));
+    SetTextColor(dc, RGB(0, 128, 0));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_LEFT | TA_BOTTOM);
+    TextOut(dc, 12, 34, "C12\0x", -1);
+    TextOut(dc, 12, 34, "", 0); // empty: nothing
+    BitBlt(dc, 0, 0, 100, 80, nullptr, 0, 0, WHITENESS);
+    const SolidDrawing run[] = {
+        {SolidDrawing::Ellipse, RGB(5, 5, 5), RGB(6, 6, 6), 0, 0, 4, 4, 1, nullptr},
+        {SolidDrawing::Line, RGB(7, 7, 7), 0, 1, 1, 9, 9, 5, nullptr},
+    };
+    DrawSolidRun(dc, run, 2);
+    EndDrawingBatch(dc);
+    const std::vector<RecordedDrawing>* got = RecordedDrawings(dc);
+    ASSERT_NE(got, nullptr);
+    using K = RecordedDrawing;
+    const struct {
+        K::Kind kind;
+        int x0, y0, x1, y1, width;
+        COLORREF pen, brush;
+        std::string text;
+    } expected[] = {
+        {K::Ellipse, 10, 5, 30, 20, 3, RGB(0xFF, 0x0D, 0x0D), RGB(1, 2, 3), ""},
+        {K::Ellipse, 1, 2, 11, 12, 1, RGB(0, 0, 255), RGB(0x78, 0x78, 0x78), ""},
+        {K::Line, 4, 5, 40, 50, 3, RGB(0xFF, 0x0D, 0x0D), 0, ""},
+        {K::Line, 40, 50, -7, 60, 1, RGB(9, 8, 7), 0, ""},
+        {K::Text, 12, 34, 0, 0, 0, RGB(0, 128, 0), RGB(255, 255, 255), "C12"},
+        {K::Fill, 0, 0, 100, 80, 0, 0, RGB(255, 255, 255), ""},
+        {K::Ellipse, 0, 0, 4, 4, 1, RGB(6, 6, 6), RGB(5, 5, 5), ""},
+        {K::Line, 1, 1, 9, 9, 5, RGB(7, 7, 7), 0, ""},
+    };
+    ASSERT_EQ(got->size(), std::size(expected));
+    for (size_t i = 0; i < got->size(); ++i) {
+        SCOPED_TRACE(i);
+        const RecordedDrawing& d = (*got)[i];
+        const auto& e = expected[i];
+        EXPECT_EQ(d.kind, e.kind);
+        EXPECT_EQ(std::vector<int>({d.x0, d.y0, d.x1, d.y1, d.width}),
+                  std::vector<int>({e.x0, e.y0, e.x1, e.y1, e.width}));
+        EXPECT_EQ(d.pen, e.pen);
+        EXPECT_EQ(d.brush, e.brush);
+        EXPECT_EQ(d.text, e.text);
+    }
+    EXPECT_EQ((*got)[4].bkMode, TRANSPARENT);
+    EXPECT_EQ((*got)[4].align, TA_LEFT | TA_BOTTOM);
+    // What needs pixels fails, and leaves the recording as it was.
+    RECT r{0, 0, 5, 5};
+    Canvas canvas(10, 10);
+    EXPECT_EQ(GetPixel(dc, 1, 1), CLR_INVALID);
+    EXPECT_EQ(SurfaceImage(dc), nullptr);
+    EXPECT_FALSE(BitBlt(dc, 0, 0, 5, 5, nullptr, 0, 0, DSTINVERT));
+    EXPECT_FALSE(BitBlt(dc, 0, 0, 5, 5, canvas.dc(), 0, 0, SRCCOPY));
+    EXPECT_FALSE(BitBlt(canvas.dc(), 0, 0, 5, 5, dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(InvertRect(dc, &r), 0);
+    EXPECT_FALSE(DrawMadeRun(dc, 100000, [](size_t, size_t, SolidDrawing*) { return true; }));
+    EXPECT_EQ(RecordedDrawings(dc)->size(), std::size(expected));
+    EXPECT_EQ(RecordedDrawings(canvas.dc()), nullptr);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+    const int live = LiveGdiObjects();
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_EQ(LiveGdiObjects(), live - 1);
+    EXPECT_EQ(RecordedDrawings(dc), nullptr);
+}
+
+// ------------------------------------------------------------ the worker pool
+
+TEST(WorkerPool, WhatABandThrowsReachesTheCallerOnceEveryOtherBandIsDone) {
+    gdibands::setBandCount(4);
+    // Which bands throw: the caller's own, workers', all.
+    const std::vector<std::vector<int>> throwing = {{0}, {1}, {3}, {1, 2}, {0, 1, 2, 3}};
+    for (const std::vector<int>& thrown : throwing) {
+        std::atomic<int> finished{0};
+        auto band = [&](int k) {
+            if (std::find(thrown.begin(), thrown.end(), k) != thrown.end())
+                throw std::runtime_error("band " + std::to_string(k));
+            finished.fetch_add(1);
+        };
+        std::string caught;
+        try {
+            gdibands::run(4, band);
+        } catch (const std::runtime_error& e) {
+            caught = e.what();
+        }
+        EXPECT_EQ(caught.rfind("band ", 0), 0u) << thrown.size();
+        EXPECT_EQ(finished.load(), 4 - static_cast<int>(thrown.size()));
+        // The pool is whole: the next pass runs every band.
+        std::atomic<int> next{0};
+        gdibands::run(4, [&](int) { next.fetch_add(1); });
+        EXPECT_EQ(next.load(), 4);
+    }
+    gdibands::setBandCount(0);
+}
+
+TEST(WorkerPool, APieceThatThrowsEndsTheStepsOnEveryThread) {
+    gdibands::setBandCount(4);
+    for (bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel);
+        gdibands::Steps steps;
+        std::atomic<int> first{0}, last{0};
+        steps.add(16, [&](size_t) { first.fetch_add(1); });
+        steps.add(16, [&](size_t c) {
+            if (c == 5)
+                throw std::bad_alloc();
+        });
+        steps.add(16, [&](size_t) { last.fetch_add(1); });
+        EXPECT_THROW(steps.run(parallel), std::bad_alloc);
+        EXPECT_EQ(first.load(), 16); // a step is whole before the next begins
+        EXPECT_EQ(last.load(), 0);
+    }
+    gdibands::setBandCount(0);
+}
+
+TEST(WorkerPool, StepsSeeWhatTheStepsBeforeThemWrote) {
+    gdibands::setBandCount(4);
+    for (bool parallel : {false, true}) {
+        std::vector<int> a(64, 0), b(64, 0);
+        gdibands::Steps steps;
+        steps.add(64, [&](size_t c) { a[c] = static_cast<int>(c) + 1; });
+        steps.add(64, [&](size_t c) { b[c] = a[63 - c] * 2; });
+        steps.run(parallel);
+        for (size_t c = 0; c < 64; ++c)
+            ASSERT_EQ(b[c], static_cast<int>(64 - c) * 2) << parallel << " " << c;
+    }
+    gdibands::setBandCount(0);
+}
+
+TEST(WorkerPool, BandsHandedOutFromABandAreAFault) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    gdibands::setBandCount(2);
+    std::atomic<int> inner{0};
+    // With assertions on the program stops; without, the inner pass runs on its band's thread.
+    EXPECT_DEBUG_DEATH(
+        gdibands::run(2, [&](int) { gdibands::run(2, [&](int) { inner.fetch_add(1); }); }),
+        "inside a band");
+#ifdef NDEBUG
+    EXPECT_EQ(inner.load(), 4);
+#endif
+    EXPECT_FALSE(gdibands::inBand());
+    gdibands::setBandCount(0);
+}
+
+TEST(WorkerPool, TwoCallersAtOnceEachGetEveryBandDone) {
+    gdibands::setBandCount(4);
+    std::atomic<bool> wrong{false};
+    auto caller = [&] {
+        for (int pass = 0; pass < 200; ++pass) {
+            std::array<std::atomic<int>, 4> done{};
+            gdibands::run(4, [&](int k) { done[static_cast<size_t>(k)].fetch_add(1); });
+            for (const std::atomic<int>& d : done)
+                if (d.load() != 1)
+                    wrong.store(true);
+        }
+    };
+    std::thread other(caller);
+    caller();
+    other.join();
+    EXPECT_FALSE(wrong.load());
+    gdibands::setBandCount(0);
 }
 
 } // namespace

@@ -598,20 +598,36 @@ TMolecule mixedLattice() {
 // The surface's text settings: background mode and alignment.
 using TextSettings = std::pair<int, UINT>;
 
-// The picture of list on a surface showing the lattice whole, in bands bands; after, the
-// surface's text settings in settings when given.
-uint64_t latticeDrawing(const TShape* list, int bands, TextSettings* settings = nullptr) {
-    Surface s(200, 160, 1);
+// The frame that shows the lattice whole on a 200 x 160 surface.
+MFrame latticeFrame() {
     MFrame frame;
     frame.setUCS(-30, 30, 30, -30);
     frame.setWCS(0, 0, 200, 160);
     frame.setScale();
-    CurrentWindow::Frame = frame;
+    return frame;
+}
+
+// The picture of list on a surface showing the lattice whole, in bands bands; after, the
+// surface's text settings in settings when given.
+uint64_t latticeDrawing(const TShape* list, int bands, TextSettings* settings = nullptr) {
+    Surface s(200, 160, 1);
+    CurrentWindow::Frame = latticeFrame();
     gdibands::setBandCount(bands);
     if (list)
         list->draw_list();
     if (settings)
         *settings = {GetBkMode(s.dc), GetTextAlign(s.dc)};
+    return checksum(s.image());
+}
+
+// The picture of list drawn shape by shape through each shape's own draw, following its links:
+// what draw_list must give whichever way it takes.
+uint64_t linkedDrawing(const TShape* list) {
+    Surface s(200, 160, 1);
+    CurrentWindow::Frame = latticeFrame();
+    gdibands::setBandCount(1);
+    for (const TShape* shape = list; shape; shape = shape->next)
+        shape->draw();
     return checksum(s.image());
 }
 
@@ -660,6 +676,77 @@ TEST(ShapeDrawTest, MoleculePictureIsTheStoredOneInAnyNumberOfBands) {
             EXPECT_EQ(moleculePicture(m, c.rotation, c.style, &settings), c.stored)
                 << std::hex << moleculePicture(m, c.rotation, c.style);
             EXPECT_EQ(settings, expected);
+        }
+    }
+    gdibands::setBandCount(0);
+    gdiraster::setVectorShading(true);
+}
+
+// The calls a recording stands for, made on dc.
+void replayRecording(const std::vector<RecordedDrawing>& drawings, HDC dc) {
+    for (const RecordedDrawing& d : drawings) {
+        switch (d.kind) {
+        case RecordedDrawing::Ellipse:
+            EllipseSolid(dc, d.x0, d.y0, d.x1, d.y1, d.width, d.pen, d.brush);
+            break;
+        case RecordedDrawing::Line:
+            MoveTo(dc, d.x0, d.y0);
+            LineToSolid(dc, d.x1, d.y1, d.width, d.pen);
+            break;
+        case RecordedDrawing::Text:
+            SetTextColor(dc, d.pen);
+            SetBkMode(dc, d.bkMode);
+            SetTextAlign(dc, d.align);
+            TextOut(dc, d.x0, d.y0, d.text.c_str(), static_cast<int>(d.text.size()));
+            break;
+        case RecordedDrawing::Fill:
+            BitBlt(dc, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0, nullptr, 0, 0,
+                   d.brush == RGB(255, 255, 255) ? WHITENESS : BLACKNESS);
+            break;
+        }
+    }
+}
+
+TEST(ShapeDrawTest, AListDrawnOnARecordingSurfaceRecordsThePictureItDraws) {
+    // The same list recorded in any number of bands gives the same operations, and those,
+    // drawn again, give the stored picture of the list.
+    const TMolecule m = mixedLattice();
+    TMatrix turned(0, 0.4f);
+    turned *= TMatrix(2, 0.6f);
+    const MPlotStyle style;
+    gdiraster::setVectorShading(false);
+    std::vector<RecordedDrawing> first;
+    for (int bands : {1, 3, 16}) {
+        SCOPED_TRACE(bands);
+        gdibands::setBandCount(bands);
+        TShape* list = Molecule2Shape(m, style, turned);
+        ASSERT_NE(list, nullptr);
+        HDC recording = CreateRecordingSurface(200, 160);
+        CurrentWindow::DC = recording;
+        CurrentWindow::Frame = latticeFrame();
+        CurrentWindow::rc = RECT{0, 0, 200, 160};
+        list->draw_list();
+        list->delete_list();
+        const std::vector<RecordedDrawing> got = *RecordedDrawings(recording);
+        DeleteDC(recording);
+        ASSERT_GT(got.size(), static_cast<size_t>(m.nAtoms));
+        if (first.empty()) {
+            first = got;
+            Surface s(200, 160, 1);
+            replayRecording(got, s.dc);
+            EXPECT_EQ(checksum(s.image()), 0x23be28af30fee91au) << std::hex << checksum(s.image());
+            continue;
+        }
+        ASSERT_EQ(got.size(), first.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(std::vector<int>(
+                          {got[i].kind, got[i].x0, got[i].y0, got[i].x1, got[i].y1, got[i].width}),
+                      std::vector<int>({first[i].kind, first[i].x0, first[i].y0, first[i].x1,
+                                        first[i].y1, first[i].width}))
+                << i;
+            ASSERT_EQ(got[i].pen, first[i].pen) << i;
+            ASSERT_EQ(got[i].brush, first[i].brush) << i;
+            ASSERT_EQ(got[i].text, first[i].text) << i;
         }
     }
     gdibands::setBandCount(0);
@@ -724,14 +811,15 @@ TEST(ShapeDrawTest, PictureListChangedAfterItWasMadeDrawsAndDiesByItsLinks) {
     gdiraster::setVectorShading(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        // Bands that sleep between passes and bands that do not find the change each their
-        // own way: each first, then the other.
-        for (const auto& bandsInTurn : {std::array<int, 2>{3, 16}, std::array<int, 2>{16, 3}}) {
+        // One band, bands that sleep between passes and bands that do not find the change
+        // each their own way: each first, then the others.
+        for (const auto& bandsInTurn : {std::array<int, 3>{1, 3, 16}, std::array<int, 3>{3, 16, 1},
+                                        std::array<int, 3>{16, 3, 1}}) {
             gdibands::setBandCount(16);
             TShape* made = Molecule2Shape(m, style, rotation);
             ASSERT_NE(made, nullptr);
             const Changed changed = c.change(shapesOf(made));
-            const uint64_t alone = latticeDrawing(changed.list, 1);
+            const uint64_t alone = linkedDrawing(changed.list);
             for (int bands : bandsInTurn) {
                 SCOPED_TRACE(bands);
                 EXPECT_EQ(latticeDrawing(changed.list, bands), alone);

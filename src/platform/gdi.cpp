@@ -8,29 +8,26 @@
 #include <QPen>
 #include <QString>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "base/tuning.h"
 #include "platform/gdi_bands.h"
+#include "platform/gdi_batch.h"
 #include "platform/gdi_p.h"
 #include "platform/gdi_raster.h"
 #include "platform/gdi_seams.h"
+#include "platform/gdi_sink.h"
 
 // Reads the kind of an object behind a handle.
 struct GdiAccess {
@@ -41,6 +38,24 @@ struct GdiAccess {
 namespace {
 
 using Kind = GdiAccess::Kind;
+using gdibatch::DrawBatch;
+using gdibatch::RasterOp;
+using gdibatch::Rows;
+using gdibatch::TextMask;
+// The helpers that make held drawings from a call's arguments.
+using gdibatch::Box;
+using gdibatch::ellipseOp;
+using gdibatch::fitsInt32;
+using gdibatch::imageBox;
+using gdibatch::lineFits;
+using gdibatch::lineOp;
+using gdibatch::makeOp;
+using gdibatch::maskOp;
+using gdibatch::maskRows;
+using gdibatch::Placed;
+using gdibatch::rowsOf;
+using gdibatch::textLength;
+using gdibatch::textStart;
 
 // What every pen, brush and bitmap keeps about its own life.
 struct Life {
@@ -89,198 +104,6 @@ private:
 
 } // namespace
 
-struct TextMask;
-
-namespace {
-
-// One drawing of a batch in image pixels, as the drawing call gave it: half a
-// cache line.
-struct alignas(32) RasterOp {
-    enum class Kind : unsigned char { Ellipse, Line, Mask, Fill };
-    struct EllipseArgs {
-        uint32_t brush;
-        int32_t left, top, right, bottom; // the box, left <= right, top <= bottom
-        int32_t penWidth;                 // 0: no outline
-    };
-    struct LineArgs {
-        int32_t x0, y0, x1, y1, width;
-    };
-    struct MaskArgs {
-        const TextMask* text;
-        int32_t x, y; // the mask's top left
-    };
-    struct FillArgs {
-        int32_t left, top, right, bottom; // right and bottom excluded
-    };
-    Kind kind;
-    uint32_t color;
-    union {
-        EllipseArgs ellipse;
-        LineArgs line;
-        MaskArgs mask;
-        FillArgs fill;
-    };
-};
-static_assert(sizeof(RasterOp) == 32, "two drawings a cache line");
-
-RasterOp makeOp(RasterOp::Kind kind, uint32_t color) {
-    RasterOp op;
-    op.kind = kind;
-    op.color = color;
-    return op;
-}
-
-// The rows a drawing may touch, top..bottom - 1, cut to the clip rectangle:
-// empty when it misses the clip.
-struct Rows {
-    int top, bottom;
-};
-
-// A drawing a band draws, by its place in the list, and the rows of the band
-// it needs drawing in.
-struct Picked {
-    uint32_t index;
-    Rows rows;
-};
-
-// Drawings in order with the rows each may touch. For other threads they are
-// written past the caches (streamed): the threads that draw them next read
-// them from memory, and the writer never first fetches lines the drawing
-// threads of the last picture still hold.
-class OpList {
-public:
-    size_t size() const { return size_; }
-    const RasterOp& operator[](size_t i) const { return ops_[i]; }
-    const Rows* rows() const { return rows_.get(); }
-    void clear() { size_ = 0; }
-    void setStreamed(bool on) { streamed_ = on; }
-    // Throws std::bad_alloc when it cannot grow; the list is then as it was.
-    void push_back(const RasterOp& op, Rows rows) {
-        if (size_ == capacity_) {
-            grow();
-        }
-        put(size_, op, rows);
-        ++size_;
-    }
-    // Room for n drawings; throws std::bad_alloc as push_back.
-    void reserve(size_t n) {
-        while (capacity_ < n) {
-            grow();
-        }
-    }
-    // Writes drawing i, below the capacity, before it is taken in by grown().
-    void put(size_t i, const RasterOp& op, Rows rows) {
-        RasterOp* to = ops_.get() + i;
-#if defined(__SSE2__)
-        if (streamed_) {
-            const auto* from = reinterpret_cast<const __m128i*>(&op);
-            auto* line = reinterpret_cast<__m128i*>(to);
-            _mm_stream_si128(line, _mm_loadu_si128(from));
-            _mm_stream_si128(line + 1, _mm_loadu_si128(from + 1));
-            long long both;
-            static_assert(sizeof both == sizeof rows, "rows in one store");
-            std::memcpy(&both, &rows, sizeof both);
-            _mm_stream_si64(reinterpret_cast<long long*>(rows_.get() + i), both);
-        } else {
-            *to = op;
-            rows_[i] = rows;
-        }
-#else
-        *to = op;
-        rows_[i] = rows;
-#endif
-    }
-    // Marks place i, below the capacity, as holding no drawing: it reaches no
-    // rows, so no band picks it.
-    void putNone(size_t i) {
-        const Rows none{INT_MAX, INT_MIN};
-#if defined(__SSE2__)
-        if (streamed_) {
-            long long both;
-            static_assert(sizeof both == sizeof none, "rows in one store");
-            std::memcpy(&both, &none, sizeof both);
-            _mm_stream_si64(reinterpret_cast<long long*>(rows_.get() + i), both);
-            return;
-        }
-#endif
-        rows_[i] = none;
-    }
-    // Takes in the drawings put up to n.
-    void grown(size_t n) {
-        size_ = n;
-    }
-    // Makes what push_back wrote visible to the threads that draw next.
-    static void publish() {
-#if defined(__SSE2__)
-        _mm_sfence();
-#endif
-    }
-
-private:
-    void grow() {
-        const size_t capacity = std::max<size_t>(1024, capacity_ * 2);
-        std::unique_ptr<RasterOp[]> ops(new RasterOp[capacity]);
-        std::unique_ptr<Rows[]> rows(new Rows[capacity]);
-        if (size_ > 0) {
-            publish();
-            std::memcpy(static_cast<void*>(ops.get()), ops_.get(), size_ * sizeof(RasterOp));
-            std::memcpy(static_cast<void*>(rows.get()), rows_.get(), size_ * sizeof(Rows));
-        }
-        ops_ = std::move(ops);
-        rows_ = std::move(rows);
-        capacity_ = capacity;
-    }
-    std::unique_ptr<RasterOp[]> ops_;
-    std::unique_ptr<Rows[]> rows_;
-    bool streamed_ = true;
-    size_t size_ = 0;
-    size_t capacity_ = 0;
-};
-
-// The drawings held on a surface between BeginDrawingBatch and its end, in
-// order, each once. Each band's thread picks the drawings that reach its
-// rows, leaves out those that change none of its pixels and draws the rest.
-// The bands part where the last picture of that height had as many drawings
-// start in each (equal heights at first).
-struct DrawBatch {
-    static constexpr int MaxBands = 16;
-    OpList ops;
-    int count = 0;                        // bands of this batch
-    int worth = 0;                        // bands its expected drawings are worth; 0: unknown
-    std::array<int, MaxBands + 1> edge{}; // band k: rows edge[k] .. edge[k + 1] - 1
-    std::array<double, MaxBands> took{};  // seconds band k took to draw, 0 if not timed
-    // Drawings that start on each row, less those that end before it: summed
-    // from the top, the drawings that reach each row.
-    std::vector<int> starts;
-    int top = 0, bottom = 0; // the rows the bands were set for
-    bool set = false;        // bands set for the drawings held
-    gdiraster::Target clip;  // the clip rectangle they were set for
-    // On one core holding pays only where drawings hide others: the first
-    // drawings are held while the area they cover at full coverage (solid)
-    // is summed; when it stays below half the picture's, they are drawn and
-    // the batch ends: the rest are drawn at once.
-    bool probing = false;
-    double solid = 0.0;
-    // Kept from picture to picture by each band's thread.
-    struct Band {
-        std::vector<Picked> picked; // the drawings it draws
-        gdiraster::Cover cover;
-    };
-    std::array<Band, MaxBands> bands;
-    // Drawings binnedFrom .. binnedTo - 1, a run recorded by several threads,
-    // are sorted into bands as they are recorded, so that no band scans them:
-    // bins[p][k] holds, in order, those of recording part p that reach band k.
-    // Parts take the run in order, so bins[0][k], bins[1][k], ... are in order.
-    size_t binnedFrom = 0, binnedTo = 0;
-    int binParts = 0;
-    struct alignas(64) Bins { // a part's own cache lines
-        std::array<std::vector<uint32_t>, MaxBands> of;
-    };
-    std::array<Bins, MaxBands> bins;
-};
-
-} // namespace
-
 struct GdiSurface {
     bool alive = false;
     bool memory = false;
@@ -300,25 +123,14 @@ struct GdiSurface {
     const uchar* targetBits = nullptr;
     const QImage* targetImage = nullptr;
     DrawBatch* batch = nullptr; // drawings held, or null when drawing at once
+    // The kind of surface other than raster that takes the drawings (gdi_sink.h), or null.
+    std::unique_ptr<DrawingSink> sink;
 };
 
 struct GdiIcon {
     bool alive = false;
     QImage image;
     std::shared_ptr<const IconArt> art; // null when the icon has only its bitmap
-};
-
-// A text drawn once as coverage, with its metrics: labels repeat the same
-// few strings, and blending a mask is far cheaper than laying out text.
-struct TextMask {
-    QImage alpha;  // Format_Alpha8
-    QPoint offset; // of the mask's top left from the start of the baseline
-    int advance = 0;
-    int ascent = 0;
-    int descent = 0;
-    // alpha's pixels, for the threads that draw held texts
-    const uint8_t* bits = nullptr;
-    int stride = 0, width = 0, height = 0;
 };
 
 namespace {
@@ -337,6 +149,7 @@ struct Registry {
     BrushObject stockBrush;
     BitmapObject stockBitmap;
     std::vector<GdiSurface*> batching; // surfaces whose batch holds drawings
+    long long leftOut = 0;             // held drawings the bands left out, for the test seam
     std::vector<std::unique_ptr<DrawBatch>> spareBatches;
 
     Registry() {
@@ -450,374 +263,8 @@ bool rasterTarget(GdiSurface* dc, gdiraster::Target& t) {
         dc->targetImage = dc->image;
     }
     t = dc->target;
+    t.shading = gdiraster::chosenShading();
     return t.bits != nullptr;
-}
-
-// The ellipse in the box l..r, tp..b of pixel edges (l < r, tp < b): edges
-// l..r hold pixels l..r-1, whose centres are l..r-1.
-void drawEllipse(const gdiraster::Target& t, double l, double tp, double r, double b,
-                 double penWidth, uint32_t pen, uint32_t brush) {
-    gdiraster::ellipse(t, (l + r) / 2.0 - 0.5, (tp + b) / 2.0 - 0.5, (r - l) / 2.0, (b - tp) / 2.0,
-                       penWidth, pen, brush);
-}
-
-// Draws one held drawing into the rows of t.
-void replay(const gdiraster::Target& t, const RasterOp& op) {
-    switch (op.kind) {
-    case RasterOp::Kind::Ellipse: {
-        const RasterOp::EllipseArgs& e = op.ellipse;
-        drawEllipse(t, e.left, e.top, e.right, e.bottom, e.penWidth, op.color, e.brush);
-        break;
-    }
-    case RasterOp::Kind::Line: {
-        const RasterOp::LineArgs& l = op.line;
-        gdiraster::line(t, l.x0, l.y0, l.x1, l.y1, l.width, op.color);
-        break;
-    }
-    case RasterOp::Kind::Mask: {
-        const TextMask& m = *op.mask.text;
-        gdiraster::mask(t, op.mask.x, op.mask.y, m.bits, m.stride, m.width, m.height, op.color);
-        break;
-    }
-    case RasterOp::Kind::Fill: {
-        const int left = std::max(op.fill.left, t.left);
-        const int right = std::min(op.fill.right, t.right);
-        const int bottom = std::min(op.fill.bottom, t.bottom);
-        for (int row = std::max(op.fill.top, t.top); row < bottom && left < right; ++row) {
-            uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
-            std::fill(line + left, line + right, op.color);
-        }
-        break;
-    }
-    }
-}
-
-// Parts rows top..bottom - 1 into the batch's bands: where the drawings
-// that reached each row in the last picture over the same rows (from starts)
-// come out even, else evenly.
-void setBands(DrawBatch& batch, int top, int bottom) {
-    const int rows = bottom - top;
-    const int bands = batch.worth > 0 ? batch.worth : gdibands::bandCount();
-    const int count = std::max(1, std::min({bands, rows / 8, DrawBatch::MaxBands}));
-    const bool same = batch.top == top && batch.bottom == bottom && batch.count == count &&
-                      static_cast<int>(batch.starts.size()) == rows + 1;
-    // What each row cost in the last picture: the drawings reaching it, each
-    // band's weighed by the time that band took per drawing row (drawings
-    // differ in cost, and cores in speed).
-    std::array<double, DrawBatch::MaxBands> perRow{};
-    double total = 0.0;
-    if (same) {
-        std::array<double, DrawBatch::MaxBands> reached{};
-        long long reaching = 0;
-        for (int row = 0, band = 0; row < rows; ++row) {
-            while (top + row >= batch.edge[static_cast<size_t>(band) + 1]) {
-                ++band;
-            }
-            reaching += batch.starts[static_cast<size_t>(row)];
-            reached[static_cast<size_t>(band)] += static_cast<double>(reaching);
-        }
-        double timed = 0.0, timedReached = 0.0;
-        for (int band = 0; band < count; ++band) {
-            if (batch.took[static_cast<size_t>(band)] > 0.0) {
-                timed += batch.took[static_cast<size_t>(band)];
-                timedReached += reached[static_cast<size_t>(band)];
-            }
-        }
-        const double usual = timed > 0.0 && timedReached > 0.0 ? timed / timedReached : 1.0;
-        for (int band = 0; band < count; ++band) {
-            const double t = batch.took[static_cast<size_t>(band)];
-            const double r = reached[static_cast<size_t>(band)];
-            // A band's own rate, kept within a factor 4 of the usual one.
-            const double rate =
-                t > 0.0 && r > 0.0 ? std::clamp(t / r, usual / 4.0, usual * 4.0) : usual;
-            perRow[static_cast<size_t>(band)] = rate;
-            total += rate * r;
-        }
-    }
-    if (total > 0.0) {
-        std::array<int, DrawBatch::MaxBands + 1> was = batch.edge;
-        double seen = 0.0;
-        long long reaching = 0;
-        int band = 1;
-        for (int row = 0, old = 0; row < rows && band < count; ++row) {
-            while (top + row >= was[static_cast<size_t>(old) + 1]) {
-                ++old;
-            }
-            reaching += batch.starts[static_cast<size_t>(row)];
-            seen += static_cast<double>(reaching) * perRow[static_cast<size_t>(old)];
-            while (band < count && seen * count >= total * band) {
-                batch.edge[static_cast<size_t>(band++)] = top + row + 1;
-            }
-        }
-        for (; band < count; ++band) {
-            batch.edge[static_cast<size_t>(band)] = bottom;
-        }
-    } else {
-        for (int band = 1; band < count; ++band) {
-            batch.edge[static_cast<size_t>(band)] =
-                top + static_cast<int>(1LL * rows * band / count);
-        }
-    }
-    batch.edge[static_cast<size_t>(count)] = bottom;
-    batch.starts.assign(static_cast<size_t>(rows) + 1, 0);
-    batch.top = top;
-    batch.bottom = bottom;
-    batch.count = count;
-    batch.ops.setStreamed(count > 1);
-}
-
-// Whether the drawing's pixels that may change are all covered by drawings
-// made after it (tested in cover); else what it covers is added, and open
-// says the rows that need drawing.
-bool hidden(const RasterOp& op, gdiraster::Cover& cover, gdiraster::Cover::Open& open) {
-    switch (op.kind) {
-    case RasterOp::Kind::Ellipse: {
-        // As drawEllipse places it.
-        const RasterOp::EllipseArgs& e = op.ellipse;
-        const double cx = (e.left + static_cast<double>(e.right)) / 2.0 - 0.5;
-        const double cy = (e.top + static_cast<double>(e.bottom)) / 2.0 - 0.5;
-        const double a = (e.right - static_cast<double>(e.left)) / 2.0;
-        const double b = (e.bottom - static_cast<double>(e.top)) / 2.0;
-        if (cover.ellipseHidden(cx, cy, a, b, open)) {
-            return true;
-        }
-        cover.addEllipse(cx, cy, a, b);
-        return false;
-    }
-    case RasterOp::Kind::Line: {
-        const RasterOp::LineArgs& l = op.line;
-        if (cover.lineHidden(l.x0, l.y0, l.x1, l.y1, l.width, open)) {
-            return true;
-        }
-        cover.addLine(l.x0, l.y0, l.x1, l.y1, l.width);
-        return false;
-    }
-    case RasterOp::Kind::Mask: {
-        const TextMask& m = *op.mask.text;
-        return cover.rectHidden(op.mask.x, op.mask.y, op.mask.x + m.width, op.mask.y + m.height,
-                                open);
-    }
-    case RasterOp::Kind::Fill: {
-        const RasterOp::FillArgs& f = op.fill;
-        if (cover.rectHidden(f.left, f.top, f.right, f.bottom, open)) {
-            return true;
-        }
-        cover.addRect(f.left, f.top, f.right, f.bottom);
-        return false;
-    }
-    }
-    return false;
-}
-
-// Leaves out of picked[0 .. n) the drawings hidden by those after them, and
-// returns where the kept ones start (they keep their order and end at n); the
-// rows of each kept one are cut to those not wholly covered after it.
-// Drawings that cover nothing much are not worth the test: when few of the
-// nearest are found hidden, the rest are kept untested.
-size_t leaveOutHidden(const OpList& ops, Picked* picked, size_t n, gdiraster::Cover& cover) {
-    constexpr size_t Trial = 256;
-    size_t kept = n, tested = 0, left = 0;
-    size_t i = n;
-    while (i > 0) {
-        --i;
-        if (tested >= Trial && tested % 256 == 0 && left * 8 < tested) {
-            // Keep picked[0 .. i] as they are.
-            std::memmove(static_cast<void*>(picked + kept - (i + 1)), picked,
-                         (i + 1) * sizeof *picked);
-            return kept - (i + 1);
-        }
-        ++tested;
-        if (i >= 8) {
-            __builtin_prefetch(&ops[picked[i - 8].index]);
-        }
-        gdiraster::Cover::Open open{};
-        if (hidden(ops[picked[i].index], cover, open)) {
-            ++left;
-        } else {
-            Picked p = picked[i];
-            p.rows.top = std::max(p.rows.top, open.top);
-            p.rows.bottom = std::min(p.rows.bottom, open.bottom);
-            picked[--kept] = p;
-        }
-    }
-    return kept;
-}
-
-bool sameOp(const RasterOp& a, const RasterOp& b) {
-    if (a.kind != b.kind || a.color != b.color) {
-        return false;
-    }
-    // The arguments have no padding.
-    switch (a.kind) {
-    case RasterOp::Kind::Ellipse:
-        return std::memcmp(&a.ellipse, &b.ellipse, sizeof a.ellipse) == 0;
-    case RasterOp::Kind::Line:
-        return std::memcmp(&a.line, &b.line, sizeof a.line) == 0;
-    case RasterOp::Kind::Mask:
-        return std::memcmp(&a.mask, &b.mask, sizeof a.mask) == 0;
-    case RasterOp::Kind::Fill:
-        return std::memcmp(&a.fill, &b.fill, sizeof a.fill) == 0;
-    }
-    return false;
-}
-
-// Several copies of one drawing, or of a short sequence of drawings, made one
-// after the other (atoms all at one place) give after a point the same
-// pixels however many follow: each pixel's channels move one way, one step or
-// none at a time, and a copy that leaves them as they are leaves them so for
-// good. After 256 copies of a period of one to four drawings the rest are
-// left out. Returns the new end of picked[first .. end).
-size_t leaveOutRepeats(const OpList& ops, Picked* picked, size_t first, size_t end) {
-    constexpr size_t Copies = 256;
-    constexpr size_t MaxPeriod = 4;
-    // The same drawing on the same rows.
-    auto same = [&](size_t a, size_t b) {
-        return picked[a].rows.top == picked[b].rows.top &&
-               picked[a].rows.bottom == picked[b].rows.bottom &&
-               sameOp(ops[picked[a].index], ops[picked[b].index]);
-    };
-    for (size_t period = 1; period <= MaxPeriod; ++period) {
-        // A long enough run shows at one of every 64 places.
-        bool seen = false;
-        for (size_t j = first + 64; j < end && !seen; j += 64) {
-            seen = j >= first + period && same(j, j - period);
-        }
-        if (!seen) {
-            continue;
-        }
-        // run: how many places in a row before j equal the one a period back.
-        size_t out = first, run = 0, j = first;
-        while (j < end) {
-            if (run >= (Copies - 1) * period && run % period == 0 && j + period <= end) {
-                bool whole = true;
-                for (size_t q = 0; q < period && whole; ++q) {
-                    whole = same(j + q, j + q - period);
-                }
-                if (whole) {
-                    j += period;
-                    run += period;
-                    continue;
-                }
-            }
-            run = j >= first + period && same(j, j - period) ? run + 1 : 0;
-            picked[out++] = picked[j++];
-        }
-        end = out;
-    }
-    return end;
-}
-
-std::atomic<long long> leftOut{0}; // for HeldDrawingsLeftOut
-
-// Adds to picked the drawings of rows[from .. n - 1] that reach rows top .. bottom - 1, in order.
-// Few of them reach a band: a block at a time, four drawings at once where the processor
-// compares four numbers at once, else without a branch a drawing.
-void pick(const Rows* rows, size_t from, size_t n, int top, int bottom,
-          std::vector<Picked>& picked) {
-    constexpr size_t Block = 256;
-    Picked found[Block];
-    for (size_t start = from; start < n; start += Block) {
-        const size_t stop = std::min(n, start + Block);
-        size_t count = 0;
-        size_t i = start;
-#if defined(__SSE2__)
-        static_assert(sizeof(Rows) == 8, "two rows a half vector");
-        const __m128i below = _mm_set1_epi32(bottom), above = _mm_set1_epi32(top);
-        for (; i + 4 <= stop; i += 4) {
-            // Lanes top, bottom, top, bottom of two drawings each.
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + i + 2));
-            const int lowA = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(a, below)));
-            const int highA = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(a, above)));
-            const int lowB = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(b, below)));
-            const int highB = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(b, above)));
-            const int reach = (lowA & (highA >> 1) & 5) | ((lowB & (highB >> 1) & 5) << 4);
-            if (reach == 0) {
-                continue;
-            }
-            for (int k = 0; k < 4; ++k) {
-                if (reach & (1 << (2 * k))) {
-                    found[count++] = {static_cast<uint32_t>(i + static_cast<size_t>(k)),
-                                      {top, bottom}};
-                }
-            }
-        }
-#endif
-        for (; i < stop; ++i) {
-            found[count] = {static_cast<uint32_t>(i), {top, bottom}};
-            count += static_cast<size_t>(rows[i].top < bottom) &
-                     static_cast<size_t>(rows[i].bottom > top);
-        }
-        picked.insert(picked.end(), found, found + count);
-    }
-}
-
-// Draws the held drawings, one band of rows a thread, each band taking the
-// drawings that reach it in the order held. A drawing's pixels do not depend
-// on the rows it is clipped to, so the picture is the one drawn at once.
-void drawBands(const gdiraster::Target& t, DrawBatch& batch) {
-    OpList::publish();
-    const OpList& ops = batch.ops;
-    gdibands::run(batch.count, [&](int k) {
-        double& took = batch.took[static_cast<size_t>(k)];
-        took = 0.0;
-        gdiraster::Target part = t;
-        part.top = std::max(batch.edge[static_cast<size_t>(k)], t.top);
-        part.bottom = std::min(batch.edge[static_cast<size_t>(k) + 1], t.bottom);
-        if (part.top >= part.bottom) {
-            return;
-        }
-        const auto began = std::chrono::steady_clock::now();
-        const Rows* rows = ops.rows();
-        const size_t n = ops.size();
-        DrawBatch::Band& band = batch.bands[static_cast<size_t>(k)];
-        std::vector<Picked>& picked = band.picked;
-        try {
-            picked.clear();
-            if (batch.binnedFrom < batch.binnedTo) {
-                pick(rows, 0, batch.binnedFrom, part.top, part.bottom, picked);
-                for (int p = 0; p < batch.binParts; ++p) {
-                    const std::vector<uint32_t>& bin =
-                        batch.bins[static_cast<size_t>(p)].of[static_cast<size_t>(k)];
-                    const size_t at = picked.size();
-                    picked.resize(at + bin.size());
-                    Picked* to = picked.data() + at;
-                    for (size_t i = 0; i < bin.size(); ++i) {
-                        to[i] = {bin[i], {part.top, part.bottom}};
-                    }
-                }
-                pick(rows, batch.binnedTo, n, part.top, part.bottom, picked);
-            } else {
-                pick(rows, 0, n, part.top, part.bottom, picked);
-            }
-            band.cover.reset(part);
-        } catch (const std::bad_alloc&) {
-            // Every drawing, as held.
-            for (size_t i = 0; i < n; ++i) {
-                if (rows[i].top < part.bottom && rows[i].bottom > part.top) {
-                    replay(part, ops[i]);
-                }
-            }
-            return;
-        }
-        const size_t first = leaveOutHidden(ops, picked.data(), picked.size(), band.cover);
-        const size_t end = leaveOutRepeats(ops, picked.data(), first, picked.size());
-        leftOut.fetch_add(static_cast<long long>(picked.size() - (end - first)),
-                          std::memory_order_relaxed);
-        constexpr size_t Ahead = 8; // the list was written past the caches
-        for (size_t i = first; i < end; ++i) {
-            if (i + Ahead < end) {
-                __builtin_prefetch(&ops[picked[i + Ahead].index]);
-            }
-            gdiraster::Target rows = part;
-            rows.top = picked[i].rows.top;
-            rows.bottom = picked[i].rows.bottom;
-            if (rows.top < rows.bottom) {
-                replay(rows, ops[picked[i].index]);
-            }
-        }
-        took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    });
 }
 
 // Draws what the surface's batch holds.
@@ -828,11 +275,18 @@ void settle(GdiSurface* dc) {
     }
     gdiraster::Target t;
     if (batch->ops.size() > 0 && rasterTarget(dc, t)) {
-        drawBands(t, *batch);
+        try {
+            registry().leftOut += gdibatch::drawBands(t, *batch);
+        } catch (const std::exception&) {
+            // A band failed and its rows are part drawn: the picture is left white, as a
+            // paint that fails leaves it, never wrong.
+            for (int row = t.top; row < t.bottom; ++row) {
+                uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
+                std::fill(line + t.left, line + t.right, 0xFFFFFFFFu);
+            }
+        }
     }
-    batch->ops.clear();
-    batch->binnedFrom = batch->binnedTo = 0;
-    batch->set = false; // the image may change before the next drawing
+    batch->clear();
 }
 
 void settleAll() {
@@ -841,81 +295,46 @@ void settleAll() {
     }
 }
 
-// Rows top..bottom - 1 cut to the clip rectangle.
-Rows rowsOf(const gdiraster::Target& t, long long top, long long bottom) {
-    return {static_cast<int>(std::clamp<long long>(top, t.top, t.bottom)),
-            static_cast<int>(std::clamp<long long>(bottom, t.top, t.bottom))};
+// What an entry does with a surface.
+enum class Use {
+    Settings, // reads or sets the surface's settings (held drawings keep their own)
+    Drawing,  // draws: held while a batch holds drawings, else at once
+    Pixels    // reads or changes the pixels otherwise, or what they are drawn into
+};
+
+// The one door of every surface entry: the surface when it is live, else null. An entry that
+// uses the pixels finds every drawing held on the surface drawn, so held drawings are never
+// seen.
+GdiSurface* enter(HDC dc, Use use) {
+    if (!live(dc)) {
+        return nullptr;
+    }
+    if (use == Use::Pixels) {
+        settle(dc);
+    }
+    return dc;
 }
 
-bool fitsInt32(double v) {
-    return v >= -2147483648.0 && v <= 2147483647.0;
-}
-
-// Keeps op, which may touch rows, in the surface's batch; false when the
-// surface draws at once (or the batch has no room left, after drawing what it
-// held).
 void endBatch(GdiSurface* dc);
 
-// About how many pixels the drawing writes at full coverage.
-double solidArea(const RasterOp& op) {
-    switch (op.kind) {
-    case RasterOp::Kind::Ellipse: {
-        const double r = std::min(op.ellipse.right - static_cast<double>(op.ellipse.left),
-                                  op.ellipse.bottom - static_cast<double>(op.ellipse.top)) /
-                             2.0 -
-                         0.5;
-        return r > 0.0 ? 3.0 * r * r : 0.0;
-    }
-    case RasterOp::Kind::Line: {
-        const RasterOp::LineArgs& l = op.line;
-        const double length = std::max(std::fabs(l.x1 - static_cast<double>(l.x0)),
-                                       std::fabs(l.y1 - static_cast<double>(l.y0)));
-        return (l.width - 1.0) * length;
-    }
-    case RasterOp::Kind::Fill:
-        return (op.fill.right - static_cast<double>(op.fill.left)) *
-               (op.fill.bottom - static_cast<double>(op.fill.top));
-    case RasterOp::Kind::Mask:
-        break;
-    }
-    return 0.0;
-}
-
-// Drawings held on one core before it decides.
-constexpr size_t ProbeDrawings = 512;
-
+// Keeps op, which may touch rows, in the surface's batch; false when the surface draws at once
+// (or the batch has no room left, after drawing what it held).
 bool hold(GdiSurface* dc, const gdiraster::Target& t, const RasterOp& op, Rows rows) {
     DrawBatch* batch = dc->batch;
     if (batch == nullptr) {
         return false;
     }
-    if (rows.top >= rows.bottom) {
-        return true; // wholly outside the clip rectangle: draws nothing
+    switch (gdibatch::hold(*batch, t, op, rows)) {
+    case gdibatch::Hold::Held:
+        return true;
+    case gdibatch::Hold::Decided:
+        endBatch(dc);
+        return true;
+    case gdibatch::Hold::Refused:
+        break;
     }
-    try {
-        if (!batch->set) {
-            setBands(*batch, t.top, t.bottom);
-            batch->clip = t;
-            batch->set = true;
-        }
-        batch->ops.push_back(op, rows);
-    } catch (const std::bad_alloc&) {
-        // What was held is drawn, then this drawing at once.
-        settle(dc);
-        return false;
-    }
-    ++batch->starts[static_cast<size_t>(rows.top - t.top)];
-    --batch->starts[static_cast<size_t>(rows.bottom - t.top)];
-    if (batch->probing) {
-        batch->solid += solidArea(op);
-        const double area = (t.right - static_cast<double>(t.left)) * (t.bottom - t.top);
-        if (batch->solid >= area / 2.0) {
-            batch->probing = false; // crowded: held to the end
-        } else if (batch->ops.size() >= ProbeDrawings) {
-            endBatch(dc);
-        }
-    }
-    return true;
+    settle(dc); // what was held is drawn, then this drawing at once
+    return false;
 }
 
 // Gives the surface's batch back after drawing what it holds.
@@ -933,12 +352,14 @@ void endBatch(GdiSurface* dc) {
     }
 }
 
-// Surface coordinates plus an offset, held well inside int so that rectangles
-// built from them never overflow; such values lie far outside any image.
+} // namespace
+
 int coord(long long value) {
     constexpr long long limit = 1LL << 28;
     return static_cast<int>(std::clamp(value, -limit, limit));
 }
+
+namespace {
 
 QRect deviceRect(long long x, long long y, long long width, long long height) {
     const int left = coord(x);
@@ -1092,7 +513,7 @@ const TextMask& textMask(const char* chars, size_t length) {
         r.lastMask = &found->second;
         return found->second;
     }
-    if (cache.size() >= 4096) {
+    if (cache.size() >= tuning::kTextMasks) {
         settleAll(); // held drawings point into the masks
         r.lastMask = nullptr;
         cache.clear();
@@ -1181,7 +602,7 @@ GdiCounts LiveGdiCounts() {
 }
 
 long long HeldDrawingsLeftOut() {
-    return leftOut.load(std::memory_order_relaxed);
+    return registry().leftOut;
 }
 
 int LiveGdiObjects() {
@@ -1284,15 +705,15 @@ template <class Object, class Handle> Object* selectDrawingObject(Object*& slot,
 } // namespace
 
 HPEN SelectObject(HDC dc, HPEN pen) {
-    return live(dc) ? selectDrawingObject(dc->pen, pen) : nullptr;
+    return enter(dc, Use::Settings) ? selectDrawingObject(dc->pen, pen) : nullptr;
 }
 
 HBRUSH SelectObject(HDC dc, HBRUSH brush) {
-    return live(dc) ? selectDrawingObject(dc->brush, brush) : nullptr;
+    return enter(dc, Use::Settings) ? selectDrawingObject(dc->brush, brush) : nullptr;
 }
 
 HBITMAP SelectObject(HDC dc, HBITMAP bitmap) {
-    if (!live(dc) || !dc->memory || !live(bitmap) || lifeOf(bitmap).doomed) {
+    if (!enter(dc, Use::Settings) || !dc->memory || !live(bitmap) || lifeOf(bitmap).doomed) {
         return nullptr;
     }
     BitmapObject* old = dc->bitmap;
@@ -1304,7 +725,7 @@ HBITMAP SelectObject(HDC dc, HBITMAP bitmap) {
     if (!next->life.stock && next->life.selections > 0) {
         return nullptr;
     }
-    settle(dc);
+    enter(dc, Use::Pixels); // the drawings held go to the bitmap they were made on
     selectInto(next);
     dc->bitmap = next;
     dc->image = &next->image;
@@ -1368,8 +789,29 @@ HDC CreateCompatibleDC(HDC) {
     return dc;
 }
 
+HDC CreateRecordingSurface(int width, int height) {
+    std::unique_ptr<DrawingSink> sink;
+    try {
+        sink = std::make_unique<Recording>(std::max(width, 0), std::max(height, 0));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    GdiSurface* dc = newSurface();
+    dc->sink = std::move(sink);
+    ++registry().counts.memorySurfaces; // released by DeleteDC, as memory surfaces are
+    return dc;
+}
+
+const std::vector<RecordedDrawing>* RecordedDrawings(HDC dc) {
+    if (!enter(dc, Use::Settings)) {
+        return nullptr;
+    }
+    const auto* recording = dynamic_cast<const Recording*>(dc->sink.get());
+    return recording != nullptr ? &recording->drawings() : nullptr;
+}
+
 BOOL DeleteDC(HDC dc) {
-    if (!live(dc) || !dc->memory) {
+    if (!enter(dc, Use::Pixels) || (!dc->memory && !dc->sink)) {
         return FALSE;
     }
     freeSurface(dc);
@@ -1390,7 +832,7 @@ HDC CreateImageSurface(QImage* image, QPoint origin, QRect clip) {
 }
 
 void ReleaseImageSurface(HDC dc) {
-    if (!live(dc) || dc->memory) {
+    if (!enter(dc, Use::Pixels) || dc->memory) {
         return;
     }
     freeSurface(dc);
@@ -1398,21 +840,13 @@ void ReleaseImageSurface(HDC dc) {
 }
 
 QImage* SurfaceImage(HDC dc) {
-    if (!live(dc)) {
-        return nullptr;
-    }
-    settle(dc);
-    return dc->image;
+    return enter(dc, Use::Pixels) ? dc->image : nullptr;
 }
 
 namespace {
 
-// Held drawings a band must have to repay handing it out: about the time a
-// thread takes to wake, start and report back.
-constexpr size_t DrawingsPerBand = 4096;
-
 void beginBatch(HDC dc, int worth) {
-    if (!live(dc) || dc->batch != nullptr) {
+    if (!enter(dc, Use::Drawing) || dc->batch != nullptr || dc->sink) {
         return;
     }
     Registry& r = registry();
@@ -1442,11 +876,11 @@ void BeginDrawingBatch(HDC dc) {
 }
 
 void BeginDrawingBatch(HDC dc, size_t drawings) {
-    beginBatch(dc, gdibands::bandsFor(drawings, DrawingsPerBand));
+    beginBatch(dc, gdibands::bandsFor(drawings, tuning::kDrawingsPerBand));
 }
 
 void EndDrawingBatch(HDC dc) {
-    if (live(dc)) {
+    if (enter(dc, Use::Pixels)) {
         endBatch(dc);
     }
 }
@@ -1455,135 +889,6 @@ void EndDrawingBatch(HDC dc) {
 // Drawing
 
 namespace {
-
-// An ellipse's bounding box in image pixels, its sides in order.
-struct Box {
-    long long left, top, right, bottom;
-
-    bool empty() const { return right - left < 1 || bottom - top < 1; }
-    bool fits() const {
-        return fitsInt32(left) && fitsInt32(top) && fitsInt32(right) && fitsInt32(bottom);
-    }
-};
-
-Box imageBox(const GdiSurface* dc, long long left, long long top, long long right,
-             long long bottom) {
-    const long long ox = dc->origin.x(), oy = dc->origin.y();
-    return {std::min(left, right) + ox, std::min(top, bottom) + oy, std::max(left, right) + ox,
-            std::max(top, bottom) + oy};
-}
-
-// A drawing to hold, with the rows top..bottom - 1 it may reach before clipping.
-struct Placed {
-    RasterOp op;
-    long long top, bottom;
-};
-
-// The rows top..bottom - 1 that a drawing may reach before clipping.
-struct Reach {
-    long long top, bottom;
-};
-
-// The ellipse in e, which fits int32, written to op: pixel centres from
-// top - 1.5 to bottom + 0.5, as the rasteriser reaches. Written field by
-// field: a whole drawing read back at once right after is not forwarded from
-// its narrower stores.
-Reach setEllipse(RasterOp& op, const Box& e, int penWidth, QRgb pen, QRgb brush) {
-    op.kind = RasterOp::Kind::Ellipse;
-    op.color = pen;
-    op.ellipse.brush = brush;
-    op.ellipse.left = static_cast<int32_t>(e.left);
-    op.ellipse.top = static_cast<int32_t>(e.top);
-    op.ellipse.right = static_cast<int32_t>(e.right);
-    op.ellipse.bottom = static_cast<int32_t>(e.bottom);
-    op.ellipse.penWidth = penWidth;
-    return {e.top - 2, e.bottom + 1};
-}
-
-Placed ellipseOp(const Box& e, int penWidth, QRgb pen, QRgb brush) {
-    Placed p;
-    const Reach r = setEllipse(p.op, e, penWidth, pen, brush);
-    p.top = r.top;
-    p.bottom = r.bottom;
-    return p;
-}
-
-bool lineFits(long long x0, long long y0, long long x1, long long y1) {
-    return fitsInt32(x0) && fitsInt32(y0) && fitsInt32(x1) && fitsInt32(y1);
-}
-
-// The line in image pixels, which fits int32, written to op as setEllipse
-// writes: pixel centres within width / 2 + 1 of the ends' rows.
-Reach setLine(RasterOp& op, long long x0, long long y0, long long x1, long long y1, int width,
-              QRgb color) {
-    op.kind = RasterOp::Kind::Line;
-    op.color = color;
-    op.line.x0 = static_cast<int32_t>(x0);
-    op.line.y0 = static_cast<int32_t>(y0);
-    op.line.x1 = static_cast<int32_t>(x1);
-    op.line.y1 = static_cast<int32_t>(y1);
-    op.line.width = width;
-    return {std::min(y0, y1) - 1 - (width + 1) / 2, std::max(y0, y1) + 2 + width / 2};
-}
-
-Placed lineOp(long long x0, long long y0, long long x1, long long y1, int width, QRgb color) {
-    Placed p;
-    const Reach r = setLine(p.op, x0, y0, x1, y1, width, color);
-    p.top = r.top;
-    p.bottom = r.bottom;
-    return p;
-}
-
-// The characters of text that TextOut draws: up to count (all if negative),
-// ending at a NUL.
-int textLength(const char* text, int count) {
-    int length = 0;
-    while ((count < 0 || length < count) && text[length] != '\0') {
-        ++length;
-    }
-    return length;
-}
-
-// Where text of mask m starts at (x, y) in surface coordinates, aligned as the
-// surface's text alignment says: the left end and the baseline in image pixels.
-QPoint textStart(const GdiSurface* dc, int x, int y, const TextMask& m) {
-    int left = coord(static_cast<long long>(x) + dc->origin.x());
-    const UINT horizontal = dc->align & TA_CENTER;
-    if (horizontal == TA_CENTER) {
-        left -= m.advance / 2;
-    } else if (horizontal == TA_RIGHT) {
-        left -= m.advance;
-    }
-    int baseline = coord(static_cast<long long>(y) + dc->origin.y());
-    const UINT vertical = dc->align & TA_BASELINE;
-    if (vertical == TA_BASELINE) {
-        // y is the baseline
-    } else if (vertical == TA_BOTTOM) {
-        baseline -= m.descent;
-    } else {
-        baseline += m.ascent;
-    }
-    return {left, baseline};
-}
-
-// The ink of mask m for text starting at start, and the rows of t it reaches.
-void setMask(RasterOp& op, const TextMask& m, QPoint start, QRgb color) {
-    op.kind = RasterOp::Kind::Mask;
-    op.color = color;
-    op.mask.text = &m;
-    op.mask.x = start.x() + m.offset.x();
-    op.mask.y = start.y() + m.offset.y();
-}
-
-RasterOp maskOp(const TextMask& m, QPoint start, QRgb color) {
-    RasterOp op;
-    setMask(op, m, start, color);
-    return op;
-}
-
-Rows maskRows(const gdiraster::Target& t, const RasterOp& op) {
-    return rowsOf(t, op.mask.y, static_cast<long long>(op.mask.y) + op.mask.text->height);
-}
 
 // The clip rectangle of a batch that holds drawings, or null: while it holds
 // them nothing else reaches the pixels, and drawings are only recorded.
@@ -1596,8 +901,15 @@ const gdiraster::Target* holdingClip(const GdiSurface* dc) {
 // brush, on a live surface.
 BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int penWidth, QRgb pen,
                QRgb brush) {
-    const Box e = imageBox(dc, left, top, right, bottom);
+    const Box e = imageBox(dc->origin.x(), dc->origin.y(), left, top, right, bottom);
     if (e.empty()) {
+        return TRUE;
+    }
+    if (dc->sink) {
+        const Box box = imageBox(0, 0, left, top, right, bottom);
+        dc->sink->ellipse(static_cast<int>(box.left), static_cast<int>(box.top),
+                          static_cast<int>(box.right), static_cast<int>(box.bottom), penWidth, pen,
+                          brush);
         return TRUE;
     }
     const bool fits = e.fits();
@@ -1622,8 +934,9 @@ BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int pen
             settle(dc); // far outside the image: drawn at once, in order
         }
     }
-    drawEllipse(t, static_cast<double>(e.left), static_cast<double>(e.top),
-                static_cast<double>(e.right), static_cast<double>(e.bottom), penWidth, pen, brush);
+    gdiraster::ellipseInBox(t, static_cast<double>(e.left), static_cast<double>(e.top),
+                            static_cast<double>(e.right), static_cast<double>(e.bottom), penWidth,
+                            pen, brush);
     return TRUE;
 }
 
@@ -1632,6 +945,10 @@ BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int pen
 BOOL lineIn(GdiSurface* dc, int x, int y, int width, QRgb color) {
     const POINT from = dc->position;
     dc->position = {x, y};
+    if (dc->sink) {
+        dc->sink->line(from, dc->position, width, color);
+        return TRUE;
+    }
     const long long ox = dc->origin.x(), oy = dc->origin.y();
     const long long x0 = from.x + ox, y0 = from.y + oy, x1 = x + ox, y1 = y + oy;
     const bool fits = lineFits(x0, y0, x1, y1);
@@ -1664,7 +981,7 @@ BOOL lineIn(GdiSurface* dc, int x, int y, int width, QRgb color) {
 } // namespace
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
-    if (!live(dc)) {
+    if (!enter(dc, Use::Drawing)) {
         return FALSE;
     }
     const PenObject* pen = dc->pen;
@@ -1674,7 +991,7 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
 
 BOOL EllipseSolid(HDC dc, int left, int top, int right, int bottom, int penWidth, COLORREF pen,
                   COLORREF brush) {
-    if (!live(dc)) {
+    if (!enter(dc, Use::Drawing)) {
         return FALSE;
     }
     return ellipseIn(dc, left, top, right, bottom, std::max(penWidth, 1), ColorRefToRgb(pen),
@@ -1682,7 +999,7 @@ BOOL EllipseSolid(HDC dc, int left, int top, int right, int bottom, int penWidth
 }
 
 DWORD MoveTo(HDC dc, int x, int y) {
-    if (!live(dc)) {
+    if (!enter(dc, Use::Settings)) {
         return 0;
     }
     const POINT old = dc->position;
@@ -1691,7 +1008,7 @@ DWORD MoveTo(HDC dc, int x, int y) {
 }
 
 BOOL GetCurrentPositionEx(HDC dc, POINT* point) {
-    if (!live(dc) || point == nullptr) {
+    if (!enter(dc, Use::Settings) || point == nullptr) {
         return FALSE;
     }
     *point = dc->position;
@@ -1699,7 +1016,7 @@ BOOL GetCurrentPositionEx(HDC dc, POINT* point) {
 }
 
 BOOL LineTo(HDC dc, int x, int y) {
-    if (!live(dc)) {
+    if (!enter(dc, Use::Drawing)) {
         return FALSE;
     }
     const PenObject* pen = dc->pen;
@@ -1711,14 +1028,14 @@ BOOL LineTo(HDC dc, int x, int y) {
 }
 
 BOOL LineToSolid(HDC dc, int x, int y, int width, COLORREF color) {
-    if (!live(dc)) {
+    if (!enter(dc, Use::Drawing)) {
         return FALSE;
     }
     return lineIn(dc, x, y, std::max(width, 1), ColorRefToRgb(color));
 }
 
 int SetBkMode(HDC dc, int mode) {
-    if (!live(dc) || (mode != TRANSPARENT && mode != OPAQUE)) {
+    if (!enter(dc, Use::Settings) || (mode != TRANSPARENT && mode != OPAQUE)) {
         return 0;
     }
     const int old = dc->bkMode;
@@ -1727,11 +1044,11 @@ int SetBkMode(HDC dc, int mode) {
 }
 
 int GetBkMode(HDC dc) {
-    return live(dc) ? dc->bkMode : 0;
+    return enter(dc, Use::Settings) ? dc->bkMode : 0;
 }
 
 UINT SetTextAlign(HDC dc, UINT align) {
-    if (!live(dc)) {
+    if (!enter(dc, Use::Settings)) {
         return 0;
     }
     const UINT old = dc->align;
@@ -1740,11 +1057,11 @@ UINT SetTextAlign(HDC dc, UINT align) {
 }
 
 UINT GetTextAlign(HDC dc) {
-    return live(dc) ? dc->align : 0;
+    return enter(dc, Use::Settings) ? dc->align : 0;
 }
 
 COLORREF SetTextColor(HDC dc, COLORREF color) {
-    if (!live(dc)) {
+    if (!enter(dc, Use::Settings)) {
         return CLR_INVALID;
     }
     const COLORREF old = dc->textColor;
@@ -1753,7 +1070,7 @@ COLORREF SetTextColor(HDC dc, COLORREF color) {
 }
 
 COLORREF GetTextColor(HDC dc) {
-    return live(dc) ? dc->textColor : CLR_INVALID;
+    return enter(dc, Use::Settings) ? dc->textColor : CLR_INVALID;
 }
 
 DWORD GetTextExtent(HDC dc, const char* text, int count) {
@@ -1768,10 +1085,17 @@ DWORD GetTextExtent(HDC dc, const char* text, int count) {
 }
 
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
-    if (!live(dc) || text == nullptr) {
+    if (!enter(dc, Use::Drawing) || text == nullptr) {
         return FALSE;
     }
     const int length = textLength(text, count);
+    if (dc->sink) {
+        if (length > 0) {
+            dc->sink->text(x, y, text, length, dc->align, ColorRefToRgb(dc->textColor), dc->bkMode,
+                           ColorRefToRgb(dc->bkColor));
+        }
+        return TRUE;
+    }
     // While a batch holds drawings, its clip rectangle is the surface's.
     const gdiraster::Target* held = holdingClip(dc);
     const QRect clip = held != nullptr ? QRect(QPoint(held->left, held->top),
@@ -1782,7 +1106,7 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
         return TRUE;
     }
     const TextMask& m = textMask(text, static_cast<size_t>(length));
-    const QPoint start = textStart(dc, x, y, m);
+    const QPoint start = textStart(dc->origin.x(), dc->origin.y(), dc->align, x, y, m);
     const int left = start.x(), baseline = start.y();
     gdiraster::Target t;
     if (held != nullptr) {
@@ -1794,7 +1118,7 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     auto draw = [&](const RasterOp& op, Rows rows) {
         gdiraster::Target now;
         if (!hold(dc, t, op, rows) && rasterTarget(dc, now)) {
-            replay(now, op);
+            gdibatch::replay(now, op);
         }
     };
     if (dc->bkMode == OPAQUE) {
@@ -1814,10 +1138,6 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
 
 namespace {
 
-// From this many drawings on, a run that a batch of several bands holds is
-// recorded by the band threads.
-constexpr size_t ParallelRun = 8192;
-
 // The call that d stands for.
 void drawOne(GdiSurface* dc, const SolidDrawing& d) {
     switch (d.kind) {
@@ -1836,296 +1156,39 @@ void drawOne(GdiSurface* dc, const SolidDrawing& d) {
     }
 }
 
-// What d's call holds on the batch's clip rectangle: made false when it holds
-// nothing; false when the call would not hold it. A text needs its mask (null:
-// it draws nothing) and a transparent background.
-bool heldOp(const GdiSurface* dc, const gdiraster::Target& clip, const SolidDrawing& d,
-            const TextMask* mask, RasterOp& op, Rows& rows, bool& made) {
-    const long long ox = dc->origin.x(), oy = dc->origin.y();
-    made = false;
-    switch (d.kind) {
-    case SolidDrawing::Ellipse: {
-        const Box e = imageBox(dc, d.x0, d.y0, d.x1, d.y1);
-        if (e.empty()) {
-            return true;
-        }
-        if (!e.fits()) {
-            return false;
-        }
-        const Reach r = setEllipse(op, e, 1, ColorRefToRgb(d.pen), ColorRefToRgb(d.color));
-        rows = rowsOf(clip, r.top, r.bottom);
-        break;
-    }
-    case SolidDrawing::Line: {
-        const long long x0 = d.x0 + ox, y0 = d.y0 + oy, x1 = d.x1 + ox, y1 = d.y1 + oy;
-        if (!lineFits(x0, y0, x1, y1)) {
-            return false;
-        }
-        const Reach r = setLine(op, x0, y0, x1, y1, std::max(d.width, 1), ColorRefToRgb(d.color));
-        rows = rowsOf(clip, r.top, r.bottom);
-        break;
-    }
-    case SolidDrawing::Text: {
-        if (mask == nullptr || mask->bits == nullptr) {
-            return true;
-        }
-        setMask(op, *mask, textStart(dc, d.x0, d.y0, *mask), ColorRefToRgb(dc->textColor));
-        rows = maskRows(clip, op);
-        break;
-    }
-    case SolidDrawing::Nothing:
-        return true;
-    }
-    made = rows.top < rows.bottom;
-    return true;
-}
-
-// Kept from run to run: the texts' masks and each thread's row counts.
-std::vector<const TextMask*> runMasks;
-std::array<std::vector<int>, DrawBatch::MaxBands> runStarts;
-std::vector<unsigned char> runBandOf; // the band of each row of the clip rectangle
-
-// Where a run's drawings come from: an array, or pieces made as they are
-// recorded.
-struct RunSource {
-    const SolidDrawing* drawings = nullptr;
-    const SolidRunMaker* make = nullptr; // when drawings is null
-};
-
-// Records the n drawings into the surface's batch, which holds drawings in
-// several bands, as their calls would: false when it recorded none (they are
-// then drawn one at a time).
-bool recordRun(GdiSurface* dc, RunSource source, size_t n) {
-    DrawBatch& batch = *dc->batch;
-    const gdiraster::Target clip = batch.clip;
-    // As many recording parts as bands: what pays for one pays for the other.
-    const int parts = std::clamp(batch.count, 1, DrawBatch::MaxBands);
-    try {
-        // Each text's entry is written before it is read; the others are not read.
-        if (runMasks.size() < n) {
-            runMasks.resize(n);
-        }
-        for (int p = 0; p < parts; ++p) {
-            runStarts[static_cast<size_t>(p)].resize(batch.starts.size());
-        }
-    } catch (const std::bad_alloc&) {
+// Records the n drawings into the surface's batch, which holds drawings in several bands, as
+// their calls would: false when it recorded none.
+bool recordRun(GdiSurface* dc, const gdibatch::RunSource& source, size_t n) {
+    gdibatch::RunSurface surface;
+    surface.ox = dc->origin.x();
+    surface.oy = dc->origin.y();
+    surface.align = dc->align;
+    surface.textColor = ColorRefToRgb(dc->textColor);
+    surface.opaque = dc->bkMode == OPAQUE;
+    surface.fonts = qobject_cast<QGuiApplication*>(qApp) != nullptr;
+    surface.cachedMask = &cachedTextMask;
+    surface.makeMask = &textMask;
+    surface.position = dc->position;
+    if (!gdibatch::recordRun(*dc->batch, surface, source, n)) {
         return false;
     }
-    // Texts are held only on a transparent background.
-    const bool opaque = dc->bkMode == OPAQUE;
-    const bool shown = clip.left < clip.right && clip.top < clip.bottom &&
-                       qobject_cast<QGuiApplication*>(qApp) != nullptr;
-    const TextMask** masks = runMasks.data();
-    // Drawing i of the run goes to place base + i, whether it holds one or not
-    // (a place without one reaches no rows), so that each part writes its own
-    // places at once. Each part finds its texts' masks in the cache, which no
-    // thread changes meanwhile; texts not there yet are made after, on this
-    // thread, and the parts write again.
-    const size_t base = batch.ops.size();
-    try {
-        batch.ops.reserve(base + n);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    // The first run of a batch is sorted into its bands as it is recorded.
-    const bool binning = batch.binnedFrom == batch.binnedTo && batch.count > 1;
-    const int bands = batch.count;
-    if (binning) {
-        try {
-            runBandOf.resize(static_cast<size_t>(clip.bottom - clip.top));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        for (int k = 0; k < bands; ++k) {
-            for (int row = std::max(batch.edge[static_cast<size_t>(k)], clip.top);
-                 row < std::min(batch.edge[static_cast<size_t>(k) + 1], clip.bottom); ++row) {
-                runBandOf[static_cast<size_t>(row - clip.top)] = static_cast<unsigned char>(k);
-            }
-        }
-    }
-    const unsigned char* bandOf = runBandOf.data();
-    std::atomic<bool> refused{false};
-    std::atomic<bool> unmade{false};
-    std::atomic<bool> missing{false};
-    std::atomic<bool> unbinned{false};
-    // Each part's last line, for the current position after the run.
-    std::array<size_t, DrawBatch::MaxBands> lastLine;
-    std::array<POINT, DrawBatch::MaxBands> lineEnd;
-    auto record = [&](bool look) {
-        gdibands::run(parts, [&](int p) {
-            // This thread's own copy: the caller's frame shares lines with what it writes.
-            const gdiraster::Target here = clip;
-            const size_t from = n * static_cast<size_t>(p) / static_cast<size_t>(parts);
-            const size_t to = n * (static_cast<size_t>(p) + 1) / static_cast<size_t>(parts);
-            std::vector<int>& counts = runStarts[static_cast<size_t>(p)];
-            std::fill(counts.begin(), counts.end(), 0);
-            int* starts = counts.data();
-            std::array<std::vector<uint32_t>, DrawBatch::MaxBands>& bins =
-                batch.bins[static_cast<size_t>(p)].of;
-            bool bin = binning;
-            for (int k = 0; bin && k < bands; ++k) {
-                bins[static_cast<size_t>(k)].clear();
-            }
-            size_t last = n; // written back at the end: the parts share lines
-            POINT end{0, 0};
-            bool held = false;
-            const char* lastText = nullptr; // labels mostly repeat the text before
-            int lastLength = 0;
-            const TextMask* lastMask = nullptr;
-            // A piece's drawings are put in the list once all are worked out: read back at
-            // once right after being written field by field, they would wait on the stores.
-            constexpr size_t Piece = 128;
-            SolidDrawing piece[Piece];
-            RasterOp pieceOps[Piece];
-            Rows pieceRows[Piece];
-            for (size_t c = from; c < to; c += Piece) {
-                const size_t e = std::min(to, c + Piece);
-                const SolidDrawing* d = source.drawings ? source.drawings + c : piece;
-                if (source.drawings == nullptr && !(*source.make)(c, e, piece)) {
-                    unmade.store(true, std::memory_order_relaxed);
-                    return;
-                }
-                for (size_t i = c; i < e; ++i) {
-                    const SolidDrawing& di = d[i - c];
-                    if (look && di.kind == SolidDrawing::Text) {
-                        if (opaque) {
-                            refused.store(true, std::memory_order_relaxed);
-                            return;
-                        }
-                        masks[i] = nullptr;
-                        const char* text = di.text;
-                        const int length =
-                            shown && text != nullptr ? textLength(text, di.width) : 0;
-                        if (length > 0) {
-                            if (lastMask == nullptr || length != lastLength ||
-                                std::memcmp(text, lastText, static_cast<size_t>(length)) != 0) {
-                                lastMask = cachedTextMask(text, static_cast<size_t>(length));
-                                lastText = text;
-                                lastLength = length;
-                            }
-                            masks[i] = lastMask;
-                            if (lastMask == nullptr) {
-                                missing.store(true, std::memory_order_relaxed);
-                            }
-                        }
-                    }
-                    RasterOp& op = pieceOps[i - c];
-                    Rows& rows = pieceRows[i - c];
-                    if (!heldOp(dc, here, di, masks[i], op, rows, held)) {
-                        refused.store(true, std::memory_order_relaxed);
-                        return;
-                    }
-                    if (di.kind == SolidDrawing::Line) {
-                        last = i;
-                        end = {di.x1, di.y1};
-                    }
-                    if (!held) {
-                        rows = {INT_MAX, INT_MIN};
-                        continue;
-                    }
-                    ++starts[rows.top - here.top];
-                    --starts[rows.bottom - here.top];
-                    if (bin) {
-                        try {
-                            for (int k = bandOf[rows.top - here.top];
-                                 k < bands && batch.edge[static_cast<size_t>(k)] < rows.bottom;
-                                 ++k) {
-                                bins[static_cast<size_t>(k)].push_back(
-                                    static_cast<uint32_t>(base + i));
-                            }
-                        } catch (const std::bad_alloc&) {
-                            bin = false; // the bands scan the run for theirs
-                            unbinned.store(true, std::memory_order_relaxed);
-                        }
-                    }
-                }
-                for (size_t i = c; i < e; ++i) {
-                    const Rows rows = pieceRows[i - c];
-                    if (rows.top < rows.bottom) {
-                        batch.ops.put(base + i, pieceOps[i - c], rows);
-                    } else {
-                        batch.ops.putNone(base + i);
-                    }
-                }
-            }
-            lastLine[static_cast<size_t>(p)] = last;
-            lineEnd[static_cast<size_t>(p)] = end;
-            OpList::publish();
-        });
-    };
-    record(true);
-    if (unmade.load() || refused.load()) {
-        return false;
-    }
-    if (missing.load()) {
-        // The texts whose masks are missing, made here, then every part again.
-        auto makeMasks = [&](const SolidDrawing* d, size_t c, size_t e) {
-            for (size_t i = c; i < e; ++i) {
-                const SolidDrawing& di = d[i - c];
-                if (di.kind != SolidDrawing::Text || di.text == nullptr || masks[i] != nullptr) {
-                    continue;
-                }
-                const int length = shown ? textLength(di.text, di.width) : 0;
-                if (length > 0) {
-                    masks[i] = &textMask(di.text, static_cast<size_t>(length));
-                }
-            }
-        };
-        if (source.drawings != nullptr) {
-            makeMasks(source.drawings, 0, n);
-        } else {
-            constexpr size_t Piece = 128;
-            SolidDrawing piece[Piece];
-            for (size_t c = 0; c < n; c += Piece) {
-                const size_t e = std::min(n, c + Piece);
-                if (!(*source.make)(c, e, piece)) {
-                    return false;
-                }
-                makeMasks(piece, c, e);
-            }
-        }
-        if (!batch.set) {
-            return false; // the cache was emptied: masks looked up before are gone
-        }
-        record(false);
-        if (unmade.load()) {
-            return false;
-        }
-    }
-    batch.ops.grown(base + n);
-    if (binning && !unbinned.load()) {
-        batch.binnedFrom = base;
-        batch.binnedTo = base + n;
-        batch.binParts = parts;
-    }
-    for (int p = 0; p < parts; ++p) {
-        const std::vector<int>& starts = runStarts[static_cast<size_t>(p)];
-        for (size_t row = 0; row < starts.size(); ++row) {
-            batch.starts[row] += starts[row];
-        }
-    }
-    for (int p = parts; p-- > 0;) {
-        if (lastLine[static_cast<size_t>(p)] < n) {
-            dc->position = lineEnd[static_cast<size_t>(p)];
-            break;
-        }
-    }
+    dc->position = surface.position;
     return true;
 }
 
 } // namespace
 
 void DrawSolidRun(HDC dc, const SolidDrawing* drawings, size_t count) {
-    if (!live(dc) || drawings == nullptr) {
+    if (!enter(dc, Use::Drawing) || drawings == nullptr) {
         return;
     }
     bool tried = false; // once: recordRun refuses what it cannot record
     for (size_t i = 0; i < count; ++i) {
         const DrawBatch* batch = dc->batch;
         if (!tried && batch != nullptr && batch->set && !batch->probing && batch->count > 1 &&
-            count - i >= ParallelRun) {
+            count - i >= tuning::kParallelRun) {
             tried = true;
-            RunSource source;
+            gdibatch::RunSource source;
             source.drawings = drawings + i;
             if (recordRun(dc, source, count - i)) {
                 return;
@@ -2136,7 +1199,7 @@ void DrawSolidRun(HDC dc, const SolidDrawing* drawings, size_t count) {
 }
 
 bool DrawMadeRun(HDC dc, size_t count, const SolidRunMaker& make) {
-    if (!live(dc) || count < ParallelRun) {
+    if (!enter(dc, Use::Drawing) || count < tuning::kParallelRun) {
         return false;
     }
     DrawBatch* batch = dc->batch;
@@ -2149,7 +1212,7 @@ bool DrawMadeRun(HDC dc, size_t count, const SolidRunMaker& make) {
             return false;
         }
         try {
-            setBands(*batch, t.top, t.bottom);
+            gdibatch::setBands(*batch, t.top, t.bottom);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -2159,24 +1222,47 @@ bool DrawMadeRun(HDC dc, size_t count, const SolidRunMaker& make) {
     if (batch->count <= 1) {
         return false;
     }
-    RunSource source;
+    gdibatch::RunSource source;
     source.make = &make;
     return recordRun(dc, source, count);
+}
+
+size_t DrawMadeDrawings(HDC dc, size_t count, const SolidRunMaker& make) {
+    GdiSurface* surface = enter(dc, Use::Drawing);
+    if (surface == nullptr) {
+        return 0;
+    }
+    // With bands that sleep between passes, recording on their threads costs more than it
+    // spreads.
+    const bool spread = gdibands::bandCount() >= tuning::kSpinningBands;
+    if (spread && DrawMadeRun(dc, count, make)) {
+        return count;
+    }
+    constexpr size_t kPiece = tuning::kRecordPiece;
+    SolidDrawing piece[kPiece];
+    for (size_t c = 0; c < count; c += kPiece) {
+        const size_t e = std::min(count, c + kPiece);
+        if (!make(c, e, piece)) {
+            return c;
+        }
+        for (size_t i = c; i < e; ++i) {
+            drawOne(surface, piece[i - c]);
+        }
+    }
+    return count;
 }
 
 namespace {
 
 // Calls rows(top, bottom) for rows top .. bottom - 1 that together make up r's: for a large
-// area on the band threads, a part each of at least PartArea pixels. A pane's picture (some
-// 800,000 pixels) is filled faster on one thread than the sleeping threads wake.
+// area on the band threads, a part each of at least kFillPartArea pixels.
 template <class Part> void eachRows(const QRect& r, const Part& rows) {
-    constexpr long long SharedArea = 1LL << 18; // pixels
-    constexpr size_t PartArea = size_t{1} << 20;
     const int height = r.height();
     const long long area = 1LL * r.width() * height;
-    const int bands =
-        area < SharedArea ? 1 : gdibands::bandsFor(static_cast<size_t>(area), PartArea);
-    if (bands < gdibands::SpinningBands) {
+    const int bands = area < tuning::kSharedFillArea
+                          ? 1
+                          : gdibands::bandsFor(static_cast<size_t>(area), tuning::kFillPartArea);
+    if (bands < tuning::kSpinningBands) {
         rows(r.top(), r.top() + height);
         return;
     }
@@ -2189,16 +1275,30 @@ template <class Part> void eachRows(const QRect& r, const Part& rows) {
 
 } // namespace
 
-BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {
-    if (!live(dst)) {
+namespace {
+
+// BitBlt where a surface that draws no pixels takes part: only the fills, which need none.
+BOOL bltWithSink(GdiSurface* dst, int x, int y, int width, int height, DWORD rop) {
+    if (!dst->sink || (rop != WHITENESS && rop != BLACKNESS)) {
         return FALSE;
     }
-    settle(dst);
-    if (live(src)) {
-        settle(src);
+    dst->sink->fillRect(deviceRect(x, y, width, height),
+                        rop == WHITENESS ? 0xFFFFFFFFu : 0xFF000000u);
+    return TRUE;
+}
+
+} // namespace
+
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {
+    if (!enter(dst, Use::Pixels)) {
+        return FALSE;
     }
+    enter(src, Use::Pixels);
     if (width <= 0 || height <= 0) {
         return TRUE;
+    }
+    if (dst->sink || (rop == SRCCOPY && live(src) && src->sink)) {
+        return bltWithSink(dst, x, y, width, height, rop);
     }
     QRect target = deviceRect(static_cast<long long>(x) + dst->origin.x(),
                               static_cast<long long>(y) + dst->origin.y(), width, height) &
@@ -2262,7 +1362,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
 }
 
 int InvertRect(HDC dc, const RECT* rect) {
-    if (!live(dc) || rect == nullptr) {
+    if (!enter(dc, Use::Pixels) || rect == nullptr || dc->sink) {
         return 0;
     }
     const long long width = static_cast<long long>(rect->right) - rect->left;
@@ -2272,10 +1372,9 @@ int InvertRect(HDC dc, const RECT* rect) {
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
-    if (!live(dc)) {
+    if (!enter(dc, Use::Pixels)) {
         return CLR_INVALID;
     }
-    settle(dc);
     const QPoint p(coord(static_cast<long long>(x) + dc->origin.x()),
                    coord(static_cast<long long>(y) + dc->origin.y()));
     if (!clipOf(dc).contains(p)) {
@@ -2422,14 +1521,13 @@ void DrawSharpIcons(QPainter& painter, const QImage& image, const QRect& area, q
 }
 
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
-    if (!live(dc) || icon == nullptr || !icon->alive) {
+    if (!enter(dc, Use::Pixels) || icon == nullptr || !icon->alive || dc->sink) {
         return FALSE;
     }
     const QRect clip = clipOf(dc);
     if (clip.isEmpty()) {
         return TRUE;
     }
-    settle(dc);
     const QPoint at(coord(static_cast<long long>(x) + dc->origin.x()),
                     coord(static_cast<long long>(y) + dc->origin.y()));
     {

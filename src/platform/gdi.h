@@ -30,6 +30,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <vector>
 
 struct GdiSurface;
 struct GdiIcon;
@@ -153,6 +155,13 @@ using SolidRunMaker = std::function<bool(size_t from, size_t to, SolidDrawing* o
 // short, a drawing cannot be held, or make refused a piece.
 bool DrawMadeRun(HDC dc, size_t count, const SolidRunMaker& make);
 
+// Draws count drawings made by make on any surface, as DrawSolidRun draws
+// them: as DrawMadeRun draws them where the batch holds drawings in so many
+// bands that recording on their threads pays, else made a piece at a time in
+// order on the calling thread and drawn. Returns how many it drew: count, or
+// those before the first piece make refused.
+size_t DrawMadeDrawings(HDC dc, size_t count, const SolidRunMaker& make);
+
 // Each returns the previous value (0 for a null surface).
 int SetBkMode(HDC dc, int mode);
 int GetBkMode(HDC dc);
@@ -194,6 +203,38 @@ int InvertRect(HDC dc, const RECT* rect);
 // The colour of a pixel as an RGB value; CLR_INVALID outside the surface.
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 COLORREF GetPixel(HDC dc, int x, int y);
+
+// A recording surface draws no pixels: it keeps the drawing operations made
+// on it, in order, with the pen, brush, colours and text each used, for a
+// vector picture to be written from them. It is width x height pixels (what
+// lies outside is kept too: a vector picture clips it). Ellipse, EllipseSolid,
+// LineTo, LineToSolid, TextOut, DrawSolidRun and the WHITENESS and BLACKNESS
+// fills of BitBlt are recorded; an ellipse box smaller than a pixel, a NULL
+// pen's line and an empty text draw nothing and are not. What needs pixels
+// fails: GetPixel gives CLR_INVALID, SRCCOPY, DSTINVERT, InvertRect and
+// DrawIcon answer FALSE (0), SurfaceImage null, DrawMadeRun false; batches
+// change nothing. DeleteDC releases it.
+struct RecordedDrawing {
+    enum Kind : unsigned char {
+        Ellipse, // the box x0..x1, y0..y1 (x0 < x1, y0 < y1); outline width (0: none) in pen,
+                 // filled with brush
+        Line,    // from (x0, y0) to (x1, y1), width wide, in pen, round caps
+        Text,    // text at (x0, y0) placed as align says, in pen; on an OPAQUE bkMode its
+                 // cell filled with brush first
+        Fill     // the rectangle x0..x1 - 1, y0..y1 - 1 in brush
+    };
+    Kind kind = Fill;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int width = 0;
+    COLORREF pen = 0;   // RGB, palette indices resolved
+    COLORREF brush = 0; // RGB
+    int bkMode = 0;
+    UINT align = 0;
+    std::string text; // Latin-1
+};
+HDC CreateRecordingSurface(int width, int height);
+// The drawings recorded so far, in order; null for a surface that does not record.
+const std::vector<RecordedDrawing>* RecordedDrawings(HDC dc);
 
 // Drawing in bands. From BeginDrawingBatch on, Ellipse, LineTo and TextOut
 // on the surface are held, and drawn at EndDrawingBatch (or as soon as

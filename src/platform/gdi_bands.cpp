@@ -5,21 +5,45 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "base/tuning.h"
 #include "platform/gdi_seams.h"
 
 namespace gdibands {
 namespace {
 
-constexpr int MaxBands = 16;
-
 int chosen = 0; // 0: from the cores
+
+// Set on a thread while it draws a band (the caller's thread for the whole pass): a band that
+// handed out bands of its own would wait for workers busy with its own pass.
+thread_local bool drawingBand = false;
+
+// Marks the thread as drawing a band while it lives.
+class InBand {
+public:
+    InBand() : was_(drawingBand) { drawingBand = true; }
+    ~InBand() { drawingBand = was_; }
+    InBand(const InBand&) = delete;
+    InBand& operator=(const InBand&) = delete;
+
+private:
+    bool was_;
+};
+
+// Bands 0 .. count - 1 on the calling thread, one after another.
+void runHere(int count, const std::function<void(int)>& band) {
+    const InBand in;
+    for (int k = 0; k < count; ++k)
+        band(k);
+}
 
 // The cores this process may run on (taskset narrows them), else all the machine's.
 int fromCores() {
@@ -30,7 +54,7 @@ int fromCores() {
             return CPU_COUNT(&set);
         return static_cast<int>(std::thread::hardware_concurrency());
     }();
-    return std::clamp(cores, 1, MaxBands);
+    return std::clamp(cores, 1, tuning::kMaxBands);
 }
 
 // Waits a moment without giving up the core.
@@ -40,18 +64,8 @@ inline void pause() {
 #endif
 }
 
-// How long the caller spins for the workers to finish before it sleeps: being woken takes
-// about as long as a band of a large picture.
-constexpr auto SpinDone = std::chrono::milliseconds(2);
-
-// How long a worker looks for the next picture before it sleeps.
-constexpr auto SpinStart = std::chrono::microseconds(200);
-
-// A worker's stack. A band's drawing keeps its data on the heap: the most any
-// worker touched of its stack in the tests and benchmarks was 20 KB. The
-// default stack, 8 MB of address space a worker, made a process with a low
-// memory limit fail to start them.
-constexpr size_t WorkerStack = 256 * 1024;
+// A band's drawing keeps its data on the heap, so workers have small stacks
+// (tuning::ktuning::kWorkerStack).
 
 // Starts left before thread creation fails, for tests; negative: no limit.
 int startsLeft = -1;
@@ -63,14 +77,16 @@ class Workers {
 public:
     ~Workers() { stop(); }
 
+    // Runs the bands; rethrows, once every band is done, the first exception one threw.
     void run(int count, const std::function<void(int)>& band) {
         ensure(count - 1);
         const int started = static_cast<int>(threads_.size());
         if (started == 0) {
-            for (int k = 0; k < count; ++k)
-                band(k);
+            runHere(count, band);
             return;
         }
+        const InBand in;
+        failure_ = nullptr;
         job_ = &band;
         count_ = count;
         // Every worker reports, drawing or not: none still reads job_ or count_ once run returns.
@@ -81,11 +97,11 @@ public:
             generation_.fetch_add(1, std::memory_order_release);
         }
         start_.notify_all();
-        band(0);
+        draw(0);
         // The bands no worker draws.
         for (int k = started + 1; k < count; ++k)
-            band(k);
-        const auto spinUntil = std::chrono::steady_clock::now() + SpinDone;
+            draw(k);
+        const auto spinUntil = std::chrono::steady_clock::now() + tuning::kCallerSpin;
         while (pending_.load(std::memory_order_acquire) != 0) {
             if (std::chrono::steady_clock::now() < spinUntil) {
                 pause();
@@ -94,6 +110,21 @@ public:
                 done_.wait(lock, [&] { return pending_.load(std::memory_order_acquire) == 0; });
             }
         }
+        job_ = nullptr;
+        if (failure_) {
+            std::exception_ptr failure = nullptr;
+            std::swap(failure, failure_);
+            std::rethrow_exception(failure);
+        }
+    }
+
+    // Serves one caller at a time; false, with nothing done, while another thread is served.
+    bool tryRun(int count, const std::function<void(int)>& band) {
+        std::unique_lock<std::mutex> use(inUse_, std::try_to_lock);
+        if (!use.owns_lock())
+            return false;
+        run(count, band);
+        return true;
     }
 
     // Ends every worker; the next picture that needs them starts them again.
@@ -150,7 +181,7 @@ private:
             delete start;
             return false;
         }
-        pthread_attr_setstacksize(&attr, WorkerStack);
+        pthread_attr_setstacksize(&attr, tuning::kWorkerStack);
         pthread_t thread;
         const bool started = pthread_create(&thread, &attr, &Workers::entry, start) == 0;
         pthread_attr_destroy(&attr);
@@ -170,8 +201,8 @@ private:
             // A picture's passes follow each other closely: look for the next one a moment
             // before sleeping, which costs a wake-up of every worker.
             // With few cores a spinning worker takes one from the caller's other work.
-            const auto spinUntil = std::chrono::steady_clock::now() + SpinStart;
-            const bool spin = last >= SpinningBands;
+            const auto spinUntil = std::chrono::steady_clock::now() + tuning::kWorkerSpin;
+            const bool spin = last >= tuning::kSpinningBands;
             unsigned long now = seen;
             for (int k = 0; (now = generation_.load(std::memory_order_acquire)) == seen; ++k) {
                 if (!spin || ((k & 63) == 63 && std::chrono::steady_clock::now() >= spinUntil))
@@ -190,8 +221,10 @@ private:
                 seen = generation_.load(std::memory_order_acquire);
             }
             last = count_; // read before reporting: the caller writes it again after
-            if (index < last)
-                (*job_)(index);
+            if (index < last) {
+                const InBand in;
+                draw(index);
+            }
             if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 done_.notify_one();
@@ -199,7 +232,20 @@ private:
         }
     }
 
+    // Band k of the job; what it throws is kept for the caller (the first of them).
+    void draw(int k) {
+        try {
+            (*job_)(k);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+        }
+    }
+
+    std::mutex inUse_; // held by the caller being served
     std::mutex mutex_;
+    std::exception_ptr failure_; // under mutex_ while workers draw
     std::condition_variable start_;
     std::condition_variable done_;
     std::vector<pthread_t> threads_;
@@ -231,16 +277,81 @@ int bandsFor(size_t work, size_t workPerBand) {
 }
 
 void run(int count, const std::function<void(int)>& band) {
-    if (count <= 1) {
-        if (count == 1)
-            band(0);
+    assert(!drawingBand && "bands handed out from inside a band");
+    if (count <= 1 || drawingBand || !workers().tryRun(count, band))
+        runHere(count, band);
+}
+
+bool inBand() {
+    return drawingBand;
+}
+
+void Steps::add(size_t pieces, std::function<void(size_t)> piece) {
+    steps_.emplace_back();
+    steps_.back().pieces = pieces;
+    steps_.back().piece = std::move(piece);
+}
+
+void Steps::run(bool parallel) {
+    const int threads = parallel ? bandCount() : 1;
+    if (threads <= 1) {
+        for (Step& s : steps_)
+            for (size_t c = 0; c < s.pieces; ++c)
+                s.piece(c);
         return;
     }
-    workers().run(count, band);
+    gdibands::run(threads, [this](int) {
+        for (Step& s : steps_) {
+            take(s);
+            await(s);
+            if (failed_.load(std::memory_order_acquire))
+                return;
+        }
+    });
+}
+
+// Does pieces of s until none is left; the thread that finishes the last one wakes those that
+// sleep on it.
+void Steps::take(Step& s) {
+    for (size_t c; (c = s.next.fetch_add(1, std::memory_order_relaxed)) < s.pieces;) {
+        if (failed_.load(std::memory_order_relaxed))
+            return;
+        try {
+            s.piece(c);
+        } catch (...) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                failed_.store(true, std::memory_order_release);
+            }
+            stepDone_.notify_all();
+            throw; // carried back by the pool
+        }
+        if (s.done.fetch_add(1, std::memory_order_acq_rel) + 1 == s.pieces) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stepDone_.notify_all();
+        }
+    }
+}
+
+// Waits until every piece of s is done, or the work failed: a moment looking, then asleep.
+void Steps::await(const Step& s) {
+    auto over = [&] {
+        return s.done.load(std::memory_order_acquire) >= s.pieces ||
+               failed_.load(std::memory_order_acquire);
+    };
+    const auto lookUntil = std::chrono::steady_clock::now() + tuning::kStepSpin;
+    for (int k = 0; !over(); ++k) {
+        if ((k & 63) == 63 && std::chrono::steady_clock::now() >= lookUntil) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            stepDone_.wait(lock, over);
+            return;
+        }
+        pause();
+    }
 }
 
 void setBandCount(int count) {
-    chosen = std::clamp(count, 0, MaxBands);
+    chosen = std::clamp(count, 0, tuning::kMaxBands);
 }
 
 } // namespace gdibands

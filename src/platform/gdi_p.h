@@ -23,3 +23,7 @@ class QPainter;
 void SetIconArt(HICON icon, const IconArt& art);
 QImage RenderIconArt(const IconArt& art, qreal dpr);
 void DrawSharpIcons(QPainter& painter, const QImage& image, const QRect& area, qreal dpr);
+
+// Surface coordinates plus an offset, held well inside int so that rectangles
+// built from them never overflow; such values lie far outside any image.
+int coord(long long value);

@@ -103,9 +103,6 @@ inline void fill(uint32_t* row, int first, int last, uint32_t color) {
     }
 }
 
-bool vectorOn = true;
-bool wideOn = true;
-
 #if KELVANE_RASTER_SSE2
 // Four pixels at a time: coverages in float lanes, blending in 16-bit lanes
 // (two pixels of four channels per register).
@@ -362,14 +359,14 @@ struct CircleShape {
 #endif
 
     CircleShape(double cx_, double cy_, double r_, double ir_, bool inner_, uint32_t pen_,
-                uint32_t brush_)
+                uint32_t brush_, const Shading& shading)
         : cx(cx_), cy(cy_), r(r_), ir(ir_), inner(inner_), pen(pen_), brush(brush_),
           sqOut(square(r + 0.5)), sqFull(signedSquare(r - 0.5)),
           sqInTouch(inner ? square(ir + 0.5) : -1.0),
           sqInFull(inner ? signedSquare(ir - 0.5) : -1.0), widePen(r - ir > 3.0),
-          vector(vectorOn && r < kVectorRange) {
+          vector(shading.vector && r < kVectorRange) {
 #if KELVANE_RASTER_AVX2
-        avx2 = wideOn && haveAvx2();
+        avx2 = shading.wide && haveAvx2();
 #endif
 #if KELVANE_RASTER_SSE2
         outer4 = _mm_set1_ps(static_cast<float>(r + 0.5));
@@ -663,7 +660,7 @@ void ellipse(const Target& t, double cx, double cy, double a, double b, double p
     const double ib = b - penWidth;
     const bool inner = penWidth > 0.0 && ia > 0.0 && ib > 0.0;
     if (a == b) {
-        const CircleShape circle(cx, cy, a, ia, inner, pen, brush);
+        const CircleShape circle(cx, cy, a, ia, inner, pen, brush, t.shading);
 #if KELVANE_RASTER_AVX2
         if (circle.vector && circle.avx2) {
             if (b < 5.0) { // as scanEllipse's small shapes
@@ -826,11 +823,12 @@ struct LineShader {
     __m128i color16;
 #endif
 
-    LineShader(const Capsule& capsule, double x, double r, uint32_t colour, int rowEnd)
+    LineShader(const Capsule& capsule, double x, double r, uint32_t colour, int rowEnd,
+               const Shading& shading)
         : c(capsule), x0(x), radius(r), color(colour), limit(rowEnd),
-          vector(vectorOn && c.length + r < kVectorRange) {
+          vector(shading.vector && c.length + r < kVectorRange) {
 #if KELVANE_RASTER_AVX2
-        avx2 = vector && wideOn && haveAvx2();
+        avx2 = vector && shading.wide && haveAvx2();
         floats = {static_cast<float>(c.ux), static_cast<float>(c.uy), static_cast<float>(c.length),
                   static_cast<float>(r + 0.5), colour};
 #endif
@@ -1024,6 +1022,12 @@ KELVANE_AVX2 void scanLine8(const LineRows& l, const LineShader& shader) {
 
 } // namespace
 
+void ellipseInBox(const Target& t, double l, double tp, double r, double b, double penWidth,
+                  uint32_t pen, uint32_t brush) {
+    ellipse(t, (l + r) / 2.0 - 0.5, (tp + b) / 2.0 - 0.5, (r - l) / 2.0, (b - tp) / 2.0, penWidth,
+            pen, brush);
+}
+
 void line(const Target& t, double x0, double y0, double x1, double y1, double width,
           uint32_t color) {
     if (t.bits == nullptr || !(width > 0.0) || !std::isfinite(x0 + y0 + x1 + y1 + width)) {
@@ -1036,7 +1040,7 @@ void line(const Target& t, double x0, double y0, double x1, double y1, double wi
     // Touched pixels lie in the capsule's bounding rectangle; covered ones
     // include the band beside the segment. The rest is shaded exactly.
     const Slab touchedSlab(c, -outer, c.length + outer, outer);
-    const LineShader shader(c, x0, radius, color, t.right);
+    const LineShader shader(c, x0, radius, color, t.right, t.shading);
     // Narrow lines are nearly all edge: shading their whole rows several
     // pixels at a time beats splitting off the covered middle.
     const bool split = inner >= 0.0 && c.length > 0.0 && !(shader.vector && width < 9.0);
@@ -1122,7 +1126,7 @@ void mask(const Target& t, int x, int y, const uint8_t* coverage, int stride, in
     const int top = std::max(y, t.top);
     const int bottom = std::min(y + h, t.bottom);
 #if KELVANE_RASTER_AVX2
-    if (vectorOn && wideOn && haveAvx2()) {
+    if (t.shading.vector && t.shading.wide && haveAvx2()) {
         mask8(t, x, y, coverage, stride, left, right, top, bottom, color);
         return;
     }
@@ -1138,7 +1142,7 @@ void mask(const Target& t, int x, int y, const uint8_t* coverage, int stride, in
         // Four pixels at a time, without a branch per pixel: text masks are
         // mostly edge. Pixels under no coverage keep what they had; the
         // last group, when short, is cut by a lane mask.
-        if (vectorOn) {
+        if (t.shading.vector) {
             for (; col < right; col += 4) {
                 const int n = std::min(right - col, 4);
                 if (n < 4 && col + 4 > t.right) {
@@ -1546,8 +1550,7 @@ void Cover::addRect(int left, int top, int right, int bottom) {
 }
 
 void setVectorShading(bool on, bool wide) {
-    vectorOn = on;
-    wideOn = wide;
+    chosenShading() = Shading{on, wide};
 }
 
 } // namespace gdiraster

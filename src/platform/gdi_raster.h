@@ -14,6 +14,20 @@
 
 namespace gdiraster {
 
+// Which shading paths drawing takes: the vector ones where the processor has
+// them (SSE2; AVX2 too when wide), else the scalar one. Only the test seam
+// setVectorShading makes a surface choose other than the default.
+struct Shading {
+    bool vector = true;
+    bool wide = true;
+};
+// What setVectorShading chose, which surfaces give their targets (read at every
+// drawing made at once: inline).
+inline Shading& chosenShading() {
+    static Shading shading;
+    return shading;
+}
+
 struct Target {
     uint32_t* bits = nullptr;
     int stride = 0; // pixels per row
@@ -23,6 +37,7 @@ struct Target {
     int top = 0;
     int right = 0;
     int bottom = 0;
+    Shading shading;
 };
 
 // The ellipse with centre (cx, cy) and semi-axes a, b: the band of the outer
@@ -30,6 +45,11 @@ struct Target {
 // fills the whole ellipse with brush.
 void ellipse(const Target& t, double cx, double cy, double a, double b, double penWidth,
              uint32_t pen, uint32_t brush);
+
+// The ellipse inscribed in the box of pixel edges l..r, tp..b (l < r, tp < b): edges l..r
+// hold pixels l..r-1, whose centres are l..r-1. Otherwise as ellipse.
+void ellipseInBox(const Target& t, double l, double tp, double r, double b, double penWidth,
+                  uint32_t pen, uint32_t brush);
 
 // Every point within width / 2 of the segment from (x0, y0) to (x1, y1): a
 // line with round caps. A zero-length segment gives a round dot.
@@ -97,7 +117,7 @@ private:
 };
 
 // Where the processor has SSE2, edge pixels are shaded four at a time in
-// single precision, eight at a time where it also has AVX2 (the test seam
-// gdiraster::setVectorShading in gdi_seams.h chooses the path).
+// single precision, eight at a time where it also has AVX2 (the target's
+// Shading chooses the path).
 
 } // namespace gdiraster

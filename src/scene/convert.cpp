@@ -2,73 +2,26 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "base/tuning.h"
 #include "model/chemistr.h"
 #include "platform/gdi_bands.h"
 #include "scene/drawarr.h"
 
 namespace {
 
-constexpr int16_t Hydrogen = 1;
+constexpr int16_t kHydrogen = 1;
 
 bool pictureMemoryFails = false; // SetPictureMemoryFails
 
-// Work in steps on the threads that draw the picture's bands. A step is cut into pieces that
-// any thread takes as it comes free; a thread goes on to the next step once every piece of
-// this one is done, so a step may read all that the steps before it wrote. What the steps
-// write must not depend on which thread does which piece: the result is the same on one
-// thread, and the same whether the threads run together or one after another.
-class Steps {
-public:
-    void add(size_t pieces, std::function<void(size_t)> piece) {
-        steps.emplace_back();
-        steps.back().pieces = pieces;
-        steps.back().piece = std::move(piece);
-    }
-
-    // On the calling thread alone unless parallel.
-    void run(bool parallel) {
-        const int threads = parallel ? gdibands::bandCount() : 1;
-        if (threads <= 1) {
-            for (Step& s : steps)
-                for (size_t c = 0; c < s.pieces; ++c)
-                    s.piece(c);
-            return;
-        }
-        gdibands::run(threads, [this](int) {
-            for (Step& s : steps) {
-                for (size_t c; (c = s.next.fetch_add(1, std::memory_order_relaxed)) < s.pieces;) {
-                    s.piece(c);
-                    s.done.fetch_add(1, std::memory_order_release);
-                }
-                while (s.done.load(std::memory_order_acquire) < s.pieces) {
-#if defined(__x86_64__) || defined(__i386__)
-                    __builtin_ia32_pause();
-#endif
-                }
-            }
-        });
-    }
-
-private:
-    struct Step {
-        size_t pieces = 0;
-        std::function<void(size_t)> piece;
-        std::atomic<size_t> next{0};
-        std::atomic<size_t> done{0};
-    };
-    std::deque<Step> steps; // not moved: the counters are atomic
-};
+using gdibands::Steps;
 
 // Pieces of about grain items each for n items, as many for each thread (so that no thread is
 // left with a last piece while the others wait) and at most four; one when the steps run on one
@@ -78,7 +31,7 @@ size_t piecesFor(size_t n, size_t grain, bool parallel) {
         return 1;
     const auto threads = static_cast<size_t>(gdibands::bandCount());
     const size_t rounds = (n / grain + threads - 1) / threads;
-    return threads * std::clamp<size_t>(rounds, 1, 4);
+    return threads * std::clamp<size_t>(rounds, 1, tuning::kMaxRoundsPerThread);
 }
 
 // The part of 0 .. n - 1 that piece c of p holds.
@@ -98,7 +51,7 @@ bool validBond(const TBond& bond, size_t nAtoms) {
 }
 
 bool hidden(const TAtom& atom, const MPlotStyle& style) {
-    return style.ShowHydrogens == 0 && atom.Element == Hydrogen;
+    return style.ShowHydrogens == 0 && atom.Element == kHydrogen;
 }
 
 float sphereRadius(int16_t element, const MPlotStyle& style) {
@@ -114,24 +67,24 @@ struct Bond {
 };
 
 // Radix sort of the entries: 11 bits of the key a pass, least significant first.
-constexpr int DigitBits = 11;
-constexpr size_t Digits = size_t{1} << DigitBits;
-constexpr int Passes = 3;
-using Counts = std::array<uint32_t, Digits>;
+constexpr int kDigitBits = 11;
+constexpr size_t kDigits = size_t{1} << kDigitBits;
+constexpr int kPasses = 3;
+using Counts = std::array<uint32_t, kDigits>;
 
 uint32_t digitOf(uint64_t entry, int pass) {
-    return static_cast<uint32_t>(entry >> (32 + pass * DigitBits)) & (Digits - 1);
+    return static_cast<uint32_t>(entry >> (32 + pass * kDigitBits)) & (kDigits - 1);
 }
 
 // The picture before its shapes are made. Kept from paint to paint, so that a paint writes into
 // memory already had.
 //
-// Each shape has an entry: a DrawingKey of its depth over what it is (AtomShape and the atom
+// Each shape has an entry: a drawingKey of its depth over what it is (kAtomShape and the atom
 // index doubled, plus one for the label, or the index in bonds). The entries are set down in the
 // order of the list that making the shapes one at a time, each at the head, would leave: the
 // cylinders from the one taken last, then for each atom from the last its label and its sphere.
 // The stable sort of the keys then orders shapes of equal depth as sorting that list would. A
-// place whose shape is not made (a hidden atom, a bond without a cylinder) holds Unused, which
+// place whose shape is not made (a hidden atom, a bond without a cylinder) holds kUnused, which
 // sorts after every key.
 struct Picture {
     std::vector<TPoint> position;                 // each atom rotated once
@@ -157,15 +110,11 @@ bool labelledAtom(const Picture& picture, size_t i) {
     return picture.labelled == nullptr || (i < picture.labelled->size() && (*picture.labelled)[i]);
 }
 
-constexpr uint32_t AtomShape = 0x80000000u;
+constexpr uint32_t kAtomShape = 0x80000000u;
 
-// From this many entries on, the picture is made on the band threads; with bands that sleep
-// between passes, from the larger number.
-constexpr size_t ParallelShapes = 16384;
-constexpr size_t ParallelShapesFewBands = 65536;
-constexpr uint64_t Unused = ~uint64_t{0}; // no depth has this key
+constexpr uint64_t kUnused = ~uint64_t{0}; // no depth has this key
 uint64_t entry(float depth, uint32_t what) {
-    return static_cast<uint64_t>(DrawingKey(depth)) << 32 | what;
+    return static_cast<uint64_t>(drawingKey(depth)) << 32 | what;
 }
 
 // The depth of a cylinder, as TCylinder::depth has it.
@@ -265,14 +214,14 @@ void cylinders(const TMolecule& molecule, const MPlotStyle& style, Picture& pict
                size_t end) {
     const size_t nAtoms = molecule.Atoms.size();
     // The order is no order of memory: bonds are fetched well ahead, their atoms nearer.
-    constexpr size_t BondsAhead = 32;
-    constexpr size_t AtomsAhead = 12;
+    constexpr size_t kBondsAhead = 32;
+    constexpr size_t kAtomsAhead = 12;
     const int32_t* order = picture.bondOrder.data();
     for (size_t k = begin; k < end; ++k) {
-        if (k + BondsAhead < end)
-            __builtin_prefetch(&molecule.Bonds[static_cast<size_t>(order[k + BondsAhead])]);
-        if (k + AtomsAhead < end) {
-            const TBond& later = molecule.Bonds[static_cast<size_t>(order[k + AtomsAhead])];
+        if (k + kBondsAhead < end)
+            __builtin_prefetch(&molecule.Bonds[static_cast<size_t>(order[k + kBondsAhead])]);
+        if (k + kAtomsAhead < end) {
+            const TBond& later = molecule.Bonds[static_cast<size_t>(order[k + kAtomsAhead])];
             if (validBond(later, nAtoms)) {
                 __builtin_prefetch(&molecule.Atoms[static_cast<size_t>(later.Atom1)]);
                 __builtin_prefetch(&molecule.Atoms[static_cast<size_t>(later.Atom2)]);
@@ -300,13 +249,13 @@ void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
     auto put = [&](uint64_t value) {
         *e++ = value;
         ++local[digitOf(value, 0)];
-        none += value == Unused;
+        none += value == kUnused;
     };
     for (size_t place = begin; place < std::min(end, nBonds); ++place) {
         const size_t c = nBonds - 1 - place;
         const Bond& bond = picture.bonds[c];
         put(bond.drawn ? entry(cylinderDepth(bond.end[0], bond.end[1]), static_cast<uint32_t>(c))
-                       : Unused);
+                       : kUnused);
     }
     if (end > nBonds) {
         const size_t perAtom = labels ? 2 : 1;
@@ -316,12 +265,12 @@ void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
             const size_t i = nAtoms - 1 - t;
             const bool shown = !hidden(molecule.Atoms[i], style);
             const TPoint& P = picture.position[i];
-            const auto what = AtomShape | static_cast<uint32_t>(i) << 1;
+            const auto what = kAtomShape | static_cast<uint32_t>(i) << 1;
             if (labels)
                 put(shown && labelledAtom(picture, i)
                         ? entry(labelPosition(P, picture.radius[i]).y, what | 1)
-                        : Unused);
-            put(shown ? entry(P.y, what) : Unused);
+                        : kUnused);
+            put(shown ? entry(P.y, what) : kUnused);
         }
     }
     counts = local;
@@ -332,8 +281,8 @@ void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
 TShape* makeShape(const TMolecule& molecule, const MPlotStyle& style, const Picture& picture,
                   uint64_t e, void* room) {
     const auto what = static_cast<uint32_t>(e);
-    if (what & AtomShape) {
-        const size_t i = (what & ~AtomShape) >> 1;
+    if (what & kAtomShape) {
+        const size_t i = (what & ~kAtomShape) >> 1;
         const TAtom& atom = molecule.Atoms[i];
         const TPoint& P = picture.position[i];
         const float r = picture.radius[i];
@@ -354,12 +303,12 @@ std::array<TShape*, 2> makeShapes(const TMolecule& molecule, const MPlotStyle& s
     TShape* head = nullptr;
     TShape* last = nullptr;
     TShape** tail = &head;
-    constexpr size_t Ahead = 16; // atoms are taken in no order of memory: fetched this far ahead
+    constexpr size_t kAhead = 16; // atoms are taken in no order of memory: fetched this far ahead
     for (size_t k = begin; k < end; ++k) {
-        if (k + Ahead < end) {
-            const auto later = static_cast<uint32_t>(sorted[k + Ahead]);
-            if (later & AtomShape) {
-                const size_t i = (later & ~AtomShape) >> 1;
+        if (k + kAhead < end) {
+            const auto later = static_cast<uint32_t>(sorted[k + kAhead]);
+            if (later & kAtomShape) {
+                const size_t i = (later & ~kAtomShape) >> 1;
                 __builtin_prefetch(&molecule.Atoms[i]);
                 __builtin_prefetch(&picture.position[i]);
                 __builtin_prefetch(&picture.radius[i]);
@@ -372,7 +321,7 @@ std::array<TShape*, 2> makeShapes(const TMolecule& molecule, const MPlotStyle& s
     return {head, last};
 }
 
-// Sorts the entries of the picture (stable, by key) and returns where they are, the Unused
+// Sorts the entries of the picture (stable, by key) and returns where they are, the kUnused
 // ones last: the steps that do it, added to steps; *sorted is set when they have run.
 void addSort(Steps& steps, Picture& picture, const uint64_t** sorted) {
     const size_t pieces = picture.counts.size();
@@ -382,10 +331,10 @@ void addSort(Steps& steps, Picture& picture, const uint64_t** sorted) {
         bool skipped;
     };
     // Shared by the steps; set by the one-piece steps before the steps that read them.
-    auto passes = std::make_shared<std::array<Pass, Passes>>();
+    auto passes = std::make_shared<std::array<Pass, kPasses>>();
     auto in = std::make_shared<uint64_t*>(picture.entries.data());
     const size_t n = picture.entries.size();
-    for (int pass = 0; pass < Passes; ++pass) {
+    for (int pass = 0; pass < kPasses; ++pass) {
         if (pass > 0) {
             steps.add(pieces, [&picture, in, pass](size_t c) {
                 Counts counts;
@@ -405,10 +354,10 @@ void addSort(Steps& steps, Picture& picture, const uint64_t** sorted) {
             Counts at;
             at.fill(0);
             for (size_t c = 0; c < pieces; ++c)
-                for (size_t d = 0; d < Digits; ++d)
+                for (size_t d = 0; d < kDigits; ++d)
                     at[d] += picture.counts[c][d];
             uint32_t offset = 0;
-            for (size_t d = 0; d < Digits; ++d) {
+            for (size_t d = 0; d < kDigits; ++d) {
                 if (at[d] == n)
                     p.skipped = true; // one digit for all: nothing moves
                 const uint32_t here = at[d];
@@ -416,7 +365,7 @@ void addSort(Steps& steps, Picture& picture, const uint64_t** sorted) {
                 offset += here;
             }
             for (size_t c = 0; c < pieces; ++c)
-                for (size_t d = 0; d < Digits; ++d) {
+                for (size_t d = 0; d < kDigits; ++d) {
                     const uint32_t here = picture.counts[c][d];
                     picture.counts[c][d] = at[d];
                     at[d] += here;
@@ -436,6 +385,199 @@ void addSort(Steps& steps, Picture& picture, const uint64_t** sorted) {
     steps.add(1, [in, sorted](size_t) { *sorted = *in; });
 }
 
+// What making a picture keeps from one picture to the next, so that the next reuses its memory:
+// one for the process, taken by one call at a time. A call made while it is taken (from another
+// thread) makes its picture in memory of its own.
+class PictureStore {
+public:
+    Picture* take() { return busy_.exchange(true, std::memory_order_acquire) ? nullptr : &kept_; }
+    void give(const Picture* picture) {
+        if (picture == &kept_)
+            busy_.store(false, std::memory_order_release);
+    }
+
+private:
+    Picture kept_;
+    std::atomic<bool> busy_{false};
+};
+
+// Never destroyed: a picture may be made while other files' statics go.
+PictureStore& pictureStore() {
+    static PictureStore& store = *new PictureStore;
+    return store;
+}
+
+// The sizes of one picture and how its steps are cut.
+struct Plan {
+    size_t nAtoms, nBonds, perAtom, n;
+    bool parallel;
+    size_t atomPieces, bondPieces, entryPieces, makePieces;
+};
+
+// The plan of the molecule's picture, with the picture's arrays sized for it. Throws
+// std::bad_alloc.
+Plan planPicture(const TMolecule& molecule, const MPlotStyle& style, Picture& picture) {
+    Plan p{};
+    p.nAtoms = molecule.Atoms.size();
+    p.nBonds = style.ShowBonds != 0 ? molecule.Bonds.size() : 0;
+    p.perAtom = style.ShowAtoms == 0 ? 0 : style.LabelAtoms != 0 ? 2 : 1;
+    p.n = p.nBonds + p.perAtom * p.nAtoms;
+    if (p.n > UINT32_MAX / 2)
+        throw std::bad_alloc(); // more shapes than an entry can number
+    const int bands = gdibands::bandCount();
+    p.parallel =
+        bands > 1 && p.n >= (bands >= tuning::kSpinningBands ? tuning::kParallelPicture
+                                                             : tuning::kParallelPictureFewBands);
+    p.atomPieces = piecesFor(p.nAtoms, tuning::kAtomGrain, p.parallel);
+    p.bondPieces = piecesFor(p.nBonds, tuning::kBondGrain, p.parallel);
+    picture.position.resize(p.nAtoms);
+    picture.radius.resize(p.nAtoms);
+    picture.depth.resize(p.nBonds);
+    picture.bucket.resize(p.nBonds);
+    picture.depthRange.resize(p.bondPieces);
+    picture.bondOrder.resize(p.nBonds);
+    picture.bucketStart.resize(p.nBonds + 1);
+    picture.bonds.resize(p.nBonds);
+    picture.entries.resize(p.n);
+    picture.buffer.resize(p.n);
+    // The pieces of the entries: the cylinders', then the atoms' in whole atoms.
+    const size_t bondEntryPieces =
+        p.nBonds > 0 ? piecesFor(p.nBonds, tuning::kBondEntryGrain, p.parallel) : 0;
+    const size_t atomEntryPieces =
+        p.perAtom > 0 ? piecesFor(p.nAtoms, tuning::kAtomEntryGrain, p.parallel) : 0;
+    picture.pieceStart.clear();
+    for (size_t c = 0; c < bondEntryPieces; ++c)
+        picture.pieceStart.push_back(pieceBegin(p.nBonds, c, bondEntryPieces));
+    for (size_t c = 0; c < atomEntryPieces; ++c)
+        picture.pieceStart.push_back(p.nBonds +
+                                     p.perAtom * pieceBegin(p.nAtoms, c, atomEntryPieces));
+    picture.pieceStart.push_back(p.n);
+    p.entryPieces = picture.pieceStart.size() - 1;
+    picture.counts.resize(p.entryPieces);
+    picture.unused.resize(p.entryPieces);
+    p.makePieces = piecesFor(p.n, tuning::kShapeGrain, p.parallel);
+    picture.made.resize(p.makePieces);
+    return p;
+}
+
+// The steps that rotate the atoms and give each its sphere's radius.
+void addAtomSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& style,
+                  const TMatrix& rotation, const Plan& p, Picture& picture) {
+    steps.add(p.atomPieces, [&, pieces = p.atomPieces, nAtoms = p.nAtoms](size_t c) {
+        for (size_t i = pieceBegin(nAtoms, c, pieces); i < pieceBegin(nAtoms, c + 1, pieces); ++i) {
+            TPoint point = molecule.Atoms[i];
+            point.rotate(rotation);
+            picture.position[i] = point;
+            picture.radius[i] = sphereRadius(molecule.Atoms[i].Element, style);
+        }
+    });
+}
+
+// The steps that give the bonds their depths, sort them into depth buckets and work out their
+// cylinders.
+void addBondSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& style, const Plan& p,
+                  Picture& picture) {
+    const size_t nBonds = p.nBonds, nAtoms = p.nAtoms, pieces = p.bondPieces;
+    steps.add(pieces, [&, nBonds, nAtoms, pieces](size_t c) {
+        float lo = std::numeric_limits<float>::infinity();
+        float hi = -lo;
+        for (size_t j = pieceBegin(nBonds, c, pieces); j < pieceBegin(nBonds, c + 1, pieces); ++j) {
+            const TBond& bond = molecule.Bonds[j];
+            const float d = validBond(bond, nAtoms)
+                                ? (picture.position[static_cast<size_t>(bond.Atom1)].y +
+                                   picture.position[static_cast<size_t>(bond.Atom2)].y) /
+                                      2
+                                : 0.0f;
+            picture.depth[j] = d;
+            if (std::isfinite(d)) {
+                lo = std::min(lo, d);
+                hi = std::max(hi, d);
+            }
+        }
+        picture.depthRange[c] = {lo, hi};
+    });
+    steps.add(pieces, [&, nBonds, pieces](size_t c) {
+        float lo = std::numeric_limits<float>::infinity();
+        float hi = -lo;
+        for (const auto& range : picture.depthRange) {
+            lo = std::min(lo, range[0]);
+            hi = std::max(hi, range[1]);
+        }
+        const DepthBuckets buckets(lo, hi, nBonds);
+        for (size_t j = pieceBegin(nBonds, c, pieces); j < pieceBegin(nBonds, c + 1, pieces); ++j)
+            picture.bucket[j] = buckets.of(picture.depth[j]);
+    });
+    // On one thread: sorted in pieces, the threads' writes share cache lines and cost more
+    // than the threads save.
+    steps.add(1, [&](size_t) { takingOrder(picture); });
+    steps.add(pieces, [&, nBonds, pieces](size_t c) {
+        cylinders(molecule, style, picture, pieceBegin(nBonds, c, pieces),
+                  pieceBegin(nBonds, c + 1, pieces));
+    });
+}
+
+// The steps that make the shapes of the sorted entries, in rooms reserved at once: *shapes is
+// how many, *room whether the rooms could be had.
+void addShapeSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& style, const Plan& p,
+                   Picture& picture, const uint64_t* const* sorted, size_t* shapes, bool* room) {
+    steps.add(1, [&picture, n = p.n, shapes, room](size_t) {
+        *shapes = n;
+        for (const uint32_t u : picture.unused)
+            *shapes -= u;
+        *room = picture.room.reserve(*shapes);
+    });
+    steps.add(p.makePieces, [&, pieces = p.makePieces, shapes, room, sorted](size_t c) {
+        picture.made[c] = {nullptr, nullptr};
+        if (*room)
+            picture.made[c] =
+                makeShapes(molecule, style, picture, *sorted, picture.room,
+                           pieceBegin(*shapes, c, pieces), pieceBegin(*shapes, c + 1, pieces));
+    });
+}
+
+// The pieces' lists linked into one, its head returned.
+TShape* linkPieces(const Picture& picture) {
+    TShape* head = nullptr;
+    TShape* last = nullptr;
+    for (const auto& piece : picture.made) {
+        if (!piece[0])
+            continue;
+        (last ? last->next : head) = piece[0];
+        last = piece[1];
+    }
+    return head;
+}
+
+// The picture made in picture's memory; throws std::bad_alloc.
+TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation,
+                    Picture& picture) {
+    if (pictureMemoryFails)
+        throw std::bad_alloc();
+    const Plan p = planPicture(molecule, style, picture);
+    const uint64_t* sorted = nullptr;
+    size_t shapes = 0;
+    bool room = false;
+    Steps steps;
+    addAtomSteps(steps, molecule, style, rotation, p, picture);
+    if (p.nBonds > 0)
+        addBondSteps(steps, molecule, style, p, picture);
+    steps.add(p.entryPieces, [&](size_t c) {
+        enter(molecule, style, picture, picture.pieceStart[c], picture.pieceStart[c + 1],
+              picture.counts[c], picture.unused[c]);
+    });
+    addSort(steps, picture, &sorted);
+    addShapeSteps(steps, molecule, style, p, picture, &sorted, &shapes, &room);
+    steps.run(p.parallel);
+    if (!room)
+        throw std::bad_alloc();
+    TShape* head = linkPieces(picture);
+    // The list is rooms 0 .. shapes - 1 in order: noted, so that it is drawn from its rooms
+    // (and destroyed from them by the band threads) without walking it.
+    if (head)
+        picture.room.noteList(shapes);
+    return head;
+}
+
 } // namespace
 
 void SetPictureMemoryFails(bool fail) {
@@ -447,140 +589,20 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
     bool failed = false;
     bool& noMemory = outOfMemory ? *outOfMemory : failed;
     noMemory = false;
-    static Picture picture; // the paint thread's alone, like the shape lists
-    picture.labelled = labelled;
-    const uint64_t* sorted = nullptr;
-    size_t shapes = 0;
+    PictureStore& store = pictureStore();
+    Picture* kept = store.take();
     try {
-        if (pictureMemoryFails)
-            throw std::bad_alloc();
-        const size_t nAtoms = molecule.Atoms.size();
-        const size_t nBonds = style.ShowBonds != 0 ? molecule.Bonds.size() : 0;
-        const size_t perAtom = style.ShowAtoms == 0 ? 0 : style.LabelAtoms != 0 ? 2 : 1;
-        const size_t n = nBonds + perAtom * nAtoms;
-        if (n > UINT32_MAX / 2)
-            throw std::bad_alloc(); // more shapes than an entry can number
-        // Keeping the threads in step costs about what some 10,000 shapes do on one thread;
-        // with two or three threads an 11,000-atom picture is made faster on one.
-        const int bands = gdibands::bandCount();
-        const bool parallel =
-            bands > 1 &&
-            n >= (bands >= gdibands::SpinningBands ? ParallelShapes : ParallelShapesFewBands);
-        const size_t atomPieces = piecesFor(nAtoms, 2048, parallel);
-        const size_t bondPieces = piecesFor(nBonds, 4096, parallel);
-        picture.position.resize(nAtoms);
-        picture.radius.resize(nAtoms);
-        picture.depth.resize(nBonds);
-        picture.bucket.resize(nBonds);
-        picture.depthRange.resize(bondPieces);
-        picture.bondOrder.resize(nBonds);
-        picture.bucketStart.resize(nBonds + 1);
-        picture.bonds.resize(nBonds);
-        picture.entries.resize(n);
-        picture.buffer.resize(n);
-        // The pieces of the entries: the cylinders', then the atoms' in whole atoms.
-        const size_t bondEntryPieces = nBonds > 0 ? piecesFor(nBonds, 8192, parallel) : 0;
-        const size_t atomEntryPieces = perAtom > 0 ? piecesFor(nAtoms, 4096, parallel) : 0;
-        picture.pieceStart.clear();
-        for (size_t c = 0; c < bondEntryPieces; ++c)
-            picture.pieceStart.push_back(pieceBegin(nBonds, c, bondEntryPieces));
-        for (size_t c = 0; c < atomEntryPieces; ++c)
-            picture.pieceStart.push_back(nBonds + perAtom * pieceBegin(nAtoms, c, atomEntryPieces));
-        picture.pieceStart.push_back(n);
-        const size_t entryPieces = picture.pieceStart.size() - 1;
-        picture.counts.resize(entryPieces);
-        picture.unused.resize(entryPieces);
-
-        Steps steps;
-        steps.add(atomPieces, [&](size_t c) {
-            for (size_t i = pieceBegin(nAtoms, c, atomPieces);
-                 i < pieceBegin(nAtoms, c + 1, atomPieces); ++i) {
-                TPoint p = molecule.Atoms[i];
-                p.rotate(rotation);
-                picture.position[i] = p;
-                picture.radius[i] = sphereRadius(molecule.Atoms[i].Element, style);
-            }
-        });
-        if (nBonds > 0) {
-            steps.add(bondPieces, [&](size_t c) {
-                float lo = std::numeric_limits<float>::infinity();
-                float hi = -lo;
-                for (size_t j = pieceBegin(nBonds, c, bondPieces);
-                     j < pieceBegin(nBonds, c + 1, bondPieces); ++j) {
-                    const TBond& bond = molecule.Bonds[j];
-                    const float d = validBond(bond, nAtoms)
-                                        ? (picture.position[static_cast<size_t>(bond.Atom1)].y +
-                                           picture.position[static_cast<size_t>(bond.Atom2)].y) /
-                                              2
-                                        : 0.0f;
-                    picture.depth[j] = d;
-                    if (std::isfinite(d)) {
-                        lo = std::min(lo, d);
-                        hi = std::max(hi, d);
-                    }
-                }
-                picture.depthRange[c] = {lo, hi};
-            });
-            steps.add(bondPieces, [&](size_t c) {
-                float lo = std::numeric_limits<float>::infinity();
-                float hi = -lo;
-                for (const auto& range : picture.depthRange) {
-                    lo = std::min(lo, range[0]);
-                    hi = std::max(hi, range[1]);
-                }
-                const DepthBuckets buckets(lo, hi, nBonds);
-                for (size_t j = pieceBegin(nBonds, c, bondPieces);
-                     j < pieceBegin(nBonds, c + 1, bondPieces); ++j)
-                    picture.bucket[j] = buckets.of(picture.depth[j]);
-            });
-            // On one thread: sorted in pieces, the threads' writes share cache lines and cost
-            // more than the threads save.
-            steps.add(1, [&](size_t) { takingOrder(picture); });
-            steps.add(bondPieces, [&](size_t c) {
-                cylinders(molecule, style, picture, pieceBegin(nBonds, c, bondPieces),
-                          pieceBegin(nBonds, c + 1, bondPieces));
-            });
-        }
-        steps.add(entryPieces, [&](size_t c) {
-            enter(molecule, style, picture, picture.pieceStart[c], picture.pieceStart[c + 1],
-                  picture.counts[c], picture.unused[c]);
-        });
-        addSort(steps, picture, &sorted);
-        // The shapes, made in rooms reserved at once.
-        const size_t makePieces = piecesFor(n, 4096, parallel);
-        picture.made.resize(makePieces);
-        bool room = false;
-        steps.add(1, [&](size_t) {
-            shapes = n;
-            for (const uint32_t u : picture.unused)
-                shapes -= u;
-            room = picture.room.reserve(shapes);
-        });
-        steps.add(makePieces, [&](size_t c) {
-            picture.made[c] = {nullptr, nullptr};
-            if (room)
-                picture.made[c] = makeShapes(molecule, style, picture, sorted, picture.room,
-                                             pieceBegin(shapes, c, makePieces),
-                                             pieceBegin(shapes, c + 1, makePieces));
-        });
-        steps.run(parallel);
-        if (!room)
-            throw std::bad_alloc();
+        std::unique_ptr<Picture> own;
+        if (!kept)
+            own = std::make_unique<Picture>();
+        Picture& picture = kept ? *kept : *own;
+        picture.labelled = labelled;
+        TShape* head = makePicture(molecule, style, rotation, picture);
+        store.give(kept);
+        return head;
     } catch (const std::bad_alloc&) {
+        store.give(kept);
         noMemory = true;
         return nullptr;
     }
-    TShape* head = nullptr;
-    TShape* last = nullptr;
-    for (const auto& piece : picture.made) {
-        if (!piece[0])
-            continue;
-        (last ? last->next : head) = piece[0];
-        last = piece[1];
-    }
-    // The list is rooms 0 .. shapes - 1 in order: noted for the band threads to draw and
-    // destroy without walking it.
-    if (head && gdibands::bandCount() > 1)
-        picture.room.noteList(shapes);
-    return head;
 }

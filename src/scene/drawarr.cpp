@@ -13,10 +13,10 @@ namespace {
 
 // An entry is a shape's key in the high half and its place in the list in the low half: eight
 // bytes move per entry and pass, half of a key and pointer.
-constexpr int IndexBits = 32;
+constexpr int kIndexBits = 32;
 
 uint32_t keyOf(uint64_t entry) {
-    return static_cast<uint32_t>(entry >> IndexBits);
+    return static_cast<uint32_t>(entry >> kIndexBits);
 }
 
 // Least significant digit of the key first, 11 bits per pass: three stable passes over the n
@@ -25,21 +25,21 @@ uint32_t keyOf(uint64_t entry) {
 uint64_t* radixSort(uint64_t* entries, uint64_t* buffer, size_t n) {
     if (n == 0)
         return entries;
-    constexpr int Bits = 11;
-    constexpr size_t Buckets = size_t{1} << Bits;
-    std::vector<std::array<uint32_t, Buckets>> counts(3);
+    constexpr int kBits = 11;
+    constexpr size_t kBuckets = size_t{1} << kBits;
+    std::vector<std::array<uint32_t, kBuckets>> counts(3);
     for (auto& c : counts)
         c.fill(0);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t key = keyOf(entries[i]);
-        ++counts[0][key & (Buckets - 1)];
-        ++counts[1][(key >> Bits) & (Buckets - 1)];
-        ++counts[2][key >> (2 * Bits)];
+        ++counts[0][key & (kBuckets - 1)];
+        ++counts[1][(key >> kBits) & (kBuckets - 1)];
+        ++counts[2][key >> (2 * kBits)];
     }
     for (int pass = 0; pass < 3; ++pass) {
-        std::array<uint32_t, Buckets>& c = counts[pass];
-        const int shift = IndexBits + pass * Bits;
-        if (c[(entries[0] >> shift) & (Buckets - 1)] == n)
+        std::array<uint32_t, kBuckets>& c = counts[pass];
+        const int shift = kIndexBits + pass * kBits;
+        if (c[(entries[0] >> shift) & (kBuckets - 1)] == n)
             continue;
         uint32_t offset = 0;
         for (uint32_t& count : c) {
@@ -48,7 +48,7 @@ uint64_t* radixSort(uint64_t* entries, uint64_t* buffer, size_t n) {
             offset += here;
         }
         for (size_t i = 0; i < n; ++i)
-            buffer[c[(entries[i] >> shift) & (Buckets - 1)]++] = entries[i];
+            buffer[c[(entries[i] >> shift) & (kBuckets - 1)]++] = entries[i];
         std::swap(entries, buffer);
     }
     return entries;
@@ -56,7 +56,7 @@ uint64_t* radixSort(uint64_t* entries, uint64_t* buffer, size_t n) {
 
 } // namespace
 
-uint32_t DrawingKey(float depth) {
+uint32_t drawingKey(float depth) {
     if (std::isnan(depth))
         return 0;
     uint32_t bits = 0;
@@ -66,7 +66,7 @@ uint32_t DrawingKey(float depth) {
     return ~ascending;
 }
 
-uint64_t* SortDrawingEntries(uint64_t* entries, uint64_t* buffer, size_t n) {
+uint64_t* sortDrawingEntries(uint64_t* entries, uint64_t* buffer, size_t n) {
     return radixSort(entries, buffer, n);
 }
 
@@ -77,7 +77,7 @@ TShape* sort_list(TShape* head) {
     bool inOrder = true; // a list Molecule2Shape made is in order already
     uint32_t before = 0;
     for (const TShape* s = head; s; s = s->next, ++n) {
-        const uint32_t key = DrawingKey(s->depth());
+        const uint32_t key = drawingKey(s->depth());
         inOrder = inOrder && key >= before;
         before = key;
     }
@@ -94,7 +94,7 @@ TShape* sort_list(TShape* head) {
     size_t i = 0;
     for (TShape* s = head; s; s = s->next, ++i) {
         shapes[i] = s;
-        entries[i] = static_cast<uint64_t>(DrawingKey(s->depth())) << IndexBits | i;
+        entries[i] = static_cast<uint64_t>(drawingKey(s->depth())) << kIndexBits | i;
     }
     uint64_t* sorted = nullptr;
     try {

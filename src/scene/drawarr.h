@@ -12,9 +12,9 @@
 TShape* sort_list(TShape* head);
 
 // A key whose ascending order is the drawing order of depths: far to near, not-a-number first.
-uint32_t DrawingKey(float depth);
+uint32_t drawingKey(float depth);
 
-// Sorts n entries, each a DrawingKey in the high 32 bits and anything in the low 32, by key;
+// Sorts n entries, each a drawingKey in the high 32 bits and anything in the low 32, by key;
 // entries of equal key keep their order. buffer holds n entries too; the result is in one of
 // the two arrays, which is returned. Throws std::bad_alloc when memory runs out.
-uint64_t* SortDrawingEntries(uint64_t* entries, uint64_t* buffer, size_t n);
+uint64_t* sortDrawingEntries(uint64_t* entries, uint64_t* buffer, size_t n);

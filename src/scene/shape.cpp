@@ -14,6 +14,7 @@
 #endif
 
 #include "base/saturate.h"
+#include "base/tuning.h"
 #include "platform/gdi.h"
 #include "platform/gdi_bands.h"
 #include "scene/windata.h"
@@ -40,7 +41,7 @@
 
 namespace {
 
-const COLORREF OutlineColor = RGB(0, 0, 255);
+const COLORREF kOutlineColor = RGB(0, 0, 255);
 
 // The pane's frame with the parts of its mapping that do not depend on the point worked out
 // once, for a whole list: the same operations in the same order as MFrame::UCS2WCSExact.
@@ -48,17 +49,17 @@ class Mapping {
 public:
     Mapping() {
         const MFrame& f = CurrentWindow::Frame;
-        cx = (static_cast<double>(f.UCS.left) + f.UCS.right) / 2.0;
-        cy = (static_cast<double>(f.UCS.top) + f.UCS.bottom) / 2.0;
-        mx = static_cast<int16_t>(f.WCS.left + f.WCS.right) / 2.0;
-        my = static_cast<int16_t>(f.WCS.top + f.WCS.bottom) / 2.0;
+        cx_ = (static_cast<double>(f.UCS.left) + f.UCS.right) / 2.0;
+        cy_ = (static_cast<double>(f.UCS.top) + f.UCS.bottom) / 2.0;
+        mx_ = static_cast<int16_t>(f.WCS.left + f.WCS.right) / 2.0;
+        my_ = static_cast<int16_t>(f.WCS.top + f.WCS.bottom) / 2.0;
         scale = f.Scale;
         rc = CurrentWindow::rc;
     }
 
     void exact(float x, float y, double& X, double& Y) const {
-        X = -floorOf((0.5 - mx) - (x - cx) * scale); // ceil(offset + mx - 0.5)
-        Y = my - floorOf((y - cy) * scale);
+        X = -floorOf((0.5 - mx_) - (x - cx_) * scale); // ceil(offset + mx - 0.5)
+        Y = my_ - floorOf((y - cy_) * scale);
     }
 
     // A picture point's position on the current surface: mapped through the frame as
@@ -96,10 +97,10 @@ private:
 #endif
     }
 
-    double cx;
-    double cy;
-    double mx;
-    double my;
+    double cx_;
+    double cy_;
+    double mx_;
+    double my_;
 };
 
 // The class of a shape when it is exactly one of this file's, without a virtual call; any
@@ -123,39 +124,43 @@ Kind kindOf(const TShape& s) {
 // blocks the previous paint released, in creation order. Under AddressSanitizer a block's bytes
 // past its header are poisoned but for those of live shapes: a room is unpoisoned when it is
 // handed out and poisoned again when its shape is given back.
-constexpr std::size_t BlockSize = std::size_t{1} << 16;
-constexpr std::size_t Granule = alignof(std::max_align_t);
-constexpr std::size_t MaxPooled = 256;  // larger objects go to the global heap
-constexpr std::size_t KeptBlocks = 512; // empty blocks kept for reuse (32 MB)
+constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+constexpr std::size_t kGranule = alignof(std::max_align_t);
+constexpr std::size_t kMaxPooled = 256;  // larger objects go to the global heap
+constexpr std::size_t kKeptBlocks = 512; // empty blocks kept for reuse (32 MB)
 
 struct Block {
     std::size_t live;
     Block* nextFree;
 };
-constexpr std::size_t HeaderSize = (sizeof(Block) + Granule - 1) / Granule * Granule;
+constexpr std::size_t kHeaderSize = (sizeof(Block) + kGranule - 1) / kGranule * kGranule;
 
 std::size_t roundUp(std::size_t size) {
-    return (size + Granule - 1) / Granule * Granule;
+    return (size + kGranule - 1) / kGranule * kGranule;
 }
 
 class ShapePool {
 public:
+    ShapePool() = default;
+    ShapePool(const ShapePool&) = delete;
+    ShapePool& operator=(const ShapePool&) = delete;
+
     void* allocate(std::size_t size) noexcept {
         size = roundUp(size);
-        if (!current || used + size > BlockSize) {
+        if (!current_ || used_ + size > kBlockSize) {
             if (!nextBlock())
                 return nullptr;
         }
-        void* p = reinterpret_cast<char*>(current) + used;
-        used += size;
-        ++current->live;
+        void* p = reinterpret_cast<char*>(current_) + used_;
+        used_ += size;
+        ++current_->live;
         KELVANE_UNPOISON(p, size);
         return p;
     }
 
     static Block* blockOf(const void* p) noexcept {
         return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) &
-                                        ~std::uintptr_t{BlockSize - 1});
+                                        ~std::uintptr_t{kBlockSize - 1});
     }
 
     // The shape at p, size bytes, given back.
@@ -170,21 +175,21 @@ public:
         if (block->live != 0)
             return;
         // Rooms wider than the shapes they held poisoned to their ends too.
-        KELVANE_POISON(reinterpret_cast<char*>(block) + HeaderSize, BlockSize - HeaderSize);
-        if (block == current)
-            used = HeaderSize;
+        KELVANE_POISON(reinterpret_cast<char*>(block) + kHeaderSize, kBlockSize - kHeaderSize);
+        if (block == current_)
+            used_ = kHeaderSize;
         else
             keep(block);
     }
 
-    // Rooms of TShapeRoom::Room bytes: n of them, those that the current block has room for
+    // Rooms of TShapeRoom::kRoom bytes: n of them, those that the current block has room for
     // first, then whole blocks, the last of them left current.
     bool reserve(std::size_t n, char*& first, std::size_t& inFirst, std::vector<char*>& blocks,
                  std::size_t& perBlock, std::size_t& start) noexcept {
-        constexpr std::size_t Room = TShapeRoom::Room;
-        perBlock = (BlockSize - HeaderSize) / Room;
-        start = HeaderSize;
-        inFirst = current ? std::min(n, (BlockSize - used) / Room) : 0;
+        constexpr std::size_t kRoom = TShapeRoom::kRoom;
+        perBlock = (kBlockSize - kHeaderSize) / kRoom;
+        start = kHeaderSize;
+        inFirst = current_ ? std::min(n, (kBlockSize - used_) / kRoom) : 0;
         const std::size_t more = n - inFirst;
         const std::size_t needed = (more + perBlock - 1) / perBlock;
         blocks.clear();
@@ -203,23 +208,23 @@ public:
             }
             blocks.push_back(reinterpret_cast<char*>(block));
         }
-        first = current ? reinterpret_cast<char*>(current) + used : nullptr;
+        first = current_ ? reinterpret_cast<char*>(current_) + used_ : nullptr;
         if (inFirst > 0) {
-            current->live += inFirst;
-            used += inFirst * Room;
-            KELVANE_UNPOISON(first, inFirst * Room);
+            current_->live += inFirst;
+            used_ += inFirst * kRoom;
+            KELVANE_UNPOISON(first, inFirst * kRoom);
         }
         std::size_t left = more;
         for (char* raw : blocks) {
             Block* block = reinterpret_cast<Block*>(raw);
             const std::size_t here = std::min(left, perBlock);
             block->live = here;
-            KELVANE_UNPOISON(raw + HeaderSize, here * Room);
+            KELVANE_UNPOISON(raw + kHeaderSize, here * kRoom);
             left -= here;
-            if (current && current->live == 0)
-                keep(current);
-            current = block;
-            used = HeaderSize + here * Room;
+            if (current_ && current_->live == 0)
+                keep(current_);
+            current_ = block;
+            used_ = kHeaderSize + here * kRoom;
         }
         return true;
     }
@@ -227,16 +232,16 @@ public:
 private:
     // An empty block, from those kept or new; null when memory ran out.
     Block* takeBlock() noexcept {
-        Block* block = freeBlocks;
+        Block* block = freeBlocks_;
         if (block) {
-            freeBlocks = block->nextFree;
-            --kept;
+            freeBlocks_ = block->nextFree;
+            --kept_;
         } else {
-            void* raw = ::operator new (BlockSize, std::align_val_t{BlockSize}, std::nothrow);
+            void* raw = ::operator new (kBlockSize, std::align_val_t{kBlockSize}, std::nothrow);
             if (!raw)
                 return nullptr;
             block = new (raw) Block{0, nullptr};
-            KELVANE_POISON(static_cast<char*>(raw) + HeaderSize, BlockSize - HeaderSize);
+            KELVANE_POISON(static_cast<char*>(raw) + kHeaderSize, kBlockSize - kHeaderSize);
         }
         block->live = 0;
         block->nextFree = nullptr;
@@ -248,31 +253,33 @@ private:
         if (!block)
             return false;
         // A full block stays in use until its last shape is gone.
-        if (current && current->live == 0)
-            keep(current);
-        current = block;
-        used = HeaderSize;
+        if (current_ && current_->live == 0)
+            keep(current_);
+        current_ = block;
+        used_ = kHeaderSize;
         return true;
     }
 
     void keep(Block* block) noexcept {
-        if (kept < KeptBlocks) {
-            block->nextFree = freeBlocks;
-            freeBlocks = block;
-            ++kept;
+        if (kept_ < kKeptBlocks) {
+            block->nextFree = freeBlocks_;
+            freeBlocks_ = block;
+            ++kept_;
         } else {
-            KELVANE_UNPOISON(reinterpret_cast<char*>(block) + HeaderSize, BlockSize - HeaderSize);
-            ::operator delete (block, std::align_val_t{BlockSize});
+            freeBlock(block);
         }
     }
 
-    Block* current = nullptr;
-    std::size_t used = 0;
-    Block* freeBlocks = nullptr;
-    std::size_t kept = 0;
-};
+    static void freeBlock(Block* block) noexcept {
+        KELVANE_UNPOISON(reinterpret_cast<char*>(block) + kHeaderSize, kBlockSize - kHeaderSize);
+        ::operator delete (block, std::align_val_t{kBlockSize});
+    }
 
-ShapePool pool;
+    Block* current_ = nullptr;
+    std::size_t used_ = 0;
+    Block* freeBlocks_ = nullptr;
+    std::size_t kept_ = 0;
+};
 
 // What a shape of this file draws, worked out from the frame: the arguments of its drawing
 // calls, apart from the surface.
@@ -356,7 +363,7 @@ void put(const Drawn& d, const TShape& s, bool& labelMode) {
     switch (d.kind) {
     case Kind::Sphere:
         if (d.shown)
-            EllipseSolid(dc, d.x1, d.y1, d.x2, d.y2, 1, OutlineColor,
+            EllipseSolid(dc, d.x1, d.y1, d.x2, d.y2, 1, kOutlineColor,
                          PALETTEINDEX(static_cast<WORD>(d.color1)));
         break;
     case Kind::Label: {
@@ -408,7 +415,7 @@ void toSolid(const Drawn& d, SolidDrawing* out) {
     case Kind::Sphere:
         if (d.shown) {
             setSolid(out[0], SolidDrawing::Ellipse, PALETTEINDEX(static_cast<WORD>(d.color1)),
-                     OutlineColor, d.x1, d.y1, d.x2, d.y2, 1, nullptr);
+                     kOutlineColor, d.x1, d.y1, d.x2, d.y2, 1, nullptr);
             return;
         }
         break;
@@ -438,16 +445,6 @@ void toSolid(const Drawn& d, SolidDrawing* out) {
     out[0].kind = SolidDrawing::Nothing;
 }
 
-// From this many shapes on, with more than one band, a list's drawing is worked out on the
-// band threads before it is drawn.
-constexpr std::size_t ParallelShapes = 20000;
-
-// The shapes of the list being drawn and what they draw; kept from paint to paint.
-std::vector<const TShape*> listed;
-std::vector<Drawn> worked;
-std::vector<SolidDrawing> solid; // two a shape
-bool working = false;            // a list is being drawn from them
-
 // The rooms of the list last noted by TShapeRoom::noteList, laid out as the room was. While
 // held, every shape in them is alive.
 struct NotedList {
@@ -459,16 +456,16 @@ struct NotedList {
 
     // Whether s is the first shape of the noted list, the list long enough to share out.
     bool heads(const TShape* s) const {
-        return held && n >= ParallelShapes && static_cast<const void*>(s) == at(0);
+        return held && n >= tuning::kParallelListDrawing && static_cast<const void*>(s) == at(0);
     }
 
     // Calls f(k, at(k)) for k = lo .. hi - 1, in order, without a division a shape.
     template <class F> void each(std::size_t lo, std::size_t hi, F&& f) const {
         rooms.eachRow(lo, hi, [&](std::size_t k, char* p, std::size_t count) {
             // Made by other threads just before: fetched well ahead.
-            constexpr std::size_t Ahead = 16 * TShapeRoom::Room;
-            for (std::size_t i = 0; i < count; ++i, p += TShapeRoom::Room) {
-                __builtin_prefetch(p + Ahead);
+            constexpr std::size_t kAhead = 16 * TShapeRoom::kRoom;
+            for (std::size_t i = 0; i < count; ++i, p += TShapeRoom::kRoom) {
+                __builtin_prefetch(p + kAhead);
                 f(k + i, reinterpret_cast<TShape*>(p));
             }
         });
@@ -490,11 +487,27 @@ struct NotedList {
     }
 };
 
-NotedList noted;
+// What the shape lists keep: the pool their shapes come from, kept from paint to paint so that
+// a paint reuses warm memory, and the list noted by TShapeRoom::noteList. One for the process,
+// used by the thread that paints (and by the pool's workers only while that thread waits for
+// them): lists are made, drawn and destroyed on one thread, as the surfaces they draw on are
+// used. Shapes may be made by a worker (in rooms reserved there), so the pool cannot be a
+// thread's own.
+struct ShapeLists {
+    ShapePool pool;
+    NotedList noted;
+};
+
+// Never destroyed: shapes may outlive the statics of other files.
+ShapeLists& shapeLists() {
+    static ShapeLists& lists = *new ShapeLists;
+    return lists;
+}
 
 } // namespace
 
 void TShapeRoom::noteList(std::size_t n) const noexcept {
+    NotedList& noted = shapeLists().noted;
     noted.held = false;
     if (n == 0)
         return;
@@ -508,33 +521,36 @@ void TShapeRoom::noteList(std::size_t n) const noexcept {
 }
 
 void* TShape::operator new(std::size_t size) {
-    void* p = size <= MaxPooled ? pool.allocate(size) : ::operator new(size, std::nothrow);
+    void* p =
+        size <= kMaxPooled ? shapeLists().pool.allocate(size) : ::operator new(size, std::nothrow);
     if (!p)
         throw std::bad_alloc();
     return p;
 }
 
 void* TShape::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return size <= MaxPooled ? pool.allocate(size) : ::operator new(size, std::nothrow);
+    return size <= kMaxPooled ? shapeLists().pool.allocate(size)
+                              : ::operator new(size, std::nothrow);
 }
 
 void TShape::operator delete(void* p, std::size_t size) noexcept {
     if (!p)
         return;
-    noted.held = false;
-    if (size <= MaxPooled)
-        pool.release(p, size);
+    ShapeLists& lists = shapeLists();
+    lists.noted.held = false;
+    if (size <= kMaxPooled)
+        lists.pool.release(p, size);
     else
         ::operator delete(p);
 }
 
-static_assert(sizeof(TSphere) <= TShapeRoom::Room && sizeof(TLabel) <= TShapeRoom::Room &&
-                  sizeof(TCylinder) <= TShapeRoom::Room,
+static_assert(sizeof(TSphere) <= TShapeRoom::kRoom && sizeof(TLabel) <= TShapeRoom::kRoom &&
+                  sizeof(TCylinder) <= TShapeRoom::kRoom,
               "a shape fits its room");
-static_assert(TShapeRoom::Room % alignof(std::max_align_t) == 0, "rooms stay aligned");
+static_assert(TShapeRoom::kRoom % alignof(std::max_align_t) == 0, "rooms stay aligned");
 
 bool TShapeRoom::reserve(std::size_t n) noexcept {
-    return pool.reserve(n, first, inFirst, blocks, perBlock, start);
+    return shapeLists().pool.reserve(n, first_, inFirst_, blocks_, perBlock_, start_);
 }
 
 namespace {
@@ -561,7 +577,7 @@ std::size_t destroyOwn(TShape* s) {
 
 // Whether the noted list is still the one its rooms hold in order, checked on threads
 // threads; false when the check could not be made.
-bool notedListHolds(int threads) {
+bool notedListHolds(const NotedList& noted, int threads) {
     std::atomic<bool> holds{true};
     try {
         gdibands::run(threads, [&](int part) {
@@ -578,12 +594,13 @@ bool notedListHolds(int threads) {
 }
 
 // Destroys the shapes of the noted list, its links checked, and gives their rooms back.
-void destroyNoted() {
+void destroyNoted(ShapeLists& lists) {
+    const NotedList& noted = lists.noted;
     // Compiled to nothing while the destructors do nothing.
     noted.each(0, noted.n, [](std::size_t, TShape* s) { destroyOwn(s); });
-    noted.rooms.eachRow(0, noted.n, [](std::size_t, char* p, std::size_t count) {
-        KELVANE_POISON(p, count * TShapeRoom::Room);
-        pool.releaseMany(ShapePool::blockOf(p), count);
+    noted.rooms.eachRow(0, noted.n, [&](std::size_t, char* p, std::size_t count) {
+        KELVANE_POISON(p, count * TShapeRoom::kRoom);
+        lists.pool.releaseMany(ShapePool::blockOf(p), count);
     });
 }
 
@@ -591,11 +608,12 @@ void destroyNoted() {
 
 void TShape::delete_list() {
     // The noted list, its links checked on all the threads, is destroyed room by room.
-    const bool fromRooms = noted.heads(this);
-    noted.held = false; // shapes die from here on
+    ShapeLists& lists = shapeLists();
+    const bool fromRooms = lists.noted.heads(this);
+    lists.noted.held = false; // shapes die from here on
     const int threads = gdibands::bandCount();
-    if (fromRooms && threads > 1 && notedListHolds(threads)) {
-        destroyNoted();
+    if (fromRooms && threads > 1 && notedListHolds(lists.noted, threads)) {
+        destroyNoted(lists);
         return;
     }
     // Iterative: a list holds one shape per atom, label and bond. The classes of this file
@@ -605,7 +623,7 @@ void TShape::delete_list() {
     std::size_t inBlock = 0;
     auto giveBack = [&] {
         if (inBlock > 0)
-            pool.releaseMany(block, inBlock);
+            lists.pool.releaseMany(block, inBlock);
         inBlock = 0;
     };
     TShape* shape = this;
@@ -630,184 +648,131 @@ void TShape::delete_list() {
 
 namespace {
 
-// Draws the noted list as one run that the band threads make as they record it, each working
-// out the shapes of its pieces and checking their links on the way: false, with nothing drawn
-// and the surface's text settings as they were, when it cannot be drawn so; relinked then says
-// whether a link did not lead where the rooms do.
-bool drawNoted(const Mapping& mapping, bool& relinked) {
-    HDC dc = CurrentWindow::DC;
-    // Texts are recorded with a label's settings, which are kept only when the list holds a
-    // label: as drawing it shape by shape leaves them.
-    const int bkMode = SetBkMode(dc, TRANSPARENT);
-    const UINT align = SetTextAlign(dc, TA_LEFT | TA_BOTTOM);
-    std::atomic<bool> labels{false};
-    std::atomic<bool> broken{false};
-    const bool drawn =
-        DrawMadeRun(dc, 2 * noted.n, [&](std::size_t from, std::size_t to, SolidDrawing* out) {
-            bool label = false;
-            const bool holds =
-                noted.linked(from / 2, (to + 1) / 2, [&](std::size_t k, const TShape* shape) {
-                    const Drawn d = workOut(*shape, mapping);
-                    label |= d.kind == Kind::Label;
-                    if (2 * k >= from && 2 * k + 2 <= to) {
-                        toSolid(d, out + (2 * k - from));
-                        return;
-                    }
-                    // Drawings 2k and 2k + 1, those of them in from .. to - 1.
-                    SolidDrawing two[2];
-                    toSolid(d, two);
-                    for (std::size_t j = std::max(2 * k, from); j < std::min(2 * k + 2, to); ++j)
-                        out[j - from] = two[j - 2 * k];
-                });
-            if (label)
-                labels.store(true, std::memory_order_relaxed);
-            if (!holds)
-                broken.store(true, std::memory_order_relaxed);
-            return holds;
-        });
-    relinked = broken.load();
-    if (!drawn || !labels.load()) {
-        SetBkMode(dc, bkMode);
-        SetTextAlign(dc, align);
+// The surface draws a list's drawings in bands of rows at once when the list is done (or as a
+// shape's drawing throws), in as many bands as the drawings the list makes are worth.
+class HeldDrawings {
+public:
+    HeldDrawings(HDC dc, std::size_t drawings) : dc_(dc) { BeginDrawingBatch(dc_, drawings); }
+    ~HeldDrawings() { EndDrawingBatch(dc_); }
+    HeldDrawings(const HeldDrawings&) = delete;
+    HeldDrawings& operator=(const HeldDrawings&) = delete;
+
+private:
+    HDC dc_;
+};
+
+// Drawing one list into CurrentWindow::DC, by one route: the list noted in its rooms (every
+// list Molecule2Shape makes) is handed to the surface as one made run, its drawings worked out
+// from the rooms as the surface asks for them (by the band threads while it records them, or
+// on this thread), their links checked on the way. Two named branches leave it:
+// - relinked: a link no longer leads room to room (the list was changed after it was made), or
+//   a shape is of another class: the list is no longer noted, and from the first shape of the
+//   piece that showed it the shapes are drawn by their links;
+// - not noted (a list made otherwise): drawn by its links from the start.
+class ListDrawing {
+public:
+    ListDrawing(const TShape* head, ShapeLists& lists)
+        : head_(head), noted_(lists.noted), dc_(CurrentWindow::DC) {}
+
+    void draw() {
+        if (!noted_.heads(head_)) {
+            // A shape makes one drawing; on one band there is nothing to choose.
+            std::size_t drawings = 0;
+            if (gdibands::bandCount() > 1)
+                for (const TShape* shape = head_; shape; shape = shape->next)
+                    ++drawings;
+            const HeldDrawings held(dc_, drawings);
+            drawByLinks(head_);
+            return;
+        }
+        const HeldDrawings held(dc_, noted_.n);
+        const std::size_t shapes = drawNotedRun();
+        if (shapes == noted_.n)
+            return;
+        // The relinked branch.
+        const TShape* rest = noted_.at(shapes);
+        noted_.held = false;
+        drawByLinks(rest);
     }
-    return drawn;
-}
+
+private:
+    // Draws the noted list as one made run: returns how many of its shapes were drawn, all
+    // unless a piece showed it relinked. Texts are drawn with a label's settings, which are kept
+    // only when a label was drawn: as drawing the list shape by shape leaves them.
+    std::size_t drawNotedRun() {
+        const int bkMode = SetBkMode(dc_, TRANSPARENT);
+        const UINT align = SetTextAlign(dc_, TA_LEFT | TA_BOTTOM);
+        std::atomic<bool> labels{false};
+        const std::size_t drawn = DrawMadeDrawings(
+            dc_, 2 * noted_.n, [&](std::size_t from, std::size_t to, SolidDrawing* out) {
+                bool label = false;
+                const bool holds = makeDrawings(from, to, out, label);
+                if (holds && label)
+                    labels.store(true, std::memory_order_relaxed);
+                return holds;
+            });
+        const std::size_t shapes = drawn / 2;
+        // A run recorded on the band threads and then refused may have seen labels beyond what
+        // was drawn after.
+        labelMode_ = labels.load() && (shapes == noted_.n || labelAmong(shapes));
+        if (!labelMode_) {
+            SetBkMode(dc_, bkMode);
+            SetTextAlign(dc_, align);
+        }
+        return shapes;
+    }
+
+    // Whether one of the first shapes of the noted list is a label.
+    bool labelAmong(std::size_t shapes) const {
+        bool label = false;
+        noted_.each(0, shapes, [&](std::size_t, const TShape* shape) {
+            label |= kindOf(*shape) == Kind::Label;
+        });
+        return label;
+    }
+
+    // Drawings from .. to - 1 of the noted list (two a shape) into out; false when a link of
+    // those shapes does not lead where the rooms do. label: one of them is a label.
+    bool makeDrawings(std::size_t from, std::size_t to, SolidDrawing* out, bool& label) const {
+        return noted_.linked(from / 2, (to + 1) / 2, [&](std::size_t k, const TShape* shape) {
+            const Drawn d = workOut(*shape, mapping_);
+            label |= d.kind == Kind::Label;
+            if (2 * k >= from && 2 * k + 2 <= to) {
+                toSolid(d, out + (2 * k - from));
+                return;
+            }
+            // Drawings 2k and 2k + 1, those of them in from .. to - 1.
+            SolidDrawing two[2];
+            toSolid(d, two);
+            for (std::size_t j = std::max(2 * k, from); j < std::min(2 * k + 2, to); ++j)
+                out[j - from] = two[j - 2 * k];
+        });
+    }
+
+    // The shapes from first on, by their links, one drawing each.
+    void drawByLinks(const TShape* first) {
+        // List order is not quite memory order: fetch the following shape while this one
+        // draws.
+        for (const TShape* shape = first; shape;) {
+            const TShape* following = shape->next;
+            if (following)
+                __builtin_prefetch(following);
+            put(workOut(*shape, mapping_), *shape, labelMode_);
+            shape = following;
+        }
+    }
+
+    const TShape* head_;
+    NotedList& noted_;
+    HDC dc_;
+    const Mapping mapping_;
+    bool labelMode_ = false; // the surface's text settings are a label's already
+};
 
 } // namespace
 
 void TShape::draw_list() const {
-    // The surface draws the whole list in bands of rows at once, at the end (or as a shape's
-    // drawing throws), in as many bands as the drawings the list makes are worth.
-    struct Batch {
-        HDC dc;
-        Batch(HDC dc_, std::size_t drawings) : dc(dc_) { BeginDrawingBatch(dc, drawings); }
-        ~Batch() { EndDrawingBatch(dc); }
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-    };
-    const Mapping mapping;
-    bool labelMode = false;
-    const int threads = gdibands::bandCount();
-    // Drawings handed to the surface in runs: with bands that sleep between passes, the extra
-    // pass over them costs more than the recording it spreads.
-    const bool runs = threads >= gdibands::SpinningBands;
-    if (threads > 1 && !working) {
-        // What the shapes draw is worked out by all the threads, then drawn in list order.
-        struct Working {
-            Working() { working = true; }
-            ~Working() { working = false; }
-            Working(const Working&) = delete;
-            Working& operator=(const Working&) = delete;
-        } guard;
-        // The noted list is taken from its rooms, each thread checking the links of its part;
-        // any other list, or the noted one relinked, is walked first.
-        bool fromRooms = noted.heads(this);
-        bool relinked = false;
-        if (fromRooms && runs) {
-            const Batch batch(CurrentWindow::DC, noted.n);
-            if (drawNoted(mapping, relinked))
-                return;
-        }
-        if (relinked) {
-            noted.held = false; // not the list its rooms hold
-            fromRooms = false;
-            relinked = false;
-        }
-        std::size_t n = 0;
-        auto workOutAll = [&] {
-            try {
-                if (!fromRooms) {
-                    listed.clear();
-                    for (const TShape* shape = this; shape; shape = shape->next)
-                        listed.push_back(shape);
-                }
-                n = fromRooms ? noted.n : listed.size();
-                worked.resize(n);
-                if (runs)
-                    solid.resize(2 * n);
-            } catch (const std::bad_alloc&) {
-                return false; // drawn one shape at a time below
-            }
-            if (n < ParallelShapes)
-                return false;
-            std::atomic<bool> linked{true};
-            gdibands::run(threads, [&](int part) {
-                const auto p = static_cast<std::size_t>(part);
-                const auto parts = static_cast<std::size_t>(threads);
-                const std::size_t lo = n * p / parts;
-                const std::size_t hi = n * (p + 1) / parts;
-                auto one = [&](std::size_t i, const TShape* shape) {
-                    worked[i] = workOut(*shape, mapping);
-                    if (runs)
-                        toSolid(worked[i], &solid[2 * i]);
-                };
-                if (!fromRooms) {
-                    for (std::size_t i = lo; i < hi; ++i)
-                        one(i, listed[i]);
-                } else if (!noted.linked(lo, hi, one)) {
-                    linked.store(false, std::memory_order_relaxed);
-                }
-            });
-            relinked = !linked.load(std::memory_order_relaxed);
-            return !relinked;
-        };
-        bool done = workOutAll();
-        if (relinked) {
-            noted.held = false; // not the list its rooms hold
-            fromRooms = false;
-            done = workOutAll();
-        }
-        if (done) {
-            // Only the shapes of other classes are read again, to draw themselves.
-            auto shapeAt = [&](std::size_t i) -> const TShape& {
-                return fromRooms ? *noted.at(i) : *listed[i];
-            };
-            const Batch batch(CurrentWindow::DC, n);
-            if (!runs) {
-                if (fromRooms)
-                    noted.each(0, n, [&](std::size_t i, const TShape* shape) {
-                        put(worked[i], *shape, labelMode);
-                    });
-                else
-                    for (std::size_t i = 0; i < n; ++i)
-                        put(worked[i], *listed[i], labelMode);
-                return;
-            }
-            // Runs of this file's shapes are handed over whole; other shapes draw themselves.
-            for (std::size_t i = 0; i < n;) {
-                if (worked[i].kind == Kind::Other) {
-                    put(worked[i], shapeAt(i), labelMode);
-                    ++i;
-                    continue;
-                }
-                std::size_t j = i;
-                bool labels = false;
-                for (; j < n && worked[j].kind != Kind::Other; ++j)
-                    labels |= worked[j].kind == Kind::Label;
-                // Text settings do not change what ellipses and lines draw.
-                if (labels && !labelMode)
-                    setLabelMode();
-                labelMode = labelMode || labels;
-                DrawSolidRun(CurrentWindow::DC, &solid[2 * i], 2 * (j - i));
-                i = j;
-            }
-            return;
-        }
-    }
-    // A shape makes one drawing. On one band there is nothing to choose.
-    std::size_t drawings = 0;
-    if (threads > 1)
-        for (const TShape* shape = this; shape; shape = shape->next)
-            ++drawings;
-    const Batch batch(CurrentWindow::DC, drawings);
-    // List order is not quite memory order: fetch the following shape while this one draws.
-    for (const TShape* shape = this; shape;) {
-        const TShape* following = shape->next;
-        if (following)
-            __builtin_prefetch(following);
-        put(workOut(*shape, mapping), *shape, labelMode);
-        shape = following;
-    }
+    ListDrawing(this, shapeLists()).draw();
 }
 
 void TSphere::draw() const {

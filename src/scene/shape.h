@@ -22,7 +22,7 @@ public:
     // Larger is farther from the viewer.
     virtual float depth() const = 0;
 
-    // Shapes come from blocks kept for the shape lists, which are built and destroyed at every
+    // Shapes come from blocks_ kept for the shape lists, which are built and destroyed at every
     // paint; a block is reused once all its shapes are gone. Single-threaded, like the lists.
     static void* operator new(std::size_t size);
     static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
@@ -89,26 +89,26 @@ public:
     // False, with nothing reserved, when memory ran out.
     bool reserve(std::size_t n) noexcept;
     void* at(std::size_t k) const {
-        if (k < inFirst)
-            return first + k * Room;
-        k -= inFirst;
-        return blocks[k / perBlock] + start + k % perBlock * Room;
+        if (k < inFirst_)
+            return first_ + k * kRoom;
+        k -= inFirst_;
+        return blocks_[k / perBlock_] + start_ + k % perBlock_ * kRoom;
     }
 
     // Calls run(k, p, count) for rooms lo .. hi - 1, a row of them at a time: rooms k ..
-    // k + count - 1 lie at p, p + Room, ... in one block.
+    // k + count - 1 lie at p, p + kRoom, ... in one block.
     template <class Run> void eachRow(std::size_t lo, std::size_t hi, Run&& run) const {
         std::size_t k = lo;
-        if (k < inFirst && k < hi) {
-            const std::size_t end = hi < inFirst ? hi : inFirst;
-            run(k, first + k * Room, end - k);
+        if (k < inFirst_ && k < hi) {
+            const std::size_t end = hi < inFirst_ ? hi : inFirst_;
+            run(k, first_ + k * kRoom, end - k);
             k = end;
         }
         while (k < hi) {
-            const std::size_t j = k - inFirst;
-            const std::size_t in = j % perBlock;
-            const std::size_t end = hi - k < perBlock - in ? hi : k + (perBlock - in);
-            run(k, blocks[j / perBlock] + start + in * Room, end - k);
+            const std::size_t j = k - inFirst_;
+            const std::size_t in = j % perBlock_;
+            const std::size_t end = hi - k < perBlock_ - in ? hi : k + (perBlock_ - in);
+            run(k, blocks_[j / perBlock_] + start_ + in * kRoom, end - k);
             k = end;
         }
     }
@@ -120,12 +120,12 @@ public:
     void noteList(std::size_t n) const noexcept;
 
     // The room of one shape, in bytes.
-    static constexpr std::size_t Room = 48;
+    static constexpr std::size_t kRoom = 48;
 
 private:
-    char* first = nullptr; // rooms 0 .. inFirst - 1, in the block then in use
-    std::size_t inFirst = 0;
-    std::vector<char*> blocks; // the rooms after, perBlock to a block from start
-    std::size_t perBlock = 1;
-    std::size_t start = 0;
+    char* first_ = nullptr; // rooms 0 .. inFirst_ - 1, in the block then in use
+    std::size_t inFirst_ = 0;
+    std::vector<char*> blocks_; // the rooms after, perBlock_ to a block from start_
+    std::size_t perBlock_ = 1;
+    std::size_t start_ = 0;
 };
