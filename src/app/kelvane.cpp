@@ -641,7 +641,7 @@ bool MWindow::OpenMolecule(int type) {
     Selection.clear();
     hovered_ = -1;
     if (PlotStyle.OrientOnOpen != 0)
-        MainRotation = PrincipalAxesRotation(MainMolecule);
+        MainRotation = principalAxesRotation(MainMolecule);
     Fit();
     ShowStatus();
     MainMolecule.PlaceBonds(ChemistryInfo::BondsFromFile != 0);

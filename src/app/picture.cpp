@@ -157,7 +157,7 @@ PictureView FirstView(const TMolecule& molecule, const MPlotStyle& style, bool s
     else
         view.rotation[0] = MainRotation;
     const float c = FitHalfWidth(molecule, style);
-    const TPoint centre = BoundingSphere(molecule).centre;
+    const TPoint centre = boundingSphere(molecule).centre;
     for (int i = 0; i < view.panes; ++i)
         view.area[i] = AreaAbout(realArea{-c, c, c, -c}, centre, view.rotation[i]);
     view.width = width;

@@ -140,7 +140,7 @@ realArea AreaAbout(const realArea& u, const TPoint& centre, const TMatrix& rotat
 float FitHalfWidth(const TMolecule& molecule, const MPlotStyle& style) {
     // The first view frames the spheres, not only the atom centres.
     return static_cast<float>(
-        (BoundingSphere(molecule).radius + LargestSphereRadius(molecule, style)) * kFitMargin);
+        (boundingSphere(molecule).radius + largestSphereRadius(molecule, style)) * kFitMargin);
 }
 
 void MWindow::CentreFrames() {
@@ -150,7 +150,7 @@ void MWindow::CentreFrames() {
 }
 
 void MWindow::Fit() {
-    ViewCentre = BoundingSphere(MainMolecule).centre;
+    ViewCentre = boundingSphere(MainMolecule).centre;
     const float c = FitHalfWidth(MainMolecule, PlotStyle);
     for (int i = 0; i <= Stereo; ++i)
         if (Plot[i])
@@ -168,7 +168,7 @@ void MWindow::CMFit(TMessage&) {
 void MWindow::CMOrient(TMessage&) {
     if (!ViewReady())
         return;
-    MainRotation = PrincipalAxesRotation(MainMolecule);
+    MainRotation = principalAxesRotation(MainMolecule);
     SetAngles();
     RepaintWindow();
 }

@@ -117,7 +117,7 @@ PictureView OptionsView(const RenderOptions& o, MPlotStyle style) {
         style.LabelAtoms = static_cast<int16_t>(o.labels);
     // As the window opens the molecule: turned to its principal axes where the
     // settings say so, then by the options' turns.
-    MainRotation = style.OrientOnOpen != 0 ? PrincipalAxesRotation(MainMolecule) : TMatrix(1.0f);
+    MainRotation = style.OrientOnOpen != 0 ? principalAxesRotation(MainMolecule) : TMatrix(1.0f);
     for (int axis = 0; axis < 3; ++axis)
         MainRotation *= TMatrix(axis, static_cast<float>(o.rotate[axis] / 180.0 * kPi));
     PictureView view = FirstView(MainMolecule, style, o.stereo, o.width, o.height);
