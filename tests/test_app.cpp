@@ -2122,11 +2122,11 @@ TEST_F(AppTest, HoveringAnAtomNamesItInTheStatusBarAndATooltip) {
     for (const auto& c : cases) {
         hand.Hover(AtomInk(pane, c.element).toPoint());
         EXPECT_EQ(main->Status->text(), c.text);
-        EXPECT_EQ(TipText(), c.text);
+        EXPECT_EQ(tipText(), c.text);
     }
     hand.Hover(QPoint(3, 3));
     EXPECT_EQ(main->Status->text(), "");
-    EXPECT_EQ(TipText(), "");
+    EXPECT_EQ(tipText(), "");
     // A PDB file's atom, residue and chain names.
     Open(WriteFile(
         "two.pdb",
@@ -2137,7 +2137,7 @@ TEST_F(AppTest, HoveringAnAtomNamesItInTheStatusBarAndATooltip) {
     hand.Hover(AtomInk(pdb, 6).toPoint());
     EXPECT_EQ(main->Status->text(), "C 1 CA ALA 12 chain A (1.000, 2.000, 3.000) \u00C5");
     hand.Hover(AtomInk(pdb, 8).toPoint());
-    EXPECT_EQ(TipText(), "O 2 O HOH 7 chain B (3.000, 2.000, 3.000) \u00C5");
+    EXPECT_EQ(tipText(), "O 2 O HOH 7 chain B (3.000, 2.000, 3.000) \u00C5");
 }
 
 // The status bar lies under the panes: the client area keeps its size.

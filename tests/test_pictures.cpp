@@ -162,7 +162,7 @@ class PictureTest : public support::AppFixture {
 protected:
     void TearDown() override {
         SetProfileCommitHook(nullptr);
-        SetProgressBarDelay(-1);
+        setProgressBarDelay(-1);
         support::AppFixture::TearDown();
     }
     void Open(const std::string& path) {
@@ -546,7 +546,7 @@ TEST_F(PictureTest, CancelOfALongSaveLeavesNothingBehind) {
     const fs::path folder = Scratch();
     Open(kExamples + "water-freq.out");
     ReadModes();
-    SetProgressBarDelay(0);
+    setProgressBarDelay(0);
     struct Case {
         UINT command;
         const char* name;

@@ -48,7 +48,7 @@ int16_t HiWord(LPARAM l) {
 }
 
 // "1.234 Å" as TextOut takes it: Latin-1.
-std::string Latin1(const std::string& utf8) {
+std::string latin1(const std::string& utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
@@ -357,7 +357,7 @@ void MWindow::PaneHover(MPlot& pane, int x, int y) {
     hovered_ = atom;
     const std::string text = atom >= 0 ? AtomText(MainMolecule, atom) : std::string();
     ShowStatus(text);
-    ShowTip(pane.HWindow, x, y, text);
+    showTip(pane.HWindow, x, y, text);
 }
 
 void MWindow::PaneClick(MPlot& pane, int x, int y) {
@@ -449,7 +449,7 @@ void MWindow::DrawSelection(MPlot& pane, HDC memory, int left, int top) const {
     const double v = measureValue(points);
     if (std::isnan(v))
         return;
-    const std::string value = Latin1(measureText(points.size(), v));
+    const std::string value = latin1(measureText(points.size(), v));
     double cx = 0, cy = 0;
     for (const Place& p : places) {
         cx += p.x / static_cast<double>(places.size());
