@@ -45,7 +45,7 @@ bool readModes(const char* in, TMolecule& molecule, TVibration& modes, std::stri
 
 } // namespace
 
-int WriteSpectrumFile(const char* out, const char* in, const SpectrumSettings& settings,
+int writeSpectrumFile(const char* out, const char* in, const SpectrumSettings& settings,
                       std::ostream& errors) {
     const std::string output(out);
     const bool csv = endsWith(output, kCsvExtension);
