@@ -67,7 +67,7 @@ struct Viewer {
         app = std::make_unique<MApp>("Kelvane Program ", nullptr, nullptr, none, SW_SHOWNORMAL);
         app->InitInstance();
         main = dynamic_cast<MWindow*>(app->MainWindow);
-        main->OpenFile(file);
+        main->openFile(file);
         ProcessPendingMessages(20000);
         RECT outer{}, client{}, pane{};
         GetWindowRect(main->HWindow, &outer);

@@ -47,7 +47,7 @@ void ShowMolecule(int n, bool withMode) {
 }
 
 PictureView ViewOf(int width, int height) {
-    return FirstView(MainMolecule, MPlotStyle(), false, width, height);
+    return firstView(MainMolecule, MPlotStyle(), false, width, height);
 }
 
 void BM_Gif50Atoms(benchmark::State& state) {
@@ -60,7 +60,7 @@ void BM_Gif50Atoms(benchmark::State& state) {
     request.frames = 24;
     for (auto _ : state) {
         std::string reason;
-        if (SaveMovie(path, request, MovieProgress(), reason) != MovieResult::Written) {
+        if (saveMovie(path, request, MovieProgress(), reason) != MovieResult::Written) {
             state.SkipWithError(reason.c_str());
             break;
         }
@@ -79,7 +79,7 @@ void BM_LatticePng(benchmark::State& state, int width, int height) {
     for (auto _ : state) {
         Picture picture;
         std::string reason;
-        if (!DrawPicture(view, picture) || !WritePng(path, picture, false, reason)) {
+        if (!drawPicture(view, picture) || !writePng(path, picture, false, reason)) {
             state.SkipWithError("the picture could not be made");
             break;
         }

@@ -19,11 +19,11 @@
 #include <random>
 #include <vector>
 
-#include "ui/spectrum.h"
 #include "app/vibphys.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"
 #include "settings/style.h"
+#include "ui/spectrum.h"
 #include "ui/spectrum_plot.h"
 
 namespace {
@@ -70,9 +70,9 @@ void BM_SpectrumRedraw(benchmark::State& state) {
     std::vector<double> times;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const SpectrumData data = ComputeSpectrum(modes, settings);
+        const SpectrumData data = computeSpectrum(modes, settings);
         QPainter painter(&image);
-        DrawSpectrum(painter, QRectF(0, 0, kPlotWidth, kPlotHeight), data, look);
+        drawSpectrum(painter, QRectF(0, 0, kPlotWidth, kPlotHeight), data, look);
         painter.end();
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

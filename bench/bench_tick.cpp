@@ -83,7 +83,7 @@ struct Viewer {
         const int frameWidth = (outer.right - outer.left) - (client.right - client.left);
         const int frameHeight = (outer.bottom - outer.top) - (client.bottom - client.top);
         const int panes = stereo ? 2 : 1;
-        int width = panes * kPaneWidth + ToolWidth + frameWidth;
+        int width = panes * kPaneWidth + kToolWidth + frameWidth;
         int height = kPaneHeight + frameHeight;
         MoveWindow(main->HWindow, outer.left, outer.top, width, height, TRUE);
         ProcessPendingMessages(20000);

@@ -448,7 +448,7 @@ TEST_F(AppTest, TheFirstViewFramesTheOuterSpheres) {
     Command(CM_STEREO);
     Open(WriteFile("c2.xyz", "2\ntwo carbons\nC -0.75 0 0\nC 0.75 0 0\n"));
     main->PlotStyle.LabelAtoms = 0;
-    main->RepaintWindow();
+    main->repaintWindow();
     ProcessPendingMessages();
     for (int i = 0; i < 2; ++i) {
         const QImage pane = Pane(i);
@@ -817,7 +817,7 @@ TEST_F(AppTest, AFileThatCannotBeReadKeepsTheMoleculeShown) {
             EXPECT_EQ(boxes.calls[0].text, FileError(c.path, c.reason));
             EXPECT_EQ(boxes.calls[0].caption, "File Error");
         }
-        main->RepaintWindow();
+        main->repaintWindow();
         ProcessPendingMessages();
         EXPECT_EQ(Screen(Main()), shown);
         EXPECT_EQ(title(), shownTitle);
@@ -859,7 +859,7 @@ TEST_F(AppTest, AtomsTooCrowdedForAllBondsOpenWithOneMessage) {
     // The atoms are drawn; repaints say nothing more.
     const QImage pane = Pane(0);
     EXPECT_GT(CountPixels(pane, [](QRgb c) { return !IsWhite(c); }), 100);
-    main->RepaintPlots();
+    main->repaintPlots();
     ProcessPendingMessages();
     EXPECT_EQ(boxes.calls.size(), 1u);
 }
@@ -927,7 +927,7 @@ TEST_F(AppTest, TheTitleNamesTheFileShown) {
     ASSERT_NE(shown, nullptr);
     for (const Step& step : steps) {
         MessageBoxRecorder boxes;
-        main->OpenFile(step.path);
+        main->openFile(step.path);
         ProcessPendingMessages();
         EXPECT_EQ(title(), step.title) << step.path;
         EXPECT_EQ(shown->title(), QString::fromLocal8Bit(step.title)) << step.path;
@@ -1361,7 +1361,7 @@ TEST_F(AppTest, StereoPairPlacesACentredAtomSymmetrically) {
             pane->Frame.setUCS(-r, r, r, -r);
         main->ViewCentre = TPoint();
         main->SetAngles();
-        main->RepaintWindow();
+        main->repaintWindow();
         ProcessPendingMessages();
         double offset[2] = {0, 0};
         for (int i = 0; i < 2; ++i) {
@@ -1692,7 +1692,7 @@ TEST_F(AppTest, DragsTurnSpinAndMoveThePictureThroughTheMainRotation) {
         Open(pair);
         MainRotation = TMatrix(1.0f);
         main->SetAngles();
-        main->RepaintWindow();
+        main->repaintWindow();
         ProcessPendingMessages();
         const QImage before = Pane(0);
         const int width = before.width();
@@ -1980,7 +1980,7 @@ TEST_F(AppTest, BenzeneInTheXyPlaneOpensFacingTheViewer) {
         MainRotation = TMatrix(1.0f);
         Open(benzene);
         main->PlotStyle.LabelAtoms = 0;
-        main->RepaintWindow();
+        main->repaintWindow();
         ProcessPendingMessages();
         const QImage pane = Pane(0);
         const double scale = main->Plot[0]->Frame.Scale;
@@ -2037,7 +2037,7 @@ TEST_F(AppTest, LabelsAreDrawnWhereTheirDiscIsAsWideAsTheText) {
         Command(CM_ZOOMOUT);
     const QImage far = Pane(0);
     main->PlotStyle.LabelAtoms = 0;
-    main->RepaintWindow();
+    main->repaintWindow();
     ProcessPendingMessages();
     EXPECT_EQ(Pane(0), far);
     // The helix's first view has discs narrower than "C": no label.
@@ -2045,7 +2045,7 @@ TEST_F(AppTest, LabelsAreDrawnWhereTheirDiscIsAsWideAsTheText) {
     Open(WriteFile("helix-labels.xyz", OffCentreHelix()));
     const QImage helix = Pane(0);
     main->PlotStyle.LabelAtoms = 0;
-    main->RepaintWindow();
+    main->repaintWindow();
     ProcessPendingMessages();
     EXPECT_EQ(Pane(0), helix);
 }
@@ -2102,7 +2102,7 @@ TEST_F(AppTest, ClickedAtomsAreRingedAndMeasuredInThePictureAndTheStatusBar) {
     EXPECT_EQ(main->Status->text(), "");
     MainRotation = TMatrix(1.0f);
     main->SetAngles();
-    main->RepaintWindow();
+    main->repaintWindow();
     ProcessPendingMessages();
     EXPECT_EQ(CountPixels(Pane(0), orange), 0);
 }
@@ -2122,11 +2122,11 @@ TEST_F(AppTest, HoveringAnAtomNamesItInTheStatusBarAndATooltip) {
     for (const auto& c : cases) {
         hand.Hover(AtomInk(pane, c.element).toPoint());
         EXPECT_EQ(main->Status->text(), c.text);
-        EXPECT_EQ(TipText(), c.text);
+        EXPECT_EQ(tipText(), c.text);
     }
     hand.Hover(QPoint(3, 3));
     EXPECT_EQ(main->Status->text(), "");
-    EXPECT_EQ(TipText(), "");
+    EXPECT_EQ(tipText(), "");
     // A PDB file's atom, residue and chain names.
     Open(WriteFile(
         "two.pdb",
@@ -2137,7 +2137,7 @@ TEST_F(AppTest, HoveringAnAtomNamesItInTheStatusBarAndATooltip) {
     hand.Hover(AtomInk(pdb, 6).toPoint());
     EXPECT_EQ(main->Status->text(), "C 1 CA ALA 12 chain A (1.000, 2.000, 3.000) \u00C5");
     hand.Hover(AtomInk(pdb, 8).toPoint());
-    EXPECT_EQ(TipText(), "O 2 O HOH 7 chain B (3.000, 2.000, 3.000) \u00C5");
+    EXPECT_EQ(tipText(), "O 2 O HOH 7 chain B (3.000, 2.000, 3.000) \u00C5");
 }
 
 // The status bar lies under the panes: the client area keeps its size.
@@ -2230,7 +2230,7 @@ TEST_F(AppTest, APaintWhoseDrawingThreadsCannotStartDrawsThePicture) {
         SCOPED_TRACE(starts);
         SetBandThreadStarts(starts);
         gdibands::setBandCount(8);
-        main->RepaintPlots();
+        main->repaintPlots();
         ProcessPendingMessages();
         EXPECT_EQ(Pane(0), reference);
     }
@@ -2256,7 +2256,7 @@ TEST_F(AppTest, OnlyAPictureWorthBandsStartsDrawingThreads) {
     const int idle = ProcessThreads();
     for (const char* file : {"water.xyz", "benzene.xyz"}) {
         Open(kExamples + file);
-        main->RepaintPlots();
+        main->repaintPlots();
         ProcessPendingMessages();
         EXPECT_GT(CountPixels(Pane(0), [](QRgb c) { return !IsWhite(c); }), 100) << file;
         EXPECT_EQ(ProcessThreads(), idle) << file;
@@ -2316,7 +2316,7 @@ TEST_F(AppTest, APaintWithoutMemoryIsWhiteAndSaysSoOncePerMolecule) {
         EXPECT_EQ(boxes.calls[1].caption, "Kelvane");
     }
     // With memory again the next paint draws the molecule, and says nothing.
-    main->RepaintPlots();
+    main->repaintPlots();
     ProcessPendingMessages();
     EXPECT_FALSE(white());
     EXPECT_EQ(boxes.calls.size(), 2u);
@@ -2326,7 +2326,7 @@ TEST_F(AppTest, AResizedPaneRescalesAtTheNextPaint) {
     Open(WriteFile("pairz.xyz", "2\npair\nC 0 0 2\nC 0 0 -2\n"));
     ResizeClient(Main(), 632, 300); // pane 600 x 300: wider than high
     main->PlotStyle.LabelAtoms = 0;
-    main->RepaintWindow();
+    main->repaintWindow();
     ProcessPendingMessages();
     const float scale = main->Plot[0]->Frame.Scale;
     const int ink = CountPixels(Pane(0), [](QRgb c) { return !IsWhite(c); });

@@ -498,13 +498,13 @@ TEST(View, TheBoundingSphereIsTheSmallestThatHoldsTheAtoms) {
         ASSERT_TRUE(m.allocate(static_cast<int>(c.atoms.size())));
         for (size_t i = 0; i < c.atoms.size(); ++i)
             static_cast<TPoint&>(m.Atoms[i]) = TPoint(c.atoms[i].x, c.atoms[i].y, c.atoms[i].z);
-        const TSphereBound b = BoundingSphere(m);
+        const TSphereBound b = boundingSphere(m);
         EXPECT_NEAR(b.centre.x, c.centre.x, 1e-4) << c.what;
         EXPECT_NEAR(b.centre.y, c.centre.y, 1e-4) << c.what;
         EXPECT_NEAR(b.centre.z, c.centre.z, 1e-4) << c.what;
         EXPECT_NEAR(b.radius, c.radius, 1e-4) << c.what;
     }
-    EXPECT_EQ(BoundingSphere(TMolecule()).radius, 0.0);
+    EXPECT_EQ(boundingSphere(TMolecule()).radius, 0.0);
 }
 
 TPoint turned(TPoint p, const TMatrix& m) {
@@ -519,7 +519,7 @@ TEST(View, PrincipalAxesLieAlongThePane) {
     // one up, its face to the viewer.
     TMolecule flat =
         makeMolecule({{6, -3, -1, 0, ""}, {6, 3, -1, 0, ""}, {6, -3, 1, 0, ""}, {6, 3, 1, 0, ""}});
-    const TMatrix r = PrincipalAxesRotation(flat);
+    const TMatrix r = principalAxesRotation(flat);
     for (const TAtom& a : flat.Atoms) {
         const TPoint p = turned(a, r);
         EXPECT_NEAR(std::abs(p.x), 3, 1e-5);
@@ -531,7 +531,7 @@ TEST(View, PrincipalAxesLieAlongThePane) {
     // Already lying so (x longest, z second, y least): the file's axes.
     TMolecule lying = makeMolecule(
         {{6, -3, 0, -1, ""}, {6, 3, 0, -1, ""}, {6, -3, 0.2f, 1, ""}, {6, 3, -0.2f, 1, ""}});
-    const TMatrix same = PrincipalAxesRotation(lying);
+    const TMatrix same = principalAxesRotation(lying);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             EXPECT_NEAR(same.a[i][j], i == j ? 1.0f : 0.0f, 0.05f) << i << j;
@@ -542,7 +542,7 @@ TEST(View, PrincipalAxesLieAlongThePane) {
         hexagon.push_back(
             {6, 0, 1.39f * std::cos(k * 1.0471976f), 1.39f * std::sin(k * 1.0471976f), ""});
     const TMolecule ring = makeMolecule(hexagon);
-    const TMatrix h = PrincipalAxesRotation(ring);
+    const TMatrix h = principalAxesRotation(ring);
     for (const TAtom& a : ring.Atoms)
         EXPECT_NEAR(turned(a, h).y, 0, 1e-4);
     double det = 0;
@@ -558,7 +558,7 @@ TEST(View, PrincipalAxesLieAlongThePane) {
                                                           {6, 0, -1, 0, ""},
                                                           {6, 0, 0, 1, ""},
                                                           {6, 0, 0, -1, ""}})}) {
-        const TMatrix id = PrincipalAxesRotation(m);
+        const TMatrix id = principalAxesRotation(m);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 EXPECT_EQ(id.a[i][j], i == j ? 1.0f : 0.0f);

@@ -162,7 +162,7 @@ class PictureTest : public support::AppFixture {
 protected:
     void TearDown() override {
         SetProfileCommitHook(nullptr);
-        SetProgressBarDelay(-1);
+        setProgressBarDelay(-1);
         support::AppFixture::TearDown();
     }
     void Open(const std::string& path) {
@@ -278,11 +278,11 @@ TEST_F(PictureTest, APictureAtAChosenSizeIsDrawnAtThatSize) {
         const QImage big = Opaque(QImage(QString::fromStdString(path)));
         ASSERT_EQ(big.size(), size);
         // A pane of that size inside its border.
-        Resize(size.width() + 2 + ToolWidth, size.height() + 2);
+        Resize(size.width() + 2 + kToolWidth, size.height() + 2);
         ASSERT_EQ(Pane(0).size(), size);
         EXPECT_EQ(big, Opaque(Pane(0))) << size.width();
     }
-    EXPECT_GT(PictureBands(WindowView(*main, 1500, 1000)), 1);
+    EXPECT_GT(pictureBands(windowView(*main, 1500, 1000)), 1);
 }
 
 // The background left out: each pixel keeps its cover as alpha, and the picture over white is
@@ -464,16 +464,16 @@ TEST_F(PictureTest, AGifFrameOfManyColoursKeepsCloseToTheDrawing) {
     Vibro.Frequency.push_back(1000.0f);
     MoleculeLoaded = 1;
     MovieRequest request;
-    request.view = FirstView(MainMolecule, MPlotStyle(), false, 400, 400);
+    request.view = firstView(MainMolecule, MPlotStyle(), false, 400, 400);
     request.frames = 3;
     const std::string path = (folder / "many.gif").string();
     std::string reason;
-    ASSERT_EQ(SaveMovie(path, request, MovieProgress(), reason), MovieResult::Written) << reason;
+    ASSERT_EQ(saveMovie(path, request, MovieProgress(), reason), MovieResult::Written) << reason;
     const GifFrames gif = DecodeGif(path);
     ASSERT_EQ(gif.images.size(), 3u);
     for (int j = 0; j < 3; ++j) {
         Picture drawn;
-        ASSERT_TRUE(DrawMovieFrame(request, j, drawn));
+        ASSERT_TRUE(drawMovieFrame(request, j, drawn));
         const QImage image(reinterpret_cast<const uchar*>(drawn.pixels.data()), drawn.width,
                            drawn.height, QImage::Format_RGB32);
         std::set<QRgb> colours;
@@ -490,7 +490,7 @@ TEST_F(PictureTest, AnMp4HoldsOneH264FrameForEachStep) {
     const fs::path folder = Scratch();
     Open(kExamples + "water-freq.out");
     ReadModes();
-    ASSERT_EQ(Mp4EncoderName(), "libx264");
+    ASSERT_EQ(mp4EncoderName(), "libx264");
     const std::string path = (folder / "mode.mp4").string();
     ASSERT_TRUE(Save(CM_SAVEANIMATION, {path, "161", "120", true, "12"}).empty());
     AVFormatContext* format = nullptr;
@@ -519,19 +519,19 @@ TEST_F(PictureTest, TheCaptionNamesTheModesSymmetryAndFrequency) {
     ASSERT_GT(Vibro.nModes, 1);
     Vibro.CurrentMode = 1;
     const std::string name(Vibro.ModeName[1].data());
-    const std::string caption = ModeCaption(Vibro);
+    const std::string caption = modeCaption(Vibro);
     EXPECT_EQ(caption.rfind("Mode 2: ", 0), 0u) << caption;
     EXPECT_NE(caption.find(std::to_string(static_cast<int>(Vibro.Frequency[1]))), std::string::npos)
         << caption;
     EXPECT_EQ(caption.substr(caption.size() - 5), " cm-1");
     // The caption shows in the frames.
     MovieRequest request;
-    request.view = WindowView(*main, 300, 200);
+    request.view = windowView(*main, 300, 200);
     request.frames = 4;
     Picture plain, captioned;
-    ASSERT_TRUE(DrawMovieFrame(request, 1, plain));
+    ASSERT_TRUE(drawMovieFrame(request, 1, plain));
     request.caption = true;
-    ASSERT_TRUE(DrawMovieFrame(request, 1, captioned));
+    ASSERT_TRUE(drawMovieFrame(request, 1, captioned));
     int differ = 0;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 300; ++x)
@@ -546,7 +546,7 @@ TEST_F(PictureTest, CancelOfALongSaveLeavesNothingBehind) {
     const fs::path folder = Scratch();
     Open(kExamples + "water-freq.out");
     ReadModes();
-    SetProgressBarDelay(0);
+    setProgressBarDelay(0);
     struct Case {
         UINT command;
         const char* name;

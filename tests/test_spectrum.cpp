@@ -25,12 +25,12 @@
 #include <unistd.h>
 
 #include "app/kelvane.h"
-#include "ui/spectrum.h"
 #include "model/molecule.h"
 #include "platform/msgbox.h"
 #include "platform/testhooks.h"
 #include "platform/window.h"
 #include "readers/readvibr.h"
+#include "ui/spectrum.h"
 #include "ui/spectrum_window_p.h"
 
 namespace {
@@ -69,7 +69,7 @@ TEST(Spectrum, LineShapesHaveUnitAreaAndTheirHalfMaximumAtHalfTheWidth) {
         {SpectrumShape::Gaussian, 10.0, 10.0, 0.00587148}, // a sixteenth at W
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(LineShapeAt(c.shape, c.x, c.width), c.value, 1e-3 * c.value)
+        EXPECT_NEAR(lineShapeAt(c.shape, c.x, c.width), c.value, 1e-3 * c.value)
             << static_cast<int>(c.shape) << " at " << c.x;
 }
 
@@ -93,7 +93,7 @@ TEST(Spectrum, TheCurveSumsTheLinesOverWholeWavenumbersFiveWidthsBeyondTheModes)
         SpectrumSettings s;
         s.shape = c.shape;
         s.scale = c.scale;
-        const SpectrumData d = ComputeSpectrum(TwoLines(), s);
+        const SpectrumData d = computeSpectrum(TwoLines(), s);
         ASSERT_EQ(d.error, "") << c.what;
         EXPECT_EQ(d.first, c.first) << c.what;
         EXPECT_EQ(d.first + static_cast<int>(d.curve.size()) - 1, c.last) << c.what;
@@ -113,7 +113,7 @@ TEST(Spectrum, OneLineAddsUpToItsAreaAndTheRangeStopsAtZero) {
     v.IRIntensity = {1.0f};
     SpectrumSettings s;
     s.shape = SpectrumShape::Gaussian;
-    const SpectrumData low = ComputeSpectrum(v, s);
+    const SpectrumData low = computeSpectrum(v, s);
     EXPECT_EQ(low.first, 0); // floor(20 - 50) is below 0
     EXPECT_EQ(low.curve.size(), 71u);
     v.Frequency = {1000.0f};
@@ -121,7 +121,7 @@ TEST(Spectrum, OneLineAddsUpToItsAreaAndTheRangeStopsAtZero) {
                                // (2/pi) atan(10) = 0.93655 within five widths
                                std::pair{SpectrumShape::Lorentzian, 0.93655}}) {
         s.shape = shape;
-        const SpectrumData d = ComputeSpectrum(v, s);
+        const SpectrumData d = computeSpectrum(v, s);
         double sum = 0.0;
         for (double y : d.curve)
             sum += y;
@@ -130,7 +130,7 @@ TEST(Spectrum, OneLineAddsUpToItsAreaAndTheRangeStopsAtZero) {
 }
 
 TEST(Spectrum, ModesWithoutIntensitiesGiveEqualSticksAndNoModesAReason) {
-    const SpectrumData equal = ComputeSpectrum(TwoLines(false), SpectrumSettings());
+    const SpectrumData equal = computeSpectrum(TwoLines(false), SpectrumSettings());
     EXPECT_TRUE(equal.equalHeights);
     ASSERT_EQ(equal.sticks.size(), 2u);
     EXPECT_EQ(equal.sticks[0].intensity, 1.0);
@@ -138,7 +138,7 @@ TEST(Spectrum, ModesWithoutIntensitiesGiveEqualSticksAndNoModesAReason) {
     // Raman asked of a list without activities: equal sticks as well.
     SpectrumSettings raman;
     raman.kind = SpectrumKind::Raman;
-    EXPECT_TRUE(ComputeSpectrum(TwoLines(), raman).equalHeights);
+    EXPECT_TRUE(computeSpectrum(TwoLines(), raman).equalHeights);
 
     TVibration imaginary;
     imaginary.nModes = 1;
@@ -155,14 +155,14 @@ TEST(Spectrum, ModesWithoutIntensitiesGiveEqualSticksAndNoModesAReason) {
          "The width or the scale is out of range"},
     };
     for (const auto& c : cases) {
-        const SpectrumData d = ComputeSpectrum(c.modes, c.settings);
+        const SpectrumData d = computeSpectrum(c.modes, c.settings);
         EXPECT_EQ(d.error, c.error) << c.what;
         EXPECT_TRUE(d.curve.empty()) << c.what;
     }
     // A frequency far beyond any spectrum is refused, not drawn without end.
     TVibration wide = TwoLines();
     wide.Frequency[2] = 3.0e7f;
-    EXPECT_EQ(ComputeSpectrum(wide, SpectrumSettings()).error,
+    EXPECT_EQ(computeSpectrum(wide, SpectrumSettings()).error,
               "The modes span too wide a range to plot");
 }
 
@@ -174,7 +174,7 @@ TEST(Spectrum, CsvHoldsAHeaderAndARowPerWholeWavenumber) {
     v.nModes = 1;
     v.Frequency = {100.0f};
     v.IRIntensity = {1.0f};
-    WriteSpectrumCsv(out, ComputeSpectrum(v, s));
+    writeSpectrumCsv(out, computeSpectrum(v, s));
     // W = 1: rows 95 to 105; 1 km/mol at 100 gives 2 / pi = 0.63662, at 95 (1/pi) 0.5 / 25.25.
     const std::string text = out.str();
     EXPECT_EQ(text.substr(0, text.find('\n', 21) + 1), "wavenumber,intensity\n95,0.00630317\n");
@@ -220,7 +220,7 @@ TEST(Spectrum, MeasuredSpectraAreReadFromTwoColumnsOrJcamp) {
     for (const Case& c : cases) {
         MeasuredSpectrum points{{1.0, 1.0}};
         std::string reason;
-        const bool read = ReadMeasuredSpectrum(Temporary("measured", c.text), points, reason);
+        const bool read = readMeasuredSpectrum(Temporary("measured", c.text), points, reason);
         EXPECT_EQ(read, *c.reason == 0) << c.what;
         EXPECT_EQ(reason, c.reason) << c.what;
         if (read) {
@@ -229,7 +229,7 @@ TEST(Spectrum, MeasuredSpectraAreReadFromTwoColumnsOrJcamp) {
     }
     MeasuredSpectrum points;
     std::string reason;
-    EXPECT_FALSE(ReadMeasuredSpectrum("/nonexistent/kelvane.csv", points, reason));
+    EXPECT_FALSE(readMeasuredSpectrum("/nonexistent/kelvane.csv", points, reason));
     EXPECT_EQ(reason, "The file cannot be opened");
 }
 
@@ -297,7 +297,7 @@ protected:
     static int StickX(SpectrumWindow* w, int stick) {
         QWidget* plot = Find<QWidget>(w, "plot");
         return static_cast<int>(std::lround(
-            AxesFor(QRectF(plot->rect()), w->data()).xOf(w->data().sticks[stick].wavenumber)));
+            axesFor(QRectF(plot->rect()), w->data()).xOf(w->data().sticks[stick].wavenumber)));
     }
     MWindow* Window = nullptr;
 };
@@ -384,7 +384,7 @@ TEST_F(SpectrumWindowTest, SettingsRedrawTheCurveAndTransmittanceHangsFromTheTop
     EXPECT_EQ(w->data().first, 1437);
     EXPECT_NEAR(w->data().sticks[0].wavenumber, 0.96 * 1601.2, 1e-3);
     QWidget* plot = Find<QWidget>(w, "plot");
-    const SpectrumAxes axes = AxesFor(QRectF(plot->rect()), w->data());
+    const SpectrumAxes axes = axesFor(QRectF(plot->rect()), w->data());
     const int x = StickX(w, 1); // the weakest line: 5 of 70 km/mol
     QImage image = plot->grab().toImage();
     // Absorbance: the weak stick rises from the bottom, little above it.
@@ -409,7 +409,7 @@ TEST_F(SpectrumWindowTest, WithoutIntensitiesSticksAreEqualAndImaginaryModesList
     ASSERT_EQ(w->data().sticks.size(), 2u);
     // Both sticks reach the same height.
     QWidget* plot = Find<QWidget>(w, "plot");
-    const SpectrumAxes axes = AxesFor(QRectF(plot->rect()), w->data());
+    const SpectrumAxes axes = axesFor(QRectF(plot->rect()), w->data());
     const QImage image = plot->grab().toImage();
     for (int stick : {0, 1})
         EXPECT_NE(image.pixel(StickX(w, stick), static_cast<int>(axes.yOf(0.9))), kWhite) << stick;
@@ -449,7 +449,7 @@ TEST_F(SpectrumWindowTest, ExportsTheCurveAndSticksAndAnUnreadableOverlayChanges
     QTest::mouseClick(Find<QPushButton>(w, "overlay"), Qt::LeftButton);
     // The measured line, in green, near 3800 on the left of the plot.
     const QImage overlaid = plot->grab().toImage();
-    const SpectrumAxes axes = AxesFor(QRectF(plot->rect()), w->data());
+    const SpectrumAxes axes = axesFor(QRectF(plot->rect()), w->data());
     EXPECT_TRUE(ColumnHas(overlaid, static_cast<int>(axes.xOf(3790)), qRgb(0, 150, 60)));
     EXPECT_FALSE(ColumnHas(before, static_cast<int>(axes.xOf(3790)), qRgb(0, 150, 60)));
     EXPECT_EQ(boxes.calls.size(), 1u);

@@ -158,7 +158,7 @@ protected:
     }
     // File Open with the input type GaussianOutput, choosing path (Cancel
     // when empty).
-    void OpenFile(const std::string& path) {
+    void openFile(const std::string& path) {
         Window->FileParams.Type = 2;
         ScopedFileDialogHook files(
             [&](const std::string&, const std::string&, std::string& chosen) {
@@ -182,7 +182,7 @@ protected:
     // The pixels of the palette's fourth cell.
     QImage OmegaCell() {
         const QImage* image = WindowBackingImage(Window->Tools->HWindow);
-        return image ? image->copy(0, 3 * ToolWidth, ToolWidth, ToolWidth) : QImage();
+        return image ? image->copy(0, 3 * kToolWidth, kToolWidth, kToolWidth) : QImage();
     }
     // Blackens pixel (2, 2) of the left pane, to see whether it is painted again.
     void MarkPane() {
@@ -267,7 +267,7 @@ TEST_F(VibroTest, AMeasuredValueFollowsTheVibrationWithItsRangeOverTheCycle) {
     Window->VibroStyle.Mode = 0;
     Window->VibroStyle.Amplitude = 1.0f;
     Window->Selection = {0, 1};
-    Window->ShowStatus();
+    Window->showStatus();
     ASSERT_NE(Window->Status, nullptr);
     EXPECT_EQ(Window->Status->text(), "Distance 0.969 \u00C5");
     Vibrate(kStepLeft);
@@ -346,7 +346,7 @@ TEST(VibroPhysics, QuantumThermalAmplitudeIsTheRmsOfTheQuantumOscillator) {
         style.Mode = 3;
         style.Amplitude = 0.5f;
         style.Temperature = c.temperature;
-        EXPECT_NEAR(ModeAmplitude(style, c.force, c.frequency), c.amplitude, 1e-3 * c.amplitude)
+        EXPECT_NEAR(modeAmplitude(style, c.force, c.frequency), c.amplitude, 1e-3 * c.amplitude)
             << c.what;
     }
     // The classical amplitude of Mode 1 is that of kT / 2: at high T the quantum one is
@@ -354,7 +354,7 @@ TEST(VibroPhysics, QuantumThermalAmplitudeIsTheRmsOfTheQuantumOscillator) {
     MVibroStyle classical;
     classical.Mode = 1;
     classical.Temperature = 1.0e6f;
-    EXPECT_NEAR(ModeAmplitude(classical, 5.0f, 1000.0f), 1.661722 / std::sqrt(2.0), 1e-3);
+    EXPECT_NEAR(modeAmplitude(classical, 5.0f, 1000.0f), 1.661722 / std::sqrt(2.0), 1e-3);
 }
 
 TEST(VibroPhysics, PaceFollowsTheFrequencyOnOneClockUpToWhatAFrameShows) {
@@ -382,7 +382,7 @@ TEST(VibroPhysics, PaceFollowsTheFrequencyOnOneClockUpToWhatAFrameShows) {
         MVibroStyle style;
         style.Pace = c.pace;
         style.Phase = c.phase;
-        EXPECT_NEAR(PhaseStep(style, c.frequency, span, c.fastest), c.step, 1e-3 * c.step)
+        EXPECT_NEAR(phaseStep(style, c.frequency, span, c.fastest), c.step, 1e-3 * c.step)
             << c.what;
     }
 }
@@ -457,7 +457,7 @@ TEST_F(VibroTest, ThermalMotionMovesAllModesWithTheirThermalAmplitudes) {
             apart = apart || std::fabs(std::fabs(presses[0][j].x - rest[0].x) -
                                        std::fabs(presses[0][j].y - rest[0].y)) > 1e-4;
         EXPECT_TRUE(apart) << c.what;
-        EXPECT_NEAR(LargestDisplacement(Window->VibroStyle, Vibro, 3), c.amplitude,
+        EXPECT_NEAR(largestDisplacement(Window->VibroStyle, Vibro, 3), c.amplitude,
                     1e-3 * c.amplitude)
             << c.what;
     }
@@ -482,10 +482,10 @@ TEST_F(VibroTest, LargestDisplacementIsTheAmplitudeTimesTheLongestVector) {
         MVibroStyle style;
         style.Mode = c.mode;
         style.Thermal = c.thermal;
-        EXPECT_NEAR(LargestDisplacement(style, Vibro, 3), c.largest, 1e-3 * c.largest) << c.what;
-        EXPECT_EQ(LargestDisplacementText(style, Vibro, 3), c.text) << c.what;
+        EXPECT_NEAR(largestDisplacement(style, Vibro, 3), c.largest, 1e-3 * c.largest) << c.what;
+        EXPECT_EQ(largestDisplacementText(style, Vibro, 3), c.text) << c.what;
     }
-    EXPECT_EQ(LargestDisplacementText(MVibroStyle(), Vibro, 4), "No modes read");
+    EXPECT_EQ(largestDisplacementText(MVibroStyle(), Vibro, 4), "No modes read");
 }
 
 // Vibration, Option shows the largest displacement of the values in its fields as they are
@@ -708,7 +708,7 @@ TEST_F(VibroTest, ModesThatDoNotFitTheMoleculeLeaveTheAtomsStill) {
 // ------------------------------------------------------------- commands
 
 TEST_F(VibroTest, ReadShowsTheFourthButtonEnablesSelectAndOptionAndRunsTheSelection) {
-    OpenFile(ExamplePath("water-freq.out"));
+    openFile(ExamplePath("water-freq.out"));
     ASSERT_EQ(MainMolecule.nAtoms, 3);
     EXPECT_FALSE(Grayed(CM_READVIBRATION));
     EXPECT_TRUE(Grayed(CM_SELECTVIBRATION));
@@ -749,7 +749,7 @@ TEST_F(VibroTest, ReadShowsTheFourthButtonEnablesSelectAndOptionAndRunsTheSelect
     EXPECT_NE(OmegaCell(), emptyCell) << "the fourth button is not drawn";
 
     // Opening a file again hides the button; Select still shows the modes read.
-    OpenFile(ExamplePath("water-freq.out"));
+    openFile(ExamplePath("water-freq.out"));
     EXPECT_EQ(Window->Tools->ButtonCount, 3);
     ProcessPendingMessages();
     EXPECT_EQ(OmegaCell(), emptyCell);
@@ -768,10 +768,10 @@ TEST_F(VibroTest, ReadShowsTheFourthButtonEnablesSelectAndOptionAndRunsTheSelect
 
 TEST_F(VibroTest, ReadWithoutModesSaysSoAndKeepsPaletteAndMenu) {
     const std::string message = "No vibrational information in the file";
-    OpenFile(ExamplePath("water-freq.out"));
+    openFile(ExamplePath("water-freq.out"));
 
     // After a cancelled File Open the name is the pattern "*.out".
-    OpenFile("");
+    openFile("");
     EXPECT_EQ(FileName, "*.out");
     std::vector<MessageBoxCall> boxes = ReadModes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -785,7 +785,7 @@ TEST_F(VibroTest, ReadWithoutModesSaysSoAndKeepsPaletteAndMenu) {
 
     // Once modes are read, failures that never reach them keep them and the
     // fourth button.
-    OpenFile(ExamplePath("water-freq.out"));
+    openFile(ExamplePath("water-freq.out"));
     ASSERT_TRUE(ReadModes().empty());
     ASSERT_EQ(Window->Tools->ButtonCount, 4);
     struct Case {
@@ -823,7 +823,7 @@ TEST_F(VibroTest, ReadThatFailsInsideTheSectionTakesTheModesAndTheButton) {
     const std::filesystem::path file = dir / "water.out";
     std::filesystem::copy_file(ExamplePath("water-freq.out"), file,
                                std::filesystem::copy_options::overwrite_existing);
-    OpenFile(file.string());
+    openFile(file.string());
     ASSERT_TRUE(ReadModes().empty());
     ASSERT_EQ(Window->Tools->ButtonCount, 4);
 
@@ -1068,7 +1068,7 @@ TEST_F(VibroTest, DoubleClickAndHelpLeaveTheDialogOpen) {
 // Vibration, Spectrum... on a Gaussian output with Raman activities: the window follows the
 // modes read, the mode Vibration, Select chooses, and a read that fails after it began.
 TEST_F(VibroTest, TheSpectrumWindowFollowsTheModesReadAndTheModeSelected) {
-    OpenFile(std::string(KELVANE_TEST_DATA) + "/g16_water_raman.log");
+    openFile(std::string(KELVANE_TEST_DATA) + "/g16_water_raman.log");
     ASSERT_TRUE(ReadModes().empty());
     Command(CM_SPECTRUM);
     ProcessPendingMessages();

@@ -87,7 +87,7 @@ TEST(VibroEndToEnd, WaterFromTheExamplesVibratesWhileTheFourthButtonIsHeld) {
     // Hold the left mouse button on the fourth cell for about half a second:
     // the palette's 50 ms timer repeats the step about ten times meanwhile.
     const HWND palette = window->Tools->HWindow;
-    SendMessage(palette, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(16, 3 * ToolWidth + 16));
+    SendMessage(palette, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(16, 3 * kToolWidth + 16));
     double largest = 0.0;
     QImage moving;
     for (int i = 0; i < 20; ++i) {
@@ -100,7 +100,7 @@ TEST(VibroEndToEnd, WaterFromTheExamplesVibratesWhileTheFourthButtonIsHeld) {
         }
         EXPECT_EQ(window->PlotStyle.LabelAtoms, 0) << "labels while the atoms move";
     }
-    SendMessage(palette, WM_LBUTTONUP, 0, MAKELONG(16, 3 * ToolWidth + 16));
+    SendMessage(palette, WM_LBUTTONUP, 0, MAKELONG(16, 3 * kToolWidth + 16));
     ProcessPendingMessages();
 
     // The palette sent one step per tick and one release at the end.

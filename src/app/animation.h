@@ -16,15 +16,15 @@
 // one of the quantum number Quants (2). A force constant of 0 or below, or a
 // negative (imaginary) frequency, has no such amplitude: the plain Amplitude
 // is used then.
-float ModeAmplitude(const MVibroStyle& style, float force, float frequency);
+float modeAmplitude(const MVibroStyle& style, float force, float frequency);
 
 // Whether the current mode of v has a displacement vector for each of n atoms.
-bool ModeFits(const TVibration& v, int n);
+bool modeFits(const TVibration& v, int n);
 
 // The factor of the displacement vectors at a phase in degrees: amplitude
 // times its sine, the sine taken in double precision, rounded to a float.
-float ModeStep(float amplitude, double phaseDegrees);
+float modeStep(float amplitude, double phaseDegrees);
 
 // Places atom i of atoms at rest[i] + d[i] * step for i below n.
-void PlaceAtoms(std::vector<TAtom>& atoms, const std::vector<TAtom>& rest, const TPoint* d, int n,
+void placeAtoms(std::vector<TAtom>& atoms, const std::vector<TAtom>& rest, const TPoint* d, int n,
                 float step);

@@ -8,13 +8,13 @@
 #include <string>
 #include <system_error>
 
+#include "base/text.h"
 #include "model/chemistr.h"
 #include "model/molecule.h"
 #include "readers/filetype.h"
 #include "readers/molden.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
-#include "base/text.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ bool endsWith(const std::string& name, const char* extension) {
 
 } // namespace
 
-int ConvertFile(const char* in, const char* out, std::ostream& errors) {
+int convertFile(const char* in, const char* out, std::ostream& errors) {
     const std::string output(out);
     const bool xyz = endsWith(output, kXyzExtension);
     if (!xyz && !endsWith(output, kMoldenExtension)) {

@@ -12,4 +12,4 @@
 //   "[FR-NORM-COORD]" and "[INT]" where intensities were read.
 // OUT is written beside itself and renamed over it, so it is replaced whole or not at all.
 // Returns 0 on success; otherwise 1 with the message the window would show on errors.
-int ConvertFile(const char* in, const char* out, std::ostream& errors);
+int convertFile(const char* in, const char* out, std::ostream& errors);

@@ -45,7 +45,7 @@ constexpr int kStartWidth = 800;
 constexpr int kStartHeight = 600;
 
 // Palette height in every layout: room for all four buttons.
-constexpr int kToolHeight = 4 * ToolWidth;
+constexpr int kToolHeight = 4 * kToolWidth;
 
 // The four-decimal pi of the rotation and stereo steps.
 constexpr double kStepPi = 3.1415;
@@ -68,7 +68,7 @@ const char* const kTypePatterns[InputTypeCount] = {
     // End of the small-molecule block.
 };
 
-bool PatternListed(const std::string& patterns, std::string_view pattern) {
+bool patternListed(const std::string& patterns, std::string_view pattern) {
     for (const std::string_view listed : text::words(patterns))
         if (listed == pattern)
             return true;
@@ -77,14 +77,14 @@ bool PatternListed(const std::string& patterns, std::string_view pattern) {
 
 // The dialog's type list: every input type's names together (chosen at
 // start), then each type alone.
-std::vector<TFileDialog::FileType> MoleculeFileTypes() {
+std::vector<TFileDialog::FileType> moleculeFileTypes() {
     std::vector<TFileDialog::FileType> types(1, {"All molecule files", std::string()});
     std::string all;
     for (int type = 0; type < InputTypeCount; ++type) {
         types.push_back({FileTypeNames[type], kTypePatterns[type]});
         // Each pattern once among all the types' (ORCA's output is named .out too).
         for (const std::string_view pattern : text::words(kTypePatterns[type]))
-            if (!PatternListed(all, pattern))
+            if (!patternListed(all, pattern))
                 all += (all.empty() ? "" : " ") + std::string(pattern);
     }
     types.front().patterns = all;
@@ -98,7 +98,7 @@ constexpr int kFileMenuItems = 4;
 const char kRecentFileName[] = "recent";
 
 // The recent files the state file holds: one path a line, newest first.
-std::vector<std::string> ReadRecentFiles() {
+std::vector<std::string> readRecentFiles() {
     std::vector<std::string> files;
     const std::string text = readStateFile(kRecentFileName);
     std::size_t start = 0;
@@ -114,7 +114,7 @@ std::vector<std::string> ReadRecentFiles() {
 }
 
 // "&3 /home/ann/water.xyz": a "&" of the path shows as itself.
-std::string RecentFileText(int index, const std::string& path) {
+std::string recentFileText(int index, const std::string& path) {
     std::string text = "&" + std::to_string(index + 1) + " ";
     for (char c : path)
         text += c == '&' ? std::string("&&") : std::string(1, c);
@@ -123,27 +123,27 @@ std::string RecentFileText(int index, const std::string& path) {
 
 // Text lines and spacer lines of the About box: a text line is one blank,
 // the text and blanks up to 49 characters.
-std::string AboutLine(const std::string& text) {
+std::string aboutLine(const std::string& text) {
     std::string line = " " + text;
     if (line.size() < 49)
         line.append(49 - line.size(), ' ');
     return line;
 }
 
-std::string AboutSpacer() {
+std::string aboutSpacer() {
     return std::string("\t\t    \t\t") + std::string(21, ' ');
 }
 
-std::string AboutText() {
+std::string aboutText() {
     const std::string lines[] = {
-        AboutSpacer(),
-        AboutLine("Kelvane"),
-        AboutLine("A desktop viewer for molecular structures"),
-        AboutLine(std::string("Version ") + KELVANE_VERSION),
-        AboutSpacer(),
-        AboutLine("Shows XYZ, PDB and Gaussian output files"),
-        AboutLine("as ball-and-stick pictures"),
-        AboutSpacer(),
+        aboutSpacer(),
+        aboutLine("Kelvane"),
+        aboutLine("A desktop viewer for molecular structures"),
+        aboutLine(std::string("Version ") + KELVANE_VERSION),
+        aboutSpacer(),
+        aboutLine("Shows XYZ, PDB and Gaussian output files"),
+        aboutLine("as ball-and-stick pictures"),
+        aboutSpacer(),
     };
     std::string text;
     for (const std::string& line : lines) {
@@ -155,7 +155,7 @@ std::string AboutText() {
 }
 
 // Runs a dialog modally through the application, which releases it.
-int RunDialog(TWindowsObject* owner, TWindowsObject* dialog) {
+int runDialog(TWindowsObject* owner, TWindowsObject* dialog) {
     if (TApplication* app = owner->GetApplication())
         return app->ExecDialog(dialog);
     int result = dialog->Execute();
@@ -165,7 +165,7 @@ int RunDialog(TWindowsObject* owner, TWindowsObject* dialog) {
 
 // Creates a child's window element at once; false (object deleted) when it
 // cannot be created.
-bool MakeChild(TWindowsObject* owner, TWindowsObject* child) {
+bool makeChild(TWindowsObject* owner, TWindowsObject* child) {
     if (TApplication* app = owner->GetApplication())
         return app->MakeWindow(child) != nullptr;
     if (child->Create())
@@ -185,7 +185,7 @@ struct StartSize {
 // The start client size, made smaller in its proportions where the window
 // with its frame (extraWidth, extraHeight) and the window manager's title
 // bar and border would not fit on the screen's work area.
-StartSize FitStartSize(int extraWidth, int extraHeight) {
+StartSize fitStartSize(int extraWidth, int extraHeight) {
     RECT area;
     if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0))
         return {kStartWidth, kStartHeight};
@@ -203,7 +203,7 @@ StartSize FitStartSize(int extraWidth, int extraHeight) {
 // Until a molecule is shown, the pane says what to do, centred on white.
 constexpr char kEmptyPaneText[] = "Open a structure file with File, Open, or drop one here.";
 
-void DrawEmptyPane(HDC dc, const RECT& rc, const intArea& pane) {
+void drawEmptyPane(HDC dc, const RECT& rc, const intArea& pane) {
     BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0, WHITENESS);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     const UINT oldAlign = SetTextAlign(dc, TA_CENTER | TA_BASELINE);
@@ -214,13 +214,13 @@ void DrawEmptyPane(HDC dc, const RECT& rc, const intArea& pane) {
     SetBkMode(dc, oldMode);
 }
 
-float ScaleArea(float value, float factor) {
+float scaleArea(float value, float factor) {
     return static_cast<float>(static_cast<double>(value) * static_cast<double>(factor));
 }
 
 // Which atoms keep their label at the frame's scale: those whose disc is at least as wide as
 // the label's text. Empty when every atom keeps it (or labels are off).
-std::vector<char> ReadableLabels(HDC dc, const TMolecule& molecule, const MPlotStyle& style,
+std::vector<char> readableLabels(HDC dc, const TMolecule& molecule, const MPlotStyle& style,
                                  double scale) {
     std::vector<char> labelled;
     if (style.LabelAtoms == 0 || style.ShowAtoms == 0)
@@ -287,7 +287,7 @@ void MPlot::GetWindowClass(WNDCLASS& wc) {
 
 void MPlot::WMMouse(TMessage& msg) {
     if (auto* main = dynamic_cast<MWindow*>(Parent))
-        main->PaneMouse(*this, msg);
+        main->paneMouse(*this, msg);
 }
 
 MPlot::~MPlot() = default;
@@ -302,7 +302,7 @@ void MPlot::Paint(HDC dc, PAINTSTRUCT& ps) {
 
 void MPlot::UserPaint(HDC dc, const RECT& rc) {
     if (!MoleculeLoaded) {
-        DrawEmptyPane(dc, rc, Frame.WCS);
+        drawEmptyPane(dc, rc, Frame.WCS);
         return;
     }
     auto* main = dynamic_cast<MWindow*>(Parent);
@@ -325,8 +325,8 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
     pictureFrame_.setScale();
     atomsStale_ = true;
     const bool drawn =
-        PaintMolecule(dc, rc, Frame, Rotation, main->PlotStyle, WHITENESS, &outOfMemory,
-                      [&](HDC memory) { main->DrawSelection(*this, memory, rc.left, rc.top); });
+        paintMolecule(dc, rc, Frame, Rotation, main->PlotStyle, WHITENESS, &outOfMemory,
+                      [&](HDC memory) { main->drawSelection(*this, memory, rc.left, rc.top); });
     if (!drawn) {
         atomsStale_ = false;
         // A white pane, never the last picture. The want of memory is told
@@ -344,12 +344,12 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
                 .count();
 }
 
-bool PaintMolecule(HDC dc, const RECT& rc, MFrame& frame, const TMatrix& rotation,
+bool paintMolecule(HDC dc, const RECT& rc, MFrame& frame, const TMatrix& rotation,
                    const MPlotStyle& style, DWORD fill, bool* outOfMemory,
                    const std::function<void(HDC memory)>& over) {
     frame.setScale();
     const std::vector<char> labelled =
-        ReadableLabels(dc, MainMolecule, style, static_cast<double>(frame.Scale));
+        readableLabels(dc, MainMolecule, style, static_cast<double>(frame.Scale));
     TShape* list = Molecule2Shape(MainMolecule, style, rotation, outOfMemory,
                                   labelled.empty() ? nullptr : &labelled);
     if (!list) {
@@ -361,7 +361,7 @@ bool PaintMolecule(HDC dc, const RECT& rc, MFrame& frame, const TMatrix& rotatio
     return true;
 }
 
-void StereoRotations(const TMatrix& main, float stereoAngle, TMatrix& left, TMatrix& right) {
+void stereoRotations(const TMatrix& main, float stereoAngle, TMatrix& left, TMatrix& right) {
     const float a = static_cast<float>(static_cast<double>(stereoAngle) / 180.0 * kStepPi);
     left = main;
     left *= TMatrix(2, a);
@@ -450,7 +450,7 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     OnMessage(WM_KEYDOWN, &MWindow::WMKeyDown);
     for (int i = 0; i < kRecentFiles; ++i)
         OnCommand(CM_RECENTFILE1 + static_cast<UINT>(i), &MWindow::CMRecentFile);
-    RecentFiles = ReadRecentFiles();
+    RecentFiles = readRecentFiles();
 }
 
 // The palette and the panes are child objects: the window tree deletes them
@@ -464,7 +464,7 @@ BOOL MWindow::CanClose() {
 void MWindow::SetupWindow() {
     TWindow::SetupWindow();
     DragAcceptFiles(HWindow, TRUE);
-    ShowRecentFiles();
+    showRecentFiles();
     Status = std::make_unique<StatusBar>(HWindow);
 }
 
@@ -476,13 +476,13 @@ void MWindow::GetWindowClass(WNDCLASS& wc) {
         DebugMessage(nullptr, "METHANE icon failed ");
 }
 
-void MWindow::RepaintWindow() {
+void MWindow::repaintWindow() {
     RECT rc;
     if (GetClientRect(HWindow, &rc))
         InvalidateRect(HWindow, &rc, FALSE);
 }
 
-void MWindow::RepaintPlots() {
+void MWindow::repaintPlots() {
     for (int i = 0; i <= Stereo; ++i)
         if (Plot[i])
             InvalidateRect(Plot[i]->HWindow, nullptr, FALSE);
@@ -500,7 +500,7 @@ void MWindow::Size(int width, int height, int toolWidth, int toolHeight, int rep
 }
 
 void MWindow::WMSize(TMessage& msg) {
-    Size(msg.LP.Lo, msg.LP.Hi, ToolWidth, kToolHeight, FALSE);
+    Size(msg.LP.Lo, msg.LP.Hi, kToolWidth, kToolHeight, FALSE);
 }
 
 void MWindow::SetAngles() {
@@ -508,22 +508,22 @@ void MWindow::SetAngles() {
         if (Plot[i])
             Plot[i]->Rotation = MainRotation;
     if (Stereo != 0 && Plot[0] && Plot[1])
-        StereoRotations(MainRotation, PlotStyle.StereoAngle, Plot[0]->Rotation, Plot[1]->Rotation);
-    CentreFrames();
+        stereoRotations(MainRotation, PlotStyle.StereoAngle, Plot[0]->Rotation, Plot[1]->Rotation);
+    centreFrames();
 }
 
 void MWindow::CMFileOpen(TMessage&) {
     const int type = FileParams.Type;
     FileName = IsInputType(type) ? kFilePatterns[type] : "*";
     auto* dialog = new TFileDialog(this, SD_FILEOPEN, FileName);
-    dialog->FileTypes = MoleculeFileTypes();
-    if (RunDialog(this, dialog) != IDOK)
+    dialog->FileTypes = moleculeFileTypes();
+    if (runDialog(this, dialog) != IDOK)
         return;
     // The content, not the type list or the input dialog, picks the reader.
-    OpenFile(std::string(FileName));
+    openFile(std::string(FileName));
 }
 
-bool MWindow::OpenFile(const std::string& path) {
+bool MWindow::openFile(const std::string& path) {
     const int16_t keptType = FileParams.Type;
     const int type = InputTypeOfFile(path.c_str());
     if (IsInputType(type))
@@ -535,7 +535,7 @@ bool MWindow::OpenFile(const std::string& path) {
     FileName = error ? path : absolute.lexically_normal().string();
     if (std::filesystem::is_regular_file(FileName, error))
         std::filesystem::current_path(std::filesystem::path(FileName).parent_path(), error);
-    if (!OpenMolecule(FileParams.Type)) {
+    if (!openMolecule(FileParams.Type)) {
         // The input type and the file of the molecule shown stay as they
         // were, so Vibration, Read still reads the file on show.
         FileParams.Type = keptType;
@@ -544,7 +544,7 @@ bool MWindow::OpenFile(const std::string& path) {
         return false;
     }
     ShownFile = FileName;
-    RememberFile(FileName);
+    rememberFile(FileName);
     return true;
 }
 
@@ -554,13 +554,13 @@ void MWindow::CMRecentFile(TMessage& msg) {
         return;
     const std::string path = RecentFiles[index];
     std::error_code error;
-    if (!OpenFile(path) && !std::filesystem::is_regular_file(path, error))
-        RememberFile(path, true);
+    if (!openFile(path) && !std::filesystem::is_regular_file(path, error))
+        rememberFile(path, true);
 }
 
-void MWindow::RememberFile(const std::string& path, bool forget) {
+void MWindow::rememberFile(const std::string& path, bool forget) {
     // Read again: another window of the program may have opened files since.
-    std::vector<std::string> files = ReadRecentFiles();
+    std::vector<std::string> files = readRecentFiles();
     files.erase(std::remove(files.begin(), files.end(), path), files.end());
     // A name holding a line feed cannot be one line of the file.
     if (!forget && path.find('\n') == std::string::npos)
@@ -572,10 +572,10 @@ void MWindow::RememberFile(const std::string& path, bool forget) {
         text += file + '\n';
     writeStateFile(kRecentFileName, text); // a list not written is no reason to stop an open
     RecentFiles = files;
-    ShowRecentFiles();
+    showRecentFiles();
 }
 
-void MWindow::ShowRecentFiles() {
+void MWindow::showRecentFiles() {
     HMENU file = GetSubMenu(GetMenu(HWindow), kFileMenuPopup);
     if (!file)
         return;
@@ -585,7 +585,7 @@ void MWindow::ShowRecentFiles() {
         AppendMenu(file, MF_SEPARATOR, 0, nullptr);
     for (std::size_t i = 0; i < RecentFiles.size(); ++i)
         AppendMenu(file, MF_ENABLED, CM_RECENTFILE1 + static_cast<UINT>(i),
-                   RecentFileText(static_cast<int>(i), RecentFiles[i]).c_str());
+                   recentFileText(static_cast<int>(i), RecentFiles[i]).c_str());
 }
 
 void MWindow::WMDropFiles(TMessage& msg) {
@@ -595,12 +595,12 @@ void MWindow::WMDropFiles(TMessage& msg) {
     std::string path(length + 1, '\0');
     DragQueryFile(msg.WParam, 0, path.data(), length + 1);
     path.resize(length);
-    OpenFile(path);
+    openFile(path);
 }
 
 // A molecule of its own is read; MainMolecule is replaced only when that succeeds and gives
 // atoms.
-bool ReadIntoMainMolecule(int type, const std::string& file, std::string& reason) {
+bool readIntoMainMolecule(int type, const std::string& file, std::string& reason) {
     TMolecule read;
     ReadReport report;
     if (ReadMolecule(type, read, file.c_str(), report) != ReadSuccess) {
@@ -615,15 +615,15 @@ bool ReadIntoMainMolecule(int type, const std::string& file, std::string& reason
     return true;
 }
 
-std::string FileErrorText(const std::string& file, const std::string& reason) {
+std::string fileErrorText(const std::string& file, const std::string& reason) {
     return "File does not exist or it has a wrong format\n" + file + "\n" + reason;
 }
 
-bool MWindow::OpenMolecule(int type) {
+bool MWindow::openMolecule(int type) {
     std::string reason;
-    if (!ReadIntoMainMolecule(type, FileName, reason)) {
+    if (!readIntoMainMolecule(type, FileName, reason)) {
         // The molecule, its view, the title, menus and modes stay as they were.
-        const std::string text = FileErrorText(FileName, reason);
+        const std::string text = fileErrorText(FileName, reason);
         MessageBox(HWindow, text.c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
@@ -641,12 +641,12 @@ bool MWindow::OpenMolecule(int type) {
     Selection.clear();
     hovered_ = -1;
     if (PlotStyle.OrientOnOpen != 0)
-        MainRotation = PrincipalAxesRotation(MainMolecule);
-    Fit();
-    ShowStatus();
+        MainRotation = principalAxesRotation(MainMolecule);
+    fit();
+    showStatus();
     MainMolecule.PlaceBonds(ChemistryInfo::BondsFromFile != 0);
     paintFailureShown = false;
-    RepaintWindow();
+    repaintWindow();
     SetAngles();
     if (MainMolecule.bondLimitReached())
         MessageBox(HWindow, "The atoms lie too close together for all bonds to be shown", "Kelvane",
@@ -685,7 +685,7 @@ void MWindow::CopyToClipboard(const RECT& r) {
 void MWindow::CMStereo(TMessage&) {
     if (Stereo == 0) {
         auto* pane = new MPlot(this);
-        if (!MakeChild(this, pane))
+        if (!makeChild(this, pane))
             return; // no second pane: stay in normal view
         Stereo = 1;
         Plot[1] = pane;
@@ -695,7 +695,7 @@ void MWindow::CMStereo(TMessage&) {
         Stereo = 0;
         MPlot* pane = Plot[1];
         Plot[1] = nullptr;
-        EndDrag(pane); // a drag in the pane ends with it
+        endDrag(pane); // a drag in the pane ends with it
         delete pane;   // its window element goes with it
         CheckMenuItem(GetMenu(HWindow), CM_STEREO, MF_BYCOMMAND | MF_UNCHECKED);
     }
@@ -704,23 +704,23 @@ void MWindow::CMStereo(TMessage&) {
     // later Vibration Read adds.
     RECT rc;
     GetClientRect(HWindow, &rc);
-    Size(rc.right, rc.bottom, ToolWidth, kToolHeight, TRUE);
+    Size(rc.right, rc.bottom, kToolWidth, kToolHeight, TRUE);
     SetAngles();
-    RepaintWindow();
+    repaintWindow();
     // Paint both panes now, before the screen shows either: a pane resized
     // but not yet painted would show the old picture cut at its new border.
     UpdateWindow(HWindow);
 }
 
 void MWindow::CMZoomIn(TMessage&) {
-    Zoom(static_cast<float>(1.0 / 1.1));
+    zoom(static_cast<float>(1.0 / 1.1));
 }
 
 void MWindow::CMZoomOut(TMessage&) {
-    Zoom(1.1f);
+    zoom(1.1f);
 }
 
-void MWindow::Zoom(float f) {
+void MWindow::zoom(float f) {
     for (int i = 0; i <= Stereo; ++i) {
         if (!Plot[i])
             continue;
@@ -728,12 +728,12 @@ void MWindow::Zoom(float f) {
         realArea& u = Plot[i]->Frame.UCS;
         const float cx = static_cast<float>((static_cast<double>(u.left) + u.right) / 2.0);
         const float cy = static_cast<float>((static_cast<double>(u.top) + u.bottom) / 2.0);
-        u.left = ScaleArea(u.left - cx, f) + cx;
-        u.top = ScaleArea(u.top - cy, f) + cy;
-        u.right = ScaleArea(u.right - cx, f) + cx;
-        u.bottom = ScaleArea(u.bottom - cy, f) + cy;
+        u.left = scaleArea(u.left - cx, f) + cx;
+        u.top = scaleArea(u.top - cy, f) + cy;
+        u.right = scaleArea(u.right - cx, f) + cx;
+        u.bottom = scaleArea(u.bottom - cy, f) + cy;
     }
-    RepaintWindow();
+    repaintWindow();
 }
 
 void MWindow::CMCenter(TMessage&) {
@@ -742,8 +742,8 @@ void MWindow::CMCenter(TMessage&) {
     // The molecule's centre comes to the pane's centre, about which the
     // picture turns.
     ViewCentre = TPoint();
-    CentreFrames();
-    RepaintWindow();
+    centreFrames();
+    repaintWindow();
 }
 
 void MWindow::IDRotate(TMessage& msg) {
@@ -766,7 +766,7 @@ void MWindow::IDRotate(TMessage& msg) {
         MainRotation *= TMatrix(h % 4, angle);
         SetAngles();
     }
-    RepaintPlots();
+    repaintPlots();
 }
 
 void MWindow::CMSaveOptions(TMessage&) {
@@ -791,7 +791,7 @@ void MWindow::CMHelpUse(TMessage&) {
 }
 
 void MWindow::CMAbout(TMessage&) {
-    const std::string text = AboutText();
+    const std::string text = aboutText();
     MessageBox(HWindow, text.c_str(), "About", MB_OK);
 }
 
@@ -822,13 +822,13 @@ void MApp::InitInstance() {
     if (GetWindowRect(h, &frame) && GetClientRect(h, &client)) {
         const int extraWidth = (frame.right - frame.left) - client.right;
         const int extraHeight = (frame.bottom - frame.top) - client.bottom;
-        const StartSize size = FitStartSize(extraWidth, extraHeight);
+        const StartSize size = fitStartSize(extraWidth, extraHeight);
         SetWindowPos(h, nullptr, 0, 0, size.width + extraWidth, size.height + extraHeight,
                      SWP_NOMOVE | SWP_NOZORDER);
     }
     if (auto* main = dynamic_cast<MWindow*>(MainWindow))
         if (lpCmdLine && lpCmdLine[0] != '\0')
-            main->OpenFile(lpCmdLine);
+            main->openFile(lpCmdLine);
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, char* cmdLine, int cmdShow) {

@@ -38,7 +38,7 @@ constexpr UINT CM_STEREO = 530;
 constexpr UINT CM_ZOOMIN = 531;
 constexpr UINT CM_ZOOMOUT = 532;
 constexpr UINT CM_CENTER = 533;
-constexpr UINT CM_FIT = 534;    // View, Fit (Home)
+constexpr UINT CM_FIT = 534;    // View, fit (Home)
 constexpr UINT CM_ORIENT = 535; // View, Orient
 constexpr UINT CM_READVIBRATION = 540;
 constexpr UINT CM_SELECTVIBRATION = 541;
@@ -61,7 +61,7 @@ constexpr int kRecentFiles = 8;
 constexpr UINT CM_RECENTFILE1 = 24351;
 
 // Width of the palette column and of one of its buttons, in pixels.
-constexpr int ToolWidth = 32;
+constexpr int kToolWidth = 32;
 
 // ------------------------------------------------------------ view state
 
@@ -106,7 +106,7 @@ public:
     // Draws the molecule into rc (pane pixels); nothing before a file is read.
     virtual void UserPaint(HDC dc, const RECT& rc);
     void WMSize(TMessage& msg);
-    // Every mouse message of the pane goes to the main window (PaneMouse).
+    // Every mouse message of the pane goes to the main window (paneMouse).
     void WMMouse(TMessage& msg);
 
 private:
@@ -128,24 +128,24 @@ void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list, DWO
 // this. Nothing to draw (atoms and bonds both off), or no memory for the
 // picture (outOfMemory set), fills rc with fill and gives false. Labels only
 // where their atom's disc is as wide as their text; over as for Shape2Screen.
-bool PaintMolecule(HDC dc, const RECT& rc, MFrame& frame, const TMatrix& rotation,
+bool paintMolecule(HDC dc, const RECT& rc, MFrame& frame, const TMatrix& rotation,
                    const MPlotStyle& style, DWORD fill, bool* outOfMemory,
                    const std::function<void(HDC memory)>& over = {});
 // The File Error box's text for a structure file that cannot be shown.
-std::string FileErrorText(const std::string& file, const std::string& reason);
+std::string fileErrorText(const std::string& file, const std::string& reason);
 // Reads the structure file as input type `type` into MainMolecule (its bonds
 // not yet found); false with the reason, MainMolecule left as it was, when it
 // cannot be read or holds no atoms.
-bool ReadIntoMainMolecule(int type, const std::string& file, std::string& reason);
+bool readIntoMainMolecule(int type, const std::string& file, std::string& reason);
 // Half the width of the user area of the first view and of View, Fit: the
 // molecule's bounding sphere with its largest drawn sphere, and a margin.
-float FitHalfWidth(const TMolecule& molecule, const MPlotStyle& style);
+float fitHalfWidth(const TMolecule& molecule, const MPlotStyle& style);
 // The user area u moved, its size kept, so that it is centred on centre as a
 // pane turned by rotation shows it.
-realArea AreaAbout(const realArea& u, const TPoint& centre, const TMatrix& rotation);
+realArea areaAbout(const realArea& u, const TPoint& centre, const TMatrix& rotation);
 // The rotations of the two stereo panes from the main one, turned apart by
 // the stereo angle in degrees.
-void StereoRotations(const TMatrix& main, float stereoAngle, TMatrix& left, TMatrix& right);
+void stereoRotations(const TMatrix& main, float stereoAngle, TMatrix& left, TMatrix& right);
 // A new bitmap holding what the window shows in r (client coordinates),
 // child windows included; the caller owns it.
 HBITMAP DuplicateBitmap(HWND window, const RECT& r);
@@ -180,31 +180,31 @@ public:
     // with the file's name in the title. A file that cannot be read, or
     // holds no atoms, changes nothing: one message box, with the file's
     // name and the reason, and false.
-    bool OpenMolecule(int type);
+    bool openMolecule(int type);
     // Opens a file (chosen in File Open, named on the command line, dropped)
     // with the input type its content shows: that type becomes
     // FileParams.Type, as if chosen in the input dialog. Content of no known
     // type is read as FileParams.Type.
     // A failed open leaves FileParams.Type as it was, and FileName naming
     // the file shown (ShownFile) while a molecule is shown.
-    bool OpenFile(const std::string& path);
+    bool openFile(const std::string& path);
     std::string ShownFile;
     // How many times MainMolecule has been replaced by a read: an animation
     // tells by it that the molecule was replaced during a press.
     uint32_t MoleculeReads = 0;
-    // A file dropped on the window opens as by OpenFile (the first of several).
+    // A file dropped on the window opens as by openFile (the first of several).
     void WMDropFiles(TMessage& msg);
     // The files last opened, newest first, at most kRecentFiles, kept in the
     // state file "recent" (one path a line) and listed by the File menu after
     // its own items as "&1 path" to "&8 path" (keys Alt+1 to Alt+8).
     std::vector<std::string> RecentFiles;
-    // Opens entry WParam - CM_RECENTFILE1 by OpenFile; a file no longer
+    // Opens entry WParam - CM_RECENTFILE1 by openFile; a file no longer
     // there leaves the list after the File Error box.
     void CMRecentFile(TMessage& msg);
     // Puts path first in the list, or takes it out (forget), and writes the
     // list; the File menu shows it anew.
-    void RememberFile(const std::string& path, bool forget = false);
-    void ShowRecentFiles();
+    void rememberFile(const std::string& path, bool forget = false);
+    void showRecentFiles();
     // Edit
     void CMEditCopy(TMessage& msg);
     // View
@@ -215,7 +215,7 @@ public:
     // The picture centred on the molecule's bounding sphere and sized to
     // show it whole, its largest sphere included; the atoms stay (pointer.cpp).
     void CMFit(TMessage& msg);
-    void Fit();
+    void fit();
     // The molecule's principal axes along the pane: the largest spread across,
     // the second up, the smallest in depth.
     void CMOrient(TMessage& msg);
@@ -255,12 +255,12 @@ public:
     // The point of the molecule shown at the panes' centre, about which the
     // picture turns and zooms.
     TPoint ViewCentre;
-    void CentreFrames();
+    void centreFrames();
 
     // Mouse and keys in the panes (pointer.cpp): drags turn, spin and move
     // the picture, the wheel zooms, a click selects an atom, a double click
     // centres the view on one; the keys turn, zoom, fit and clear.
-    void PaneMouse(MPlot& pane, TMessage& msg);
+    void paneMouse(MPlot& pane, TMessage& msg);
     void WMKeyDown(TMessage& msg);
     // Atoms selected by clicks, at most four, in the order clicked.
     std::vector<int> Selection;
@@ -269,16 +269,16 @@ public:
     // What the status bar shows of the selection: the value it measures,
     // with its range over the cycle while a vibration runs; empty for
     // fewer than two atoms.
-    std::string MeasureLine() const;
+    std::string measureLine() const;
     // Draws the selection's rings, dashed lines and value on a pane's
     // picture (into memory, where the pane's pixel (x, y) is at
     // (x - left, y - top)).
-    void DrawSelection(MPlot& pane, HDC memory, int left, int top) const;
+    void drawSelection(MPlot& pane, HDC memory, int left, int top) const;
     // The atoms at rest and the amplitude of a running vibration, for the
     // range of the value over the cycle.
     const std::vector<TAtom>* VibrationRest = nullptr;
     float VibrationAmplitude = 0.0f;
-    void ShowStatus(const std::string& hover = std::string());
+    void showStatus(const std::string& hover = std::string());
     // Puts a bitmap of what the client area shows in r on the clipboard.
     void CopyToClipboard(const RECT& r);
     // Lays out the palette (toolWidth x toolHeight at the right edge) and
@@ -288,12 +288,12 @@ public:
 
     // Marks the whole client area (children included) for repainting,
     // without erasing.
-    void RepaintWindow();
+    void repaintWindow();
     // The same for the panes 0 to Stereo alone.
-    void RepaintPlots();
+    void repaintPlots();
     // Multiplies each pane's user area by f (each product a float) about its
     // centre and repaints.
-    void Zoom(float f);
+    void zoom(float f);
 
 private:
     // A press of a mouse button in a pane and what it does while held.
@@ -309,14 +309,14 @@ private:
     };
     std::unique_ptr<Drag> drag_;
     int hovered_ = -1; // the atom under the cursor, -1 for none
-    void PaneHover(MPlot& pane, int x, int y);
-    void PanePress(MPlot& pane, UINT message, WPARAM keys, int x, int y);
-    void PaneDrag(int x, int y);
+    void paneHover(MPlot& pane, int x, int y);
+    void panePress(MPlot& pane, UINT message, WPARAM keys, int x, int y);
+    void paneDrag(int x, int y);
     // Ends a drag held in pane (any pane when null): labels back, capture released.
-    void EndDrag(const MPlot* pane = nullptr);
-    void PaneClick(MPlot& pane, int x, int y);
-    void TurnBy(int axis, double angle);
-    bool ViewReady() const;
+    void endDrag(const MPlot* pane = nullptr);
+    void paneClick(MPlot& pane, int x, int y);
+    void turnBy(int axis, double angle);
+    bool viewReady() const;
 };
 
 // ------------------------------------------------------------ application

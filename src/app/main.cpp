@@ -67,7 +67,7 @@ const char kRender[] = "--render";
 const char kSpectrum[] = "--spectrum";
 
 // The value of --shape, --fwhm or --scale into settings; false for a value it cannot take.
-bool TakeSpectrumValue(const char* option, const char* value, SpectrumSettings& settings) {
+bool takeSpectrumValue(const char* option, const char* value, SpectrumSettings& settings) {
     if (std::strcmp(option, "--shape") == 0) {
         if (std::strcmp(value, "lorentzian") == 0)
             settings.shape = SpectrumShape::Lorentzian;
@@ -89,7 +89,7 @@ bool TakeSpectrumValue(const char* option, const char* value, SpectrumSettings& 
 
 // kelvane --spectrum OUT FILE [--shape S] [--fwhm W] [--scale S]: the words other than the
 // option itself (after "--" only names). 2 for words it cannot take.
-int SpectrumCommand(int argc, char** argv, int end) {
+int spectrumCommand(int argc, char** argv, int end) {
     SpectrumSettings settings;
     std::vector<const char*> names;
     for (int j = 1; j < argc; ++j) {
@@ -107,7 +107,7 @@ int SpectrumCommand(int argc, char** argv, int end) {
                          valued ? "no value for" : "unknown option", argv[j]);
             return 2;
         }
-        if (!TakeSpectrumValue(argv[j], argv[j + 1], settings)) {
+        if (!takeSpectrumValue(argv[j], argv[j + 1], settings)) {
             std::fprintf(stderr, "kelvane: bad value '%s' for %s\nTry 'kelvane --help'.\n",
                          argv[j + 1], argv[j]);
             return 2;
@@ -118,7 +118,7 @@ int SpectrumCommand(int argc, char** argv, int end) {
         std::fputs("kelvane: --spectrum takes OUT and FILE\nTry 'kelvane --help'.\n", stderr);
         return 2;
     }
-    return WriteSpectrumFile(names[0], names[1], settings, std::cerr);
+    return writeSpectrumFile(names[0], names[1], settings, std::cerr);
 }
 
 bool hasWord(char** argv, int end, const char* word) {
@@ -169,17 +169,17 @@ int main(int argc, char** argv) {
             std::fputs("kelvane: --convert takes IN and OUT\nTry 'kelvane --help'.\n", stderr);
             return 2;
         }
-        return ConvertFile(names[0], names[1], std::cerr);
+        return convertFile(names[0], names[1], std::cerr);
     }
     // A spectrum file needs no window.
     for (int i = 1; i < end; ++i)
         if (std::strcmp(argv[i], kSpectrum) == 0)
-            return SpectrumCommand(argc, argv, end);
+            return spectrumCommand(argc, argv, end);
     // --render draws with Qt but without a window or a display.
     if (hasWord(argv, end, kRender)) {
         const std::vector<std::string> words(argv + 1, argv + end);
         const std::vector<std::string> files(argv + std::min(end + 1, argc), argv + argc);
-        return StartHeadless(argv[0], [&] { return RenderMain(words, files); });
+        return StartHeadless(argv[0], [&] { return renderMain(words, files); });
     }
     return StartWindows(argc, argv, WinMain);
 }

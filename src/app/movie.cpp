@@ -30,7 +30,7 @@ namespace {
 
 // A frame's palette and the index of each pixel: the picture's own colours
 // when there are at most 256 of them, else giflib's median cut.
-bool Palette(const Picture& picture, std::vector<GifColorType>& colours,
+bool palette(const Picture& picture, std::vector<GifColorType>& colours,
              std::vector<GifByteType>& indices) {
     const std::size_t count = picture.pixels.size();
     indices.resize(count);
@@ -84,7 +84,7 @@ bool Palette(const Picture& picture, std::vector<GifColorType>& colours,
     return true;
 }
 
-int AppendGifBytes(GifFileType* gif, const GifByteType* data, int length) {
+int appendGifBytes(GifFileType* gif, const GifByteType* data, int length) {
     static_cast<std::string*>(gif->UserData)
         ->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
     return length;
@@ -99,7 +99,7 @@ public:
     }
     bool begin(int width, int height, std::string&) {
         int error = 0;
-        gif_ = EGifOpen(&bytes_, AppendGifBytes, &error);
+        gif_ = EGifOpen(&bytes_, appendGifBytes, &error);
         if (!gif_)
             return false;
         EGifSetGifVersion(gif_, true);
@@ -114,7 +114,7 @@ public:
     bool add(const Picture& picture) {
         std::vector<GifColorType> colours;
         std::vector<GifByteType> indices;
-        if (!Palette(picture, colours, indices))
+        if (!palette(picture, colours, indices))
             return false;
         int bits = 1;
         while ((1 << bits) < static_cast<int>(colours.size()))
@@ -160,7 +160,7 @@ struct MemoryFile {
     int64_t position = 0;
 };
 
-int WriteMemory(void* opaque, uint8_t* data, int length) {
+int writeMemory(void* opaque, uint8_t* data, int length) {
     auto* file = static_cast<MemoryFile*>(opaque);
     const std::size_t end = static_cast<std::size_t>(file->position) + length;
     if (file->bytes.size() < end)
@@ -171,7 +171,7 @@ int WriteMemory(void* opaque, uint8_t* data, int length) {
     return length;
 }
 
-int64_t SeekMemory(void* opaque, int64_t offset, int whence) {
+int64_t seekMemory(void* opaque, int64_t offset, int whence) {
     auto* file = static_cast<MemoryFile*>(opaque);
     const int64_t size = static_cast<int64_t>(file->bytes.size());
     switch (whence & ~AVSEEK_FORCE) {
@@ -195,7 +195,7 @@ int64_t SeekMemory(void* opaque, int64_t offset, int whence) {
 }
 
 // libx264, else another H.264 encoder, else FFmpeg's own MPEG-4 part 2 one.
-const AVCodec* VideoEncoder() {
+const AVCodec* videoEncoder() {
     if (const AVCodec* codec = avcodec_find_encoder_by_name("libx264"))
         return codec;
     if (const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_H264))
@@ -223,7 +223,7 @@ public:
     }
     bool begin(int width, int height, std::string& reason) {
         av_log_set_level(AV_LOG_QUIET);
-        const AVCodec* encoder = VideoEncoder();
+        const AVCodec* encoder = videoEncoder();
         if (!encoder) {
             reason = "the FFmpeg libraries here have no H.264 or MPEG-4 encoder";
             return false;
@@ -251,8 +251,8 @@ public:
         stream_->time_base = codec_->time_base;
         constexpr int kBuffer = 1 << 16;
         auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
-        format_->pb = buffer ? avio_alloc_context(buffer, kBuffer, 1, &file_, nullptr, WriteMemory,
-                                                  SeekMemory)
+        format_->pb = buffer ? avio_alloc_context(buffer, kBuffer, 1, &file_, nullptr, writeMemory,
+                                                  seekMemory)
                              : nullptr;
         if (!format_->pb) {
             av_free(buffer);
@@ -329,7 +329,7 @@ private:
     std::vector<TAtom> rest_;
 };
 
-std::string Trimmed(const char* text, std::size_t length) {
+std::string trimmed(const char* text, std::size_t length) {
     std::string s(text, strnlen(text, length));
     const std::size_t first = s.find_first_not_of(' ');
     if (first == std::string::npos)
@@ -338,11 +338,11 @@ std::string Trimmed(const char* text, std::size_t length) {
 }
 
 template <typename Movie>
-MovieResult MakeFrames(Movie& movie, const MovieRequest& request, const MovieProgress& progress,
+MovieResult makeFrames(Movie& movie, const MovieRequest& request, const MovieProgress& progress,
                        std::string& reason) {
     for (int j = 0; j < request.frames; ++j) {
         Picture picture;
-        if (!DrawMovieFrame(request, j, picture)) {
+        if (!drawMovieFrame(request, j, picture)) {
             reason = "the frames could not be drawn (no mode that fits the molecule, or not "
                      "enough memory)";
             return MovieResult::Failed;
@@ -360,14 +360,14 @@ MovieResult MakeFrames(Movie& movie, const MovieRequest& request, const MoviePro
 
 // Starts the movie, adds the frames and finishes it into bytes.
 template <typename Movie>
-MovieResult Encode(Movie& movie, const char* kind, const MovieRequest& request,
+MovieResult encode(Movie& movie, const char* kind, const MovieRequest& request,
                    const MovieProgress& progress, std::string& bytes, std::string& reason) {
     if (!movie.begin(request.view.width, request.view.height, reason)) {
         if (reason.empty())
             reason = std::string("the ") + kind + " could not be started";
         return MovieResult::Failed;
     }
-    const MovieResult result = MakeFrames(movie, request, progress, reason);
+    const MovieResult result = makeFrames(movie, request, progress, reason);
     if (result == MovieResult::Written && !movie.finish(bytes)) {
         reason = std::string("the ") + kind + " could not be finished";
         return MovieResult::Failed;
@@ -377,47 +377,47 @@ MovieResult Encode(Movie& movie, const char* kind, const MovieRequest& request,
 
 } // namespace
 
-std::string ModeCaption(const TVibration& modes) {
+std::string modeCaption(const TVibration& modes) {
     const int k = modes.CurrentMode;
     std::string caption = "Mode " + std::to_string(k + 1);
     if (k < 0 || static_cast<std::size_t>(k) >= modes.ModeName.size())
         return caption;
     const auto& name = modes.ModeName[static_cast<std::size_t>(k)];
-    const std::string symmetry = Trimmed(name.data(), 10);
-    const std::string frequency = Trimmed(name.data() + 10, 10);
+    const std::string symmetry = trimmed(name.data(), 10);
+    const std::string frequency = trimmed(name.data() + 10, 10);
     caption += ":";
     if (!symmetry.empty())
         caption += " " + symmetry + ",";
     return caption + " " + frequency + " cm-1";
 }
 
-bool DrawMovieFrame(const MovieRequest& request, int frame, Picture& out) {
+bool drawMovieFrame(const MovieRequest& request, int frame, Picture& out) {
     const int n = MainMolecule.nAtoms;
-    if (!ModeFits(Vibro, n) || MainMolecule.Atoms.size() != static_cast<std::size_t>(n) ||
+    if (!modeFits(Vibro, n) || MainMolecule.Atoms.size() != static_cast<std::size_t>(n) ||
         request.frames < 1)
         return false;
     const std::size_t k = static_cast<std::size_t>(Vibro.CurrentMode);
-    const float a = ModeAmplitude(request.motion, Vibro.ForceConstant[k], Vibro.Frequency[k]);
+    const float a = modeAmplitude(request.motion, Vibro.ForceConstant[k], Vibro.Frequency[k]);
     const double phase = 360.0 * frame / request.frames;
     PictureView view = request.view;
     if (request.caption)
-        view.caption = ModeCaption(Vibro);
+        view.caption = modeCaption(Vibro);
     try {
         const RestoreAtoms saved;
-        PlaceAtoms(MainMolecule.Atoms, saved.rest(),
-                   &Vibro.Displacement[k * static_cast<std::size_t>(n)], n, ModeStep(a, phase));
-        return DrawPicture(view, out);
+        placeAtoms(MainMolecule.Atoms, saved.rest(),
+                   &Vibro.Displacement[k * static_cast<std::size_t>(n)], n, modeStep(a, phase));
+        return drawPicture(view, out);
     } catch (const std::bad_alloc&) {
         return false;
     }
 }
 
-MovieResult SaveMovie(const std::string& path, const MovieRequest& request,
+MovieResult saveMovie(const std::string& path, const MovieRequest& request,
                       const MovieProgress& progress, std::string& reason) {
-    const PictureType type = PictureTypeOf(path);
+    const PictureType type = pictureTypeOf(path);
     if (type != PictureType::Gif && type != PictureType::Mp4) {
         reason = type == PictureType::Unknown
-                     ? UnknownTypeText(path)
+                     ? unknownTypeText(path)
                      : "a movie is saved as .gif or .mp4; still pictures come from File, Save "
                        "Picture";
         return MovieResult::Failed;
@@ -430,20 +430,20 @@ MovieResult SaveMovie(const std::string& path, const MovieRequest& request,
     GifMovie gif;
     Mp4Movie mp4;
     const MovieResult result = type == PictureType::Gif
-                                   ? Encode(gif, "GIF file", request, progress, bytes, reason)
-                                   : Encode(mp4, "H.264 movie", request, progress, bytes, reason);
+                                   ? encode(gif, "GIF file", request, progress, bytes, reason)
+                                   : encode(mp4, "H.264 movie", request, progress, bytes, reason);
     if (result != MovieResult::Written)
         return result;
     return writeWholeFile(path, bytes, reason) ? MovieResult::Written : MovieResult::Failed;
 }
 
-std::string Mp4EncoderName() {
-    const AVCodec* codec = VideoEncoder();
+std::string mp4EncoderName() {
+    const AVCodec* codec = videoEncoder();
     return codec ? std::string(codec->name) : std::string();
 }
 
-std::string Mp4EncoderNote() {
-    const AVCodec* codec = VideoEncoder();
+std::string mp4EncoderNote() {
+    const AVCodec* codec = videoEncoder();
     if (codec && codec->id == AV_CODEC_ID_H264)
         return std::string();
     return codec ? "The FFmpeg libraries here have no H.264 encoder: the MP4 movie was made with "

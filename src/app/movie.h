@@ -23,13 +23,13 @@ constexpr int kMovieFramesPerSecond = 20;
 
 // The caption of the current mode: "Mode 7: A1, 1648.23 cm-1" (the symmetry
 // and the frequency as the mode list shows them).
-std::string ModeCaption(const TVibration& modes);
+std::string modeCaption(const TVibration& modes);
 
 // Draws frame j of the cycle of Vibro's current mode: MainMolecule's atoms
 // at their positions plus the mode's vectors times the step at that phase,
 // put back afterwards. False when the current mode does not fit the
 // molecule, or without memory.
-bool DrawMovieFrame(const MovieRequest& request, int frame, Picture& out);
+bool drawMovieFrame(const MovieRequest& request, int frame, Picture& out);
 
 // How a save ended.
 enum class MovieResult { Written, Cancelled, Failed };
@@ -41,13 +41,13 @@ using MovieProgress = std::function<bool(int done, int total)>;
 // Writes the cycle at path by its extension (.gif, .mp4), whole or not at
 // all: nothing is left behind when it fails or is cancelled. reason says why
 // it failed.
-MovieResult SaveMovie(const std::string& path, const MovieRequest& request,
+MovieResult saveMovie(const std::string& path, const MovieRequest& request,
                       const MovieProgress& progress, std::string& reason);
 
 // The encoder the MP4 files are made with: libx264, else another H.264
 // encoder, else FFmpeg's MPEG-4 part 2 encoder ("mpeg4"); empty when there is
 // none of these.
-std::string Mp4EncoderName();
+std::string mp4EncoderName();
 // What a saved MP4 tells the user of its encoder: empty for H.264, else that
 // the FFmpeg libraries have no H.264 encoder and which one made the movie.
-std::string Mp4EncoderNote();
+std::string mp4EncoderNote();

@@ -13,13 +13,13 @@
 void MWindow::CMInputOptions(TMessage&) {
     if (GetApplication()->ExecDialog(new MInputOptionDialog(this, "INPUTOPTIONS", FileParams)) ==
         IDOK)
-        RepaintWindow();
+        repaintWindow();
 }
 
 void MWindow::CMPlotOptions(TMessage&) {
     if (GetApplication()->ExecDialog(new MColorOptionDialog(this, "COLOROPTIONS", PlotStyle)) ==
         IDOK) {
-        RepaintWindow();
+        repaintWindow();
         // The stereo angle may have changed.
         SetAngles();
     }
@@ -27,14 +27,14 @@ void MWindow::CMPlotOptions(TMessage&) {
 
 void MWindow::CMChemOptions(TMessage&) {
     if (GetApplication()->ExecDialog(new MChemistryOptionDialog(this, "CHEMISTRYOPTIONS")) == IDOK)
-        RepaintWindow();
+        repaintWindow();
 }
 
 void MWindow::CMVibroOptions(TMessage&) {
     auto* dialog = new MVibroOptionDialog(this, "VIBROOPTIONS", VibroStyle);
     dialog->Describe = [](const MVibroStyle& style) {
-        return LargestDisplacementText(style, Vibro, MainMolecule.nAtoms);
+        return largestDisplacementText(style, Vibro, MainMolecule.nAtoms);
     };
     if (GetApplication()->ExecDialog(dialog) == IDOK)
-        RepaintWindow();
+        repaintWindow();
 }

@@ -20,13 +20,13 @@ constexpr int kCaptionMargin = 8;
 // The pixels of a band at most: a pane-sized picture is drawn whole.
 constexpr int kBandPixels = 1 << 20;
 
-int BandRows(const PictureView& view) {
+int bandRows(const PictureView& view) {
     const int paneWidth = std::max(1, view.width / view.panes);
     return std::max(1, kBandPixels / paneWidth);
 }
 
-int BandsOfPane(const PictureView& view) {
-    const int rows = BandRows(view);
+int bandsOfPane(const PictureView& view) {
+    const int rows = bandRows(view);
     return (view.height + rows - 1) / rows;
 }
 
@@ -39,7 +39,7 @@ struct Bands {
 };
 
 // Draws the caption at the upper left.
-void DrawCaption(HDC memory, const std::string& caption) {
+void drawCaption(HDC memory, const std::string& caption) {
     const int oldMode = SetBkMode(memory, TRANSPARENT);
     const UINT oldAlign = SetTextAlign(memory, TA_LEFT | TA_TOP);
     const COLORREF oldColor = SetTextColor(memory, RGB(0, 0, 0));
@@ -52,10 +52,10 @@ void DrawCaption(HDC memory, const std::string& caption) {
 // Draws the view's panes side by side into the surface, each through a bitmap
 // of its own, a band of rows at a time; the rest of the picture, and a pane
 // without a picture, is fill. False when the bands were cancelled.
-bool DrawPanes(HDC memory, const PictureView& view, DWORD fill, Bands& bands) {
+bool drawPanes(HDC memory, const PictureView& view, DWORD fill, Bands& bands) {
     BitBlt(memory, 0, 0, view.width, view.height, nullptr, 0, 0, fill);
     const int paneWidth = view.width / view.panes;
-    const int rows = BandRows(view);
+    const int rows = bandRows(view);
     bool going = true;
     for (int i = 0; i < view.panes && going; ++i) {
         MFrame frame;
@@ -67,7 +67,7 @@ bool DrawPanes(HDC memory, const PictureView& view, DWORD fill, Bands& bands) {
         for (int top = 0; top < view.height && going; top += rows) {
             const RECT rc{0, top, paneWidth, std::min(view.height, top + rows)};
             bool outOfMemory = false;
-            PaintMolecule(pane, rc, frame, view.rotation[i], view.style, fill, &outOfMemory);
+            paintMolecule(pane, rc, frame, view.rotation[i], view.style, fill, &outOfMemory);
             going = bands.next();
         }
         BitBlt(memory, i * paneWidth, 0, paneWidth, view.height, pane, 0, 0, SRCCOPY);
@@ -76,16 +76,16 @@ bool DrawPanes(HDC memory, const PictureView& view, DWORD fill, Bands& bands) {
         DeleteDC(pane);
     }
     if (going && !view.caption.empty())
-        DrawCaption(memory, view.caption);
+        drawCaption(memory, view.caption);
     return going;
 }
 
 // The view drawn on fill, its pixels into out (sized already).
-bool DrawOn(const PictureView& view, DWORD fill, std::vector<uint32_t>& out, Bands& bands) {
+bool drawOn(const PictureView& view, DWORD fill, std::vector<uint32_t>& out, Bands& bands) {
     HDC memory = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(memory, view.width, view.height);
     HBITMAP kept = SelectObject(memory, bitmap);
-    const bool drawn = DrawPanes(memory, view, fill, bands);
+    const bool drawn = drawPanes(memory, view, fill, bands);
     SelectObject(memory, kept);
     if (drawn)
         GetBitmapBits(bitmap, static_cast<LONG>(out.size() * sizeof(uint32_t)), out.data());
@@ -96,7 +96,7 @@ bool DrawOn(const PictureView& view, DWORD fill, std::vector<uint32_t>& out, Ban
 
 // A pixel drawn on white (w) and on black (b): the cover is what the black
 // lets through of the white, the colour what the black shows of it.
-uint32_t Unblend(uint32_t w, uint32_t b) {
+uint32_t unblend(uint32_t w, uint32_t b) {
     int spread = 0;
     for (int shift = 0; shift < 24; shift += 8)
         spread = std::max(spread, static_cast<int>((w >> shift) & 0xFF) -
@@ -112,7 +112,7 @@ uint32_t Unblend(uint32_t w, uint32_t b) {
     return out;
 }
 
-std::string Extension(const std::string& path) {
+std::string extension(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     const std::size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
@@ -125,7 +125,7 @@ std::string Extension(const std::string& path) {
 
 } // namespace
 
-PictureView WindowView(const MWindow& window, int width, int height) {
+PictureView windowView(const MWindow& window, int width, int height) {
     PictureView view;
     view.style = window.PlotStyle;
     view.panes = window.Stereo + 1;
@@ -147,44 +147,44 @@ PictureView WindowView(const MWindow& window, int width, int height) {
     return view;
 }
 
-PictureView FirstView(const TMolecule& molecule, const MPlotStyle& style, bool stereo, int width,
+PictureView firstView(const TMolecule& molecule, const MPlotStyle& style, bool stereo, int width,
                       int height) {
     PictureView view;
     view.style = style;
     view.panes = stereo ? 2 : 1;
     if (stereo)
-        StereoRotations(MainRotation, style.StereoAngle, view.rotation[0], view.rotation[1]);
+        stereoRotations(MainRotation, style.StereoAngle, view.rotation[0], view.rotation[1]);
     else
         view.rotation[0] = MainRotation;
-    const float c = FitHalfWidth(molecule, style);
-    const TPoint centre = BoundingSphere(molecule).centre;
+    const float c = fitHalfWidth(molecule, style);
+    const TPoint centre = boundingSphere(molecule).centre;
     for (int i = 0; i < view.panes; ++i)
-        view.area[i] = AreaAbout(realArea{-c, c, c, -c}, centre, view.rotation[i]);
+        view.area[i] = areaAbout(realArea{-c, c, c, -c}, centre, view.rotation[i]);
     view.width = width;
     view.height = height;
     return view;
 }
 
-int PictureBands(const PictureView& view) {
-    return BandsOfPane(view) * view.panes * (view.transparent ? 2 : 1);
+int pictureBands(const PictureView& view) {
+    return bandsOfPane(view) * view.panes * (view.transparent ? 2 : 1);
 }
 
-bool DrawPicture(const PictureView& view, Picture& out, const PictureProgress& progress) {
+bool drawPicture(const PictureView& view, Picture& out, const PictureProgress& progress) {
     out = Picture();
     if (view.panes < 1 || view.panes > 2 || view.width < view.panes || view.height < 1 ||
         view.width > kPictureSizeLimit || view.height > kPictureSizeLimit)
         return false;
-    Bands bands{progress, PictureBands(view)};
+    Bands bands{progress, pictureBands(view)};
     try {
         const std::size_t count =
             static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height);
         out.pixels.assign(count, 0);
-        bool drawn = DrawOn(view, WHITENESS, out.pixels, bands);
+        bool drawn = drawOn(view, WHITENESS, out.pixels, bands);
         if (drawn && view.transparent) {
             std::vector<uint32_t> black(count, 0);
-            drawn = DrawOn(view, BLACKNESS, black, bands);
+            drawn = drawOn(view, BLACKNESS, black, bands);
             for (std::size_t i = 0; i < count && drawn; ++i)
-                out.pixels[i] = Unblend(out.pixels[i], black[i]);
+                out.pixels[i] = unblend(out.pixels[i], black[i]);
         }
         if (!drawn) {
             out = Picture();
@@ -199,8 +199,8 @@ bool DrawPicture(const PictureView& view, Picture& out, const PictureProgress& p
     return true;
 }
 
-PictureType PictureTypeOf(const std::string& path) {
-    const std::string ext = Extension(path);
+PictureType pictureTypeOf(const std::string& path) {
+    const std::string ext = extension(path);
     if (ext == ".png")
         return PictureType::Png;
     if (ext == ".svg")
@@ -212,12 +212,12 @@ PictureType PictureTypeOf(const std::string& path) {
     return PictureType::Unknown;
 }
 
-std::string UnknownTypeText(const std::string& path) {
+std::string unknownTypeText(const std::string& path) {
     return "The type of " + path +
            " is not known: pictures are saved as .png or .svg, movies as .gif or .mp4";
 }
 
-bool WritePng(const std::string& path, const Picture& picture, bool transparent,
+bool writePng(const std::string& path, const Picture& picture, bool transparent,
               std::string& reason) {
     std::string bytes;
     if (!encodePng(picture.pixels.data(), picture.width, picture.height, transparent, bytes)) {
@@ -227,9 +227,9 @@ bool WritePng(const std::string& path, const Picture& picture, bool transparent,
     return writeWholeFile(path, bytes, reason);
 }
 
-SaveResult SavePictureFile(const std::string& path, const PictureView& view,
+SaveResult savePictureFile(const std::string& path, const PictureView& view,
                            const PictureProgress& progress, std::string& reason) {
-    switch (PictureTypeOf(path)) {
+    switch (pictureTypeOf(path)) {
     case PictureType::Png: {
         Picture picture;
         bool cancelled = false;
@@ -237,13 +237,13 @@ SaveResult SavePictureFile(const std::string& path, const PictureView& view,
             cancelled = progress && !progress(done, total);
             return !cancelled;
         };
-        if (!DrawPicture(view, picture, follow)) {
+        if (!drawPicture(view, picture, follow)) {
             if (cancelled)
                 return SaveResult::Cancelled;
             reason = "there is not enough memory for a picture of that size";
             return SaveResult::Failed;
         }
-        return WritePng(path, picture, view.transparent, reason) ? SaveResult::Written
+        return writePng(path, picture, view.transparent, reason) ? SaveResult::Written
                                                                  : SaveResult::Failed;
     }
     case PictureType::Svg:
@@ -258,6 +258,6 @@ SaveResult SavePictureFile(const std::string& path, const PictureView& view,
     case PictureType::Unknown:
         break;
     }
-    reason = UnknownTypeText(path);
+    reason = unknownTypeText(path);
     return SaveResult::Failed;
 }

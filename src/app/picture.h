@@ -40,10 +40,10 @@ struct Picture {
 
 // The view of the window's panes at width x height; 0 x 0 is the size the
 // panes show, the pair side by side in stereo view.
-PictureView WindowView(const MWindow& window, int width, int height);
+PictureView windowView(const MWindow& window, int width, int height);
 // The view the window starts with for the molecule: the first view's user
 // area, MainRotation, and in stereo the pair turned apart.
-PictureView FirstView(const TMolecule& molecule, const MPlotStyle& style, bool stereo, int width,
+PictureView firstView(const TMolecule& molecule, const MPlotStyle& style, bool stereo, int width,
                       int height);
 
 // Called after each band of rows drawn with the bands done and their total;
@@ -54,31 +54,31 @@ using PictureProgress = std::function<bool(int done, int total)>;
 // background counted apart: a large picture is drawn a band at a time (a
 // band of a pane is what a pane painting that part of itself draws there),
 // so that a progress bar can follow it.
-int PictureBands(const PictureView& view);
+int pictureBands(const PictureView& view);
 
 // Draws MainMolecule as the view shows it. On white; a transparent view is
 // drawn on black as well, and each pixel's alpha is what the two drawings
 // tell of its cover. False (out empty) for a size outside 1 to
 // kPictureSizeLimit, without memory, or when progress cancels.
-bool DrawPicture(const PictureView& view, Picture& out,
+bool drawPicture(const PictureView& view, Picture& out,
                  const PictureProgress& progress = PictureProgress());
 
 // The file types pictures and movies are saved as, by the file's extension.
 enum class PictureType { Png, Svg, Gif, Mp4, Unknown };
-PictureType PictureTypeOf(const std::string& path);
+PictureType pictureTypeOf(const std::string& path);
 // "The picture type of NAME is not known: the types are .png, .svg, .gif and .mp4"
-std::string UnknownTypeText(const std::string& path);
+std::string unknownTypeText(const std::string& path);
 
 // Writes the picture as a PNG file at path, whole or not at all (transparent
 // keeps the alpha). False with the reason when it cannot be written.
-bool WritePng(const std::string& path, const Picture& picture, bool transparent,
+bool writePng(const std::string& path, const Picture& picture, bool transparent,
               std::string& reason);
 // How a save of a picture ended.
 enum class SaveResult { Written, Cancelled, Failed };
 
 // Saves the view as the picture file path's extension names, whole or not at
-// all: .png draws the pixels (DrawPicture) and writes them. Every other type
+// all: .png draws the pixels (drawPicture) and writes them. Every other type
 // fails with the reason (.svg: not made yet; a movie type; an unknown one).
 // progress follows the drawing and may cancel it.
-SaveResult SavePictureFile(const std::string& path, const PictureView& view,
+SaveResult savePictureFile(const std::string& path, const PictureView& view,
                            const PictureProgress& progress, std::string& reason);

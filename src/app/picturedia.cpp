@@ -26,7 +26,7 @@ std::string lastPicture;
 std::string lastMovie;
 
 // The shown file's name with the extension, in the shown file's folder.
-std::string DefaultPath(const std::string& shown, const char* extension) {
+std::string defaultPath(const std::string& shown, const char* extension) {
     if (shown.empty())
         return std::string("molecule") + extension;
     std::filesystem::path path(shown);
@@ -36,10 +36,10 @@ std::string DefaultPath(const std::string& shown, const char* extension) {
 
 // What the type of path is wrong for; empty when a picture (movie false) or a
 // movie can be saved so.
-std::string TypeProblem(const std::string& path, bool movie) {
-    const PictureType type = PictureTypeOf(path);
+std::string typeProblem(const std::string& path, bool movie) {
+    const PictureType type = pictureTypeOf(path);
     if (type == PictureType::Unknown)
-        return UnknownTypeText(path);
+        return unknownTypeText(path);
     if (movie)
         return type == PictureType::Gif || type == PictureType::Mp4
                    ? std::string()
@@ -49,7 +49,7 @@ std::string TypeProblem(const std::string& path, bool movie) {
     return type == PictureType::Png ? std::string() : "A picture is saved as .png";
 }
 
-void ShowFailure(HWND owner, const char* what, const std::string& path, const std::string& reason) {
+void showFailure(HWND owner, const char* what, const std::string& path, const std::string& reason) {
     const std::string text = std::string(what) + " could not be saved\n" + path + "\n" + reason;
     MessageBox(owner, text.c_str(), "Kelvane", MB_OK | MB_ICONEXCLAMATION);
 }
@@ -79,7 +79,7 @@ void MSavePictureDialog::SetupWindow() {
 
 BOOL MSavePictureDialog::CanClose() {
     const std::string path = path_->GetText();
-    const std::string problem = path.empty() ? "Give the file a name" : TypeProblem(path, movie_);
+    const std::string problem = path.empty() ? "Give the file a name" : typeProblem(path, movie_);
     if (!problem.empty()) {
         MessageBox(HWindow, problem.c_str(), "Kelvane", MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
@@ -105,55 +105,55 @@ BOOL MSavePictureDialog::CanClose() {
 void MWindow::CMSavePicture(TMessage&) {
     if (!MoleculeLoaded)
         return;
-    const PictureView shown = WindowView(*this, 0, 0);
+    const PictureView shown = windowView(*this, 0, 0);
     PictureChoice choice;
-    choice.path = lastPicture.empty() ? DefaultPath(ShownFile, ".png") : lastPicture;
+    choice.path = lastPicture.empty() ? defaultPath(ShownFile, ".png") : lastPicture;
     choice.width = shown.width;
     choice.height = shown.height;
     if (GetApplication()->ExecDialog(new MSavePictureDialog(this, choice, false)) != IDOK)
         return;
     lastPicture = choice.path;
-    PictureView view = WindowView(*this, choice.width, choice.height);
+    PictureView view = windowView(*this, choice.width, choice.height);
     view.transparent = choice.transparent;
     // A large picture shows a progress bar with Cancel, one step a band of
     // rows, once the window has waited a tenth of a second.
     constexpr int kPictureBarDelay = 100;
-    ProgressBar bar(HWindow, "Saving the picture...", PictureBands(view), kPictureBarDelay);
+    ProgressBar bar(HWindow, "Saving the picture...", pictureBands(view), kPictureBarDelay);
     std::string reason;
-    const SaveResult result = SavePictureFile(
+    const SaveResult result = savePictureFile(
         choice.path, view, [&bar](int done, int) { return bar.step(done); }, reason);
     if (result != SaveResult::Failed)
         return;
-    ShowFailure(HWindow, "The picture", choice.path, reason);
+    showFailure(HWindow, "The picture", choice.path, reason);
 }
 
 void MWindow::CMSaveAnimation(TMessage&) {
-    if (!MoleculeLoaded || !ModeFits(Vibro, MainMolecule.nAtoms)) {
+    if (!MoleculeLoaded || !modeFits(Vibro, MainMolecule.nAtoms)) {
         MessageBox(HWindow, "There is no mode to animate: read the modes with Vibration, Read",
                    "Kelvane", MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    const PictureView shown = WindowView(*this, 0, 0);
+    const PictureView shown = windowView(*this, 0, 0);
     PictureChoice choice;
-    choice.path = lastMovie.empty() ? DefaultPath(ShownFile, ".gif") : lastMovie;
+    choice.path = lastMovie.empty() ? defaultPath(ShownFile, ".gif") : lastMovie;
     choice.width = shown.width;
     choice.height = shown.height;
     if (GetApplication()->ExecDialog(new MSavePictureDialog(this, choice, true)) != IDOK)
         return;
     lastMovie = choice.path;
     MovieRequest request;
-    request.view = WindowView(*this, choice.width, choice.height);
+    request.view = windowView(*this, choice.width, choice.height);
     request.view.style.LabelAtoms = 0; // as the animation shows it
     request.motion = VibroStyle;
     request.frames = choice.frames;
     request.caption = choice.caption;
     ProgressBar bar(HWindow, "Saving the animation...", choice.frames);
     std::string reason;
-    const MovieResult result = SaveMovie(
+    const MovieResult result = saveMovie(
         choice.path, request, [&bar](int done, int) { return bar.step(done); }, reason);
     if (result == MovieResult::Failed)
-        ShowFailure(HWindow, "The animation", choice.path, reason);
-    else if (result == MovieResult::Written && PictureTypeOf(choice.path) == PictureType::Mp4 &&
-             !Mp4EncoderNote().empty())
-        MessageBox(HWindow, Mp4EncoderNote().c_str(), "Kelvane", MB_OK | MB_ICONINFORMATION);
+        showFailure(HWindow, "The animation", choice.path, reason);
+    else if (result == MovieResult::Written && pictureTypeOf(choice.path) == PictureType::Mp4 &&
+             !mp4EncoderNote().empty())
+        MessageBox(HWindow, mp4EncoderNote().c_str(), "Kelvane", MB_OK | MB_ICONINFORMATION);
 }

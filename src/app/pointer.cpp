@@ -40,15 +40,15 @@ constexpr int kGap = 4;
 constexpr int kRingSegments = 48;
 constexpr int kRingGap = 3; // pixels between a disc and its ring
 
-int16_t LoWord(LPARAM l) {
+int16_t loWord(LPARAM l) {
     return static_cast<int16_t>(LOWORD(static_cast<DWORD>(l)));
 }
-int16_t HiWord(LPARAM l) {
+int16_t hiWord(LPARAM l) {
     return static_cast<int16_t>(HIWORD(static_cast<DWORD>(l)));
 }
 
 // "1.234 Å" as TextOut takes it: Latin-1.
-std::string Latin1(const std::string& utf8) {
+std::string latin1(const std::string& utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
@@ -62,7 +62,7 @@ std::string Latin1(const std::string& utf8) {
     return out;
 }
 
-std::string Number(const char* format, double v) {
+std::string number(const char* format, double v) {
     char text[64];
     std::snprintf(text, sizeof text, format, v);
     return text;
@@ -70,7 +70,7 @@ std::string Number(const char* format, double v) {
 
 // "C 3 (1.234, -0.500, 2.000) Å": element, atom number as in the file, the
 // label and the PDB names where the file gives them, and the position.
-std::string AtomText(const TMolecule& molecule, int i) {
+std::string atomText(const TMolecule& molecule, int i) {
     const TAtom& atom = molecule.Atoms[static_cast<std::size_t>(i)];
     const std::string symbol = ChemistryInfo::symbolOf(atom.Element);
     std::string text = (symbol.empty() ? "?" : symbol) + " " + std::to_string(i + 1);
@@ -87,11 +87,11 @@ std::string AtomText(const TMolecule& molecule, int i) {
             text += std::string(" chain ") + name.Chain;
     }
     text +=
-        Number(" (%.3f, ", atom.x) + Number("%.3f, ", atom.y) + Number("%.3f) \xC3\x85", atom.z);
+        number(" (%.3f, ", atom.x) + number("%.3f, ", atom.y) + number("%.3f) \xC3\x85", atom.z);
     return text;
 }
 
-void DashedLine(HDC dc, double x0, double y0, double x1, double y1) {
+void dashedLine(HDC dc, double x0, double y0, double x1, double y1) {
     const double length = std::hypot(x1 - x0, y1 - y0);
     if (!(length > 0.0) || length > 1e5)
         return;
@@ -105,7 +105,7 @@ void DashedLine(HDC dc, double x0, double y0, double x1, double y1) {
     }
 }
 
-void Ring(HDC dc, double x, double y, double r) {
+void ring(HDC dc, double x, double y, double r) {
     if (!(r > 0.0) || r > 1e5)
         return;
     MoveTo(dc, static_cast<int>(std::lround(x + r)), static_cast<int>(std::lround(y)));
@@ -120,11 +120,11 @@ void Ring(HDC dc, double x, double y, double r) {
 
 MWindow::~MWindow() = default;
 
-bool MWindow::ViewReady() const {
+bool MWindow::viewReady() const {
     return MoleculeLoaded != 0 && MainMolecule.nAtoms > 0 && Plot[0] != nullptr;
 }
 
-realArea AreaAbout(const realArea& u, const TPoint& centre, const TMatrix& rotation) {
+realArea areaAbout(const realArea& u, const TPoint& centre, const TMatrix& rotation) {
     const double halfWidth = (static_cast<double>(u.right) - u.left) / 2.0;
     const double halfHeight = (static_cast<double>(u.top) - u.bottom) / 2.0;
     TPoint c = centre;
@@ -137,46 +137,46 @@ realArea AreaAbout(const realArea& u, const TPoint& centre, const TMatrix& rotat
     return area;
 }
 
-float FitHalfWidth(const TMolecule& molecule, const MPlotStyle& style) {
+float fitHalfWidth(const TMolecule& molecule, const MPlotStyle& style) {
     // The first view frames the spheres, not only the atom centres.
     return static_cast<float>(
-        (BoundingSphere(molecule).radius + LargestSphereRadius(molecule, style)) * kFitMargin);
+        (boundingSphere(molecule).radius + largestSphereRadius(molecule, style)) * kFitMargin);
 }
 
-void MWindow::CentreFrames() {
+void MWindow::centreFrames() {
     for (int i = 0; i <= Stereo; ++i)
         if (Plot[i])
-            Plot[i]->Frame.UCS = AreaAbout(Plot[i]->Frame.UCS, ViewCentre, Plot[i]->Rotation);
+            Plot[i]->Frame.UCS = areaAbout(Plot[i]->Frame.UCS, ViewCentre, Plot[i]->Rotation);
 }
 
-void MWindow::Fit() {
-    ViewCentre = BoundingSphere(MainMolecule).centre;
-    const float c = FitHalfWidth(MainMolecule, PlotStyle);
+void MWindow::fit() {
+    ViewCentre = boundingSphere(MainMolecule).centre;
+    const float c = fitHalfWidth(MainMolecule, PlotStyle);
     for (int i = 0; i <= Stereo; ++i)
         if (Plot[i])
             Plot[i]->Frame.setUCS(-c, c, c, -c);
-    CentreFrames();
+    centreFrames();
 }
 
 void MWindow::CMFit(TMessage&) {
-    if (!ViewReady())
+    if (!viewReady())
         return;
-    Fit();
-    RepaintWindow();
+    fit();
+    repaintWindow();
 }
 
 void MWindow::CMOrient(TMessage&) {
-    if (!ViewReady())
+    if (!viewReady())
         return;
-    MainRotation = PrincipalAxesRotation(MainMolecule);
+    MainRotation = principalAxesRotation(MainMolecule);
     SetAngles();
-    RepaintWindow();
+    repaintWindow();
 }
 
-void MWindow::TurnBy(int axis, double angle) {
+void MWindow::turnBy(int axis, double angle) {
     MainRotation *= TMatrix(axis, static_cast<float>(angle));
     SetAngles();
-    RepaintPlots();
+    repaintPlots();
 }
 
 void MWindow::WMKeyDown(TMessage& msg) {
@@ -185,55 +185,55 @@ void MWindow::WMKeyDown(TMessage& msg) {
     case VK_ESCAPE:
         if (!Selection.empty()) {
             Selection.clear();
-            ShowStatus();
-            RepaintPlots();
+            showStatus();
+            repaintPlots();
         }
         return;
     default:
         break;
     }
-    if (!ViewReady())
+    if (!viewReady())
         return;
     switch (msg.WParam) {
     case VK_LEFT: // as a drag to the left: the front goes left
-        TurnBy(2, step);
+        turnBy(2, step);
         break;
     case VK_RIGHT:
-        TurnBy(2, -step);
+        turnBy(2, -step);
         break;
     case VK_UP:
-        TurnBy(0, step);
+        turnBy(0, step);
         break;
     case VK_DOWN:
-        TurnBy(0, -step);
+        turnBy(0, -step);
         break;
     case VK_ADD:
     case VK_OEM_PLUS:
-        Zoom(static_cast<float>(1.0 / kZoomFactor));
+        zoom(static_cast<float>(1.0 / kZoomFactor));
         break;
     case VK_SUBTRACT:
     case VK_OEM_MINUS:
-        Zoom(static_cast<float>(kZoomFactor));
+        zoom(static_cast<float>(kZoomFactor));
         break;
     default:
         break;
     }
 }
 
-void MWindow::PaneMouse(MPlot& pane, TMessage& msg) {
-    const int x = LoWord(msg.LParam), y = HiWord(msg.LParam);
+void MWindow::paneMouse(MPlot& pane, TMessage& msg) {
+    const int x = loWord(msg.LParam), y = hiWord(msg.LParam);
     const WPARAM keys = msg.WParam;
     switch (msg.Message) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-        PanePress(pane, msg.Message, keys, x, y);
+        panePress(pane, msg.Message, keys, x, y);
         return;
     case WM_MOUSEMOVE:
         if (drag_)
-            PaneDrag(x, y);
+            paneDrag(x, y);
         else
-            PaneHover(pane, x, y);
+            paneHover(pane, x, y);
         return;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
@@ -241,27 +241,27 @@ void MWindow::PaneMouse(MPlot& pane, TMessage& msg) {
         if (!drag_ || msg.Message != drag_->upMessage)
             return;
         const Drag d = *drag_;
-        EndDrag();
+        endDrag();
         if (!d.moved && msg.Message == WM_LBUTTONUP && d.kind == Drag::Turn)
-            PaneClick(*d.pane, d.startX, d.startY);
+            paneClick(*d.pane, d.startX, d.startY);
         return;
     }
     case WM_LBUTTONDBLCLK: {
-        if (!ViewReady())
+        if (!viewReady())
             return;
         const int atom = pane.Atoms().atomAt(x + 0.5, y + 0.5);
         if (atom < 0)
             return;
         ViewCentre = MainMolecule.Atoms[static_cast<std::size_t>(atom)];
-        CentreFrames();
-        RepaintPlots();
+        centreFrames();
+        repaintPlots();
         return;
     }
     case WM_MOUSEWHEEL: {
-        if (!ViewReady())
+        if (!viewReady())
             return;
         const double notches = static_cast<int16_t>(keys) / static_cast<double>(WHEEL_DELTA);
-        Zoom(static_cast<float>(std::pow(1.0 / kZoomFactor, notches)));
+        zoom(static_cast<float>(std::pow(1.0 / kZoomFactor, notches)));
         return;
     }
     default:
@@ -269,8 +269,8 @@ void MWindow::PaneMouse(MPlot& pane, TMessage& msg) {
     }
 }
 
-void MWindow::PanePress(MPlot& pane, UINT message, WPARAM keys, int x, int y) {
-    if (drag_ || !ViewReady())
+void MWindow::panePress(MPlot& pane, UINT message, WPARAM keys, int x, int y) {
+    if (drag_ || !viewReady())
         return;
     drag_ = std::make_unique<Drag>();
     Drag& d = *drag_;
@@ -286,7 +286,7 @@ void MWindow::PanePress(MPlot& pane, UINT message, WPARAM keys, int x, int y) {
 }
 
 // A move with a button held.
-void MWindow::PaneDrag(int x, int y) {
+void MWindow::paneDrag(int x, int y) {
     Drag& d = *drag_;
     const int dx = x - d.lastX, dy = y - d.lastY;
     if (!d.moved && std::abs(x - d.startX) <= kClickSlack && std::abs(y - d.startY) <= kClickSlack)
@@ -330,37 +330,37 @@ void MWindow::PaneDrag(int x, int y) {
                 back.a[r][c] = MainRotation.a[c][r];
         shift.rotate(back);
         ViewCentre += shift;
-        CentreFrames();
+        centreFrames();
         break;
     }
     }
-    RepaintPlots();
+    repaintPlots();
 }
 
-void MWindow::EndDrag(const MPlot* pane) {
+void MWindow::endDrag(const MPlot* pane) {
     if (!drag_ || (pane && drag_->pane != pane))
         return;
     const std::unique_ptr<Drag> d = std::move(drag_);
     ReleaseCapture();
     if (d->labelsHidden) {
         PlotStyle.LabelAtoms = d->savedLabels;
-        RepaintPlots();
+        repaintPlots();
     }
 }
 
-void MWindow::PaneHover(MPlot& pane, int x, int y) {
-    if (!ViewReady())
+void MWindow::paneHover(MPlot& pane, int x, int y) {
+    if (!viewReady())
         return;
     const int atom = pane.Atoms().atomAt(x + 0.5, y + 0.5);
     if (atom == hovered_)
         return; // nothing changes: no work
     hovered_ = atom;
-    const std::string text = atom >= 0 ? AtomText(MainMolecule, atom) : std::string();
-    ShowStatus(text);
-    ShowTip(pane.HWindow, x, y, text);
+    const std::string text = atom >= 0 ? atomText(MainMolecule, atom) : std::string();
+    showStatus(text);
+    showTip(pane.HWindow, x, y, text);
 }
 
-void MWindow::PaneClick(MPlot& pane, int x, int y) {
+void MWindow::paneClick(MPlot& pane, int x, int y) {
     const int atom = pane.Atoms().atomAt(x + 0.5, y + 0.5);
     if (atom < 0)
         return;
@@ -371,11 +371,11 @@ void MWindow::PaneClick(MPlot& pane, int x, int y) {
         Selection.push_back(atom);
     else
         return;
-    ShowStatus(hovered_ >= 0 ? AtomText(MainMolecule, hovered_) : std::string());
-    RepaintPlots();
+    showStatus(hovered_ >= 0 ? atomText(MainMolecule, hovered_) : std::string());
+    repaintPlots();
 }
 
-std::string MWindow::MeasureLine() const {
+std::string MWindow::measureLine() const {
     const std::size_t n = Selection.size();
     if (n < 2 || !MoleculeLoaded)
         return std::string();
@@ -407,11 +407,11 @@ std::string MWindow::MeasureLine() const {
     return text;
 }
 
-void MWindow::ShowStatus(const std::string& hover) {
+void MWindow::showStatus(const std::string& hover) {
     if (!Status)
         return;
     std::string text = hover;
-    const std::string measure = MeasureLine();
+    const std::string measure = measureLine();
     if (!measure.empty()) {
         static const char* const kNames[] = {"", "", "Distance", "Angle", "Dihedral"};
         text += (text.empty() ? "" : "   ") + std::string(kNames[Selection.size()]) + " " + measure;
@@ -419,7 +419,7 @@ void MWindow::ShowStatus(const std::string& hover) {
     Status->setText(text);
 }
 
-void MWindow::DrawSelection(MPlot& pane, HDC memory, int left, int top) const {
+void MWindow::drawSelection(MPlot& pane, HDC memory, int left, int top) const {
     if (Selection.empty())
         return;
     struct Place {
@@ -432,16 +432,16 @@ void MWindow::DrawSelection(MPlot& pane, HDC memory, int left, int top) const {
             return; // a hidden atom: nothing is drawn for the selection
         places.push_back(Place{p.x - left, p.y - top, p.r});
     }
-    HPEN ring = CreatePen(PS_SOLID, kRingPen, kSelectionColor);
+    HPEN ringPen = CreatePen(PS_SOLID, kRingPen, kSelectionColor);
     HPEN dashes = CreatePen(PS_SOLID, 1, kMeasureColor);
-    HPEN kept = SelectObject(memory, ring);
+    HPEN kept = SelectObject(memory, ringPen);
     for (const Place& p : places)
-        Ring(memory, p.x, p.y, p.r + kRingGap);
+        ring(memory, p.x, p.y, p.r + kRingGap);
     SelectObject(memory, dashes);
     for (std::size_t i = 1; i < places.size(); ++i)
-        DashedLine(memory, places[i - 1].x, places[i - 1].y, places[i].x, places[i].y);
+        dashedLine(memory, places[i - 1].x, places[i - 1].y, places[i].x, places[i].y);
     SelectObject(memory, kept);
-    DeleteObject(ring);
+    DeleteObject(ringPen);
     DeleteObject(dashes);
     std::vector<TPoint> points;
     for (int atom : Selection)
@@ -449,7 +449,7 @@ void MWindow::DrawSelection(MPlot& pane, HDC memory, int left, int top) const {
     const double v = measureValue(points);
     if (std::isnan(v))
         return;
-    const std::string value = Latin1(measureText(points.size(), v));
+    const std::string value = latin1(measureText(points.size(), v));
     double cx = 0, cy = 0;
     for (const Place& p : places) {
         cx += p.x / static_cast<double>(places.size());

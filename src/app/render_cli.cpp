@@ -24,7 +24,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // A whole decimal number and nothing else.
-bool ReadInt(const std::string& text, int min, int max, int& value) {
+bool readInt(const std::string& text, int min, int max, int& value) {
     if (text.empty())
         return false;
     char* end = nullptr;
@@ -37,7 +37,7 @@ bool ReadInt(const std::string& text, int min, int max, int& value) {
 }
 
 // A finite real number and nothing else.
-bool ReadReal(const std::string& text, float& value) {
+bool readReal(const std::string& text, float& value) {
     if (text.empty())
         return false;
     char* end = nullptr;
@@ -49,14 +49,14 @@ bool ReadReal(const std::string& text, float& value) {
 }
 
 // "1000x800"
-bool ReadSize(const std::string& text, int& width, int& height) {
+bool readSize(const std::string& text, int& width, int& height) {
     const std::size_t x = text.find('x');
-    return x != std::string::npos && ReadInt(text.substr(0, x), 1, kPictureSizeLimit, width) &&
-           ReadInt(text.substr(x + 1), 1, kPictureSizeLimit, height);
+    return x != std::string::npos && readInt(text.substr(0, x), 1, kPictureSizeLimit, width) &&
+           readInt(text.substr(x + 1), 1, kPictureSizeLimit, height);
 }
 
 // "30,0,-15"
-bool ReadAngles(const std::string& text, float angles[3]) {
+bool readAngles(const std::string& text, float angles[3]) {
     std::size_t start = 0;
     for (int i = 0; i < 3; ++i) {
         const std::size_t comma = text.find(',', start);
@@ -64,7 +64,7 @@ bool ReadAngles(const std::string& text, float angles[3]) {
             return false;
         const std::string part =
             text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (!ReadReal(part, angles[i]))
+        if (!readReal(part, angles[i]))
             return false;
         start = comma + 1;
     }
@@ -72,17 +72,17 @@ bool ReadAngles(const std::string& text, float angles[3]) {
 }
 
 // Reads one option with its value; false with the message when the value is wrong.
-bool ReadOption(const std::string& name, const std::string& value, RenderOptions& o,
+bool readOption(const std::string& name, const std::string& value, RenderOptions& o,
                 std::string& message) {
     bool ok = true;
     if (name == "--render")
         o.out = value;
     else if (name == "--size")
-        ok = ReadSize(value, o.width, o.height);
+        ok = readSize(value, o.width, o.height);
     else if (name == "--rotate")
-        ok = ReadAngles(value, o.rotate);
+        ok = readAngles(value, o.rotate);
     else if (name == "--zoom")
-        ok = ReadReal(value, o.zoom) && o.zoom > 0.0f;
+        ok = readReal(value, o.zoom) && o.zoom > 0.0f;
     else if (name == "--style") {
         if (value == "shaded") {
             message = "Shaded spheres cannot be drawn yet: --style takes flat";
@@ -96,12 +96,12 @@ bool ReadOption(const std::string& name, const std::string& value, RenderOptions
         ok = value == "white" || value == "transparent";
         o.transparent = value == "transparent";
     } else if (name == "--mode")
-        ok = ReadInt(value, 1, 32767, o.mode);
+        ok = readInt(value, 1, 32767, o.mode);
     else if (name == "--frames")
-        ok = ReadInt(value, 1, kMovieFramesLimit, o.frames);
+        ok = readInt(value, 1, kMovieFramesLimit, o.frames);
     else if (name == "--amplitude" || name == "--temperature" || name == "--quantum") {
         o.motion = name == "--amplitude" ? 0 : name == "--temperature" ? 1 : 2;
-        ok = ReadReal(value, o.motionValue) && o.motionValue >= 0.0f;
+        ok = readReal(value, o.motionValue) && o.motionValue >= 0.0f;
     } else {
         message = "unknown option '" + name + "'";
         return false;
@@ -112,15 +112,15 @@ bool ReadOption(const std::string& name, const std::string& value, RenderOptions
 }
 
 // The view the options ask for, from the first view of MainMolecule.
-PictureView OptionsView(const RenderOptions& o, MPlotStyle style) {
+PictureView optionsView(const RenderOptions& o, MPlotStyle style) {
     if (o.labels >= 0)
         style.LabelAtoms = static_cast<int16_t>(o.labels);
     // As the window opens the molecule: turned to its principal axes where the
     // settings say so, then by the options' turns.
-    MainRotation = style.OrientOnOpen != 0 ? PrincipalAxesRotation(MainMolecule) : TMatrix(1.0f);
+    MainRotation = style.OrientOnOpen != 0 ? principalAxesRotation(MainMolecule) : TMatrix(1.0f);
     for (int axis = 0; axis < 3; ++axis)
         MainRotation *= TMatrix(axis, static_cast<float>(o.rotate[axis] / 180.0 * kPi));
-    PictureView view = FirstView(MainMolecule, style, o.stereo, o.width, o.height);
+    PictureView view = firstView(MainMolecule, style, o.stereo, o.width, o.height);
     // The zoom about each area's centre, as Zoom In does.
     const double zoom = static_cast<double>(o.zoom);
     for (realArea& area : view.area) {
@@ -136,14 +136,14 @@ PictureView OptionsView(const RenderOptions& o, MPlotStyle style) {
 }
 
 // The path made absolute against the current directory, as given when that fails.
-std::string AbsolutePath(const std::string& path) {
+std::string absolutePath(const std::string& path) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.lexically_normal().string();
 }
 
 // Reads the modes and makes the movie.
-bool RenderMovie(const RenderOptions& o, int type, const std::string& file, PictureView view,
+bool renderMovie(const RenderOptions& o, int type, const std::string& file, PictureView view,
                  MVibroStyle motion, std::string& message) {
     ReadReport report;
     if (ReadFrequencies(type, Vibro, MainMolecule, file.c_str(), report) != ReadSuccess) {
@@ -167,9 +167,9 @@ bool RenderMovie(const RenderOptions& o, int type, const std::string& file, Pict
     request.motion = motion;
     request.frames = o.frames;
     std::string reason;
-    if (SaveMovie(o.out, request, MovieProgress(), reason) == MovieResult::Written) {
-        if (PictureTypeOf(o.out) == PictureType::Mp4 && !Mp4EncoderNote().empty())
-            std::fprintf(stderr, "%s\n", Mp4EncoderNote().c_str());
+    if (saveMovie(o.out, request, MovieProgress(), reason) == MovieResult::Written) {
+        if (pictureTypeOf(o.out) == PictureType::Mp4 && !mp4EncoderNote().empty())
+            std::fprintf(stderr, "%s\n", mp4EncoderNote().c_str());
         return true;
     }
     message = "The animation could not be saved\n" + o.out + "\n" + reason;
@@ -178,22 +178,22 @@ bool RenderMovie(const RenderOptions& o, int type, const std::string& file, Pict
 
 // Reads the file (its type from its content, else fallbackType) and writes the picture
 // or movie.
-bool RenderRead(const RenderOptions& o, int fallbackType, const MPlotStyle& plot,
+bool renderRead(const RenderOptions& o, int fallbackType, const MPlotStyle& plot,
                 const MVibroStyle& motion, std::string& message) {
-    const bool movie = PictureTypeOf(o.out) != PictureType::Png;
+    const bool movie = pictureTypeOf(o.out) != PictureType::Png;
     const std::string& file = o.file;
     const int known = InputTypeOfFile(file.c_str());
     const int inputType = IsInputType(known) ? known : fallbackType;
     std::string reason;
-    if (!ReadIntoMainMolecule(inputType, file, reason)) {
-        message = FileErrorText(file, reason);
+    if (!readIntoMainMolecule(inputType, file, reason)) {
+        message = fileErrorText(file, reason);
         return false;
     }
     MainMolecule.GenerateBonds();
-    const PictureView view = OptionsView(o, plot);
+    const PictureView view = optionsView(o, plot);
     if (movie)
-        return RenderMovie(o, inputType, file, view, motion, message);
-    if (SavePictureFile(o.out, view, PictureProgress(), reason) == SaveResult::Written)
+        return renderMovie(o, inputType, file, view, motion, message);
+    if (savePictureFile(o.out, view, PictureProgress(), reason) == SaveResult::Written)
         return true;
     message = "The picture could not be saved\n" + o.out + "\n" + reason;
     return false;
@@ -201,7 +201,7 @@ bool RenderRead(const RenderOptions& o, int fallbackType, const MPlotStyle& plot
 
 } // namespace
 
-bool ParseRenderOptions(const std::vector<std::string>& words,
+bool parseRenderOptions(const std::vector<std::string>& words,
                         const std::vector<std::string>& files, RenderOptions& options,
                         std::string& message) {
     std::vector<std::string> named(files);
@@ -219,7 +219,7 @@ bool ParseRenderOptions(const std::vector<std::string>& words,
             message = word + " needs a value";
             return false;
         }
-        if (!ReadOption(word, words[++i], options, message))
+        if (!readOption(word, words[++i], options, message))
             return false;
     }
     if (options.out.empty()) {
@@ -234,11 +234,11 @@ bool ParseRenderOptions(const std::vector<std::string>& words,
     return true;
 }
 
-bool RenderFile(const RenderOptions& o, std::string& message) {
-    const PictureType type = PictureTypeOf(o.out);
+bool renderFile(const RenderOptions& o, std::string& message) {
+    const PictureType type = pictureTypeOf(o.out);
     const bool movie = type == PictureType::Gif || type == PictureType::Mp4;
     if (type == PictureType::Unknown) {
-        message = UnknownTypeText(o.out);
+        message = unknownTypeText(o.out);
         return false;
     }
     if (type == PictureType::Svg) {
@@ -252,8 +252,8 @@ bool RenderFile(const RenderOptions& o, std::string& message) {
     // The names are the shell's: the settings' folder may become the current
     // one while they load, as it does for the window.
     RenderOptions named = o;
-    named.file = AbsolutePath(o.file);
-    named.out = AbsolutePath(o.out);
+    named.file = absolutePath(o.file);
+    named.out = absolutePath(o.out);
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
     // Settings as the window loads them.
@@ -270,17 +270,17 @@ bool RenderFile(const RenderOptions& o, std::string& message) {
     }
     if (!error)
         std::filesystem::current_path(here, error);
-    return RenderRead(named, input.Type, plot, motion, message);
+    return renderRead(named, input.Type, plot, motion, message);
 }
 
-int RenderMain(const std::vector<std::string>& words, const std::vector<std::string>& files) {
+int renderMain(const std::vector<std::string>& words, const std::vector<std::string>& files) {
     RenderOptions options;
     std::string message;
-    if (!ParseRenderOptions(words, files, options, message)) {
+    if (!parseRenderOptions(words, files, options, message)) {
         std::fprintf(stderr, "kelvane: %s\nTry 'kelvane --help'.\n", message.c_str());
         return 1;
     }
-    if (!RenderFile(options, message)) {
+    if (!renderFile(options, message)) {
         std::fprintf(stderr, "%s\n", message.c_str());
         return 1;
     }

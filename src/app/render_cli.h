@@ -10,7 +10,7 @@
 // with no window (Qt running headless). words are the command line's words
 // before "--" without the program's name, files the words after it. The exit
 // status: 0, or 1 with the message on standard error and nothing written.
-int RenderMain(const std::vector<std::string>& words, const std::vector<std::string>& files);
+int renderMain(const std::vector<std::string>& words, const std::vector<std::string>& files);
 
 struct RenderOptions {
     std::string out;
@@ -28,12 +28,12 @@ struct RenderOptions {
     float motionValue = 0.0f;
 };
 
-// Reads the words (as RenderMain gets them); false with the message when
+// Reads the words (as renderMain gets them); false with the message when
 // they ask for nothing that can be done.
-bool ParseRenderOptions(const std::vector<std::string>& words,
+bool parseRenderOptions(const std::vector<std::string>& words,
                         const std::vector<std::string>& files, RenderOptions& options,
                         std::string& message);
 
 // Reads the file and writes the picture or movie; false with the message the
 // window would show (nothing is written then).
-bool RenderFile(const RenderOptions& options, std::string& message);
+bool renderFile(const RenderOptions& options, std::string& message);

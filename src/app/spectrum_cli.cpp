@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
+#include "base/text.h"
 #include "model/molecule.h"
 #include "readers/filetype.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
-#include "base/text.h"
 #include "ui/spectrum_window.h"
 
 namespace {
@@ -45,7 +45,7 @@ bool readModes(const char* in, TMolecule& molecule, TVibration& modes, std::stri
 
 } // namespace
 
-int WriteSpectrumFile(const char* out, const char* in, const SpectrumSettings& settings,
+int writeSpectrumFile(const char* out, const char* in, const SpectrumSettings& settings,
                       std::ostream& errors) {
     const std::string output(out);
     const bool csv = endsWith(output, kCsvExtension);
@@ -61,7 +61,7 @@ int WriteSpectrumFile(const char* out, const char* in, const SpectrumSettings& s
         errors << reason << "\n";
         return 1;
     }
-    const SpectrumData data = ComputeSpectrum(modes, settings);
+    const SpectrumData data = computeSpectrum(modes, settings);
     if (!data.error.empty()) {
         errors << "kelvane: " << in << ": " << data.error << "\n";
         return 1;
@@ -70,7 +70,7 @@ int WriteSpectrumFile(const char* out, const char* in, const SpectrumSettings& s
         errors << "kelvane: " << in << ": " << kEqualSticksNote << "\n";
     if (csv) {
         std::ostringstream text;
-        WriteSpectrumCsv(text, data);
+        writeSpectrumCsv(text, data);
         // Written beside itself and renamed over it: replaced whole or not at all.
         QSaveFile file(QString::fromLocal8Bit(output.c_str()));
         const std::string bytes = text.str();
@@ -83,7 +83,7 @@ int WriteSpectrumFile(const char* out, const char* in, const SpectrumSettings& s
         }
         return 0;
     }
-    if (!WriteSpectrumPicture(output, data, modes, settings, reason)) {
+    if (!writeSpectrumPicture(output, data, modes, settings, reason)) {
         errors << "kelvane: " << output << ": " << reason << "\n";
         return 1;
     }

@@ -11,5 +11,5 @@
 // wavenumber), ".png" the plot as the spectrum window draws it. Returns 0, or 1 with the
 // message on errors. A mode list without intensities gives sticks of equal height and a note
 // on errors, and 0.
-int WriteSpectrumFile(const char* out, const char* in, const SpectrumSettings& settings,
+int writeSpectrumFile(const char* out, const char* in, const SpectrumSettings& settings,
                       std::ostream& errors);

@@ -12,7 +12,7 @@ constexpr UINT kTimerPeriod = 50; // milliseconds between steps of a held button
 
 const char* const kIconNames[4] = {"X", "Y", "Z", "OMEGA"};
 
-RECT CellRect(int row) {
+RECT cellRect(int row) {
     return RECT{0, kCell * row, kCell, kCell * row + kCell};
 }
 
@@ -94,7 +94,7 @@ void MTools::ButtonDown(TMessage& msg, int mouseButton) {
     Pressed = 1;
     MouseButton = static_cast<int16_t>(mouseButton);
     HDC dc = GetDC(HWindow);
-    const RECT cell = CellRect(row);
+    const RECT cell = cellRect(row);
     InvertRect(dc, &cell);
     ReleaseDC(HWindow, dc);
     CurrentButton = static_cast<int16_t>(row);
@@ -107,7 +107,7 @@ void MTools::ButtonUp(int mouseButton) {
         return;
     Pressed = 0;
     HDC dc = GetDC(HWindow);
-    const RECT cell = CellRect(CurrentButton);
+    const RECT cell = cellRect(CurrentButton);
     InvertRect(dc, &cell);
     ReleaseDC(HWindow, dc);
     ReleaseCapture();

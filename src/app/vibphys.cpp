@@ -21,14 +21,14 @@ constexpr double kMaxStep = 90.0;
 constexpr std::uint32_t kPhaseSeed = 26u;
 
 // Whether the mode list has a vector per atom of n for each mode.
-bool VectorsFit(const TVibration& v, int n) {
+bool vectorsFit(const TVibration& v, int n) {
     const std::size_t modes = v.nModes > 0 ? static_cast<std::size_t>(v.nModes) : 0;
     return n > 0 && modes > 0 && v.Displacement.size() == modes * static_cast<std::size_t>(n) &&
            v.ForceConstant.size() >= modes && v.Frequency.size() >= modes;
 }
 
 // hbar omega / 2 kB T; infinite at T = 0.
-long double QuantumRatio(float frequency, float temperature) {
+long double quantumRatio(float frequency, float temperature) {
     const long double hbarOmega =
         static_cast<long double>(kHbar) * 100.0L * 2.0L * kPi * kLight * frequency;
     return hbarOmega / (2.0L * kBoltzmann * temperature);
@@ -36,7 +36,7 @@ long double QuantumRatio(float frequency, float temperature) {
 
 } // namespace
 
-float ModeAmplitude(const MVibroStyle& style, float force, float frequency) {
+float modeAmplitude(const MVibroStyle& style, float force, float frequency) {
     if (style.Mode < 1 || style.Mode > 3)
         return style.Amplitude;
     if (!(force > 0.0f) || !(frequency > 0.0f))
@@ -49,7 +49,7 @@ float ModeAmplitude(const MVibroStyle& style, float force, float frequency) {
         radicand = static_cast<long double>(frequency) * kHbar * 100.0L * 2.0L * kPi * kLight *
                    quants / 100.0L / force;
         if (style.Mode == 3 && style.Temperature > 0.0f)
-            radicand /= std::tanh(QuantumRatio(frequency, style.Temperature));
+            radicand /= std::tanh(quantumRatio(frequency, style.Temperature));
     }
     if (!(radicand >= 0.0L))
         return style.Amplitude;
@@ -59,7 +59,7 @@ float ModeAmplitude(const MVibroStyle& style, float force, float frequency) {
     return static_cast<float>(a);
 }
 
-FrequencySpan RealFrequencySpan(const TVibration& v) {
+FrequencySpan realFrequencySpan(const TVibration& v) {
     FrequencySpan span;
     const std::size_t modes =
         std::min(v.Frequency.size(), static_cast<std::size_t>(std::max<int>(v.nModes, 0)));
@@ -73,7 +73,7 @@ FrequencySpan RealFrequencySpan(const TVibration& v) {
     return span;
 }
 
-double PhaseStep(const MVibroStyle& style, double frequency, const FrequencySpan& span,
+double phaseStep(const MVibroStyle& style, double frequency, const FrequencySpan& span,
                  double fastest) {
     if (style.Pace != 1 || !(frequency > 0.0) || !(span.slowest > 0.0))
         return style.Phase;
@@ -83,11 +83,11 @@ double PhaseStep(const MVibroStyle& style, double frequency, const FrequencySpan
 }
 
 ThermalMotion::ThermalMotion(const MVibroStyle& style, const TVibration& v, int n) : n_(n) {
-    if (!VectorsFit(v, n))
+    if (!vectorsFit(v, n))
         return;
     MVibroStyle thermal = style;
     thermal.Mode = style.Mode == 3 ? 3 : 1;
-    const FrequencySpan span = RealFrequencySpan(v);
+    const FrequencySpan span = realFrequencySpan(v);
     std::mt19937 random(kPhaseSeed);
     for (int k = 0; k < v.nModes; ++k) {
         const std::size_t j = static_cast<std::size_t>(k);
@@ -97,9 +97,9 @@ ThermalMotion::ThermalMotion(const MVibroStyle& style, const TVibration& v, int 
         if (!(force > 0.0f) || !(frequency > 0.0f))
             continue;
         vectors_.push_back(&v.Displacement[j * static_cast<std::size_t>(n)]);
-        amplitude_.push_back(ModeAmplitude(thermal, force, frequency));
+        amplitude_.push_back(modeAmplitude(thermal, force, frequency));
         phase_.push_back(phase);
-        step_.push_back(PhaseStep(style, frequency, span, span.fastest) / 360.0 * kTwoPi);
+        step_.push_back(phaseStep(style, frequency, span, span.fastest) / 360.0 * kTwoPi);
     }
 }
 
@@ -135,8 +135,8 @@ double ThermalMotion::largestRms() const {
     return largest;
 }
 
-double LargestDisplacement(const MVibroStyle& style, const TVibration& v, int n) {
-    if (!VectorsFit(v, n) || v.CurrentMode < 0 || v.CurrentMode >= v.nModes)
+double largestDisplacement(const MVibroStyle& style, const TVibration& v, int n) {
+    if (!vectorsFit(v, n) || v.CurrentMode < 0 || v.CurrentMode >= v.nModes)
         return 0.0;
     if (style.Thermal == 1)
         return ThermalMotion(style, v, n).largestRms();
@@ -146,14 +146,14 @@ double LargestDisplacement(const MVibroStyle& style, const TVibration& v, int n)
     for (int i = 0; i < n; ++i)
         longest = std::max(longest, std::sqrt(double(d[i].x) * d[i].x + double(d[i].y) * d[i].y +
                                               double(d[i].z) * d[i].z));
-    return std::fabs(ModeAmplitude(style, v.ForceConstant[k], v.Frequency[k])) * longest;
+    return std::fabs(modeAmplitude(style, v.ForceConstant[k], v.Frequency[k])) * longest;
 }
 
-std::string LargestDisplacementText(const MVibroStyle& style, const TVibration& v, int n) {
-    if (!VectorsFit(v, n))
+std::string largestDisplacementText(const MVibroStyle& style, const TVibration& v, int n) {
+    if (!vectorsFit(v, n))
         return "No modes read";
     char text[64];
     std::snprintf(text, sizeof text, "Largest %sdisplacement %.4g \xC5",
-                  style.Thermal == 1 ? "r.m.s. " : "", LargestDisplacement(style, v, n));
+                  style.Thermal == 1 ? "r.m.s. " : "", largestDisplacement(style, v, n));
     return text;
 }

@@ -20,14 +20,14 @@
 //   mu omega^2 = 100 F; the zero-point value (Mode 2, v = 0) at T = 0.
 // Mode 0, any other Mode, and a mode without a positive force constant and frequency (an
 // imaginary one) give the plain Amplitude.
-float ModeAmplitude(const MVibroStyle& style, float force, float frequency);
+float modeAmplitude(const MVibroStyle& style, float force, float frequency);
 
 // The lowest and highest positive frequency of the modes (0 and 0 without one).
 struct FrequencySpan {
     double slowest = 0.0;
     double fastest = 0.0;
 };
-FrequencySpan RealFrequencySpan(const TVibration& v);
+FrequencySpan realFrequencySpan(const TVibration& v);
 
 // The phase step in degrees per frame of a mode of the frequency, when the animated modes'
 // highest frequency is `fastest`. With style.Pace 1 every real mode steps by Phase times its
@@ -35,7 +35,7 @@ FrequencySpan RealFrequencySpan(const TVibration& v);
 // step the fastest animated mode by more than 90 degrees (or Phase, if larger), which a
 // 50-millisecond frame cannot show, the whole clock slows until it does not. With Pace 0, or
 // for a mode without a positive frequency, the step is Phase.
-double PhaseStep(const MVibroStyle& style, double frequency, const FrequencySpan& span,
+double phaseStep(const MVibroStyle& style, double frequency, const FrequencySpan& span,
                  double fastest);
 
 // All real modes moving at once: per mode its thermal amplitude (Mode 3 quantum, otherwise
@@ -61,7 +61,7 @@ private:
 // The largest atomic displacement in angstrom for the chosen amplitude: the current mode's
 // amplitude times its longest atomic vector, or with style.Thermal the ThermalMotion's
 // largestRms. 0 without modes that fit the molecule.
-double LargestDisplacement(const MVibroStyle& style, const TVibration& v, int n);
+double largestDisplacement(const MVibroStyle& style, const TVibration& v, int n);
 // The same as a line of text (Latin-1, the platform's text): "Largest displacement 0.04449 \xC5"
 // ("Largest r.m.s. displacement ..." for thermal motion), or "No modes read".
-std::string LargestDisplacementText(const MVibroStyle& style, const TVibration& v, int n);
+std::string largestDisplacementText(const MVibroStyle& style, const TVibration& v, int n);

@@ -29,7 +29,7 @@ constexpr WPARAM kVibrateStep = 256;
 constexpr WPARAM kVibrateRelease = 0;
 
 // The atoms that the arrays of the molecule really hold.
-int AtomCount(const TMolecule& molecule) {
+int atomCount(const TMolecule& molecule) {
     return molecule.nAtoms > 0
                ? static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(molecule.nAtoms),
                                                         molecule.Atoms.size()))
@@ -38,7 +38,7 @@ int AtomCount(const TMolecule& molecule) {
 
 // Whether the molecule is still the one whose atoms were saved at the press:
 // the same number of atoms with the same elements.
-bool SameMolecule(const std::vector<TAtom>& rest, const TMolecule& molecule, int n) {
+bool sameMolecule(const std::vector<TAtom>& rest, const TMolecule& molecule, int n) {
     if (rest.size() != static_cast<std::size_t>(n))
         return false;
     for (int i = 0; i < n; ++i)
@@ -51,21 +51,21 @@ bool SameMolecule(const std::vector<TAtom>& rest, const TMolecule& molecule, int
 } // namespace
 
 // Whether the current mode has a displacement vector for each of n atoms.
-bool ModeFits(const TVibration& v, int n) {
+bool modeFits(const TVibration& v, int n) {
     const std::size_t modes = v.nModes > 0 ? static_cast<std::size_t>(v.nModes) : 0;
     return n > 0 && v.CurrentMode >= 0 && static_cast<std::size_t>(v.CurrentMode) < modes &&
            v.Displacement.size() == modes * static_cast<std::size_t>(n) &&
            v.ForceConstant.size() >= modes && v.Frequency.size() >= modes;
 }
 
-float ModeStep(float amplitude, double phaseDegrees) {
+float modeStep(float amplitude, double phaseDegrees) {
     // Whole cycles taken off first: a phase of 360 k degrees places the atoms
     // exactly where 0 does, as the first frame of a loop after its last.
     const double phase = std::fmod(phaseDegrees, 360.0);
     return static_cast<float>(amplitude * std::sin(phase / 180.0 * kPi));
 }
 
-void PlaceAtoms(std::vector<TAtom>& atoms, const std::vector<TAtom>& rest, const TPoint* d, int n,
+void placeAtoms(std::vector<TAtom>& atoms, const std::vector<TAtom>& rest, const TPoint* d, int n,
                 float step) {
     for (int i = 0; i < n; ++i) {
         const std::size_t j = static_cast<std::size_t>(i);
@@ -111,7 +111,7 @@ void MWindow::CMSelectVibration(TMessage&) {
 
 void MWindow::SelectVibration() {
     if (GetApplication()->ExecDialog(new MVibroDialog(this, "SELECTMODE", Vibro)) == IDOK) {
-        RepaintWindow();
+        repaintWindow();
         if (Spectrum)
             Spectrum->currentChanged(Vibro.CurrentMode);
     }
@@ -123,7 +123,7 @@ void MWindow::CMSpectrum(TMessage&) {
         host.chooseMode = [this](int mode) {
             if (mode >= 0 && mode < Vibro.nModes)
                 Vibro.CurrentMode = static_cast<int16_t>(mode);
-            RepaintWindow();
+            repaintWindow();
         };
         // The steps a held animation button would post.
         host.animate = [this](bool step) {
@@ -158,7 +158,7 @@ void MWindow::IDVibrate(TMessage& msg) {
     // All modes at once when the options ask for it, made at the press.
     static std::unique_ptr<ThermalMotion> Thermal;
 
-    const int n = AtomCount(MainMolecule);
+    const int n = atomCount(MainMolecule);
     if (VibrationActive == 0) {
         std::vector<TAtom> rest;
         try {
@@ -180,7 +180,7 @@ void MWindow::IDVibrate(TMessage& msg) {
 
     // A file read since the press replaced the molecule even when its
     // elements are the same.
-    const bool same = RestReads == MoleculeReads && SameMolecule(RestPositions, MainMolecule, n);
+    const bool same = RestReads == MoleculeReads && sameMolecule(RestPositions, MainMolecule, n);
     if (msg.WP.Hi == 0) {
         if (same)
             for (int i = 0; i < n; ++i)
@@ -202,18 +202,18 @@ void MWindow::IDVibrate(TMessage& msg) {
         for (int i = 0; i < n; ++i)
             static_cast<TPoint&>(MainMolecule.Atoms[static_cast<std::size_t>(i)]) =
                 moved[static_cast<std::size_t>(i)];
-    } else if (ModeFits(Vibro, n)) {
+    } else if (modeFits(Vibro, n)) {
         const std::size_t k = static_cast<std::size_t>(Vibro.CurrentMode);
         const float frequency = Vibro.Frequency[k];
-        const float a = ModeAmplitude(VibroStyle, Vibro.ForceConstant[k], frequency);
-        const double step = PhaseStep(VibroStyle, frequency, RealFrequencySpan(Vibro), frequency);
-        const float s = ModeStep(a, step * VibrationFrame);
-        PlaceAtoms(MainMolecule.Atoms, RestPositions,
+        const float a = modeAmplitude(VibroStyle, Vibro.ForceConstant[k], frequency);
+        const double step = phaseStep(VibroStyle, frequency, realFrequencySpan(Vibro), frequency);
+        const float s = modeStep(a, step * VibrationFrame);
+        placeAtoms(MainMolecule.Atoms, RestPositions,
                    &Vibro.Displacement[k * static_cast<std::size_t>(n)], n, s);
         // The measured value follows, with its range over the cycle.
         VibrationRest = &RestPositions;
         VibrationAmplitude = a;
     }
-    ShowStatus();
-    RepaintPlots();
+    showStatus();
+    repaintPlots();
 }

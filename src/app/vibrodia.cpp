@@ -18,7 +18,7 @@ constexpr std::size_t kFieldWidth = 10;
 
 // The list line of mode k: its name record, with an imaginary mode's frequency (read as a
 // negative number) shown as its size followed by "i", right-aligned in the same ten characters.
-std::string ListLine(const TVibration& v, std::size_t k) {
+std::string listLine(const TVibration& v, std::size_t k) {
     const std::array<char, 21>& name = v.ModeName[k];
     std::string line(name.data(), strnlen(name.data(), name.size()));
     if (k >= v.Frequency.size() || !(v.Frequency[k] < 0.0f) || line.size() <= kFieldWidth)
@@ -48,7 +48,7 @@ void MVibroDialog::SetupWindow() {
     const int lines =
         std::min<int>(Vibration->nModes, static_cast<int>(Vibration->ModeName.size()));
     for (int i = 0; i < lines; ++i)
-        ModeList->AddString(ListLine(*Vibration, static_cast<std::size_t>(i)).c_str());
+        ModeList->AddString(listLine(*Vibration, static_cast<std::size_t>(i)).c_str());
     if (ModeList->SetSelIndex(Vibration->CurrentMode) == LB_ERR)
         ModeList->SetSelIndex(0);
     if (ModeList->GetCount() <= 0)

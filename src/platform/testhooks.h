@@ -38,7 +38,7 @@
 //   to show that a write failing there loses nothing.
 //
 // One seam lives beside the code it stops, outside the platform layer:
-// - Picture memory (scene/convert.h): SetPictureMemoryFails makes the
+// - Picture memory (scene/convert.h): setPictureMemoryFails makes the
 //   picture's allocation in Molecule2Shape fail, as when memory runs out.
 
 #include "platform/dialog_seams.h"

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int16_t kHydrogen = 1;
 
-bool pictureMemoryFails = false; // SetPictureMemoryFails
+bool pictureMemoryFails = false; // setPictureMemoryFails
 
 using gdibands::Steps;
 
@@ -580,7 +580,7 @@ TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TM
 
 } // namespace
 
-void SetPictureMemoryFails(bool fail) {
+void setPictureMemoryFails(bool fail) {
     pictureMemoryFails = fail;
 }
 

@@ -18,12 +18,12 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
 
 // Test seam (listed in platform/testhooks.h): while set, the picture's memory cannot be had, as
 // when memory runs out, and Molecule2Shape answers null with *outOfMemory set.
-void SetPictureMemoryFails(bool fail);
+void setPictureMemoryFails(bool fail);
 
 class ScopedPictureMemoryFailure {
 public:
-    ScopedPictureMemoryFailure() { SetPictureMemoryFails(true); }
-    ~ScopedPictureMemoryFailure() { SetPictureMemoryFails(false); }
+    ScopedPictureMemoryFailure() { setPictureMemoryFails(true); }
+    ~ScopedPictureMemoryFailure() { setPictureMemoryFails(false); }
     ScopedPictureMemoryFailure(const ScopedPictureMemoryFailure&) = delete;
     ScopedPictureMemoryFailure& operator=(const ScopedPictureMemoryFailure&) = delete;
 };

@@ -7,7 +7,7 @@
 namespace {
 
 // The side of the square that stands in for a user area without width or height.
-constexpr long double EmptyAreaSide = 2.0L;
+constexpr long double kEmptyAreaSide = 2.0L;
 
 } // namespace
 
@@ -40,8 +40,8 @@ void MFrame::setScale() {
     long double userHeight = static_cast<long double>(UCS.top) - UCS.bottom;
     long double userWidth = static_cast<long double>(UCS.right) - UCS.left;
     if (userHeight == 0.0L || userWidth == 0.0L) {
-        userHeight = EmptyAreaSide;
-        userWidth = EmptyAreaSide;
+        userHeight = kEmptyAreaSide;
+        userWidth = kEmptyAreaSide;
     }
     const long double sy = height / userHeight;
     const long double sx = width / userWidth;

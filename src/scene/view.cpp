@@ -171,7 +171,7 @@ void alignPair(Vec r[3], int i, int j) {
 
 } // namespace
 
-TSphereBound BoundingSphere(const TMolecule& molecule) {
+TSphereBound boundingSphere(const TMolecule& molecule) {
     TSphereBound bound;
     if (molecule.nAtoms <= 0 || molecule.Atoms.empty())
         return bound;
@@ -196,7 +196,7 @@ TSphereBound BoundingSphere(const TMolecule& molecule) {
     return bound;
 }
 
-TMatrix PrincipalAxesRotation(const TMolecule& molecule) {
+TMatrix principalAxesRotation(const TMolecule& molecule) {
     TMatrix result(1.0f);
     const std::size_t n = std::min(molecule.Atoms.size(),
                                    static_cast<std::size_t>(std::max<int>(0, molecule.nAtoms)));
@@ -250,7 +250,7 @@ TMatrix PrincipalAxesRotation(const TMolecule& molecule) {
     return result;
 }
 
-double LargestSphereRadius(const TMolecule& molecule, const MPlotStyle& style) {
+double largestSphereRadius(const TMolecule& molecule, const MPlotStyle& style) {
     if (style.ShowAtoms == 0)
         return 0.0;
     double largest = 0.0;

@@ -14,15 +14,15 @@ struct TSphereBound {
     TPoint centre;
     double radius = 0.0;
 };
-TSphereBound BoundingSphere(const TMolecule& molecule);
+TSphereBound boundingSphere(const TMolecule& molecule);
 
 // The rotation that puts the molecule's largest spread of atom positions
 // across the pane (x), the second up (z) and the smallest into the depth
 // (y). Where the axes are not fixed by the spread (equal spreads, or a
 // direction's sign), it is the rotation of that kind nearest the identity,
 // so a molecule already lying that way keeps the file's axes.
-TMatrix PrincipalAxesRotation(const TMolecule& molecule);
+TMatrix principalAxesRotation(const TMolecule& molecule);
 
 // The radius of the largest sphere the panes draw for the molecule, 0 when
 // they draw none.
-double LargestSphereRadius(const TMolecule& molecule, const MPlotStyle& style);
+double largestSphereRadius(const TMolecule& molecule, const MPlotStyle& style);

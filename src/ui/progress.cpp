@@ -11,15 +11,15 @@
 
 namespace {
 
-int& Delay() {
+int& delayOverride() {
     static int milliseconds = -1;
     return milliseconds;
 }
 
 } // namespace
 
-void SetProgressBarDelay(int milliseconds) {
-    Delay() = milliseconds;
+void setProgressBarDelay(int milliseconds) {
+    delayOverride() = milliseconds;
 }
 
 struct ProgressBar::Impl {
@@ -43,7 +43,7 @@ ProgressBar::ProgressBar(HWND owner, const char* text, int total, int delay)
 ProgressBar::~ProgressBar() = default;
 
 bool ProgressBar::step(int done) {
-    const int delay = Delay() >= 0 ? Delay() : d_->delay;
+    const int delay = delayOverride() >= 0 ? delayOverride() : d_->delay;
     if (!d_->dialog && d_->clock.elapsed() >= delay) {
         QWidget* parent = d_->owner ? FrameWidget(d_->owner) : nullptr;
         d_->dialog = std::make_unique<QProgressDialog>(d_->text, QStringLiteral("Cancel"), 0,

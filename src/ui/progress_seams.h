@@ -4,4 +4,4 @@
 
 // Milliseconds of work before every progress bar shows, whatever its own
 // delay; a negative value gives each bar its own again.
-void SetProgressBarDelay(int milliseconds);
+void setProgressBarDelay(int milliseconds);

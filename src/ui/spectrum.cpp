@@ -23,17 +23,17 @@ constexpr double kGaussianReach = 12.0;
 constexpr double kWorkPerBand = 250000.0;
 constexpr int kBandsMax = 8;
 
-std::size_t ModeCount(const TVibration& modes) {
+std::size_t modeCount(const TVibration& modes) {
     return std::min(modes.Frequency.size(),
                     static_cast<std::size_t>(std::max<int>(modes.nModes, 0)));
 }
 
-const std::vector<float>& Intensities(const TVibration& modes, SpectrumKind kind) {
+const std::vector<float>& intensities(const TVibration& modes, SpectrumKind kind) {
     return kind == SpectrumKind::Raman ? modes.RamanActivity : modes.IRIntensity;
 }
 
 // One line added into the points band to bandEnd - 1 of the curve.
-void AddLine(SpectrumData& data, const SpectrumSettings& settings, const SpectrumStick& stick,
+void addLine(SpectrumData& data, const SpectrumSettings& settings, const SpectrumStick& stick,
              int band, int bandEnd) {
     int from = band, to = bandEnd - 1;
     if (settings.shape == SpectrumShape::Gaussian) {
@@ -65,7 +65,7 @@ void AddLine(SpectrumData& data, const SpectrumSettings& settings, const Spectru
 // All lines into the curve. A long sum is split into bands of wavenumbers, one a thread; each
 // point still adds its lines in the same order, so the result does not depend on the bands.
 // A band whose thread cannot start is summed on the calling thread.
-void AddLines(SpectrumData& data, const SpectrumSettings& settings) {
+void addLines(SpectrumData& data, const SpectrumSettings& settings) {
     const int n = static_cast<int>(data.curve.size());
     const double work = static_cast<double>(n) * static_cast<double>(data.sticks.size());
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -74,7 +74,7 @@ void AddLines(SpectrumData& data, const SpectrumSettings& settings) {
         const int from = static_cast<int>(static_cast<long long>(n) * band / bands);
         const int to = static_cast<int>(static_cast<long long>(n) * (band + 1) / bands);
         for (const SpectrumStick& s : data.sticks)
-            AddLine(data, settings, s, from, to);
+            addLine(data, settings, s, from, to);
     };
     std::vector<std::thread> threads;
     std::vector<int> left;
@@ -94,22 +94,22 @@ void AddLines(SpectrumData& data, const SpectrumSettings& settings) {
 
 } // namespace
 
-double LineShapeAt(SpectrumShape shape, double x, double fwhm) {
+double lineShapeAt(SpectrumShape shape, double x, double fwhm) {
     if (shape == SpectrumShape::Lorentzian)
         return (1.0 / kPi) * (fwhm / 2.0) / (x * x + fwhm * fwhm / 4.0);
     return std::sqrt(kFourLn2 / kPi) / fwhm * std::exp(-kFourLn2 * x * x / (fwhm * fwhm));
 }
 
-bool HasIntensities(const TVibration& modes, SpectrumKind kind) {
-    const std::vector<float>& values = Intensities(modes, kind);
-    return !values.empty() && values.size() >= ModeCount(modes);
+bool hasIntensities(const TVibration& modes, SpectrumKind kind) {
+    const std::vector<float>& values = intensities(modes, kind);
+    return !values.empty() && values.size() >= modeCount(modes);
 }
 
-SpectrumData ComputeSpectrum(const TVibration& modes, const SpectrumSettings& settings) {
+SpectrumData computeSpectrum(const TVibration& modes, const SpectrumSettings& settings) {
     SpectrumData data;
-    const std::size_t count = ModeCount(modes);
-    const std::vector<float>& values = Intensities(modes, settings.kind);
-    data.equalHeights = !HasIntensities(modes, settings.kind);
+    const std::size_t count = modeCount(modes);
+    const std::vector<float>& values = intensities(modes, settings.kind);
+    data.equalHeights = !hasIntensities(modes, settings.kind);
     for (std::size_t k = 0; k < count; ++k) {
         const double nu = modes.Frequency[k];
         if (!(nu > 0.0) || !std::isfinite(nu)) {
@@ -145,12 +145,12 @@ SpectrumData ComputeSpectrum(const TVibration& modes, const SpectrumSettings& se
     }
     data.first = static_cast<int>(first);
     data.curve.assign(static_cast<std::size_t>(last - first) + 1, 0.0);
-    AddLines(data, settings);
+    addLines(data, settings);
     data.curveMaximum = *std::max_element(data.curve.begin(), data.curve.end());
     return data;
 }
 
-void WriteSpectrumCsv(std::ostream& out, const SpectrumData& data) {
+void writeSpectrumCsv(std::ostream& out, const SpectrumData& data) {
     out << "wavenumber,intensity\n";
     char line[64];
     for (std::size_t i = 0; i < data.curve.size(); ++i) {
@@ -160,7 +160,7 @@ void WriteSpectrumCsv(std::ostream& out, const SpectrumData& data) {
     }
 }
 
-std::string ModeSymmetry(const TVibration& modes, int mode) {
+std::string modeSymmetry(const TVibration& modes, int mode) {
     if (mode < 0 || static_cast<std::size_t>(mode) >= modes.ModeName.size())
         return {};
     const std::array<char, 21>& line = modes.ModeName[static_cast<std::size_t>(mode)];
@@ -171,12 +171,12 @@ std::string ModeSymmetry(const TVibration& modes, int mode) {
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-void WriteSticksCsv(std::ostream& out, const SpectrumData& data, const TVibration& modes) {
+void writeSticksCsv(std::ostream& out, const SpectrumData& data, const TVibration& modes) {
     out << "mode,symmetry,wavenumber,intensity\n";
     char line[128];
     for (const SpectrumStick& s : data.sticks) {
         std::snprintf(line, sizeof line, "%d,%s,%.4f,%.6g\n", s.mode + 1,
-                      ModeSymmetry(modes, s.mode).c_str(), s.wavenumber, s.intensity);
+                      modeSymmetry(modes, s.mode).c_str(), s.wavenumber, s.intensity);
         out << line;
     }
 }
@@ -188,7 +188,7 @@ constexpr std::size_t kMeasuredPointsMax = 10000000;
 
 // The numbers at the start of a line, separated by blanks, commas, semicolons or tabs; stops
 // at the first word that is not a number.
-std::vector<double> LeadingNumbers(const std::string& line) {
+std::vector<double> leadingNumbers(const std::string& line) {
     std::vector<double> numbers;
     const char* p = line.c_str();
     while (*p) {
@@ -207,7 +207,7 @@ std::vector<double> LeadingNumbers(const std::string& line) {
 }
 
 // The value of a "##LABEL=value" line, or "" for another label.
-bool LabelValue(const std::string& line, const char* label, std::string& value) {
+bool labelValue(const std::string& line, const char* label, std::string& value) {
     const std::string l(label);
     if (line.size() < l.size() || !text::equalNoCase(line.substr(0, l.size()), l))
         return false;
@@ -215,7 +215,7 @@ bool LabelValue(const std::string& line, const char* label, std::string& value) 
     return true;
 }
 
-bool ReadJcamp(std::istream& in, MeasuredSpectrum& points, std::string& reason) {
+bool readJcamp(std::istream& in, MeasuredSpectrum& points, std::string& reason) {
     double xFactor = 1.0, yFactor = 1.0, firstX = 0.0, lastX = 0.0;
     long long count = 0;
     enum class Table { None, XPlusY, XYPairs } table = Table::None;
@@ -223,20 +223,20 @@ bool ReadJcamp(std::istream& in, MeasuredSpectrum& points, std::string& reason) 
     while (std::getline(in, line) && points.size() < kMeasuredPointsMax) {
         if (line.rfind("##", 0) == 0) {
             table = Table::None;
-            if (LabelValue(line, "##XFACTOR=", value))
+            if (labelValue(line, "##XFACTOR=", value))
                 xFactor = std::atof(value.c_str());
-            else if (LabelValue(line, "##YFACTOR=", value))
+            else if (labelValue(line, "##YFACTOR=", value))
                 yFactor = std::atof(value.c_str());
-            else if (LabelValue(line, "##FIRSTX=", value))
+            else if (labelValue(line, "##FIRSTX=", value))
                 firstX = std::atof(value.c_str());
-            else if (LabelValue(line, "##LASTX=", value))
+            else if (labelValue(line, "##LASTX=", value))
                 lastX = std::atof(value.c_str());
-            else if (LabelValue(line, "##NPOINTS=", value))
+            else if (labelValue(line, "##NPOINTS=", value))
                 count = std::atoll(value.c_str());
-            else if (LabelValue(line, "##XYDATA=", value))
+            else if (labelValue(line, "##XYDATA=", value))
                 table = Table::XPlusY;
-            else if (LabelValue(line, "##XYPOINTS=", value) ||
-                     LabelValue(line, "##PEAK TABLE=", value))
+            else if (labelValue(line, "##XYPOINTS=", value) ||
+                     labelValue(line, "##PEAK TABLE=", value))
                 table = Table::XYPairs;
             continue;
         }
@@ -247,7 +247,7 @@ bool ReadJcamp(std::istream& in, MeasuredSpectrum& points, std::string& reason) 
             reason = "The JCAMP-DX data are compressed; only plain numbers are read";
             return false;
         }
-        const std::vector<double> numbers = LeadingNumbers(line);
+        const std::vector<double> numbers = leadingNumbers(line);
         if (table == Table::XYPairs) {
             for (std::size_t i = 0; i + 1 < numbers.size(); i += 2)
                 points.emplace_back(numbers[i] * xFactor, numbers[i + 1] * yFactor);
@@ -264,7 +264,7 @@ bool ReadJcamp(std::istream& in, MeasuredSpectrum& points, std::string& reason) 
 
 } // namespace
 
-bool ReadMeasuredSpectrum(const std::string& path, MeasuredSpectrum& points, std::string& reason) {
+bool readMeasuredSpectrum(const std::string& path, MeasuredSpectrum& points, std::string& reason) {
     points.clear();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -283,11 +283,11 @@ bool ReadMeasuredSpectrum(const std::string& path, MeasuredSpectrum& points, std
     in.seekg(0);
     MeasuredSpectrum read;
     if (jcamp) {
-        if (!ReadJcamp(in, read, reason))
+        if (!readJcamp(in, read, reason))
             return false;
     } else {
         while (std::getline(in, line) && read.size() < kMeasuredPointsMax) {
-            const std::vector<double> numbers = LeadingNumbers(line);
+            const std::vector<double> numbers = leadingNumbers(line);
             if (numbers.size() >= 2)
                 read.emplace_back(numbers[0], numbers[1]);
         }

@@ -55,24 +55,24 @@ using MeasuredSpectrum = std::vector<std::pair<double, double>>;
 // "##" labels: ##XYDATA=(X++(Y..Y)) with ##FIRSTX, ##LASTX, ##NPOINTS, ##XFACTOR, ##YFACTOR,
 // or ##XYPOINTS / ##PEAK TABLE=(XY..XY), plain numbers only). False with the reason when the
 // file cannot be opened or gives fewer than two points.
-bool ReadMeasuredSpectrum(const std::string& path, MeasuredSpectrum& points, std::string& reason);
+bool readMeasuredSpectrum(const std::string& path, MeasuredSpectrum& points, std::string& reason);
 
 // The line shape of unit area at x cm**-1 from the line's centre:
 // Lorentzian (1/pi) (W/2) / (x^2 + (W/2)^2), Gaussian sqrt(4 ln 2 / pi) / W exp(-4 ln 2 x^2 / W^2).
-double LineShapeAt(SpectrumShape shape, double x, double fwhm);
+double lineShapeAt(SpectrumShape shape, double x, double fwhm);
 
 // The sticks and curve: one point per whole wavenumber from floor(S numin - 5W) (not below 0)
 // to ceil(S numax + 5W) over the real modes, intensity sum_k I_k L(nu - S nu_k). A Gaussian
 // line is summed within 12 W of its centre, beyond which it is below 1e-170 of its peak.
-SpectrumData ComputeSpectrum(const TVibration& modes, const SpectrumSettings& settings);
+SpectrumData computeSpectrum(const TVibration& modes, const SpectrumSettings& settings);
 
 // Whether the mode list has Raman activities (or IR intensities) for every mode.
-bool HasIntensities(const TVibration& modes, SpectrumKind kind);
+bool hasIntensities(const TVibration& modes, SpectrumKind kind);
 
 // "wavenumber,intensity" and one row per point of the curve.
-void WriteSpectrumCsv(std::ostream& out, const SpectrumData& data);
+void writeSpectrumCsv(std::ostream& out, const SpectrumData& data);
 // "mode,symmetry,wavenumber,intensity" and one row per stick (mode numbered from 1).
-void WriteSticksCsv(std::ostream& out, const SpectrumData& data, const TVibration& modes);
+void writeSticksCsv(std::ostream& out, const SpectrumData& data, const TVibration& modes);
 
 // The symmetry label of a mode as its list line holds it, without blanks.
-std::string ModeSymmetry(const TVibration& modes, int mode);
+std::string modeSymmetry(const TVibration& modes, int mode);

@@ -24,7 +24,7 @@ const QColor kCurveColor(0, 0, 0);
 const QColor kMeasuredColor(0, 150, 60);
 
 // A round step for about `ticks` marks over span.
-double TickStep(double span, int ticks) {
+double tickStep(double span, int ticks) {
     const double raw = span / std::max(ticks, 1);
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
@@ -34,15 +34,15 @@ double TickStep(double span, int ticks) {
 }
 
 // The value drawn for a fraction a of the maximum: a itself, or 10^-a transmitted.
-double Shown(double a, bool transmittance) {
+double shown(double a, bool transmittance) {
     return transmittance ? std::pow(10.0, -a) : a;
 }
 
-void DrawAxes(QPainter& p, const SpectrumAxes& axes, const SpectrumLook& look) {
+void drawAxes(QPainter& p, const SpectrumAxes& axes, const SpectrumLook& look) {
     p.setPen(QPen(Qt::black, 1.0));
     p.drawRect(axes.plot);
     const QFontMetricsF metrics(p.font());
-    const double step = TickStep(axes.high - axes.low, 8);
+    const double step = tickStep(axes.high - axes.low, 8);
     for (double nu = std::ceil(axes.low / step) * step; nu <= axes.high; nu += step) {
         const double x = axes.xOf(nu);
         p.drawLine(QPointF(x, axes.plot.bottom()), QPointF(x, axes.plot.bottom() + 4));
@@ -71,7 +71,7 @@ void DrawAxes(QPainter& p, const SpectrumAxes& axes, const SpectrumLook& look) {
 
 // The curve as at most two points per pixel column (the lowest and highest value the column
 // holds, in their order), which looks the same as every point and draws far faster.
-void DrawCurve(QPainter& p, const SpectrumAxes& axes, const SpectrumData& data, bool t) {
+void drawCurve(QPainter& p, const SpectrumAxes& axes, const SpectrumData& data, bool t) {
     if (data.curve.empty() || !(data.curveMaximum > 0.0))
         return;
     QPolygonF line;
@@ -92,10 +92,10 @@ void DrawCurve(QPainter& p, const SpectrumAxes& axes, const SpectrumData& data, 
         }
         const std::size_t a = std::min(low, high), b = std::max(low, high);
         line << QPointF(axes.xOf(data.first + static_cast<double>(a)),
-                        axes.yOf(Shown(data.curve[a] * scale, t)));
+                        axes.yOf(shown(data.curve[a] * scale, t)));
         if (b != a)
             line << QPointF(axes.xOf(data.first + static_cast<double>(b)),
-                            axes.yOf(Shown(data.curve[b] * scale, t)));
+                            axes.yOf(shown(data.curve[b] * scale, t)));
         i = j;
     }
     QPen pen(kCurveColor, 1.2);
@@ -111,16 +111,16 @@ void DrawCurve(QPainter& p, const SpectrumAxes& axes, const SpectrumData& data, 
 }
 
 // Sticks are vertical lines on whole pixels, drawn sharp (no antialiasing) in one batch.
-void DrawSticks(QPainter& p, const SpectrumAxes& axes, const SpectrumData& data,
+void drawSticks(QPainter& p, const SpectrumAxes& axes, const SpectrumData& data,
                 const SpectrumLook& look) {
     const double scale = data.stickMaximum > 0.0 ? kHeadroom / data.stickMaximum : 0.0;
-    const double base = axes.yOf(Shown(0.0, look.transmittance));
+    const double base = axes.yOf(shown(0.0, look.transmittance));
     QVector<QLineF> lines, current;
     lines.reserve(static_cast<int>(data.sticks.size()));
     for (const SpectrumStick& s : data.sticks) {
         const double x = std::round(axes.xOf(s.wavenumber));
         const QLineF line(QPointF(x, base),
-                          QPointF(x, axes.yOf(Shown(s.intensity * scale, look.transmittance))));
+                          QPointF(x, axes.yOf(shown(s.intensity * scale, look.transmittance))));
         (s.mode == look.current ? current : lines).append(line);
     }
     p.save();
@@ -132,7 +132,7 @@ void DrawSticks(QPainter& p, const SpectrumAxes& axes, const SpectrumData& data,
     p.restore();
 }
 
-void DrawMeasured(QPainter& p, const SpectrumAxes& axes, const MeasuredSpectrum& points, bool t) {
+void drawMeasured(QPainter& p, const SpectrumAxes& axes, const MeasuredSpectrum& points, bool t) {
     double top = 0.0;
     for (const auto& [nu, value] : points)
         if (nu >= axes.low && nu <= axes.high)
@@ -142,7 +142,7 @@ void DrawMeasured(QPainter& p, const SpectrumAxes& axes, const MeasuredSpectrum&
     QPolygonF line;
     for (const auto& [nu, value] : points)
         if (nu >= axes.low && nu <= axes.high)
-            line << QPointF(axes.xOf(nu), axes.yOf(Shown(value / top * kHeadroom, t)));
+            line << QPointF(axes.xOf(nu), axes.yOf(shown(value / top * kHeadroom, t)));
     p.setPen(QPen(kMeasuredColor, 1.2));
     p.drawPolyline(line);
 }
@@ -161,7 +161,7 @@ double SpectrumAxes::yOf(double fraction) const {
     return plot.bottom() - fraction * plot.height();
 }
 
-SpectrumAxes AxesFor(const QRectF& area, const SpectrumData& data) {
+SpectrumAxes axesFor(const QRectF& area, const SpectrumData& data) {
     SpectrumAxes axes;
     axes.plot = area.adjusted(kLeft, kTop, -kRight, -kBottom);
     if (axes.plot.width() < 1.0 || axes.plot.height() < 1.0)
@@ -173,23 +173,23 @@ SpectrumAxes AxesFor(const QRectF& area, const SpectrumData& data) {
     return axes;
 }
 
-void DrawSpectrum(QPainter& painter, const QRectF& area, const SpectrumData& data,
+void drawSpectrum(QPainter& painter, const QRectF& area, const SpectrumData& data,
                   const SpectrumLook& look) {
     painter.save();
     painter.fillRect(area, Qt::white);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const SpectrumAxes axes = AxesFor(area, data);
-    DrawAxes(painter, axes, look);
+    const SpectrumAxes axes = axesFor(area, data);
+    drawAxes(painter, axes, look);
     // Everything below stays inside the plot by construction (no clip, which is slow).
     if (look.measured)
-        DrawMeasured(painter, axes, *look.measured, look.transmittance);
+        drawMeasured(painter, axes, *look.measured, look.transmittance);
     // The sticks over the curve, so that a narrow peak does not hide its line.
-    DrawCurve(painter, axes, data, look.transmittance);
-    DrawSticks(painter, axes, data, look);
+    drawCurve(painter, axes, data, look.transmittance);
+    drawSticks(painter, axes, data, look);
     painter.restore();
 }
 
-int StickNear(const SpectrumAxes& axes, const SpectrumData& data, double x, double reach) {
+int stickNear(const SpectrumAxes& axes, const SpectrumData& data, double x, double reach) {
     int best = -1;
     double bestDistance = reach;
     for (std::size_t i = 0; i < data.sticks.size(); ++i) {

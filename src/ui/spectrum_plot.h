@@ -28,8 +28,8 @@ struct SpectrumAxes {
     double yOf(double fraction) const;
 };
 
-SpectrumAxes AxesFor(const QRectF& area, const SpectrumData& data);
-void DrawSpectrum(QPainter& painter, const QRectF& area, const SpectrumData& data,
+SpectrumAxes axesFor(const QRectF& area, const SpectrumData& data);
+void drawSpectrum(QPainter& painter, const QRectF& area, const SpectrumData& data,
                   const SpectrumLook& look);
 // The stick nearest to x within `reach` pixels, or -1 (an index into data.sticks).
-int StickNear(const SpectrumAxes& axes, const SpectrumData& data, double x, double reach);
+int stickNear(const SpectrumAxes& axes, const SpectrumData& data, double x, double reach);

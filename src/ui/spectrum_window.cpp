@@ -30,17 +30,17 @@ constexpr int kStepMilliseconds = 50; // the palette's pace
 constexpr double kReachPixels = 8.0;  // a stick within this of the mouse is the one meant
 constexpr int kPictureWidth = 1200, kPictureHeight = 600;
 
-QString FrequencyText(float frequency) {
+QString frequencyText(float frequency) {
     return frequency < 0.0f ? QString::number(-frequency, 'f', 2) + "i"
                             : QString::number(frequency, 'f', 2);
 }
 
-QString Latin1(const std::string& text) {
+QString latin1(const std::string& text) {
     return QString::fromLatin1(text.c_str());
 }
 
 // The sticks' file beside the curve's: "name.csv" gives "name-sticks.csv".
-std::string SticksPath(const std::string& path) {
+std::string sticksPath(const std::string& path) {
     const std::string csv = ".csv";
     const bool named =
         path.size() > csv.size() && QString::fromStdString(path.substr(path.size() - csv.size()))
@@ -48,7 +48,7 @@ std::string SticksPath(const std::string& path) {
     return (named ? path.substr(0, path.size() - csv.size()) : path) + "-sticks.csv";
 }
 
-bool WriteText(const std::string& path, const std::string& text) {
+bool writeText(const std::string& path, const std::string& text) {
     QSaveFile file(QString::fromLocal8Bit(path.c_str()));
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -56,16 +56,16 @@ bool WriteText(const std::string& path, const std::string& text) {
     return file.commit();
 }
 
-QImage Picture(const SpectrumData& data, const SpectrumLook& look, int width, int height) {
+QImage plotPicture(const SpectrumData& data, const SpectrumLook& look, int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    DrawSpectrum(painter, QRectF(0, 0, width, height), data, look);
+    drawSpectrum(painter, QRectF(0, 0, width, height), data, look);
     painter.end();
     return image;
 }
 
-bool SavePicture(const std::string& path, const QImage& image, std::string& reason) {
+bool savePicture(const std::string& path, const QImage& image, std::string& reason) {
     QSaveFile file(QString::fromLocal8Bit(path.c_str()));
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
         reason = "The picture cannot be written";
@@ -74,7 +74,7 @@ bool SavePicture(const std::string& path, const QImage& image, std::string& reas
     return true;
 }
 
-QString LookTitle(const SpectrumSettings& s) {
+QString lookTitle(const SpectrumSettings& s) {
     return QString("%1, %2, FWHM %3 cm\u207B\u00B9, scale %4")
         .arg(s.kind == SpectrumKind::Raman ? "Raman" : "IR")
         .arg(s.shape == SpectrumShape::Gaussian ? "Gaussian" : "Lorentzian")
@@ -119,11 +119,11 @@ SpectrumPlotWidget::SpectrumPlotWidget(SpectrumWindow& window) : QWidget(&window
 
 void SpectrumPlotWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    DrawSpectrum(painter, QRectF(rect()), window_.data(), window_.look());
+    drawSpectrum(painter, QRectF(rect()), window_.data(), window_.look());
 }
 
 int SpectrumPlotWidget::stickAt(double x) const {
-    return StickNear(AxesFor(QRectF(rect()), window_.data()), window_.data(), x, kReachPixels);
+    return stickNear(axesFor(QRectF(rect()), window_.data()), window_.data(), x, kReachPixels);
 }
 
 void SpectrumPlotWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -252,7 +252,7 @@ SpectrumLook SpectrumWindow::look() const {
     l.transmittance = ordinate_->currentIndex() == 1;
     l.current = current_;
     l.measured = measured_.empty() ? nullptr : &measured_;
-    l.title = LookTitle(settings());
+    l.title = lookTitle(settings());
     return l;
 }
 
@@ -265,8 +265,8 @@ QString SpectrumWindow::describe(int stick) const {
     const bool raman = settings().kind == SpectrumKind::Raman;
     QString text = QString("Mode %1  %2  %3 cm\u207B\u00B9")
                        .arg(s.mode + 1)
-                       .arg(Latin1(ModeSymmetry(modes_, s.mode)))
-                       .arg(FrequencyText(modes_.Frequency[static_cast<std::size_t>(s.mode)]));
+                       .arg(latin1(modeSymmetry(modes_, s.mode)))
+                       .arg(frequencyText(modes_.Frequency[static_cast<std::size_t>(s.mode)]));
     if (settings().scale != 1.0)
         text += QString(" (scaled %1)").arg(s.wavenumber, 0, 'f', 2);
     if (!data_.equalHeights)
@@ -278,21 +278,21 @@ QString SpectrumWindow::describe(int stick) const {
 
 void SpectrumWindow::fillList() {
     list_->clear();
-    const bool raman = HasIntensities(modes_, SpectrumKind::Raman);
+    const bool raman = hasIntensities(modes_, SpectrumKind::Raman);
     QStringList header{"Mode", "Symmetry", "Frequency (cm\u207B\u00B9)", "IR (km/mol)"};
     if (raman)
         header << "Raman (\u00C5\u2074/amu)";
     list_->setColumnCount(static_cast<int>(header.size()));
     list_->setHeaderLabels(header);
-    const bool ir = HasIntensities(modes_, SpectrumKind::Infrared);
+    const bool ir = hasIntensities(modes_, SpectrumKind::Infrared);
     const int count = std::min<int>(modes_.nModes, static_cast<int>(modes_.Frequency.size()));
     for (int k = 0; k < count; ++k) {
         const std::size_t j = static_cast<std::size_t>(k);
         auto* item = new QTreeWidgetItem(list_);
         item->setData(0, Qt::UserRole, k);
         item->setText(0, QString::number(k + 1));
-        item->setText(1, Latin1(ModeSymmetry(modes_, k)));
-        item->setText(2, FrequencyText(modes_.Frequency[j]));
+        item->setText(1, latin1(modeSymmetry(modes_, k)));
+        item->setText(2, frequencyText(modes_.Frequency[j]));
         item->setText(3, ir ? QString::number(modes_.IRIntensity[j], 'f', 2) : QString("-"));
         if (raman)
             item->setText(4, QString::number(modes_.RamanActivity[j], 'f', 2));
@@ -309,16 +309,16 @@ void SpectrumWindow::updateNote() {
         QStringList names;
         for (int k : data_.imaginary)
             names << QString("%1 (%2)").arg(k + 1).arg(
-                FrequencyText(modes_.Frequency[static_cast<std::size_t>(k)]));
+                frequencyText(modes_.Frequency[static_cast<std::size_t>(k)]));
         lines << "Imaginary modes, not plotted: " + names.join(", ");
     }
     if (!data_.error.empty())
-        lines << Latin1(data_.error);
+        lines << latin1(data_.error);
     note_->setText(lines.join("\n"));
 }
 
 void SpectrumWindow::rebuild() {
-    const bool raman = HasIntensities(modes_, SpectrumKind::Raman);
+    const bool raman = hasIntensities(modes_, SpectrumKind::Raman);
     auto* model = qobject_cast<QStandardItemModel*>(kind_->model());
     if (model && model->item(1))
         model->item(1)->setEnabled(raman);
@@ -331,7 +331,7 @@ void SpectrumWindow::rebuild() {
 }
 
 void SpectrumWindow::recompute() {
-    data_ = ComputeSpectrum(modes_, settings());
+    data_ = computeSpectrum(modes_, settings());
     updateNote();
     plot_->update();
 }
@@ -375,10 +375,10 @@ void SpectrumWindow::exportCsv() {
     if (!host_.chooseFile || !host_.chooseFile("*.csv", true, path))
         return;
     std::ostringstream curve, sticks;
-    WriteSpectrumCsv(curve, data_);
-    WriteSticksCsv(sticks, data_, modes_);
-    const std::string sticksPath = SticksPath(path);
-    if ((!WriteText(path, curve.str()) || !WriteText(sticksPath, sticks.str())) && host_.tell)
+    writeSpectrumCsv(curve, data_);
+    writeSticksCsv(sticks, data_, modes_);
+    const std::string sticksFile = sticksPath(path);
+    if ((!writeText(path, curve.str()) || !writeText(sticksFile, sticks.str())) && host_.tell)
         host_.tell("The spectrum cannot be written\n" + path);
 }
 
@@ -386,7 +386,7 @@ void SpectrumWindow::exportPng() {
     std::string path, reason;
     if (!host_.chooseFile || !host_.chooseFile("*.png", true, path))
         return;
-    if (!SavePicture(path, Picture(data_, look(), kPictureWidth, kPictureHeight), reason) &&
+    if (!savePicture(path, plotPicture(data_, look(), kPictureWidth, kPictureHeight), reason) &&
         host_.tell)
         host_.tell(reason + "\n" + path);
 }
@@ -396,7 +396,7 @@ void SpectrumWindow::overlay() {
     if (!host_.chooseFile || !host_.chooseFile("*.csv *.jdx *.dx", false, path))
         return;
     MeasuredSpectrum read;
-    if (!ReadMeasuredSpectrum(path, read, reason)) {
+    if (!readMeasuredSpectrum(path, read, reason)) {
         if (host_.tell)
             host_.tell("The measured spectrum cannot be read\n" + path + "\n" + reason);
         return;
@@ -417,7 +417,7 @@ std::unique_ptr<SpectrumView> SpectrumView::create(HWND owner, const TVibration&
     return std::make_unique<SpectrumViewImpl>(owner, modes, std::move(host));
 }
 
-bool WriteSpectrumPicture(const std::string& path, const SpectrumData& data,
+bool writeSpectrumPicture(const std::string& path, const SpectrumData& data,
                           const TVibration& /*modes*/, const SpectrumSettings& settings,
                           std::string& reason, int width, int height) {
     // Text needs a GUI application; with none (the command line), an off-screen one.
@@ -434,8 +434,8 @@ bool WriteSpectrumPicture(const std::string& path, const SpectrumData& data,
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
     SpectrumLook look;
-    look.title = LookTitle(settings);
-    const bool written = SavePicture(path, Picture(data, look, width, height), reason);
+    look.title = lookTitle(settings);
+    const bool written = savePicture(path, plotPicture(data, look, width, height), reason);
     if (app) {
         app.reset();
         qInstallMessageHandler(kept);

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/spectrum.h"
 #include "readers/readvibr.h"
+#include "ui/spectrum.h"
 
 struct WindowHandle;
 typedef WindowHandle* HWND;
@@ -44,6 +44,6 @@ public:
 
 // The plot as the window draws it, written as a PNG of width x height pixels. False with the
 // reason on failure. Works with no window and no display.
-bool WriteSpectrumPicture(const std::string& path, const SpectrumData& data,
+bool writeSpectrumPicture(const std::string& path, const SpectrumData& data,
                           const TVibration& modes, const SpectrumSettings& settings,
                           std::string& reason, int width = 1200, int height = 600);

@@ -17,7 +17,7 @@ class QTreeWidget;
 
 class SpectrumWindow;
 
-// The plot: draws through DrawSpectrum; hovering names the nearest stick in the window's
+// The plot: draws through drawSpectrum; hovering names the nearest stick in the window's
 // info line, a click makes its mode current.
 class SpectrumPlotWidget : public QWidget {
 public:

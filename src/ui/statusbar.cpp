@@ -41,25 +41,25 @@ std::string StatusBar::text() const {
 namespace {
 
 // The text last asked for: a tooltip that is fading out shows nothing.
-std::string& AskedTip() {
+std::string& askedTip() {
     static std::string text;
     return text;
 }
 
 } // namespace
 
-void ShowTip(HWND window, int x, int y, const std::string& text) {
+void showTip(HWND window, int x, int y, const std::string& text) {
     QWidget* widget = WindowWidget(window);
     if (!widget || text.empty()) {
-        AskedTip().clear();
+        askedTip().clear();
         QToolTip::hideText();
         return;
     }
-    AskedTip() = text;
+    askedTip() = text;
     QToolTip::showText(widget->mapToGlobal(QPoint(x, y)), QString::fromStdString(text), widget);
 }
 
-std::string TipText() {
-    return QToolTip::isVisible() && !AskedTip().empty() ? QToolTip::text().toStdString()
+std::string tipText() {
+    return QToolTip::isVisible() && !askedTip().empty() ? QToolTip::text().toStdString()
                                                         : std::string();
 }

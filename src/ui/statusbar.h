@@ -28,6 +28,6 @@ private:
 
 // Shows text as the tooltip at (x, y) of the window's client area; an empty
 // text hides the tooltip.
-void ShowTip(HWND window, int x, int y, const std::string& text);
+void showTip(HWND window, int x, int y, const std::string& text);
 // What the tooltip shows now; empty while none is shown.
-std::string TipText();
+std::string tipText();
