@@ -567,7 +567,9 @@ TEST_F(AppTest, FileOpenListsEveryStructureFileAndTheContentPicksTheReader) {
                      "*.fch *.molden *.mold *.molden_normal_modes *.mol)",
                      "XYZ (*.xyz)", "PDB (*.pdb *.ent *.en*)", "GaussianOutput (*.out *.log)",
                      "ORCAOutput (*.out)", "ORCAHessian (*.hess)", "GaussianFchk (*.fchk *.fch)",
-                     "Molden (*.molden *.mold *.molden_normal_modes *.mol)", "All files (*)"}));
+                     "Molden (*.molden *.mold *.molden_normal_modes *.mol)", "QChemOutput (*.out)",
+                     "Psi4Output (*.out)", "GAMESSOutput (*.out *.log)", "NWChemOutput (*.out)",
+                     "All files (*)"}));
     EXPECT_EQ(selected, filters.value(0));
     EXPECT_EQ(field, QString());
     listed.sort();

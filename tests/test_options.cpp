@@ -368,8 +368,10 @@ TEST_F(InputDialogTest, ListsTheTypesWithTheCurrentOneSelected) {
         });
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(caption, "Input Options");
-        EXPECT_EQ(lines, (std::vector<std::string>{"XYZ", "PDB", "GaussianOutput", "ORCAOutput",
-                                                   "ORCAHessian", "GaussianFchk", "Molden"}));
+        EXPECT_EQ(lines,
+                  (std::vector<std::string>{"XYZ", "PDB", "GaussianOutput", "ORCAOutput",
+                                            "ORCAHessian", "GaussianFchk", "Molden", "QChemOutput",
+                                            "Psi4Output", "GAMESSOutput", "NWChemOutput"}));
         EXPECT_EQ(selected, type);
         EXPECT_EQ(params_.Type, type);
     }
@@ -453,14 +455,14 @@ TEST_F(InputDialogTest, OkStoresTheChosenLineCancelDoesNot) {
 
 // A type that names no line selects none, and OK keeps it.
 TEST_F(InputDialogTest, TypeWithoutALineIsKept) {
-    params_.Type = 7;
+    params_.Type = InputTypeCount;
     int selected = 0;
     run([&](TDialog& d) {
         selected = static_cast<MInputOptionDialog&>(d).TypeList->GetSelIndex();
         ClickControl(d, IDOK);
     });
     EXPECT_EQ(selected, -1);
-    EXPECT_EQ(params_.Type, 7);
+    EXPECT_EQ(params_.Type, InputTypeCount);
 }
 
 // ------------------------------------------------------ chemistry dialog

@@ -96,7 +96,7 @@ TEST(ReadMolecule, AFailedReadLeavesTheMoleculeAsItWas) {
         int code;
         std::string reason;
     } cases[] = {
-        {InputTypeCount, water, 4, "Unknown input type 7"},
+        {InputTypeCount, water, 4, "Unknown input type 11"},
         {-1, water, 4, "Unknown input type -1"},
         {InputPDB, water, 3, "No \"ATOM\" or \"HETATM\" records"},
         {InputGaussianOutput, water, 4, noTable},

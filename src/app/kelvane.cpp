@@ -46,8 +46,9 @@ constexpr double kStepPi = 3.1415;
 
 // Wildcard patterns of File Open by input type: the buffer's text while the
 // dialog runs.
-const char* const kFilePatterns[InputTypeCount] = {"*.xyz",  "*.en*",  "*.out",   "*.out",
-                                                   "*.hess", "*.fchk", "*.molden"};
+const char* const kFilePatterns[InputTypeCount] = {"*.xyz",  "*.en*",  "*.out",    "*.out",
+                                                   "*.hess", "*.fchk", "*.molden", "*.out",
+                                                   "*.out",  "*.out",  "*.out"};
 // The usual names of each input type, which the dialog's type list offers;
 // each holds the type's pattern above.
 const char* const kTypePatterns[InputTypeCount] = {"*.xyz",
@@ -56,7 +57,11 @@ const char* const kTypePatterns[InputTypeCount] = {"*.xyz",
                                                    "*.out",
                                                    "*.hess",
                                                    "*.fchk *.fch",
-                                                   "*.molden *.mold *.molden_normal_modes *.mol"};
+                                                   "*.molden *.mold *.molden_normal_modes *.mol",
+                                                   "*.out",
+                                                   "*.out",
+                                                   "*.out *.log",
+                                                   "*.out"};
 
 bool PatternListed(const std::string& patterns, std::string_view pattern) {
     for (const std::string_view listed : text::words(patterns))

@@ -42,7 +42,11 @@ constexpr int InputOrcaOutput = 3;
 constexpr int InputOrcaHessian = 4;
 constexpr int InputGaussianFchk = 5;
 constexpr int InputMolden = 6;
-constexpr int InputTypeCount = 7;
+constexpr int InputQChemOutput = 7;
+constexpr int InputPsi4Output = 8;
+constexpr int InputGamessOutput = 9; // GAMESS-US and Firefly
+constexpr int InputNWChemOutput = 10;
+constexpr int InputTypeCount = 11;
 
 constexpr bool IsInputType(int type) {
     return type >= 0 && type < InputTypeCount;

@@ -14,7 +14,8 @@
 
 const char* const PlotFlagKeys[4] = {"ShowAtoms", "ShowHydrogens", "ShowBonds", "LabelAtoms"};
 const char* const FileTypeNames[InputTypeCount] = {
-    "XYZ", "PDB", "GaussianOutput", "ORCAOutput", "ORCAHessian", "GaussianFchk", "Molden"};
+    "XYZ",    "PDB",         "GaussianOutput", "ORCAOutput",   "ORCAHessian", "GaussianFchk",
+    "Molden", "QChemOutput", "Psi4Output",     "GAMESSOutput", "NWChemOutput"};
 
 std::int16_t RadiusChanged[104] = {};
 

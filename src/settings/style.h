@@ -87,7 +87,8 @@ public:
 };
 
 extern const char* const PlotFlagKeys[4]; // "ShowAtoms", ..., "LabelAtoms"
-// "XYZ", "PDB", "GaussianOutput", "ORCAOutput", "ORCAHessian", "GaussianFchk", "Molden"
+// "XYZ", "PDB", "GaussianOutput", "ORCAOutput", "ORCAHessian", "GaussianFchk", "Molden",
+// "QChemOutput", "Psi4Output", "GAMESSOutput", "NWChemOutput"
 extern const char* const FileTypeNames[InputTypeCount];
 
 // Elements whose radii the user set (from the settings file or the chemistry

@@ -1,0 +1,221 @@
+#include "readers/modecolumns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "readers/formats.h"
+#include "readers/lines.h"
+#include "readers/modes.h"
+#include "readers/readvibr.h"
+#include "readers/text.h"
+
+namespace {
+
+constexpr float kUnset = std::numeric_limits<float>::quiet_NaN();
+
+bool complete(const std::vector<float>& table, std::size_t size) {
+    return table.size() == size &&
+           std::none_of(table.begin(), table.end(), [](float x) { return std::isnan(x); });
+}
+
+// The columns kept: see BuildColumnModes.
+bool keptColumns(const ModeColumns& c, int vibrations, int dropFirst, int dropLast,
+                 std::vector<std::size_t>& kept) {
+    const std::size_t total = c.Frequency.size();
+    kept.clear();
+    if (total == static_cast<std::size_t>(vibrations)) {
+        kept.resize(total);
+        std::iota(kept.begin(), kept.end(), std::size_t{0});
+        return true;
+    }
+    if (total != 3 * c.Atoms)
+        return false;
+    const std::size_t drop = total - static_cast<std::size_t>(vibrations);
+    std::vector<bool> dropped(total, false);
+    if (dropFirst >= 0) {
+        if (dropLast < dropFirst || static_cast<std::size_t>(dropLast - dropFirst + 1) != drop ||
+            static_cast<std::size_t>(dropLast) >= total)
+            return false;
+        std::fill(dropped.begin() + dropFirst, dropped.begin() + dropLast + 1, true);
+    } else {
+        std::vector<std::size_t> order(total);
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return std::fabs(c.Frequency[a]) < std::fabs(c.Frequency[b]);
+        });
+        for (std::size_t i = 0; i < drop; ++i)
+            dropped[order[i]] = true;
+    }
+    for (std::size_t j = 0; j < total; ++j)
+        if (!dropped[j])
+            kept.push_back(j);
+    return true;
+}
+
+} // namespace
+
+bool ModeColumns::startBlock(std::size_t count) {
+    First = Frequency.size();
+    const std::size_t size = First + count;
+    if (count == 0 || size > 3 * Atoms)
+        return false;
+    Frequency.resize(size, kUnset);
+    Text.resize(size);
+    Label.resize(size);
+    for (std::vector<float>* table : {&ReducedMass, &ForceConstant, &IR, &Raman})
+        table->resize(size, kUnset);
+    Vector.resize(size * Atoms * 3, kUnset);
+    return true;
+}
+
+bool FrequencyWord(std::string_view word, float& value, std::string& text) {
+    const bool imaginary = word.size() > 1 && (word.back() == 'i' || word.back() == 'I');
+    if (imaginary)
+        word.remove_suffix(1);
+    if (!text::wholeReal(word, value))
+        return false;
+    if (imaginary) {
+        value = -std::fabs(value);
+        text = "-" + std::string(word);
+    } else {
+        text = std::string(word);
+    }
+    return true;
+}
+
+bool TrailingReals(const std::vector<std::string_view>& words, std::size_t count,
+                   std::vector<float>& values, std::size_t first) {
+    if (words.size() < count || values.size() < first + count)
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!text::wholeReal(words[words.size() - count + i], values[first + i]))
+            return false;
+    return true;
+}
+
+int BuildColumnModes(const ModeColumns& c, const TMolecule& molecule,
+                     const std::vector<float>& masses, int dropFirst, int dropLast, TVibration& v,
+                     ReadReport& report) {
+    const std::size_t total = c.Frequency.size();
+    std::vector<std::size_t> kept;
+    if (!SameAtoms(molecule, c.Atoms, c.Elements) || total == 0 ||
+        !keptColumns(c, VibrationCount(molecule), dropFirst, dropLast, kept))
+        return report.fail(ReadBadFormat, kOtherMolecule);
+    if (!complete(c.Frequency, total) || !complete(c.Vector, total * c.Atoms * 3))
+        return report.fail(ReadBadFormat, "A normal mode without its frequency or displacements");
+    const std::size_t n = c.Atoms;
+    v.nModes = static_cast<int16_t>(kept.size());
+    v.Displacement.resize(kept.size() * n);
+    const bool reduced = complete(c.ReducedMass, total);
+    const bool force = complete(c.ForceConstant, total);
+    const bool ir = complete(c.IR, total);
+    const bool raman = complete(c.Raman, total);
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const std::size_t j = kept[k];
+        const float* d = &c.Vector[j * n * 3];
+        for (std::size_t a = 0; a < n; ++a)
+            v.Displacement[k * n + a] = TPoint(d[3 * a], d[3 * a + 1], d[3 * a + 2]);
+        v.ModeName.push_back(MakeModeName(c.Label[j], c.Text[j]));
+        v.Frequency.push_back(c.Frequency[j]);
+        if (reduced)
+            v.ReducedMass.push_back(c.ReducedMass[j]);
+        if (force)
+            v.ForceConstant.push_back(c.ForceConstant[j]);
+        if (ir)
+            v.IRIntensity.push_back(c.IR[j]);
+        if (raman)
+            v.RamanActivity.push_back(c.Raman[j]);
+    }
+    // A force constant printed without a reduced mass would not match the derived one.
+    if (!reduced)
+        v.ForceConstant.clear();
+    CompleteModes(v, molecule, masses, reduced, reduced && force);
+    return ReadSuccess;
+}
+
+namespace {
+
+bool atomRow(std::string_view line, const AtomRowLayout& layout, double scale, TAtom& atom) {
+    const std::vector<std::string_view> w = text::words(line);
+    if (w.size() < layout.Words || w.size() > layout.MaxWords)
+        return false;
+    float xyz[3] = {};
+    for (int i = 0; i < 3; ++i)
+        if (!text::wholeReal(w[static_cast<std::size_t>(layout.X + i)], xyz[i]))
+            return false;
+    int16_t element = 0;
+    float charge = 0.0f;
+    if (layout.Charge >= 0 && !text::wholeReal(w[static_cast<std::size_t>(layout.Charge)], charge))
+        return false;
+    const std::string_view symbol = w[static_cast<std::size_t>(layout.Symbol)];
+    if (!text::isLetter(symbol[0]))
+        return false;
+    if (!layout.ByCharge)
+        element = ElementFromWord(symbol);
+    if (element == 0 && charge >= 0.5f && charge < 32767.0f)
+        element = static_cast<int16_t>(std::lround(charge));
+    atom = TAtom();
+    atom.Element = element;
+    atom.x = static_cast<float>(xyz[0] * scale);
+    atom.y = static_cast<float>(xyz[1] * scale);
+    atom.z = static_cast<float>(xyz[2] * scale);
+    return true;
+}
+
+} // namespace
+
+bool IsRuleLine(std::string_view line) {
+    const std::string_view t = text::trim(line);
+    return !t.empty() && t.find_first_not_of('-') == std::string_view::npos;
+}
+
+bool ReadAtomBlock(LineReader& lines, const AtomRowLayout& layout, double scale,
+                   std::vector<TAtom>& atoms, long& bad) {
+    constexpr int kLeadLines = 3;
+    atoms.clear();
+    TAtom atom;
+    for (int i = 0;; ++i) {
+        lines.next();
+        if (lines.pastEnd() || i > kLeadLines) {
+            bad = lines.lineNumber();
+            return false;
+        }
+        if (atomRow(lines.view(), layout, scale, atom))
+            break;
+    }
+    for (;;) {
+        if (atoms.size() >= static_cast<std::size_t>(MaxAtoms)) {
+            bad = lines.lineNumber();
+            return false;
+        }
+        atoms.push_back(atom);
+        lines.next();
+        // A last line without its line feed is what is left of a line cut short.
+        if (lines.pastEnd() || lines.atEnd()) {
+            bad = lines.lineNumber();
+            return false;
+        }
+        const std::string_view t = text::trim(lines.view());
+        if (t.empty() || IsRuleLine(t) ||
+            (!layout.End.empty() && t.substr(0, layout.End.size()) == layout.End))
+            return true;
+        if (!atomRow(lines.view(), layout, scale, atom)) {
+            bad = lines.lineNumber();
+            return false;
+        }
+    }
+}
+
+int AcceptAtoms(TMolecule& molecule, const std::vector<TAtom>& atoms, bool found,
+                const char* reason, ReadReport& report) {
+    if (!found) {
+        molecule.release();
+        return report.fail(ReadBadFormat, reason);
+    }
+    if (const int code = allocateAtoms(molecule, static_cast<long long>(atoms.size()), report))
+        return code;
+    std::copy(atoms.begin(), atoms.end(), molecule.Atoms.begin());
+    return ReadSuccess;
+}
