@@ -167,6 +167,20 @@ bool isNumberRow(std::string_view line, const ModeColumns& c) {
     return true;
 }
 
+// A geometry block's title, and the scale of its coordinates to angstrom.
+bool isGeometryTitle(std::string_view line, double& scale) {
+    if (line == kAngstromTitle) {
+        scale = 1.0;
+        return true;
+    }
+    if (startsWith(line, kBohrTitleStart) && line.size() >= kBohrTitle.size() &&
+        line.substr(line.size() - kBohrTitle.size()) == kBohrTitle) {
+        scale = kBohr;
+        return true;
+    }
+    return false;
+}
+
 int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, ReadReport& report,
               bool& found) {
     LineReader lines(in, kLineBuffer);
@@ -174,13 +188,22 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
     long bad = 0;
     bool inSection = false;
     int dropFirst = -1, dropLast = -1;
+    std::vector<TAtom> block;
+    std::vector<int16_t> elements; // of the last geometry, which the modes belong to
+    double scale = 1.0;
     for (lines.next(); !lines.pastEnd(); lines.next()) {
         const std::string_view line = text::trim(lines.view());
-        if (startsWith(line, kAnalysisTitle)) {
+        if (!inSection && isGeometryTitle(line, scale)) {
+            elements.clear();
+            if (ReadAtomBlock(lines, kGeometryRow, scale, block, bad))
+                for (const TAtom& atom : block)
+                    elements.push_back(atom.Element);
+        } else if (startsWith(line, kAnalysisTitle)) {
             inSection = true;
             found = true;
             c = ModeColumns();
             c.Atoms = molecule.Atoms.size();
+            c.Elements = elements;
             dropFirst = dropLast = -1;
         } else if (inSection && rotationRange(line, dropFirst, dropLast)) {
         } else if (inSection && isNumberRow(line, c)) {
@@ -208,13 +231,11 @@ int ReadGamessOutput(TMolecule& molecule, std::istream& in, ReadReport& report) 
     std::vector<TAtom> atoms, block;
     bool found = false;
     long bad = 0;
+    double scale = 1.0;
     for (lines.next(); !lines.pastEnd(); lines.next()) {
-        const std::string_view line = text::trim(lines.view());
-        const bool angstrom = line == kAngstromTitle;
-        if (!angstrom && (!startsWith(line, kBohrTitleStart) || line.size() < kBohrTitle.size() ||
-                          line.substr(line.size() - kBohrTitle.size()) != kBohrTitle))
+        if (!isGeometryTitle(text::trim(lines.view()), scale))
             continue;
-        if (!ReadAtomBlock(lines, kGeometryRow, angstrom ? 1.0 : kBohr, block, bad)) {
+        if (!ReadAtomBlock(lines, kGeometryRow, scale, block, bad)) {
             molecule.release();
             return report.fail(ReadBadFormat, kDamagedGeometry, bad);
         }

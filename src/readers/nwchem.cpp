@@ -16,7 +16,6 @@
 namespace {
 
 // The fixed texts of an NWChem output.
-constexpr std::string_view kGeometryTitle = "Output coordinates in ";
 constexpr std::string_view kAngstromUnit = "Output coordinates in angstroms";
 constexpr std::string_view kAtomicUnitsUnit = "Output coordinates in a.u.";
 constexpr std::string_view kModesTitle = "NORMAL MODE EIGENVECTORS IN CARTESIAN COORDINATES";
@@ -118,19 +117,41 @@ void readIR(LineReader& lines, ModeColumns& c) {
     c.IR.swap(ir);
 }
 
+// A geometry block's title, and the scale of its coordinates to angstrom.
+bool isGeometryTitle(std::string_view line, double& scale) {
+    if (startsWith(line, kAngstromUnit)) {
+        scale = 1.0;
+        return true;
+    }
+    if (startsWith(line, kAtomicUnitsUnit)) {
+        scale = kBohr;
+        return true;
+    }
+    return false;
+}
+
 int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, ReadReport& report,
               bool& found) {
     LineReader lines(in, kLineBuffer);
     ModeColumns c;
     long bad = 0;
     bool inSection = false;
+    std::vector<TAtom> block;
+    std::vector<int16_t> elements; // of the last geometry, which the modes belong to
+    double scale = 1.0;
     for (lines.next(); !lines.pastEnd(); lines.next()) {
         const std::string_view line = text::trim(lines.view());
-        if (line == kModesTitle) {
+        if (!inSection && isGeometryTitle(line, scale)) {
+            elements.clear();
+            if (ReadAtomBlock(lines, kGeometryRow, scale, block, bad))
+                for (const TAtom& atom : block)
+                    elements.push_back(atom.Element);
+        } else if (line == kModesTitle) {
             inSection = true;
             found = true;
             c = ModeColumns();
             c.Atoms = molecule.Atoms.size();
+            c.Elements = elements;
         } else if (inSection && isNumberRow(line, c)) {
             bool other = false;
             if (!readBlock(lines, c, bad, other))
@@ -160,16 +181,9 @@ int ReadNWChemOutput(TMolecule& molecule, std::istream& in, ReadReport& report) 
     std::vector<TAtom> atoms, block;
     bool found = false;
     long bad = 0;
+    double scale = 1.0;
     for (lines.next(); !lines.pastEnd(); lines.next()) {
-        const std::string_view line = text::trim(lines.view());
-        if (!startsWith(line, kGeometryTitle))
-            continue;
-        double scale = 0.0;
-        if (startsWith(line, kAngstromUnit))
-            scale = 1.0;
-        else if (startsWith(line, kAtomicUnitsUnit))
-            scale = kBohr;
-        else
+        if (!isGeometryTitle(text::trim(lines.view()), scale))
             continue;
         if (!ReadAtomBlock(lines, kGeometryRow, scale, block, bad)) {
             molecule.release();
