@@ -203,6 +203,9 @@ TEST(Programs, DamagedTablesGiveTheReasonAndLine) {
          kOtherMolecule, 0},
         {"gamess_water_ts.out", InputGamessOutput, "  3   H           X", "  4   H           X",
          "A damaged \"NORMAL COORDINATE ANALYSIS\" section", 35},
+        // a symmetry row with fewer labels than columns (found by fuzzing)
+        {"gamess_water_ts.out", InputGamessOutput, "SYMMETRY:              A1          A1",
+         "SYMMETRY:              A1", "A damaged \"NORMAL COORDINATE ANALYSIS\" section", 25},
         {"firefly_water_raman.out", InputGamessOutput, " H           1.0   0.0000000000  -0.7572",
          " H           1.0   0.0000000000  -0.7572 1", "A damaged \"COORDINATES\" block", 16},
         {"nwchem_water_freq.out", InputNWChemOutput, " P.Frequency        -0.01",

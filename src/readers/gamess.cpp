@@ -70,9 +70,11 @@ bool labelledRow(std::string_view line, ModeColumns& c, std::size_t count) {
     if (startsWith(line, kFrequencyRow))
         return frequencyRow(w, c, count);
     if (startsWith(line, kSymmetryRow)) {
-        for (std::size_t j = 0; j < count && j + 1 < w.size(); ++j)
-            c.Label[c.First + j] = std::string(w[w.size() - count + j]);
-        return w.size() == count + 1;
+        if (w.size() != count + 1)
+            return false;
+        for (std::size_t j = 0; j < count; ++j)
+            c.Label[c.First + j] = std::string(w[j + 1]);
+        return true;
     }
     if (startsWith(line, kReducedMassRow))
         return TrailingReals(w, count, c.ReducedMass, c.First);
