@@ -59,6 +59,11 @@ file(WRITE ${files}/orca.out "\n                                 ***************
 file(WRITE ${files}/water.hess "\n$orca_hessian_file\n\n$atoms\n1\n O 15.999 0 0 0\n")
 file(WRITE ${files}/water.fchk "water\nFreq RB3LYP STO-3G\nNumber of atoms I 1\n")
 file(WRITE ${files}/water.molden "[Molden Format]\n[Atoms] Angs\nO 1 8 0 0 0\n")
+file(WRITE ${files}/qchem.out "                  Welcome to Q-Chem\n")
+file(WRITE ${files}/psi4.out "\n   Psi4: An Open-Source Ab Initio Electronic Structure Package\n")
+file(WRITE ${files}/gamess.log "          *         GAMESS VERSION = 30 SEP 2018 (R3)         *\n")
+file(WRITE ${files}/firefly.out "          *      Firefly version 8.0.1, build number 8540      *\n")
+file(WRITE ${files}/nwchem.out "   Northwest Computational Chemistry Package (NWChem) 7.0.2\n")
 set(ENV{XDG_DATA_HOME} ${PREFIX}/data-home)
 set(ENV{XDG_DATA_DIRS} ${PREFIX}/share:/usr/local/share:/usr/share)
 set(ENV{XDG_CONFIG_HOME} ${PREFIX}/config-home)
@@ -68,7 +73,10 @@ foreach(case "water.log=chemical/x-gaussian-log" "water.out=chemical/x-gaussian-
     "build.log=text/x-log" "pdb1h2o.ent=chemical/x-pdb" "water.pdb=chemical/x-pdb"
     "amp.ent=application/xml-external-parsed-entity" "water.xyz=chemical/x-xyz"
     "orca.out=chemical/x-orca-output" "water.hess=chemical/x-orca-hessian"
-    "water.fchk=chemical/x-gaussian-fchk" "water.molden=chemical/x-molden")
+    "water.fchk=chemical/x-gaussian-fchk" "water.molden=chemical/x-molden"
+    "qchem.out=chemical/x-qchem-output" "psi4.out=chemical/x-psi4-output"
+    "gamess.log=chemical/x-gamess-output" "firefly.out=chemical/x-gamess-output"
+    "nwchem.out=chemical/x-nwchem-output")
   string(REPLACE "=" ";" case "${case}")
   list(GET case 0 name)
   list(GET case 1 expected)
@@ -84,7 +92,8 @@ foreach(case "water.log=chemical/x-gaussian-log" "water.out=chemical/x-gaussian-
   endif()
 endforeach()
 foreach(type chemical/x-gaussian-log chemical/x-pdb chemical/x-xyz chemical/x-orca-output
-    chemical/x-orca-hessian chemical/x-gaussian-fchk chemical/x-molden)
+    chemical/x-orca-hessian chemical/x-gaussian-fchk chemical/x-molden chemical/x-qchem-output
+    chemical/x-psi4-output chemical/x-gamess-output chemical/x-nwchem-output)
   execute_process(COMMAND ${tool_gio} mime ${type} OUTPUT_VARIABLE apps)
   if(NOT apps MATCHES "Registered applications:\n\tkelvane.desktop\n")
     message(FATAL_ERROR "gio mime ${type} offers no kelvane.desktop:\n${apps}")

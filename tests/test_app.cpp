@@ -2175,7 +2175,9 @@ TEST(Resources, TheDesktopEntryOpensTheStructureFilesTheDesktopKnows) {
     EXPECT_EQ(keys["Icon"], "kelvane");
     const std::string types = keys["MimeType"];
     EXPECT_EQ(types, "chemical/x-xyz;chemical/x-pdb;chemical/x-gaussian-log;chemical/x-orca-output;"
-                     "chemical/x-orca-hessian;chemical/x-gaussian-fchk;chemical/x-molden;");
+                     "chemical/x-orca-hessian;chemical/x-gaussian-fchk;chemical/x-molden;"
+                     "chemical/x-qchem-output;chemical/x-psi4-output;chemical/x-gamess-output;"
+                     "chemical/x-nwchem-output;");
     // A PDB file is told from a Palm database (both "*.pdb") by its content.
     const std::string files[] = {
         kExamples + "water.xyz",
