@@ -203,6 +203,9 @@ TEST(Programs, DamagedTablesGiveTheReasonAndLine) {
          kOtherMolecule, 0},
         {"gamess_water_ts.out", InputGamessOutput, "  3   H           X", "  4   H           X",
          "A damaged \"NORMAL COORDINATE ANALYSIS\" section", 35},
+        // the last block left out
+        {"qchem_water_freq.out", InputQChemOutput, " Mode:                 3",
+         " Mode end:", "The normal modes end before the molecule's last vibration", 0},
         // a symmetry row with fewer labels than columns (found by fuzzing)
         {"gamess_water_ts.out", InputGamessOutput, "SYMMETRY:              A1          A1",
          "SYMMETRY:              A1", "A damaged \"NORMAL COORDINATE ANALYSIS\" section", 25},
@@ -261,6 +264,37 @@ TEST(Programs, ModesOfAnotherMoleculeAreRefused) {
             EXPECT_EQ(report.Reason, kOtherMolecule) << f.file << " " << report.text();
         }
     }
+}
+
+// A table that lists a rotation-like mode beside the vibrations (Psi4 does when it does not
+// project rotations): the mode of smallest absolute frequency is left out, whatever its place.
+TEST(Programs, ARotationListedAmongTheModesIsLeftOut) {
+    std::string text = ReadAll(Data + "psi4_water_ts.out");
+    const std::size_t at = text.find("  ==> Thermochemistry Components <==");
+    ASSERT_NE(at, std::string::npos);
+    // no reduced mass or force constant: the rotation needs none
+    text.insert(at, "  Vibration                       10         \n"
+                    "  Freq [cm^-1]                   3.1000i      \n"
+                    "  Irrep                           B1         \n"
+                    "  IR activ [km/mol]              0.0000       \n"
+                    "  ----------------------------------------------------------------\n"
+                    "      1   O                0.30  0.00  0.00   \n"
+                    "      2   H                0.60  0.00  0.00   \n"
+                    "      3   H                0.60  0.00  0.00   \n\n");
+    std::istringstream in(text);
+    TMolecule m;
+    ReadReport report;
+    ASSERT_EQ(ReadFormat(InputPsi4Output, m, in, report), ReadSuccess);
+    std::istringstream modes(text);
+    TVibration v;
+    EXPECT_EQ(ReadFormatModes(InputPsi4Output, v, m, modes, report), ReadSuccess) << report.text();
+    ASSERT_EQ(v.nModes, 3);
+    EXPECT_FLOAT_EQ(v.Frequency[0], -512.3f);
+    EXPECT_FLOAT_EQ(v.Frequency[1], 3651.4f);
+    EXPECT_FLOAT_EQ(v.Frequency[2], 3751.4f);
+    ASSERT_EQ(v.ReducedMass.size(), 3u);
+    EXPECT_FLOAT_EQ(v.ReducedMass[2], 1.076f); // as printed
+    EXPECT_EQ(v.IRIntensity, std::vector<float>({70.1f, 4.2f, 30.0f}));
 }
 
 // The dev set's real outputs, when the machine has them: each reads with its atoms and modes.

@@ -15,9 +15,14 @@ namespace {
 
 constexpr float kUnset = std::numeric_limits<float>::quiet_NaN();
 
-bool complete(const std::vector<float>& table, std::size_t size) {
-    return table.size() == size &&
-           std::none_of(table.begin(), table.end(), [](float x) { return std::isnan(x); });
+// Whether the table holds a value for every kept column (per column, width values).
+bool complete(const std::vector<float>& table, const std::vector<std::size_t>& kept,
+              std::size_t width = 1) {
+    for (std::size_t j : kept)
+        for (std::size_t i = 0; i < width; ++i)
+            if ((j + 1) * width > table.size() || std::isnan(table[j * width + i]))
+                return false;
+    return true;
 }
 
 // The columns kept: see BuildColumnModes.
@@ -30,11 +35,11 @@ bool keptColumns(const ModeColumns& c, int vibrations, int dropFirst, int dropLa
         std::iota(kept.begin(), kept.end(), std::size_t{0});
         return true;
     }
-    if (total != 3 * c.Atoms)
+    if (total < static_cast<std::size_t>(vibrations) || total > 3 * c.Atoms)
         return false;
     const std::size_t drop = total - static_cast<std::size_t>(vibrations);
     std::vector<bool> dropped(total, false);
-    if (dropFirst >= 0) {
+    if (dropFirst >= 0 && total == 3 * c.Atoms) {
         if (dropLast < dropFirst || static_cast<std::size_t>(dropLast - dropFirst + 1) != drop ||
             static_cast<std::size_t>(dropLast) >= total)
             return false;
@@ -98,20 +103,26 @@ bool TrailingReals(const std::vector<std::string_view>& words, std::size_t count
 int BuildColumnModes(const ModeColumns& c, const TMolecule& molecule,
                      const std::vector<float>& masses, int dropFirst, int dropLast, TVibration& v,
                      ReadReport& report) {
-    const std::size_t total = c.Frequency.size();
     std::vector<std::size_t> kept;
-    if (!SameAtoms(molecule, c.Atoms, c.Elements) || total == 0 ||
-        !keptColumns(c, VibrationCount(molecule), dropFirst, dropLast, kept))
+    if (!SameAtoms(molecule, c.Atoms, c.Elements) || c.Frequency.empty())
         return report.fail(ReadBadFormat, kOtherMolecule);
-    if (!complete(c.Frequency, total) || !complete(c.Vector, total * c.Atoms * 3))
-        return report.fail(ReadBadFormat, "A normal mode without its frequency or displacements");
+    // Every block has a row per atom of the molecule: fewer modes than its vibrations are a
+    // table cut short.
+    if (c.Frequency.size() < static_cast<std::size_t>(VibrationCount(molecule)))
+        return report.fail(ReadBadFormat, kTooFewModes);
+    if (!keptColumns(c, VibrationCount(molecule), dropFirst, dropLast, kept))
+        return report.fail(ReadBadFormat, kOtherMolecule);
     const std::size_t n = c.Atoms;
+    if (!complete(c.Frequency, kept) || !complete(c.Vector, kept, n * 3))
+        return report.fail(ReadBadFormat, "A normal mode without its frequency or displacements");
     v.nModes = static_cast<int16_t>(kept.size());
     v.Displacement.resize(kept.size() * n);
-    const bool reduced = complete(c.ReducedMass, total);
-    const bool force = complete(c.ForceConstant, total);
-    const bool ir = complete(c.IR, total);
-    const bool raman = complete(c.Raman, total);
+    // A table is taken when it covers every mode kept (the translations and rotations left out
+    // need none).
+    const bool reduced = complete(c.ReducedMass, kept);
+    const bool force = complete(c.ForceConstant, kept);
+    const bool ir = complete(c.IR, kept);
+    const bool raman = complete(c.Raman, kept);
     for (std::size_t k = 0; k < kept.size(); ++k) {
         const std::size_t j = kept[k];
         const float* d = &c.Vector[j * n * 3];

@@ -45,12 +45,14 @@ bool TrailingReals(const std::vector<std::string_view>& words, std::size_t count
 
 // The vibrations of columns for the molecule: all columns when there are VibrationCount of
 // them; of 3n columns, those left after dropping the range [dropFirst, dropLast] (0-based, as
-// the file names its translations and rotations) or, without a range (dropFirst < 0), the
-// 3n - VibrationCount of smallest absolute frequency. The displacements are taken as
+// the file names its translations and rotations); otherwise, of up to 3n columns, those left
+// after dropping the surplus of smallest absolute frequency (translations and rotations that
+// a program lists among its modes). The displacements are taken as
 // Cartesian (CompleteModes scales them to length 1); a reduced mass or force constant the file
 // does not print for every mode is derived from the atomic masses (masses, or the element
 // table's when it is empty). Fails with kOtherMolecule when the columns are not those of the
-// molecule.
+// molecule, with kTooFewModes when they are fewer than its vibrations.
+constexpr const char* kTooFewModes = "The normal modes end before the molecule's last vibration";
 int BuildColumnModes(const ModeColumns& columns, const TMolecule& molecule,
                      const std::vector<float>& masses, int dropFirst, int dropLast, TVibration& v,
                      ReadReport& report);
