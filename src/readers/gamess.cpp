@@ -36,16 +36,18 @@ constexpr std::size_t kLineBuffer = 1024;
 constexpr int kRowsBeforeVectors = 10; // the labelled rows of a block and a blank line
 // " C           6.0     2.6723873767       -0.4474975755        0.0000000000": the name is
 // free text, the element the nuclear charge's.
-constexpr AtomRowLayout kGeometryRow = {5, 5, 0, 1, 2, true};
+constexpr AtomRowLayout kGeometryRow = {5, 5, 0, 1, 2, true, "A damaged \"COORDINATES\" block"};
+
+const std::vector<LabelledRow> kRows = {
+    {kSymmetryRow, LabelledRow::Kind::Symmetry},
+    {kReducedMassRow, LabelledRow::Kind::Values, &ModeColumns::ReducedMass},
+    {kIRRow, LabelledRow::Kind::Values, &ModeColumns::IR},
+    {kRamanRow, LabelledRow::Kind::Values, &ModeColumns::Raman},
+};
 
 constexpr const char* kNoGeometry = "No \"COORDINATES OF ALL ATOMS ARE (ANGS)\" block";
-constexpr const char* kDamagedGeometry = "A damaged \"COORDINATES\" block";
 constexpr const char* kNoModes = "No \"NORMAL COORDINATE ANALYSIS\" section";
 constexpr const char* kDamagedModes = "A damaged \"NORMAL COORDINATE ANALYSIS\" section";
-
-bool startsWith(std::string_view line, std::string_view head) {
-    return line.substr(0, head.size()) == head;
-}
 
 // "FREQUENCY:   123.45 I   678.90 ...": the values after the label, each perhaps followed by
 // "I".
@@ -66,26 +68,13 @@ bool frequencyRow(const std::vector<std::string_view>& w, ModeColumns& c, std::s
 }
 
 bool labelledRow(std::string_view line, ModeColumns& c, std::size_t count) {
-    const std::vector<std::string_view> w = text::words(line);
-    if (startsWith(line, kFrequencyRow))
-        return frequencyRow(w, c, count);
-    if (startsWith(line, kSymmetryRow)) {
-        if (w.size() != count + 1)
-            return false;
-        for (std::size_t j = 0; j < count; ++j)
-            c.Label[c.First + j] = std::string(w[j + 1]);
-        return true;
-    }
-    if (startsWith(line, kReducedMassRow))
-        return TrailingReals(w, count, c.ReducedMass, c.First);
-    if (startsWith(line, kRamanRow))
-        return TrailingReals(w, count, c.Raman, c.First);
-    if (startsWith(line, kIRRow)) {
-        if (!TrailingReals(w, count, c.IR, c.First))
-            return false;
+    if (StartsWith(line, kFrequencyRow))
+        return frequencyRow(text::words(line), c, count);
+    if (!ReadLabelledRow(line, c, count, kRows))
+        return false;
+    if (StartsWith(line, kIRRow))
         for (std::size_t j = 0; j < count; ++j)
             c.IR[c.First + j] *= kKmPerMolPerDebyeSquared;
-    }
     return true;
 }
 
@@ -157,30 +146,14 @@ bool rotationRange(std::string_view line, int& first, int& last) {
     return true;
 }
 
-// A line of mode numbers that continues the columns read: "  6   7   8   9  10".
-bool isNumberRow(std::string_view line, const ModeColumns& c) {
-    const std::vector<std::string_view> w = text::words(line);
-    long k = 0;
-    if (w.empty() || !text::wholeInteger(w[0], k) || k != static_cast<long>(c.Frequency.size()) + 1)
-        return false;
-    for (std::string_view word : w)
-        if (!text::wholeInteger(word, k))
-            return false;
-    return true;
-}
-
 // A geometry block's title, and the scale of its coordinates to angstrom.
-bool isGeometryTitle(std::string_view line, double& scale) {
-    if (line == kAngstromTitle) {
-        scale = 1.0;
-        return true;
-    }
-    if (startsWith(line, kBohrTitleStart) && line.size() >= kBohrTitle.size() &&
-        line.substr(line.size() - kBohrTitle.size()) == kBohrTitle) {
-        scale = kBohr;
-        return true;
-    }
-    return false;
+const AtomRowLayout* geometryTitle(std::string_view line, double& scale) {
+    scale = line == kAngstromTitle ? 1.0 : kBohr;
+    if (line == kAngstromTitle ||
+        (StartsWith(line, kBohrTitleStart) && line.size() >= kBohrTitle.size() &&
+         line.substr(line.size() - kBohrTitle.size()) == kBohrTitle))
+        return &kGeometryRow;
+    return nullptr;
 }
 
 int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, ReadReport& report,
@@ -190,17 +163,13 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
     long bad = 0;
     bool inSection = false;
     int dropFirst = -1, dropLast = -1;
-    std::vector<TAtom> block;
     std::vector<int16_t> elements; // of the last geometry, which the modes belong to
     double scale = 1.0;
     for (lines.next(); !lines.pastEnd(); lines.next()) {
         const std::string_view line = text::trim(lines.view());
-        if (!inSection && isGeometryTitle(line, scale)) {
-            elements.clear();
-            if (ReadAtomBlock(lines, kGeometryRow, scale, block, bad))
-                for (const TAtom& atom : block)
-                    elements.push_back(atom.Element);
-        } else if (startsWith(line, kAnalysisTitle)) {
+        if (!inSection && geometryTitle(line, scale)) {
+            elements = BlockElements(lines, kGeometryRow);
+        } else if (StartsWith(line, kAnalysisTitle)) {
             inSection = true;
             found = true;
             c = ModeColumns();
@@ -208,11 +177,10 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
             c.Elements = elements;
             dropFirst = dropLast = -1;
         } else if (inSection && rotationRange(line, dropFirst, dropLast)) {
-        } else if (inSection && isNumberRow(line, c)) {
+        } else if (inSection && IsColumnNumberRow(line, c)) {
             bool other = false;
             if (!readBlock(lines, c, bad, other))
-                return other ? report.fail(ReadBadFormat, kOtherMolecule, bad)
-                             : report.fail(ReadBadFormat, kDamagedModes, bad);
+                return BlockFailure(report, other, kDamagedModes, bad);
             inSection = c.Frequency.size() < 3 * c.Atoms;
         }
     }
@@ -229,22 +197,7 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
 } // namespace
 
 int ReadGamessOutput(TMolecule& molecule, std::istream& in, ReadReport& report) {
-    LineReader lines(in, kLineBuffer);
-    std::vector<TAtom> atoms, block;
-    bool found = false;
-    long bad = 0;
-    double scale = 1.0;
-    for (lines.next(); !lines.pastEnd(); lines.next()) {
-        if (!isGeometryTitle(text::trim(lines.view()), scale))
-            continue;
-        if (!ReadAtomBlock(lines, kGeometryRow, scale, block, bad)) {
-            molecule.release();
-            return report.fail(ReadBadFormat, kDamagedGeometry, bad);
-        }
-        atoms.swap(block);
-        found = true;
-    }
-    return AcceptAtoms(molecule, atoms, found, kNoGeometry, report);
+    return ReadLastGeometry(molecule, in, report, geometryTitle, kNoGeometry);
 }
 
 int ReadGamessOutputModes(TVibration& vibration, const TMolecule& molecule, std::istream& in,

@@ -219,14 +219,115 @@ bool ReadAtomBlock(LineReader& lines, const AtomRowLayout& layout, double scale,
     }
 }
 
-int AcceptAtoms(TMolecule& molecule, const std::vector<TAtom>& atoms, bool found,
-                const char* reason, ReadReport& report) {
+int ReadLastGeometry(TMolecule& molecule, std::istream& in, ReadReport& report, GeometryTitle title,
+                     const char* noGeometry) {
+    constexpr std::size_t kLineBuffer = 1024;
+    LineReader lines(in, kLineBuffer);
+    std::vector<TAtom> atoms, block;
+    bool found = false;
+    long bad = 0;
+    double scale = 1.0;
+    for (lines.next(); !lines.pastEnd(); lines.next()) {
+        const AtomRowLayout* layout = title(text::trim(lines.view()), scale);
+        if (!layout)
+            continue;
+        if (!ReadAtomBlock(lines, *layout, scale, block, bad)) {
+            molecule.release();
+            return report.fail(ReadBadFormat, layout->Damaged, bad);
+        }
+        atoms.swap(block);
+        found = true;
+    }
     if (!found) {
         molecule.release();
-        return report.fail(ReadBadFormat, reason);
+        return report.fail(ReadBadFormat, noGeometry);
     }
     if (const int code = allocateAtoms(molecule, static_cast<long long>(atoms.size()), report))
         return code;
     std::copy(atoms.begin(), atoms.end(), molecule.Atoms.begin());
     return ReadSuccess;
+}
+
+std::vector<int16_t> BlockElements(LineReader& lines, const AtomRowLayout& layout) {
+    std::vector<TAtom> block;
+    std::vector<int16_t> elements;
+    long bad = 0;
+    if (ReadAtomBlock(lines, layout, 1.0, block, bad))
+        for (const TAtom& atom : block)
+            elements.push_back(atom.Element);
+    return elements;
+}
+
+bool ReadLabelledRow(std::string_view line, ModeColumns& c, std::size_t count,
+                     const std::vector<LabelledRow>& rows) {
+    for (const LabelledRow& row : rows) {
+        if (!StartsWith(line, row.Label))
+            continue;
+        const std::vector<std::string_view> w = text::words(line);
+        if (w.size() <= count)
+            return false;
+        const std::size_t from = w.size() - count;
+        switch (row.What) {
+        case LabelledRow::Kind::Frequency:
+            for (std::size_t j = 0; j < count; ++j)
+                if (!FrequencyWord(w[from + j], c.Frequency[c.First + j], c.Text[c.First + j]))
+                    return false;
+            return true;
+        case LabelledRow::Kind::Symmetry:
+            for (std::size_t j = 0; j < count; ++j)
+                c.Label[c.First + j] = std::string(w[from + j]);
+            return true;
+        case LabelledRow::Kind::Values:
+            return TrailingReals(w, count, c.*row.Table, c.First);
+        }
+    }
+    return true;
+}
+
+bool ReadAtomRows(LineReader& lines, ModeColumns& c, std::size_t count, bool indexed,
+                  std::string_view endWord, long& bad, bool& other) {
+    const std::size_t head = indexed ? 2 : 1;
+    for (std::size_t a = 0; a <= c.Atoms; ++a) {
+        const std::vector<std::string_view> w = text::words(lines.next());
+        bad = lines.lineNumber();
+        if (lines.pastEnd() || lines.atEnd())
+            return false;
+        const bool shape = w.size() == head + 3 * count && (endWord.empty() || w[0] != endWord);
+        long index = 0;
+        const bool row =
+            shape && text::isLetter(w[head - 1][0]) &&
+            (!indexed || (text::wholeInteger(w[0], index) && index == static_cast<long>(a) + 1));
+        if (a == c.Atoms) {
+            other = row;
+            return !row;
+        }
+        if (!row) {
+            other = !shape;
+            return false;
+        }
+        if (c.First == 0)
+            c.Elements.push_back(ElementFromWord(w[head - 1]));
+        for (std::size_t j = 0; j < count; ++j) {
+            float* d = c.vector(j, a);
+            for (std::size_t x = 0; x < 3; ++x)
+                if (!text::wholeReal(w[head + 3 * j + x], d[x]))
+                    return false;
+        }
+    }
+    return false;
+}
+
+bool IsColumnNumberRow(std::string_view line, const ModeColumns& c) {
+    const std::vector<std::string_view> w = text::words(line);
+    long k = 0;
+    if (w.empty() || !text::wholeInteger(w[0], k) || k != static_cast<long>(c.Frequency.size()) + 1)
+        return false;
+    for (std::string_view word : w)
+        if (!text::wholeInteger(word, k))
+            return false;
+    return true;
+}
+
+int BlockFailure(ReadReport& report, bool other, const char* damaged, long line) {
+    return report.fail(ReadBadFormat, other ? kOtherMolecule : damaged, line);
 }

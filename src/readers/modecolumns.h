@@ -6,6 +6,7 @@
 // turns them into the common form of modes.
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "model/molecule.h"
 #include "readers/results.h"
 
+class LineReader;
 struct TVibration;
 
 struct ModeColumns {
@@ -34,6 +36,39 @@ struct ModeColumns {
     // The displacement of atom a in column First + c, as x y z at p.
     float* vector(std::size_t c, std::size_t a) { return &Vector[((First + c) * Atoms + a) * 3]; }
 };
+
+// Whether line starts with head.
+inline bool StartsWith(std::string_view line, std::string_view head) {
+    return line.substr(0, head.size()) == head;
+}
+
+// A labelled row of a block ("Red. Mass:   1.0823   1.0455") and what its values are.
+struct LabelledRow {
+    enum class Kind { Frequency, Symmetry, Values };
+    std::string_view Label; // the row's start, blanks before it left out
+    Kind What;
+    std::vector<float> ModeColumns::*Table = nullptr; // where Values go
+};
+
+// A labelled row of the block being read, its values the line's last count words: true when
+// it was read, or when no row's label starts the line (trimmed); false for a damaged row.
+bool ReadLabelledRow(std::string_view line, ModeColumns& c, std::size_t count,
+                     const std::vector<LabelledRow>& rows);
+
+// The displacement rows of the block being read, from the next line on: one per atom of the
+// molecule, "[index] symbol  x y z  x y z ..." (the index, 1-based, where indexed), the symbols
+// noted as the file's elements in the first block. The rows end at the line after the last
+// atom's, which must be no such row. False with bad the line at fault when a row is damaged
+// (the shape of a row, other values), or with other set when the rows end early or late (at a
+// line of another shape or one starting with endWord), as for another molecule.
+bool ReadAtomRows(LineReader& lines, ModeColumns& c, std::size_t count, bool indexed,
+                  std::string_view endWord, long& bad, bool& other);
+
+// A line of column numbers that continues the columns read ("   6    7    8    9   10").
+bool IsColumnNumberRow(std::string_view line, const ModeColumns& c);
+
+// The reason of a block that failed: kOtherMolecule, or damaged with the line.
+int BlockFailure(ReadReport& report, bool other, const char* damaged, long line);
 
 // A frequency word: a real, with a trailing "i" or "I" for an imaginary mode (Psi4), read as
 // a negative value. text receives the value as the mode list shows it.
@@ -57,14 +92,13 @@ int BuildColumnModes(const ModeColumns& columns, const TMolecule& molecule,
                      const std::vector<float>& masses, int dropFirst, int dropLast, TVibration& v,
                      ReadReport& report);
 
-class LineReader;
-
 // The atom rows of a geometry block as one program prints them: Words to MaxWords words, the
 // symbol at word Symbol, the nuclear charge at Charge (-1: none) and x y z from word X on.
 struct AtomRowLayout {
     std::size_t Words, MaxWords;
     int Symbol, Charge, X;
     bool ByCharge; // the element is the charge's (the symbol is a free label), else the symbol's
+    const char* Damaged;       // the reason given for a damaged block
     std::string_view End = {}; // a line starting with it (blanks before it) also ends the block
 };
 
@@ -76,9 +110,18 @@ struct AtomRowLayout {
 bool ReadAtomBlock(LineReader& lines, const AtomRowLayout& layout, double scale,
                    std::vector<TAtom>& atoms, long& bad);
 
-// Puts atoms into the molecule (ReadSuccess), or releases it and reports reason when found is
-// false (no geometry block in the file).
-int AcceptAtoms(TMolecule& molecule, const std::vector<TAtom>& atoms, bool found,
-                const char* reason, ReadReport& report);
+// The layout of the geometry block a line (trimmed) titles, and the scale of its coordinates;
+// nullptr for a line that is no such title.
+using GeometryTitle = const AtomRowLayout* (*)(std::string_view line, double& scale);
+
+// The last geometry block of the file, whose titles title knows, into the molecule. Result
+// codes as for every structure reader: 0 read, 1 out of memory, 4 no block (noGeometry) or a
+// damaged one (its layout's reason and line). A failure leaves the molecule without atoms.
+int ReadLastGeometry(TMolecule& molecule, std::istream& in, ReadReport& report, GeometryTitle title,
+                     const char* noGeometry);
+
+// The elements of the geometry block whose title is the line read, empty when the block is
+// damaged: the atoms a later mode table belongs to.
+std::vector<int16_t> BlockElements(LineReader& lines, const AtomRowLayout& layout);
 // Whether a line is a rule: dashes alone, blanks around them allowed.
 bool IsRuleLine(std::string_view line);

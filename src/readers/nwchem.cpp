@@ -28,29 +28,13 @@ constexpr std::size_t kIRWord = 5;             // the (KM/mol) column
 constexpr std::size_t kLineBuffer = 1024;
 constexpr int kLinesBeforeVectors = 4; // blank, frequencies, blank
 // "    1 C                    6.0000     0.23680554     1.41416660     0.00000000"
-constexpr AtomRowLayout kGeometryRow = {6, 6, 1, 2, 3, false};
+constexpr AtomRowLayout kGeometryRow = {
+    6, 6, 1, 2, 3, false, "A damaged \"Output coordinates\" block"};
 
 constexpr const char* kNoGeometry = "No \"Output coordinates in angstroms\" block";
-constexpr const char* kDamagedGeometry = "A damaged \"Output coordinates\" block";
 constexpr const char* kNoModes = "No \"NORMAL MODE EIGENVECTORS IN CARTESIAN COORDINATES\"";
 constexpr const char* kDamagedModes =
     "A damaged \"NORMAL MODE EIGENVECTORS IN CARTESIAN COORDINATES\" table";
-
-bool startsWith(std::string_view line, std::string_view head) {
-    return line.substr(0, head.size()) == head;
-}
-
-// A line of mode numbers that continues the columns read: "   7    8    9   10   11   12".
-bool isNumberRow(std::string_view line, const ModeColumns& c) {
-    const std::vector<std::string_view> w = text::words(line);
-    long k = 0;
-    if (w.empty() || !text::wholeInteger(w[0], k) || k != static_cast<long>(c.Frequency.size()) + 1)
-        return false;
-    for (std::string_view word : w)
-        if (!text::wholeInteger(word, k))
-            return false;
-    return true;
-}
 
 // One block, from its line of mode numbers (the line read): the frequencies between blank
 // lines, then a row per Cartesian coordinate ("   1   v v v ..."), 3n of them, and a blank line.
@@ -118,16 +102,10 @@ void readIR(LineReader& lines, ModeColumns& c) {
 }
 
 // A geometry block's title, and the scale of its coordinates to angstrom.
-bool isGeometryTitle(std::string_view line, double& scale) {
-    if (startsWith(line, kAngstromUnit)) {
-        scale = 1.0;
-        return true;
-    }
-    if (startsWith(line, kAtomicUnitsUnit)) {
-        scale = kBohr;
-        return true;
-    }
-    return false;
+const AtomRowLayout* geometryTitle(std::string_view line, double& scale) {
+    scale = StartsWith(line, kAtomicUnitsUnit) ? kBohr : 1.0;
+    return StartsWith(line, kAngstromUnit) || StartsWith(line, kAtomicUnitsUnit) ? &kGeometryRow
+                                                                                 : nullptr;
 }
 
 int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, ReadReport& report,
@@ -136,29 +114,24 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
     ModeColumns c;
     long bad = 0;
     bool inSection = false;
-    std::vector<TAtom> block;
     std::vector<int16_t> elements; // of the last geometry, which the modes belong to
     double scale = 1.0;
     for (lines.next(); !lines.pastEnd(); lines.next()) {
         const std::string_view line = text::trim(lines.view());
-        if (!inSection && isGeometryTitle(line, scale)) {
-            elements.clear();
-            if (ReadAtomBlock(lines, kGeometryRow, scale, block, bad))
-                for (const TAtom& atom : block)
-                    elements.push_back(atom.Element);
+        if (!inSection && geometryTitle(line, scale)) {
+            elements = BlockElements(lines, kGeometryRow);
         } else if (line == kModesTitle) {
             inSection = true;
             found = true;
             c = ModeColumns();
             c.Atoms = molecule.Atoms.size();
             c.Elements = elements;
-        } else if (inSection && isNumberRow(line, c)) {
+        } else if (inSection && IsColumnNumberRow(line, c)) {
             bool other = false;
             if (!readBlock(lines, c, bad, other))
-                return other ? report.fail(ReadBadFormat, kOtherMolecule, bad)
-                             : report.fail(ReadBadFormat, kDamagedModes, bad);
+                return BlockFailure(report, other, kDamagedModes, bad);
             inSection = c.Frequency.size() < 3 * c.Atoms;
-        } else if (found && !inSection && startsWith(line, kIRHead) &&
+        } else if (found && !inSection && StartsWith(line, kIRHead) &&
                    line.find(kIRTitle) != std::string_view::npos) {
             readIR(lines, c);
         }
@@ -177,22 +150,7 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
 } // namespace
 
 int ReadNWChemOutput(TMolecule& molecule, std::istream& in, ReadReport& report) {
-    LineReader lines(in, kLineBuffer);
-    std::vector<TAtom> atoms, block;
-    bool found = false;
-    long bad = 0;
-    double scale = 1.0;
-    for (lines.next(); !lines.pastEnd(); lines.next()) {
-        if (!isGeometryTitle(text::trim(lines.view()), scale))
-            continue;
-        if (!ReadAtomBlock(lines, kGeometryRow, scale, block, bad)) {
-            molecule.release();
-            return report.fail(ReadBadFormat, kDamagedGeometry, bad);
-        }
-        atoms.swap(block);
-        found = true;
-    }
-    return AcceptAtoms(molecule, atoms, found, kNoGeometry, report);
+    return ReadLastGeometry(molecule, in, report, geometryTitle, kNoGeometry);
 }
 
 int ReadNWChemOutputModes(TVibration& vibration, const TMolecule& molecule, std::istream& in,

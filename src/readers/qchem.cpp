@@ -30,23 +30,27 @@ constexpr std::string_view kDipoleRow = "TransDip"; // the row after the displac
 constexpr std::size_t kLineBuffer = 1024;
 constexpr int kRowsBeforeVectors = 12; // the labelled rows of a block, at most
 // "    1      O      -0.0000000000     0.0000000000     0.1191593746"
-constexpr AtomRowLayout kOrientationRow = {5, 5, 1, -1, 2, false};
+constexpr AtomRowLayout kOrientationRow = {
+    5, 5, 1, -1, 2, false, "A damaged \"Standard Nuclear Orientation\" block"};
 // The optimiser's steps end the block with "Point Group: c2h   Number of degrees of freedom:".
-constexpr AtomRowLayout kOptimizedRow = {5, 5, 1, -1, 2, false, "Point Group:"};
+constexpr AtomRowLayout kOptimizedRow = {
+    5, 5, 1, -1, 2, false, "A damaged \"Coordinates (Angstroms)\" block", "Point Group:"};
+const std::vector<LabelledRow> kRows = {
+    {kFrequencyRow, LabelledRow::Kind::Frequency},
+    {kSymmetryRow, LabelledRow::Kind::Symmetry},
+    {kForceRow, LabelledRow::Kind::Values, &ModeColumns::ForceConstant},
+    {kReducedMassRow, LabelledRow::Kind::Values, &ModeColumns::ReducedMass},
+    {kIRRow, LabelledRow::Kind::Values, &ModeColumns::IR},
+    {kRamanRow, LabelledRow::Kind::Values, &ModeColumns::Raman},
+};
 
 constexpr const char* kNoGeometry = "No \"Standard Nuclear Orientation\" block";
-constexpr const char* kDamagedOrientation = "A damaged \"Standard Nuclear Orientation\" block";
-constexpr const char* kDamagedOptimized = "A damaged \"Coordinates (Angstroms)\" block";
 constexpr const char* kNoModes = "No \"VIBRATIONAL ANALYSIS\" section with normal modes";
 constexpr const char* kDamagedModes = "A damaged \"VIBRATIONAL ANALYSIS\" section";
 
-bool startsWith(std::string_view line, std::string_view head) {
-    return line.substr(0, head.size()) == head;
-}
-
 bool isAnalysisTitle(std::string_view line) {
     const std::string_view t = text::trim(line);
-    return startsWith(t, "**") && t.find(kAnalysisTitle) != std::string_view::npos;
+    return StartsWith(t, "**") && t.find(kAnalysisTitle) != std::string_view::npos;
 }
 
 // One block: "Mode:" with its column numbers (the line read), the labelled rows, the "X Y Z"
@@ -55,7 +59,7 @@ bool readBlock(LineReader& lines, ModeColumns& c, long& bad, bool& other) {
     const std::size_t count = text::words(lines.view()).size() - 1;
     bad = lines.lineNumber();
     if (!c.startBlock(count)) {
-        other = c.Frequency.size() + count > 3 * c.Atoms;
+        other = true;
         return false;
     }
     for (int i = 0;; ++i) {
@@ -65,50 +69,17 @@ bool readBlock(LineReader& lines, ModeColumns& c, long& bad, bool& other) {
         if (lines.pastEnd() || i > kRowsBeforeVectors)
             return false;
         if (w.size() == 3 * count && w[0] == "X")
-            break;
-        if (startsWith(line, kFrequencyRow)) {
-            if (w.size() != count + 1)
-                return false;
-            for (std::size_t j = 0; j < count; ++j)
-                if (!FrequencyWord(w[j + 1], c.Frequency[c.First + j], c.Text[c.First + j]))
-                    return false;
-        } else if (startsWith(line, kSymmetryRow) && w.size() == count + 1) {
-            for (std::size_t j = 0; j < count; ++j)
-                c.Label[c.First + j] = std::string(w[j + 1]);
-        } else if ((startsWith(line, kForceRow) &&
-                    !TrailingReals(w, count, c.ForceConstant, c.First)) ||
-                   (startsWith(line, kReducedMassRow) &&
-                    !TrailingReals(w, count, c.ReducedMass, c.First)) ||
-                   (startsWith(line, kIRRow) && !TrailingReals(w, count, c.IR, c.First)) ||
-                   (startsWith(line, kRamanRow) && !TrailingReals(w, count, c.Raman, c.First))) {
+            return ReadAtomRows(lines, c, count, false, kDipoleRow, bad, other);
+        if (!ReadLabelledRow(line, c, count, kRows))
             return false;
-        }
     }
-    for (std::size_t a = 0; a <= c.Atoms; ++a) {
-        const std::vector<std::string_view> w = text::words(lines.next());
-        bad = lines.lineNumber();
-        if (lines.pastEnd() || lines.atEnd())
-            return false;
-        const bool row = w.size() == 3 * count + 1 && text::isLetter(w[0][0]) && w[0] != kDipoleRow;
-        // The displacements end where the file's atoms do: after as many as the molecule's.
-        if (a == c.Atoms) {
-            other = row;
-            return !row;
-        }
-        if (!row) {
-            other = !w.empty() && w[0] == kDipoleRow;
-            return false;
-        }
-        if (c.First == 0)
-            c.Elements.push_back(ElementFromWord(w[0]));
-        for (std::size_t j = 0; j < count; ++j) {
-            float* d = c.vector(j, a);
-            for (std::size_t x = 0; x < 3; ++x)
-                if (!text::wholeReal(w[1 + 3 * j + x], d[x]))
-                    return false;
-        }
-    }
-    return false;
+}
+
+const AtomRowLayout* geometryTitle(std::string_view line, double& scale) {
+    scale = line.find(kBohrUnit) != std::string_view::npos ? kBohr : 1.0;
+    if (StartsWith(line, kOrientationTitle))
+        return &kOrientationRow;
+    return line == kOptimizedTitle ? &kOptimizedRow : nullptr;
 }
 
 int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, ReadReport& report,
@@ -127,12 +98,11 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
                 last = std::move(section);
             section = ModeColumns();
             section.Atoms = molecule.Atoms.size();
-        } else if (inSection && startsWith(line, kModeRow)) {
+        } else if (inSection && StartsWith(line, kModeRow)) {
             found = true;
             bool other = false;
             if (!readBlock(lines, section, bad, other))
-                return other ? report.fail(ReadBadFormat, kOtherMolecule, bad)
-                             : report.fail(ReadBadFormat, kDamagedModes, bad);
+                return BlockFailure(report, other, kDamagedModes, bad);
         } else if (inSection && !section.Frequency.empty() && !line.empty()) {
             inSection = false; // the blocks end at the first other text
         }
@@ -148,26 +118,7 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
 } // namespace
 
 int ReadQChemOutput(TMolecule& molecule, std::istream& in, ReadReport& report) {
-    LineReader lines(in, kLineBuffer);
-    std::vector<TAtom> atoms, block;
-    bool found = false;
-    long bad = 0;
-    for (lines.next(); !lines.pastEnd(); lines.next()) {
-        const std::string_view line = text::trim(lines.view());
-        const bool orientation = startsWith(line, kOrientationTitle);
-        if (!orientation && line != kOptimizedTitle)
-            continue;
-        const double scale = line.find(kBohrUnit) != std::string_view::npos ? kBohr : 1.0;
-        if (!ReadAtomBlock(lines, orientation ? kOrientationRow : kOptimizedRow, scale, block,
-                           bad)) {
-            molecule.release();
-            return report.fail(ReadBadFormat, orientation ? kDamagedOrientation : kDamagedOptimized,
-                               bad);
-        }
-        atoms.swap(block);
-        found = true;
-    }
-    return AcceptAtoms(molecule, atoms, found, kNoGeometry, report);
+    return ReadLastGeometry(molecule, in, report, geometryTitle, kNoGeometry);
 }
 
 int ReadQChemOutputModes(TVibration& vibration, const TMolecule& molecule, std::istream& in,
