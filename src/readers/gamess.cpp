@@ -109,7 +109,7 @@ bool readBlock(LineReader& lines, ModeColumns& c, long& bad, bool& other) {
         bad = lines.lineNumber();
         if (lines.pastEnd() || i > kRowsBeforeVectors)
             return false;
-        if (w.size() == count + 3 && w[2] == "X")
+        if (w.size() == count + 3 && w[2] == kAxes.substr(0, 1))
             break;
         if (!labelledRow(line, c, count))
             return false;

@@ -17,6 +17,7 @@ namespace {
 constexpr std::string_view kGeometryTitle = "Geometry (in "; // "Angstrom), charge = 0, ..."
 constexpr std::string_view kBohrUnit = "Geometry (in Bohr)";
 constexpr std::string_view kAnalysisTitle = "==> Harmonic Vibrational Analysis <==";
+constexpr std::string_view kSectionMark = "==>"; // starts every section's title
 constexpr std::string_view kVibrationRow = "Vibration";
 constexpr std::string_view kFrequencyRow = "Freq [cm^-1]";
 constexpr std::string_view kIrrepRow = "Irrep";
@@ -89,7 +90,7 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
             bool other = false;
             if (!readBlock(lines, c, bad, other))
                 return BlockFailure(report, other, kDamagedModes, bad);
-        } else if (StartsWith(line, "==>")) {
+        } else if (StartsWith(line, kSectionMark)) {
             inSection = false;
         }
     }

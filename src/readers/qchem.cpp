@@ -18,7 +18,8 @@ namespace {
 constexpr std::string_view kOrientationTitle = "Standard Nuclear Orientation";
 constexpr std::string_view kOptimizedTitle = "Coordinates (Angstroms)";
 constexpr std::string_view kBohrUnit = "(Bohr)";
-constexpr std::string_view kAnalysisTitle = "VIBRATIONAL ANALYSIS"; // between "**" borders
+constexpr std::string_view kAnalysisTitle = "VIBRATIONAL ANALYSIS"; // between kBorder's
+constexpr std::string_view kBorder = "**";
 constexpr std::string_view kModeRow = "Mode:";
 constexpr std::string_view kFrequencyRow = "Frequency:";
 constexpr std::string_view kForceRow = "Force Cnst:";
@@ -27,6 +28,7 @@ constexpr std::string_view kIRRow = "IR Intens:";       // km/mol
 constexpr std::string_view kRamanRow = "Raman Intens:"; // A**4/amu
 constexpr std::string_view kSymmetryRow = "Symmetry:";
 constexpr std::string_view kDipoleRow = "TransDip"; // the row after the displacements
+constexpr std::string_view kAxisHeader = "X";       // "X Y Z  X Y Z ..." above the displacements
 constexpr std::size_t kLineBuffer = 1024;
 constexpr int kRowsBeforeVectors = 12; // the labelled rows of a block, at most
 // "    1      O      -0.0000000000     0.0000000000     0.1191593746"
@@ -50,7 +52,7 @@ constexpr const char* kDamagedModes = "A damaged \"VIBRATIONAL ANALYSIS\" sectio
 
 bool isAnalysisTitle(std::string_view line) {
     const std::string_view t = text::trim(line);
-    return StartsWith(t, "**") && t.find(kAnalysisTitle) != std::string_view::npos;
+    return StartsWith(t, kBorder) && t.find(kAnalysisTitle) != std::string_view::npos;
 }
 
 // One block: "Mode:" with its column numbers (the line read), the labelled rows, the "X Y Z"
@@ -68,7 +70,7 @@ bool readBlock(LineReader& lines, ModeColumns& c, long& bad, bool& other) {
         bad = lines.lineNumber();
         if (lines.pastEnd() || i > kRowsBeforeVectors)
             return false;
-        if (w.size() == 3 * count && w[0] == "X")
+        if (w.size() == 3 * count && w[0] == kAxisHeader)
             return ReadAtomRows(lines, c, count, false, kDipoleRow, bad, other);
         if (!ReadLabelledRow(line, c, count, kRows))
             return false;
