@@ -252,9 +252,12 @@ TEST(Programs, ModesOfAnotherMoleculeAreRefused) {
         ammonia.Atoms[i].y = static_cast<float>(i * i);
     }
     TMolecule swapped = water; // H, O, H: the same count, other elements
+    TMolecule atom;            // one atom has no vibrations
+    ASSERT_TRUE(atom.allocate(1));
+    atom.Atoms[0].Element = 8;
     std::swap(swapped.Atoms[0], swapped.Atoms[1]);
     for (const ProgramFile& f : kFiles) {
-        for (const TMolecule* other : {&ammonia, &swapped}) {
+        for (const TMolecule* other : {&ammonia, &swapped, &atom}) {
             TVibration v;
             ReadReport report;
             EXPECT_EQ(ReadFrequencies(f.type, v, *other, (Data + f.file).c_str(), report),
@@ -264,6 +267,18 @@ TEST(Programs, ModesOfAnotherMoleculeAreRefused) {
             EXPECT_EQ(report.Reason, kOtherMolecule) << f.file << " " << report.text();
         }
     }
+    // A table for the one atom itself (found by fuzzing): no modes, not an empty success.
+    std::istringstream in("  **  VIBRATIONAL ANALYSIS  **\n"
+                          " Mode:                 1\n"
+                          " Frequency:      1601.20\n"
+                          "               X      Y      Z\n"
+                          " O          0.000  0.000 -0.070\n"
+                          " TransDip   0.000  0.000  0.080\n");
+    TVibration v;
+    ReadReport report;
+    EXPECT_EQ(ReadFormatModes(InputQChemOutput, v, atom, in, report), ReadBadFormat);
+    EXPECT_EQ(v.nModes, 0);
+    EXPECT_EQ(report.Reason, kOtherMolecule);
 }
 
 // A table that lists a rotation-like mode beside the vibrations (Psi4 does when it does not

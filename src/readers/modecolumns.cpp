@@ -104,7 +104,9 @@ int BuildColumnModes(const ModeColumns& c, const TMolecule& molecule,
                      const std::vector<float>& masses, int dropFirst, int dropLast, TVibration& v,
                      ReadReport& report) {
     std::vector<std::size_t> kept;
-    if (!SameAtoms(molecule, c.Atoms, c.Elements) || c.Frequency.empty())
+    // A single atom has no vibrations: a table for it is another molecule's.
+    if (!SameAtoms(molecule, c.Atoms, c.Elements) || c.Frequency.empty() ||
+        VibrationCount(molecule) == 0)
         return report.fail(ReadBadFormat, kOtherMolecule);
     // Every block has a row per atom of the molecule: fewer modes than its vibrations are a
     // table cut short.
