@@ -203,6 +203,9 @@ TEST(Programs, DamagedTablesGiveTheReasonAndLine) {
          kOtherMolecule, 0},
         {"gamess_water_ts.out", InputGamessOutput, "  3   H           X", "  4   H           X",
          "A damaged \"NORMAL COORDINATE ANALYSIS\" section", 35},
+        // a block without its column numbers
+        {"qchem_water_freq.out", InputQChemOutput, " Mode:                 3",
+         " Mode:", "A damaged \"VIBRATIONAL ANALYSIS\" section", 48},
         // the last block left out
         {"qchem_water_freq.out", InputQChemOutput, " Mode:                 3",
          " Mode end:", "The normal modes end before the molecule's last vibration", 0},

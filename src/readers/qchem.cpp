@@ -61,7 +61,7 @@ bool readBlock(LineReader& lines, ModeColumns& c, long& bad, bool& other) {
     const std::size_t count = text::words(lines.view()).size() - 1;
     bad = lines.lineNumber();
     if (!c.startBlock(count)) {
-        other = true;
+        other = count > 0; // more columns than the molecule has coordinates
         return false;
     }
     for (int i = 0;; ++i) {
