@@ -177,6 +177,7 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
             c.Elements = elements;
             dropFirst = dropLast = -1;
         } else if (inSection && rotationRange(line, dropFirst, dropLast)) {
+            continue; // the modes to leave out, noted
         } else if (inSection && IsColumnNumberRow(line, c)) {
             bool other = false;
             if (!readBlock(lines, c, bad, other))
