@@ -12,11 +12,15 @@
 
 #include "model/molecule.h"
 #include "readers/fchk.h"
+#include "readers/gamess.h"
 #include "readers/mol2.h"
 #include "readers/molden.h"
 #include "readers/molfile.h"
+#include "readers/nwchem.h"
 #include "readers/orca.h"
 #include "readers/orcahess.h"
+#include "readers/psi4.h"
+#include "readers/qchem.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
 #include "readers/tinker.h"
@@ -268,6 +272,73 @@ void BM_ReadMolden(benchmark::State& state) {
     runFormat(state, text, ReadMolden);
 }
 
+// The modes of a frequency job read for its molecule (read once before).
+void runFormatModes(benchmark::State& state, const std::string& text,
+                    int (*reader)(TMolecule&, std::istream&, ReadReport&),
+                    int (*modes)(TVibration&, const TMolecule&, std::istream&, ReadReport&)) {
+    std::istringstream in(text);
+    TMolecule m;
+    ReadReport report;
+    if (text.empty() || reader(m, in, report) != 0) {
+        state.SkipWithError("no dev-set file");
+        return;
+    }
+    TVibration v;
+    for (auto _ : state) {
+        in.clear();
+        in.seekg(0);
+        if (modes(v, m, in, report) != 0 || v.nModes == 0) {
+            state.SkipWithError(("read failed: " + report.text()).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(v.Displacement.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+}
+
+// Q-Chem, Psi4, GAMESS (Firefly's optimisation is the family's largest file) and NWChem: the
+// geometry of each reader's largest dev-set file, and the modes of its largest frequency job.
+void BM_ReadQChemOutput(benchmark::State& state) {
+    static const std::string text = devFile("QChem5.1_dvb_raman.out");
+    runFormat(state, text, ReadQChemOutput);
+}
+
+void BM_ReadQChemOutputModes(benchmark::State& state) {
+    static const std::string text = devFile("QChem5.1_dvb_raman.out");
+    runFormatModes(state, text, ReadQChemOutput, ReadQChemOutputModes);
+}
+
+void BM_ReadPsi4Output(benchmark::State& state) {
+    static const std::string text = devFile("Psi4-1.7_dvb_ir_rks.out");
+    runFormat(state, text, ReadPsi4Output);
+}
+
+void BM_ReadPsi4OutputModes(benchmark::State& state) {
+    static const std::string text = devFile("Psi4-1.7_dvb_ir_rks.out");
+    runFormatModes(state, text, ReadPsi4Output, ReadPsi4OutputModes);
+}
+
+void BM_ReadGamessOutput(benchmark::State& state) {
+    static const std::string text = devFile("Firefly8.0_dvb_gopt_a.out");
+    runFormat(state, text, ReadGamessOutput);
+}
+
+void BM_ReadGamessOutputModes(benchmark::State& state) {
+    static const std::string text = devFile("Firefly8.0_dvb_raman.out");
+    runFormatModes(state, text, ReadGamessOutput, ReadGamessOutputModes);
+}
+
+void BM_ReadNWChemOutput(benchmark::State& state) {
+    static const std::string text = devFile("NWChem7.0_dvb_gopt_ks.out");
+    runFormat(state, text, ReadNWChemOutput);
+}
+
+void BM_ReadNWChemOutputModes(benchmark::State& state) {
+    static const std::string text = devFile("NWChem7.0_dvb_ir.out");
+    runFormatModes(state, text, ReadNWChemOutput, ReadNWChemOutputModes);
+}
+
 // Vibration, Read of a 200-atom ORCA frequency job (594 modes), as the command reads it: the
 // file opened by name, its modes read for the molecule shown.
 void BM_VibrationReadOrca200(benchmark::State& state) {
@@ -297,6 +368,14 @@ KELVANE_MEDIAN(BM_ReadFchk);
 KELVANE_MEDIAN(BM_ReadOrcaHessian);
 KELVANE_MEDIAN(BM_ReadMolden);
 KELVANE_MEDIAN(BM_VibrationReadOrca200);
+KELVANE_MEDIAN(BM_ReadQChemOutput);
+KELVANE_MEDIAN(BM_ReadQChemOutputModes);
+KELVANE_MEDIAN(BM_ReadPsi4Output);
+KELVANE_MEDIAN(BM_ReadPsi4OutputModes);
+KELVANE_MEDIAN(BM_ReadGamessOutput);
+KELVANE_MEDIAN(BM_ReadGamessOutputModes);
+KELVANE_MEDIAN(BM_ReadNWChemOutput);
+KELVANE_MEDIAN(BM_ReadNWChemOutputModes);
 
 // The small-molecule formats, with their bonds: a chain through every atom and a ring bond
 // from every tenth atom to the one five before it. A V2000 record holds at most 999 atoms, so

@@ -75,9 +75,9 @@ DialogTemplate inputOptions() {
     // Single selection, not sorted, no notifications.
     const DWORD list = WS_BORDER | WS_VSCROLL | WS_TABSTOP;
     // The list is tall enough for every input type.
-    return dialog("Input Options", 44, 41, 143, 116,
+    return dialog("Input Options", 44, 41, 143, 148,
                   {
-                      control(ControlKind::ListBox, 350, "", 10, 23, 69, 86, list),
+                      control(ControlKind::ListBox, 350, "", 10, 23, 69, 118, list),
                       label(-1, "&Input file type", 10, 10, 50, 8),
                       button(1, "&OK", 105, 5, 25, 14),
                       button(2, "&Cancel", 105, 25, 25, 14),

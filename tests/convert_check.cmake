@@ -18,6 +18,8 @@ set(cases
   "vectors|${DATA}/g16_water.fchk|${WORK}/fchk.molden|0|[FR-NORM-COORD]\nvibration 1\n  0.00000000   0.00000000  -0.06993359\n|@"
   "raman|${DATA}/water.molden|${WORK}/again.molden|0|[INT]\n10.000000 2.000000\n17.000000 3.000000\n24.000000 4.000000\n|@"
   "xyz|${DATA}/water.molden|${WORK}/water.xyz|0|3\nwater.molden\nO      0.000000     0.000000     0.117300\nH      0.000000     0.757200    -0.469200\n|[FREQ]"
+  "gamess|${DATA}/gamess_water_ts.out|${WORK}/gamess.molden|0|[FREQ]\n-512.30\n3651.40\n3751.40\n[FR-COORD]\n|@"
+  "nwchem|${DATA}/nwchem_water_freq.out|${WORK}/nwchem.xyz|0|3\nnwchem_water_freq.out\nO      0.000000     0.000000     0.117300\n|[FREQ]"
   "no modes|${DATA}/xyz_crlf_water.xyz|${WORK}/plain.molden|0|[Atoms] Angs\n|[FREQ]"
   "missing input|${WORK}/missing.out|${WORK}/water.xyz|1|File does not exist or it has a wrong format\n${WORK}/missing.out\nNo such file or directory\n|@"
   "damaged input|${WORK}/damaged.out|${WORK}/water.molden|1|A damaged \"CARTESIAN COORDINATES (ANGSTROEM)\" block (line|@"

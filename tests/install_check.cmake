@@ -64,6 +64,11 @@ file(WRITE ${files}/water.mol "${molfile}")
 file(WRITE ${files}/water.sdf "${molfile}$$$$\n")
 file(WRITE ${files}/water.mol2 "@<TRIPOS>MOLECULE\nwater\n 1 0\n@<TRIPOS>ATOM\n 1 O 0 0 0 O.3\n")
 file(WRITE ${files}/water.txyz "  1 water\n  1 O 0.0 0.0 0.0 1\n")
+file(WRITE ${files}/qchem.out "                  Welcome to Q-Chem\n")
+file(WRITE ${files}/psi4.out "\n   Psi4: An Open-Source Ab Initio Electronic Structure Package\n")
+file(WRITE ${files}/gamess.log "          *         GAMESS VERSION = 30 SEP 2018 (R3)         *\n")
+file(WRITE ${files}/firefly.out "          *      Firefly version 8.0.1, build number 8540      *\n")
+file(WRITE ${files}/nwchem.out "   Northwest Computational Chemistry Package (NWChem) 7.0.2\n")
 set(ENV{XDG_DATA_HOME} ${PREFIX}/data-home)
 set(ENV{XDG_DATA_DIRS} ${PREFIX}/share:/usr/local/share:/usr/share)
 set(ENV{XDG_CONFIG_HOME} ${PREFIX}/config-home)
@@ -75,7 +80,10 @@ foreach(case "water.log=chemical/x-gaussian-log" "water.out=chemical/x-gaussian-
     "orca.out=chemical/x-orca-output" "water.hess=chemical/x-orca-hessian"
     "water.fchk=chemical/x-gaussian-fchk" "water.molden=chemical/x-molden"
     "water.mol=chemical/x-mdl-molfile" "water.sdf=chemical/x-mdl-sdfile"
-    "water.mol2=chemical/x-mol2" "water.txyz=chemical/x-tinker-xyz")
+    "water.mol2=chemical/x-mol2" "water.txyz=chemical/x-tinker-xyz"
+    "qchem.out=chemical/x-qchem-output" "psi4.out=chemical/x-psi4-output"
+    "gamess.log=chemical/x-gamess-output" "firefly.out=chemical/x-gamess-output"
+    "nwchem.out=chemical/x-nwchem-output")
   string(REPLACE "=" ";" case "${case}")
   list(GET case 0 name)
   list(GET case 1 expected)
@@ -91,7 +99,8 @@ foreach(case "water.log=chemical/x-gaussian-log" "water.out=chemical/x-gaussian-
   endif()
 endforeach()
 foreach(type chemical/x-gaussian-log chemical/x-pdb chemical/x-xyz chemical/x-orca-output
-    chemical/x-orca-hessian chemical/x-gaussian-fchk chemical/x-molden chemical/x-mdl-molfile
+    chemical/x-orca-hessian chemical/x-gaussian-fchk chemical/x-molden chemical/x-qchem-output
+    chemical/x-psi4-output chemical/x-gamess-output chemical/x-nwchem-output chemical/x-mdl-molfile
     chemical/x-mdl-sdfile chemical/x-mol2 chemical/x-tinker-xyz)
   execute_process(COMMAND ${tool_gio} mime ${type} OUTPUT_VARIABLE apps)
   if(NOT apps MATCHES "Registered applications:\n\tkelvane.desktop\n")

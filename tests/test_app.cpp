@@ -556,7 +556,8 @@ TEST_F(AppTest, FileOpenListsEveryStructureFileAndTheContentPicksTheReader) {
                      "*.txyz *.arc)",
                      "XYZ (*.xyz)", "PDB (*.pdb *.ent *.en*)", "GaussianOutput (*.out *.log)",
                      "ORCAOutput (*.out)", "ORCAHessian (*.hess)", "GaussianFchk (*.fchk *.fch)",
-                     "Molden (*.molden *.mold *.molden_normal_modes *.mol)",
+                     "Molden (*.molden *.mold *.molden_normal_modes *.mol)", "QChemOutput (*.out)",
+                     "Psi4Output (*.out)", "GAMESSOutput (*.out *.log)", "NWChemOutput (*.out)",
                      "MDLMolfile (*.mol *.sdf *.sd)", "TriposMOL2 (*.mol2 *.ml2)",
                      "TinkerXYZ (*.txyz *.arc)", "All files (*)"}));
     EXPECT_EQ(selected, filters.value(0));
@@ -2872,8 +2873,9 @@ TEST(Resources, TheDesktopEntryOpensTheStructureFilesTheDesktopKnows) {
     const std::string types = keys["MimeType"];
     EXPECT_EQ(types, "chemical/x-xyz;chemical/x-pdb;chemical/x-gaussian-log;chemical/x-orca-output;"
                      "chemical/x-orca-hessian;chemical/x-gaussian-fchk;chemical/x-molden;"
-                     "chemical/x-mdl-molfile;chemical/x-mdl-sdfile;chemical/x-mol2;"
-                     "chemical/x-tinker-xyz;");
+                     "chemical/x-qchem-output;chemical/x-psi4-output;chemical/x-gamess-output;"
+                     "chemical/x-nwchem-output;chemical/x-mdl-molfile;chemical/x-mdl-sdfile;"
+                     "chemical/x-mol2;chemical/x-tinker-xyz;");
     // A PDB file is told from a Palm database (both "*.pdb") by its content.
     const std::string files[] = {
         kExamples + "water.xyz",

@@ -373,9 +373,10 @@ TEST_F(InputDialogTest, ListsTheTypesWithTheCurrentOneSelected) {
         });
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(caption, "Input Options");
-        EXPECT_EQ(lines, (std::vector<std::string>{"XYZ", "PDB", "GaussianOutput", "ORCAOutput",
-                                                   "ORCAHessian", "GaussianFchk", "Molden",
-                                                   "MDLMolfile", "TriposMOL2", "TinkerXYZ"}));
+        EXPECT_EQ(lines, (std::vector<std::string>{
+                             "XYZ", "PDB", "GaussianOutput", "ORCAOutput", "ORCAHessian",
+                             "GaussianFchk", "Molden", "QChemOutput", "Psi4Output", "GAMESSOutput",
+                             "NWChemOutput", "MDLMolfile", "TriposMOL2", "TinkerXYZ"}));
         EXPECT_EQ(selected, type);
         EXPECT_EQ(params_.Type, type);
     }

@@ -358,7 +358,7 @@ TEST_F(SettingsTest, ValuesWithoutANumberKeepTheDefaults) {
 }
 
 TEST_F(SettingsTest, FileTypeIsMatchedByExactName) {
-    const int kUnchanged = 9; // marks a Type that the load left alone
+    const int kUnchanged = InputTypeCount + 2; // marks a Type that the load left alone
     const struct {
         const char* text;
         int type;
@@ -376,6 +376,11 @@ TEST_F(SettingsTest, FileTypeIsMatchedByExactName) {
                  {"GaussianFchk", 5},
                  {"Molden", 6},
                  {"molden", kUnchanged},
+                 {"QChemOutput", 7},
+                 {"Psi4Output", 8},
+                 {"GAMESSOutput", 9},
+                 {"NWChemOutput", 10},
+                 {"GamessOutput", kUnchanged},
                  {"3", kUnchanged}};
     for (const auto& c : cases) {
         writeIni(std::string("[FILE]\nType=") + c.text + "\n");
@@ -583,6 +588,10 @@ TEST(SettingsTables, NamesInOrder) {
     EXPECT_STREQ(FileTypeNames[4], "ORCAHessian");
     EXPECT_STREQ(FileTypeNames[5], "GaussianFchk");
     EXPECT_STREQ(FileTypeNames[6], "Molden");
+    EXPECT_STREQ(FileTypeNames[7], "QChemOutput");
+    EXPECT_STREQ(FileTypeNames[8], "Psi4Output");
+    EXPECT_STREQ(FileTypeNames[9], "GAMESSOutput");
+    EXPECT_STREQ(FileTypeNames[10], "NWChemOutput");
     MPlotStyle plot;
     EXPECT_EQ(&plot.flag(0), &plot.ShowAtoms);
     EXPECT_EQ(&plot.flag(1), &plot.ShowHydrogens);

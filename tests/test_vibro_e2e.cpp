@@ -148,6 +148,11 @@ TEST(VibroEndToEnd, OtherProgramsFrequencyJobsOpenAndReadTheirModes) {
         {"orca_water.hess", InputOrcaHessian, "             1601.20"},
         {"g16_water.fchk", InputGaussianFchk, "           1601.2000"},
         {"water.molden", InputMolden, "           1601.2000"},
+        {"qchem_water_freq.out", InputQChemOutput, "             1601.20"},
+        {"psi4_water_ts.out", InputPsi4Output, "        A1 512.3000i"},
+        {"gamess_water_ts.out", InputGamessOutput, "        A1   512.30i"},
+        {"firefly_water_raman.out", InputGamessOutput, "             512.30i"},
+        {"nwchem_water_freq.out", InputNWChemOutput, "             1601.20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -53,7 +53,8 @@ constexpr double kStepPi = 3.1415;
 // Wildcard patterns of File Open by input type: the buffer's text while the
 // dialog runs.
 const char* const kFilePatterns[InputTypeCount] = {
-    "*.xyz", "*.en*", "*.out", "*.out", "*.hess", "*.fchk", "*.molden",
+    "*.xyz", "*.en*", "*.out", "*.out", "*.hess", "*.fchk", "*.molden", "*.out", "*.out", "*.out",
+    "*.out",
     // The small-molecule block.
     "*.sdf", "*.mol2", "*.txyz",
     // End of the small-molecule block.
@@ -62,7 +63,7 @@ const char* const kFilePatterns[InputTypeCount] = {
 // each holds the type's pattern above.
 const char* const kTypePatterns[InputTypeCount] = {
     "*.xyz", "*.pdb *.ent *.en*", "*.out *.log", "*.out", "*.hess", "*.fchk *.fch",
-    "*.molden *.mold *.molden_normal_modes *.mol",
+    "*.molden *.mold *.molden_normal_modes *.mol", "*.out", "*.out", "*.out *.log", "*.out",
     // The small-molecule block.
     "*.mol *.sdf *.sd", "*.mol2 *.ml2", "*.txyz *.arc",
     // End of the small-molecule block.

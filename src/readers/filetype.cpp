@@ -27,6 +27,26 @@ const char* const kOrcaMarks[] = {
     "* O   R   C   A *",
 };
 
+// The banners of other programs' outputs, anywhere in a line of the first ones.
+struct Banner {
+    const char* Text;
+    int Type;
+};
+const Banner kBanners[] = {
+    {"Welcome to Q-Chem", InputQChemOutput},
+    {"Psi4: An Open-Source Ab Initio Electronic Structure Package", InputPsi4Output},
+    {"GAMESS VERSION =", InputGamessOutput},
+    {"Firefly version", InputGamessOutput},
+    {"Northwest Computational Chemistry Package (NWChem)", InputNWChemOutput},
+};
+
+int bannerType(const char* line) {
+    for (const Banner& banner : kBanners)
+        if (std::strstr(line, banner.Text))
+            return banner.Type;
+    return kNoInputType;
+}
+
 // The first tag of a format: its first line that is not blank starts with it (blanks before it
 // allowed), compared without regard to case.
 struct FirstTag {
@@ -167,6 +187,8 @@ int InputTypeOf(std::istream& in) {
             return InputGaussianFchk;
         if (hasOrcaMark(line))
             return InputOrcaOutput;
+        if (const int type = bannerType(line); type != kNoInputType)
+            return type;
         if (hasGaussianMark(line))
             return InputGaussianOutput;
         if (i + 1 == kMolfileCountsLine && isMolfileCounts(lines.view()))

@@ -9,6 +9,10 @@
 // - InputGaussianFchk: a formatted checkpoint, whose third line is the header "Number of atoms"
 //   with the type I in column 44;
 // - InputOrcaOutput: the output of an ORCA run, known by its banner ("* O   R   C   A *");
+// - InputQChemOutput, InputPsi4Output, InputGamessOutput, InputNWChemOutput: the outputs of
+//   Q-Chem, Psi4, GAMESS-US or Firefly, and NWChem, each known by its banner ("Welcome to
+//   Q-Chem", "Psi4: An Open-Source Ab Initio ...", "GAMESS VERSION =" or "Firefly version",
+//   "Northwest Computational Chemistry Package (NWChem)");
 // - InputGaussianOutput: the output of a Gaussian run, known by its banner ("Entering Gaussian
 //   System", "Gaussian, Inc.") or by a geometry title ("Standard orientation:", "Input
 //   orientation:");

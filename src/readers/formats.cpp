@@ -5,9 +5,13 @@
 #include <string>
 
 #include "readers/fchk.h"
+#include "readers/gamess.h"
 #include "readers/molden.h"
+#include "readers/nwchem.h"
 #include "readers/orca.h"
 #include "readers/orcahess.h"
+#include "readers/psi4.h"
+#include "readers/qchem.h"
 #include "readers/readxyz.h"
 
 namespace {
@@ -23,6 +27,10 @@ const FormatReaders kReaders[] = {
     {ReadOrcaHessian, ReadOrcaHessianModes},
     {ReadFchk, ReadFchkModes},
     {ReadMolden, ReadMoldenModes},
+    {ReadQChemOutput, ReadQChemOutputModes},
+    {ReadPsi4Output, ReadPsi4OutputModes},
+    {ReadGamessOutput, ReadGamessOutputModes},
+    {ReadNWChemOutput, ReadNWChemOutputModes},
 };
 static_assert(sizeof kReaders / sizeof kReaders[0] == InputSmallMoleculeFirst - InputOrcaOutput);
 

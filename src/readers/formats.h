@@ -1,7 +1,8 @@
 #pragma once
 
 // The readers of the input types after XYZ, PDB and Gaussian output: ORCA output, ORCA's
-// Hessian file, Gaussian formatted checkpoints and the Molden format.
+// Hessian file, Gaussian formatted checkpoints and the Molden format; Q-Chem, Psi4, GAMESS-US
+// (and Firefly) and NWChem outputs.
 
 #include <cstdint>
 #include <istream>

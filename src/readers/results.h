@@ -42,9 +42,13 @@ constexpr int InputOrcaOutput = 3;
 constexpr int InputOrcaHessian = 4;
 constexpr int InputGaussianFchk = 5;
 constexpr int InputMolden = 6;
+constexpr int InputQChemOutput = 7;
+constexpr int InputPsi4Output = 8;
+constexpr int InputGamessOutput = 9; // GAMESS-US and Firefly
+constexpr int InputNWChemOutput = 10;
 // Small-molecule formats that list their bonds: one block, renumbered as a whole when other
 // types come before it.
-constexpr int InputSmallMoleculeFirst = 7;
+constexpr int InputSmallMoleculeFirst = 11;
 constexpr int InputMolfile = InputSmallMoleculeFirst + 0;   // MDL molfile and SD file
 constexpr int InputMOL2 = InputSmallMoleculeFirst + 1;      // Tripos MOL2
 constexpr int InputTinkerXYZ = InputSmallMoleculeFirst + 2; // Tinker XYZ

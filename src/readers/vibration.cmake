@@ -10,3 +10,10 @@ target_sources(kelvane_readers PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/molden.cpp
   ${CMAKE_CURRENT_LIST_DIR}/orcahess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/formats.cpp)
+# Q-Chem, Psi4, GAMESS-US and Firefly, NWChem outputs.
+target_sources(kelvane_readers PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/modecolumns.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qchem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/psi4.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gamess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nwchem.cpp)

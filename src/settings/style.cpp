@@ -16,6 +16,7 @@
 const char* const PlotFlagKeys[4] = {"ShowAtoms", "ShowHydrogens", "ShowBonds", "LabelAtoms"};
 const char* const FileTypeNames[InputTypeCount] = {
     "XYZ", "PDB", "GaussianOutput", "ORCAOutput", "ORCAHessian", "GaussianFchk", "Molden",
+    "QChemOutput", "Psi4Output", "GAMESSOutput", "NWChemOutput",
     // The small-molecule block.
     "MDLMolfile", "TriposMOL2", "TinkerXYZ",
     // End of the small-molecule block.

@@ -99,6 +99,7 @@ public:
 
 extern const char* const PlotFlagKeys[4]; // "ShowAtoms", ..., "LabelAtoms"
 // "XYZ", "PDB", "GaussianOutput", "ORCAOutput", "ORCAHessian", "GaussianFchk", "Molden",
+// "QChemOutput", "Psi4Output", "GAMESSOutput", "NWChemOutput",
 // "MDLMolfile", "TriposMOL2", "TinkerXYZ"
 extern const char* const FileTypeNames[InputTypeCount];
 
