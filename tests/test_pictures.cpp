@@ -368,8 +368,6 @@ TEST_F(PictureTest, TheDialogRefusesAnUnknownTypeAndSizesBeyondTheLimit) {
         {unknown, "",
          "The type of " + unknown +
              " is not known: pictures are saved as .png or .svg, movies as .gif or .mp4"},
-        {(folder / "x.svg").string(), "",
-         "SVG pictures cannot be made yet; save the picture as .png"},
         {(folder / "x.gif").string(), "", "A picture is saved as .png"},
         {"", "", "Give the file a name"},
         {(folder / "x.png").string(), "8193", " The width must be 1 to 8192 "},
@@ -381,6 +379,74 @@ TEST_F(PictureTest, TheDialogRefusesAnUnknownTypeAndSizesBeyondTheLimit) {
         EXPECT_EQ(boxes[0].text, c.message);
     }
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// Occurrences of needle in text.
+int CountOf(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + needle.size()))
+        ++n;
+    return n;
+}
+
+// The SVG holds an element for each recorded drawing, and a browser's renderer draws it as the
+// PNG is drawn, in stereo both pictures side by side; --render writes the same file.
+TEST_F(PictureTest, AnSvgPictureIsTheRecordingOfThePanesDrawing) {
+    const fs::path folder = Scratch();
+    const std::string file = kExamples + "water.xyz";
+    Open(file);
+    Resize(432, 300);
+    const bool rsvg = std::system("command -v rsvg-convert >/dev/null 2>&1") == 0;
+    for (const bool stereo : {false, true}) {
+        SCOPED_TRACE(stereo);
+        if (stereo)
+            Command(CM_STEREO);
+        const std::string svg = (folder / "w.svg").string(), png = (folder / "w.png").string();
+        ASSERT_TRUE(Save(CM_SAVEPICTURE, {svg}).empty());
+        ASSERT_TRUE(Save(CM_SAVEPICTURE, {png}).empty());
+        const std::string text = ReadAll(svg);
+        const PictureView view = windowView(*main, 0, 0);
+        std::vector<std::vector<RecordedDrawing>> recorded;
+        ASSERT_TRUE(recordPicture(view, recorded));
+        int counts[4] = {};
+        for (const auto& drawings : recorded)
+            for (const RecordedDrawing& d : drawings)
+                ++counts[d.kind];
+        ASSERT_GT(counts[RecordedDrawing::Ellipse], 2);
+        ASSERT_GT(counts[RecordedDrawing::Line], 1);
+        EXPECT_EQ(CountOf(text, "<circle ") + CountOf(text, "<ellipse "),
+                  counts[RecordedDrawing::Ellipse]);
+        EXPECT_EQ(CountOf(text, "<line "), counts[RecordedDrawing::Line]);
+        EXPECT_EQ(CountOf(text, "<text "), counts[RecordedDrawing::Text]);
+        EXPECT_EQ(text, svgPicture(view, recorded));
+        const QImage drawn = Opaque(QImage(QString::fromStdString(png)));
+        EXPECT_NE(text.find("width=\"" + std::to_string(drawn.width()) + "\" height=\"" +
+                            std::to_string(drawn.height()) + "\""),
+                  std::string::npos);
+        const std::string cli = (folder / "cli.svg").string();
+        const ProgramRun render = RunProgram("--render " + cli + (stereo ? " --stereo" : "") +
+                                             " --size " + std::to_string(drawn.width()) + "x" +
+                                             std::to_string(drawn.height()) + " " + file);
+        EXPECT_EQ(render.status, 0) << render.errors;
+        EXPECT_NE(ReadAll(cli).find("<circle "), std::string::npos);
+        if (!rsvg)
+            continue;
+        const std::string shown = (folder / "shown.png").string();
+        ASSERT_EQ(std::system(("rsvg-convert -o " + shown + " " + svg).c_str()), 0);
+        const QImage back = Opaque(QImage(QString::fromStdString(shown)));
+        ASSERT_EQ(back.size(), drawn.size());
+        long close = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = back.pixel(x, y);
+                close += std::abs(qRed(a) - qRed(b)) <= 24 &&
+                         std::abs(qGreen(a) - qGreen(b)) <= 24 &&
+                         std::abs(qBlue(a) - qBlue(b)) <= 24;
+            }
+        const long all = static_cast<long>(drawn.width()) * drawn.height();
+        EXPECT_GE(close * 100, all * 99) << close << " of " << all;
+    }
 }
 
 // ----------------------------------------------------------------- movies
@@ -588,8 +654,6 @@ TEST(RenderCommand, ARefusalExitsOneWithTheMessageAndWritesNothing) {
          "The type of " + out +
              ".bmp is not known: pictures are saved as .png or .svg, movies "
              "as .gif or .mp4\n"},
-        {"--render " + out + ".svg " + water,
-         "SVG pictures cannot be made yet; render the picture as .png\n"},
         {"--render " + out + ".png --style shaded " + water,
          "kelvane: Shaded spheres cannot be drawn yet: --style takes flat\nTry 'kelvane "
          "--help'.\n"},

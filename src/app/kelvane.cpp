@@ -372,10 +372,22 @@ void stereoRotations(const TMatrix& main, float stereoAngle, TMatrix& left, TMat
 
 void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list, DWORD fill,
                   const std::function<void(HDC memory)>& over) {
-    HDC memory = CreateCompatibleDC(dc);
-    CurrentWindow::DC = memory;
     const int w = std::max(0, rc.right - rc.left);
     const int h = std::max(0, rc.bottom - rc.top);
+    if (RecordedDrawings(dc) != nullptr) {
+        // A recording keeps the drawings themselves: drawn straight onto it, rc at its origin.
+        BitBlt(dc, 0, 0, w, h, nullptr, 0, 0, fill);
+        frame.setScale();
+        CurrentWindow::DC = dc;
+        CurrentWindow::Frame = frame;
+        CurrentWindow::rc = rc;
+        list->draw_list();
+        if (over)
+            over(dc);
+        return;
+    }
+    HDC memory = CreateCompatibleDC(dc);
+    CurrentWindow::DC = memory;
     HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
     HBITMAP kept = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, w, h, nullptr, 0, 0, fill);

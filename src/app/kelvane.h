@@ -120,7 +120,8 @@ private:
 // first filled by fill (WHITENESS, or BLACKNESS for the second drawing of a
 // picture with a transparent background); frame's Scale is recomputed first.
 // over, when given, then draws on top of the picture into the same bitmap,
-// with the pane's pixel (x, y) at (x - rc.left, y - rc.top).
+// with the pane's pixel (x, y) at (x - rc.left, y - rc.top). On a recording surface the
+// drawings go straight onto it, the pane's pixel (x, y) at (x - rc.left, y - rc.top) too.
 void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list, DWORD fill = WHITENESS,
                   const std::function<void(HDC memory)>& over = {});
 // What a pane shows of the molecule in rc of dc, drawn through frame and

@@ -1,8 +1,13 @@
 #include "app/picture.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QString>
+
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdio>
 #include <new>
 
 #include "app/kelvane.h"
@@ -123,6 +128,141 @@ std::string extension(const std::string& path) {
     return ext;
 }
 
+// ----------------------------------------------------------------- the vector picture
+
+// The text's font as the raster draws it.
+constexpr const char* kSvgFont = "DejaVu Sans";
+constexpr int kSvgFontPixels = 12;
+
+std::string svgColor(COLORREF c) {
+    char out[8];
+    std::snprintf(out, sizeof out, "#%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
+    return out;
+}
+
+std::string svgNumber(double v) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%.6g", v);
+    return out;
+}
+
+// Latin-1 text as UTF-8 with XML's special characters escaped.
+std::string svgText(const std::string& latin1) {
+    const QByteArray utf8 =
+        QString::fromLatin1(latin1.data(), static_cast<int>(latin1.size())).toUtf8();
+    std::string out;
+    for (const char c : utf8) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The ellipse in its box, the outline inside the box as the raster draws it.
+void svgEllipse(std::string& out, const RecordedDrawing& d) {
+    const double cx = (d.x0 + d.x1) / 2.0, cy = (d.y0 + d.y1) / 2.0;
+    const double a = (d.x1 - d.x0) / 2.0, b = (d.y1 - d.y0) / 2.0;
+    const double pen = d.width;
+    const bool outline = pen > 0 && pen < std::min(a, b);
+    const COLORREF fill = pen > 0 && !outline ? d.pen : d.brush;
+    const double inset = outline ? pen / 2.0 : 0.0;
+    const std::string at = " cx=\"" + svgNumber(cx) + "\" cy=\"" + svgNumber(cy) + "\"";
+    if (a == b)
+        out += "<circle" + at + " r=\"" + svgNumber(a - inset) + "\"";
+    else
+        out += "<ellipse" + at + " rx=\"" + svgNumber(a - inset) + "\" ry=\"" +
+               svgNumber(b - inset) + "\"";
+    out += " fill=\"" + svgColor(fill) + "\"";
+    if (outline)
+        out += " stroke=\"" + svgColor(d.pen) + "\" stroke-width=\"" + svgNumber(pen) + "\"";
+    out += "/>\n";
+}
+
+// The raster's line runs between pixel centres.
+void svgLine(std::string& out, const RecordedDrawing& d) {
+    out += "<line x1=\"" + svgNumber(d.x0 + 0.5) + "\" y1=\"" + svgNumber(d.y0 + 0.5) + "\" x2=\"" +
+           svgNumber(d.x1 + 0.5) + "\" y2=\"" + svgNumber(d.y1 + 0.5) + "\" stroke=\"" +
+           svgColor(d.pen) + "\" stroke-width=\"" + svgNumber(d.width) +
+           "\" stroke-linecap=\"round\"/>\n";
+}
+
+// The text anchored as its alignment says, on its cell when the background is opaque.
+void svgTextAt(std::string& out, const RecordedDrawing& d, const QFontMetrics& metrics) {
+    const UINT horizontal = d.align & TA_CENTER;
+    const UINT vertical = d.align & TA_BASELINE;
+    int baseline = d.y0;
+    if (vertical == TA_BOTTOM)
+        baseline -= metrics.descent();
+    else if (vertical != TA_BASELINE)
+        baseline += metrics.ascent();
+    if (d.bkMode == OPAQUE) {
+        const QString string = QString::fromLatin1(d.text.data(), static_cast<int>(d.text.size()));
+        const int advance = metrics.horizontalAdvance(string);
+        int left = d.x0;
+        if (horizontal == TA_CENTER)
+            left -= advance / 2;
+        else if (horizontal == TA_RIGHT)
+            left -= advance;
+        out += "<rect x=\"" + std::to_string(left) + "\" y=\"" +
+               std::to_string(baseline - metrics.ascent()) + "\" width=\"" +
+               std::to_string(advance) + "\" height=\"" +
+               std::to_string(metrics.ascent() + metrics.descent()) + "\" fill=\"" +
+               svgColor(d.brush) + "\"/>\n";
+    }
+    const char* anchor = horizontal == TA_CENTER  ? "middle"
+                         : horizontal == TA_RIGHT ? "end"
+                                                  : "start";
+    out += "<text x=\"" + std::to_string(d.x0) + "\" y=\"" + std::to_string(baseline) +
+           "\" text-anchor=\"" + anchor + "\" fill=\"" + svgColor(d.pen) + "\">" + svgText(d.text) +
+           "</text>\n";
+}
+
+// The drawings in order; a transparent picture leaves the fills of the background out.
+void svgDrawings(std::string& out, const std::vector<RecordedDrawing>& drawings, bool transparent,
+                 const QFontMetrics& metrics) {
+    for (const RecordedDrawing& d : drawings) {
+        switch (d.kind) {
+        case RecordedDrawing::Ellipse:
+            svgEllipse(out, d);
+            break;
+        case RecordedDrawing::Line:
+            svgLine(out, d);
+            break;
+        case RecordedDrawing::Text:
+            svgTextAt(out, d, metrics);
+            break;
+        case RecordedDrawing::Fill:
+            if (!transparent)
+                out += "<rect x=\"" + std::to_string(d.x0) + "\" y=\"" + std::to_string(d.y0) +
+                       "\" width=\"" + std::to_string(d.x1 - d.x0) + "\" height=\"" +
+                       std::to_string(d.y1 - d.y0) + "\" fill=\"" + svgColor(d.brush) + "\"/>\n";
+            break;
+        }
+    }
+}
+
+// The drawings of surface, or none when it kept nothing.
+std::vector<RecordedDrawing> takeRecording(HDC surface) {
+    const std::vector<RecordedDrawing>* kept = RecordedDrawings(surface);
+    std::vector<RecordedDrawing> out = kept ? *kept : std::vector<RecordedDrawing>();
+    DeleteDC(surface);
+    return out;
+}
+
 } // namespace
 
 PictureView windowView(const MWindow& window, int width, int height) {
@@ -227,6 +367,86 @@ bool writePng(const std::string& path, const Picture& picture, bool transparent,
     return writeWholeFile(path, bytes, reason);
 }
 
+bool recordPicture(const PictureView& view, std::vector<std::vector<RecordedDrawing>>& out) {
+    out.clear();
+    if (view.panes < 1 || view.panes > 2 || view.width < view.panes || view.height < 1 ||
+        view.width > kPictureSizeLimit || view.height > kPictureSizeLimit)
+        return false;
+    const int paneWidth = view.width / view.panes;
+    try {
+        for (int i = 0; i < view.panes; ++i) {
+            MFrame frame;
+            frame.setUCS(view.area[i]);
+            frame.setWCS(0, 0, static_cast<int16_t>(paneWidth), static_cast<int16_t>(view.height));
+            HDC pane = CreateRecordingSurface(paneWidth, view.height);
+            if (!pane)
+                return false;
+            bool outOfMemory = false;
+            paintMolecule(pane, RECT{0, 0, paneWidth, view.height}, frame, view.rotation[i],
+                          view.style, WHITENESS, &outOfMemory);
+            out.push_back(takeRecording(pane));
+        }
+        HDC whole = CreateRecordingSurface(view.width, view.height);
+        if (!whole)
+            return false;
+        if (!view.caption.empty())
+            drawCaption(whole, view.caption);
+        out.push_back(takeRecording(whole));
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+std::string svgPicture(const PictureView& view,
+                       const std::vector<std::vector<RecordedDrawing>>& recorded) {
+    QFont font{QString::fromLatin1(kSvgFont)};
+    font.setPixelSize(kSvgFontPixels);
+    const QFontMetrics metrics(font);
+    const std::string w = std::to_string(view.width), h = std::to_string(view.height);
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+                      w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
+    const int paneWidth = view.width / std::max(1, view.panes);
+    out += "<defs>\n";
+    for (int i = 0; i < view.panes; ++i)
+        out += "<clipPath id=\"pane" + std::to_string(i) + "\"><rect width=\"" +
+               std::to_string(paneWidth) + "\" height=\"" + h + "\"/></clipPath>\n";
+    out += "</defs>\n";
+    if (!view.transparent)
+        out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n";
+    out += std::string("<g font-family=\"") + kSvgFont + "\" font-size=\"" +
+           std::to_string(kSvgFontPixels) + "px\">\n";
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        const bool pane = static_cast<int>(i) < view.panes;
+        if (pane)
+            out += "<g transform=\"translate(" + std::to_string(static_cast<int>(i) * paneWidth) +
+                   " 0)\" clip-path=\"url(#pane" + std::to_string(i) + ")\">\n";
+        svgDrawings(out, recorded[i], view.transparent, metrics);
+        if (pane)
+            out += "</g>\n";
+    }
+    out += "</g>\n</svg>\n";
+    return out;
+}
+
+bool writeSvg(const std::string& path, const PictureView& view, std::string& reason) {
+    std::vector<std::vector<RecordedDrawing>> recorded;
+    std::string text;
+    try {
+        if (!recordPicture(view, recorded)) {
+            reason = "there is not enough memory for a picture of that size";
+            return false;
+        }
+        text = svgPicture(view, recorded);
+    } catch (const std::bad_alloc&) {
+        reason = "there is not enough memory for a picture of that size";
+        return false;
+    }
+    return writeWholeFile(path, text, reason);
+}
+
 SaveResult savePictureFile(const std::string& path, const PictureView& view,
                            const PictureProgress& progress, std::string& reason) {
     switch (pictureTypeOf(path)) {
@@ -247,9 +467,9 @@ SaveResult savePictureFile(const std::string& path, const PictureView& view,
                                                                  : SaveResult::Failed;
     }
     case PictureType::Svg:
-        // The vector picture will come from a recording of the drawing here.
-        reason = "SVG pictures cannot be made yet; save the picture as .png";
-        return SaveResult::Failed;
+        if (progress && !progress(0, 1))
+            return SaveResult::Cancelled;
+        return writeSvg(path, view, reason) ? SaveResult::Written : SaveResult::Failed;
     case PictureType::Gif:
     case PictureType::Mp4:
         reason = "a still picture is saved as .png or .svg; movies come from Vibration, Save "

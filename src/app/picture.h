@@ -10,6 +10,7 @@
 
 #include "model/geometry.h"
 #include "model/molecule.h"
+#include "platform/gdi.h"
 #include "settings/style.h"
 
 class MWindow;
@@ -73,12 +74,24 @@ std::string unknownTypeText(const std::string& path);
 // keeps the alpha). False with the reason when it cannot be written.
 bool writePng(const std::string& path, const Picture& picture, bool transparent,
               std::string& reason);
+// The drawings of each pane of the view (paintMolecule on a recording surface of the pane's
+// size, on white), then those drawn over the whole picture (the caption). False (out empty)
+// for a size outside 1 to kPictureSizeLimit or without memory.
+bool recordPicture(const PictureView& view, std::vector<std::vector<RecordedDrawing>>& out);
+// The recorded drawings as an SVG picture of the view's size: each pane clipped to its place
+// side by side, circles, lines and text in order in the palette's colours, on white unless the
+// view is transparent (the background's fills left out then).
+std::string svgPicture(const PictureView& view,
+                       const std::vector<std::vector<RecordedDrawing>>& recorded);
+// Writes the view as an SVG file at path, whole or not at all; false with the reason.
+bool writeSvg(const std::string& path, const PictureView& view, std::string& reason);
 // How a save of a picture ended.
 enum class SaveResult { Written, Cancelled, Failed };
 
 // Saves the view as the picture file path's extension names, whole or not at
-// all: .png draws the pixels (drawPicture) and writes them. Every other type
-// fails with the reason (.svg: not made yet; a movie type; an unknown one).
+// all: .png draws the pixels (drawPicture) and writes them, .svg writes the
+// drawing's recording (writeSvg). Every other type fails with the reason (a
+// movie type; an unknown one).
 // progress follows the drawing and may cancel it.
 SaveResult savePictureFile(const std::string& path, const PictureView& view,
                            const PictureProgress& progress, std::string& reason);

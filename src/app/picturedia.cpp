@@ -44,9 +44,8 @@ std::string typeProblem(const std::string& path, bool movie) {
         return type == PictureType::Gif || type == PictureType::Mp4
                    ? std::string()
                    : "An animation is saved as .gif or .mp4";
-    if (type == PictureType::Svg)
-        return "SVG pictures cannot be made yet; save the picture as .png";
-    return type == PictureType::Png ? std::string() : "A picture is saved as .png";
+    return type == PictureType::Png || type == PictureType::Svg ? std::string()
+                                                                : "A picture is saved as .png";
 }
 
 void showFailure(HWND owner, const char* what, const std::string& path, const std::string& reason) {

@@ -180,7 +180,8 @@ bool renderMovie(const RenderOptions& o, int type, const std::string& file, Pict
 // or movie.
 bool renderRead(const RenderOptions& o, int fallbackType, const MPlotStyle& plot,
                 const MVibroStyle& motion, std::string& message) {
-    const bool movie = pictureTypeOf(o.out) != PictureType::Png;
+    const PictureType type = pictureTypeOf(o.out);
+    const bool movie = type == PictureType::Gif || type == PictureType::Mp4;
     const std::string& file = o.file;
     const int known = InputTypeOfFile(file.c_str());
     const int inputType = IsInputType(known) ? known : fallbackType;
@@ -239,10 +240,6 @@ bool renderFile(const RenderOptions& o, std::string& message) {
     const bool movie = type == PictureType::Gif || type == PictureType::Mp4;
     if (type == PictureType::Unknown) {
         message = unknownTypeText(o.out);
-        return false;
-    }
-    if (type == PictureType::Svg) {
-        message = "SVG pictures cannot be made yet; render the picture as .png";
         return false;
     }
     if (movie && o.transparent) {
