@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/saturate.h"
+#include "base/text.h"
 #include "readers/lines.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"
-#include "base/saturate.h"
-#include "base/text.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "readers/formats.h"
 #include "readers/lines.h"
 #include "readers/modecolumns.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"
-#include "base/text.h"
 
 namespace {
 

@@ -733,7 +733,6 @@ struct BlockValues {
     Form Shape = Form::Unknown;
 };
 
-
 // The labelled lines of a block up to its coordinate header, which decides the block's form.
 bool readLabelledLines(LineReader& lines, std::size_t m, BlockValues& block) {
     Labelled labelled;

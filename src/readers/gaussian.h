@@ -2,8 +2,9 @@
 
 // Gaussian output, everything the readers take from it: the geometry tables and the frequency
 // sections, in the layout documented for the older versions and in the layouts Gaussian 98,
-// 03, 09 and 16 print, and the Gaussian 98 output xtb writes for a frequency job ("g98.out"). ReadGaussianOutput (readers/readxyz.h) and ReadGaussianVibro
-// (readers/readvibr.h) are defined here too.
+// 03, 09 and 16 print, and the Gaussian 98 output xtb writes for a frequency job ("g98.out").
+// ReadGaussianOutput (readers/readxyz.h) and ReadGaussianVibro (readers/readvibr.h) are defined
+// here too.
 
 #include <istream>
 

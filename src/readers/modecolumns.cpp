@@ -5,11 +5,11 @@
 #include <limits>
 #include <numeric>
 
+#include "base/text.h"
 #include "readers/formats.h"
 #include "readers/lines.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"
-#include "base/text.h"
 
 namespace {
 

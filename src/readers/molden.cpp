@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/saturate.h"
+#include "base/text.h"
 #include "model/chemistr.h"
 #include "readers/formats.h"
 #include "readers/lines.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
-#include "base/saturate.h"
-#include "base/text.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string_view>
 #include <utility>
 
+#include "base/text.h"
 #include "model/chemistr.h"
 #include "readers/formats.h"
 #include "readers/lines.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
-#include "base/text.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "readers/formats.h"
 #include "readers/lines.h"
 #include "readers/modes.h"
 #include "readers/orca.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
-#include "base/text.h"
 
 namespace {
 

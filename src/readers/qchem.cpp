@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "readers/formats.h"
 #include "readers/lines.h"
 #include "readers/modecolumns.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"
-#include "base/text.h"
 
 namespace {
 
