@@ -2,15 +2,14 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <system_error>
 
 #include "base/text.h"
 #include "model/chemistr.h"
 #include "model/molecule.h"
+#include "platform/filewrite.h"
 #include "readers/filetype.h"
 #include "readers/molden.h"
 #include "readers/readvibr.h"
@@ -38,44 +37,21 @@ std::string xyzText(const TMolecule& molecule, const std::string& title) {
     return s;
 }
 
-// Writes text to a file beside path and renames it over path.
+// Replaces path whole with text, or leaves it as it was.
 bool replaceFile(const std::string& path, const std::string& text, std::string& reason) {
-    const std::filesystem::path target(path);
-    const std::filesystem::path temporary =
-        target.parent_path() / (".~" + target.filename().string() + ".kelvane");
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            reason = kCannotWrite;
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        reason = std::string(kCannotWrite) + ": " + error.message();
-        return false;
-    }
-    return true;
-}
-
-bool endsWith(const std::string& name, const char* extension) {
-    const std::string e(extension);
-    return name.size() > e.size() && text::equalNoCase(name.substr(name.size() - e.size()), e);
+    std::string why;
+    if (writeWholeFile(path, text, why))
+        return true;
+    reason = std::string(kCannotWrite) + ": " + why;
+    return false;
 }
 
 } // namespace
 
 int convertFile(const char* in, const char* out, std::ostream& errors) {
     const std::string output(out);
-    const bool xyz = endsWith(output, kXyzExtension);
-    if (!xyz && !endsWith(output, kMoldenExtension)) {
+    const bool xyz = text::endsWithNoCase(output, kXyzExtension);
+    if (!xyz && !text::endsWithNoCase(output, kMoldenExtension)) {
         errors << "kelvane: " << output << ": " << kUnknownOutput << "\n";
         return 1;
     }

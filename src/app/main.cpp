@@ -13,6 +13,7 @@
 #include "app/convert_cli.h"
 #include "app/render_cli.h"
 #include "app/spectrum_cli.h"
+#include "base/text.h"
 #include "platform/window.h"
 
 // KELVANE_VERSION comes from the build (the project's version).
@@ -120,7 +121,9 @@ int spectrumCommand(int argc, char** argv, int end) {
         std::fputs("kelvane: --spectrum takes OUT and FILE\nTry 'kelvane --help'.\n", stderr);
         return 2;
     }
-    return writeSpectrumFile(names[0], names[1], settings, std::cerr);
+    const auto write = [&] { return writeSpectrumFile(names[0], names[1], settings, std::cerr); };
+    // The plot's text needs Qt, headless; a .csv is written without it.
+    return text::endsWithNoCase(names[0], ".png") ? StartHeadless(argv[0], write) : write();
 }
 
 bool hasWord(char** argv, int end, const char* word) {

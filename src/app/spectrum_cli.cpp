@@ -1,14 +1,12 @@
 #include "app/spectrum_cli.h"
 
-#include <QSaveFile>
-#include <QString>
-
 #include <ostream>
 #include <sstream>
 #include <string>
 
 #include "base/text.h"
 #include "model/molecule.h"
+#include "platform/filewrite.h"
 #include "readers/filetype.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
@@ -23,11 +21,6 @@ constexpr const char* kUnknownOutput = "The spectrum is written as .csv or .png"
 constexpr const char* kNoSvg = "SVG output is not available yet; write .csv or .png";
 constexpr const char* kNoModes = "No vibrational information in the file";
 constexpr const char* kCannotWrite = "The output cannot be written";
-
-bool endsWith(const std::string& name, const char* extension) {
-    const std::string e(extension);
-    return name.size() > e.size() && text::equalNoCase(name.substr(name.size() - e.size()), e);
-}
 
 // The file's molecule and its modes, as File, Open and Vibration, Read take them.
 bool readModes(const char* in, TMolecule& molecule, TVibration& modes, std::string& reason) {
@@ -48,10 +41,11 @@ bool readModes(const char* in, TMolecule& molecule, TVibration& modes, std::stri
 int writeSpectrumFile(const char* out, const char* in, const SpectrumSettings& settings,
                       std::ostream& errors) {
     const std::string output(out);
-    const bool csv = endsWith(output, kCsvExtension);
-    if (endsWith(output, kSvgExtension) || (!csv && !endsWith(output, kPngExtension))) {
+    const bool csv = text::endsWithNoCase(output, kCsvExtension);
+    if (text::endsWithNoCase(output, kSvgExtension) ||
+        (!csv && !text::endsWithNoCase(output, kPngExtension))) {
         errors << "kelvane: " << output << ": "
-               << (endsWith(output, kSvgExtension) ? kNoSvg : kUnknownOutput) << "\n";
+               << (text::endsWithNoCase(output, kSvgExtension) ? kNoSvg : kUnknownOutput) << "\n";
         return 1;
     }
     TMolecule molecule;
@@ -71,19 +65,14 @@ int writeSpectrumFile(const char* out, const char* in, const SpectrumSettings& s
     if (csv) {
         std::ostringstream text;
         writeSpectrumCsv(text, data);
-        // Written beside itself and renamed over it: replaced whole or not at all.
-        QSaveFile file(QString::fromLocal8Bit(output.c_str()));
-        const std::string bytes = text.str();
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                static_cast<qint64>(bytes.size()) ||
-            !file.commit()) {
+        // Replaced whole or not at all.
+        if (!writeWholeFile(output, text.str(), reason)) {
             errors << "kelvane: " << output << ": " << kCannotWrite << "\n";
             return 1;
         }
         return 0;
     }
-    if (!writeSpectrumPicture(output, data, modes, settings, reason)) {
+    if (!writeSpectrumPicture(output, data, settings, reason)) {
         errors << "kelvane: " << output << ": " << reason << "\n";
         return 1;
     }

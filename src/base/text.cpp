@@ -18,6 +18,11 @@ bool equalNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool endsWithNoCase(std::string_view name, std::string_view suffix) {
+    return name.size() > suffix.size() &&
+           equalNoCase(name.substr(name.size() - suffix.size()), suffix);
+}
+
 std::string upperCase(std::string_view s) {
     std::string upper(s);
     for (char& c : upper)

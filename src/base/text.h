@@ -33,6 +33,8 @@ constexpr char toLower(char c) {
 
 // Whether a and b are equal when the case of letters is ignored.
 bool equalNoCase(std::string_view a, std::string_view b);
+// Whether name ends in suffix, ASCII letters compared without case, with something before it.
+bool endsWithNoCase(std::string_view name, std::string_view suffix);
 // s with its letters in upper case, for keys that compare without case.
 std::string upperCase(std::string_view s);
 

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -418,27 +417,9 @@ std::unique_ptr<SpectrumView> SpectrumView::create(HWND owner, const TVibration&
 }
 
 bool writeSpectrumPicture(const std::string& path, const SpectrumData& data,
-                          const TVibration& /*modes*/, const SpectrumSettings& settings,
-                          std::string& reason, int width, int height) {
-    // Text needs a GUI application; with none (the command line), an off-screen one.
-    // Its notes (a missing runtime folder, ...) are not for the command line's standard error,
-    // which carries the program's own messages alone.
-    std::unique_ptr<QGuiApplication> app;
-    QtMessageHandler kept = nullptr;
-    static int argc = 1;
-    static char name[] = "kelvane";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        kept = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
+                          const SpectrumSettings& settings, std::string& reason, int width,
+                          int height) {
     SpectrumLook look;
     look.title = lookTitle(settings);
-    const bool written = savePicture(path, plotPicture(data, look, width, height), reason);
-    if (app) {
-        app.reset();
-        qInstallMessageHandler(kept);
-    }
-    return written;
+    return savePicture(path, plotPicture(data, look, width, height), reason);
 }

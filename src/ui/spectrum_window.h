@@ -43,7 +43,8 @@ public:
 };
 
 // The plot as the window draws it, written as a PNG of width x height pixels. False with the
-// reason on failure. Works with no window and no display.
+// reason on failure. Needs a running Qt application, but no window (the command line starts
+// one headless).
 bool writeSpectrumPicture(const std::string& path, const SpectrumData& data,
-                          const TVibration& modes, const SpectrumSettings& settings,
-                          std::string& reason, int width = 1200, int height = 600);
+                          const SpectrumSettings& settings, std::string& reason, int width = 1200,
+                          int height = 600);
