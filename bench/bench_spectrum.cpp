@@ -40,7 +40,7 @@ TVibration MakeModes(int atoms) {
     for (int k = 0; k < modes; ++k) {
         const float nu = 100.0f + 3900.0f * static_cast<float>(k) / static_cast<float>(modes);
         v.Frequency.push_back(nu);
-        v.ForceConstant.push_back(ForceConstantOf(nu, 1.5f));
+        v.ForceConstant.push_back(forceConstantOf(nu, 1.5f));
         v.IRIntensity.push_back(100.0f * (unit(random) + 1.0f));
         v.ModeName.push_back({});
         double length = 0.0;

@@ -303,7 +303,7 @@ TEST(FileDialogNames, ReadableNameEscapesWhatIsNotUtf8) {
         {"line\nfeed", QStringLiteral("line\\x0Afeed")},
     };
     for (const auto& [bytes, shown] : cases)
-        EXPECT_EQ(ReadableName(bytes), shown) << bytes;
+        EXPECT_EQ(readableName(bytes), shown) << bytes;
 }
 
 // A folder listed: "..", folders, then the matching files, each in byte
@@ -318,15 +318,15 @@ TEST_F(FileDialogTest, ListFolderSortsByBytesAndMatchesWithoutCase) {
     std::filesystem::create_symlink(root + "/gone", root + "/dangling.pdb");
     std::vector<FolderEntry> entries;
     int error = 0;
-    ASSERT_TRUE(ListFolder(root, "*.pdb *.ent", entries, error));
+    ASSERT_TRUE(listFolder(root, "*.pdb *.ent", entries, error));
     std::vector<std::string> names;
     for (const FolderEntry& entry : entries)
         names.push_back(entry.name + (entry.folder ? "/" : ""));
     EXPECT_EQ(names, std::vector<std::string>(
                          {"../", "Alpha/", "Structures/", "zeta/", "a.pdb", "b.PDB", "\xFF.pdb"}));
-    EXPECT_FALSE(ListFolder(root + "/none", "*", entries, error));
+    EXPECT_FALSE(listFolder(root + "/none", "*", entries, error));
     EXPECT_EQ(error, ENOENT);
-    ASSERT_TRUE(ListFolder("/", "*", entries, error));
+    ASSERT_TRUE(listFolder("/", "*", entries, error));
     EXPECT_TRUE(entries.empty() || entries.front().name != "..");
     std::filesystem::remove(root + "/\xFF.pdb"); // QTemporaryDir cannot name it
 }

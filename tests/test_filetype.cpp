@@ -78,28 +78,28 @@ TEST(InputType, ComesFromTheFirstLines) {
     };
     for (const Case& c : cases) {
         std::istringstream in(c.text);
-        EXPECT_EQ(InputTypeOf(in), c.type) << c.what;
+        EXPECT_EQ(inputTypeOf(in), c.type) << c.what;
     }
 }
 
 TEST(InputType, OfTheExamplesAndOfFilesThatCannotBeRead) {
     const std::string examples = std::string(KELVANE_SOURCE_DIR) + "/examples/";
-    EXPECT_EQ(InputTypeOfFile((examples + "water.xyz").c_str()), InputXYZ);
-    EXPECT_EQ(InputTypeOfFile((examples + "tripeptide.ent").c_str()), InputPDB);
-    EXPECT_EQ(InputTypeOfFile((examples + "water-freq.out").c_str()), InputGaussianOutput);
-    EXPECT_EQ(InputTypeOfFile((examples + "formaldehyde-opt.out").c_str()), InputGaussianOutput);
+    EXPECT_EQ(inputTypeOfFile((examples + "water.xyz").c_str()), InputXYZ);
+    EXPECT_EQ(inputTypeOfFile((examples + "tripeptide.ent").c_str()), InputPDB);
+    EXPECT_EQ(inputTypeOfFile((examples + "water-freq.out").c_str()), InputGaussianOutput);
+    EXPECT_EQ(inputTypeOfFile((examples + "formaldehyde-opt.out").c_str()), InputGaussianOutput);
     // xtb's Gaussian 98 output of a frequency job, by the banner it writes
-    EXPECT_EQ(InputTypeOfFile(KELVANE_TEST_DATA "/xtb_water_g98.out"), InputGaussianOutput);
+    EXPECT_EQ(inputTypeOfFile(KELVANE_TEST_DATA "/xtb_water_g98.out"), InputGaussianOutput);
     const std::string data = std::string(KELVANE_TEST_DATA) + "/";
-    EXPECT_EQ(InputTypeOfFile((data + "sd_water_methanol.sdf").c_str()), InputMolfile);
-    EXPECT_EQ(InputTypeOfFile((data + "mol_v3000_ethene.mol").c_str()), InputMolfile);
-    EXPECT_EQ(InputTypeOfFile((data + "mol2_water_formaldehyde.mol2").c_str()), InputMOL2);
-    EXPECT_EQ(InputTypeOfFile((data + "tinker_chloromethane.txyz").c_str()), InputTinkerXYZ);
-    EXPECT_EQ(InputTypeOfFile((data + "pdb_conect_iron_water.pdb").c_str()), InputPDB);
-    EXPECT_EQ(InputTypeOfFile((data + "xyz_crlf_water.xyz").c_str()), InputXYZ);
-    EXPECT_EQ(InputTypeOfFile((examples + "no-such-file.xyz").c_str()), kNoInputType);
-    EXPECT_EQ(InputTypeOfFile(examples.c_str()), kNoInputType); // a folder
-    EXPECT_EQ(InputTypeOfFile(nullptr), kNoInputType);
+    EXPECT_EQ(inputTypeOfFile((data + "sd_water_methanol.sdf").c_str()), InputMolfile);
+    EXPECT_EQ(inputTypeOfFile((data + "mol_v3000_ethene.mol").c_str()), InputMolfile);
+    EXPECT_EQ(inputTypeOfFile((data + "mol2_water_formaldehyde.mol2").c_str()), InputMOL2);
+    EXPECT_EQ(inputTypeOfFile((data + "tinker_chloromethane.txyz").c_str()), InputTinkerXYZ);
+    EXPECT_EQ(inputTypeOfFile((data + "pdb_conect_iron_water.pdb").c_str()), InputPDB);
+    EXPECT_EQ(inputTypeOfFile((data + "xyz_crlf_water.xyz").c_str()), InputXYZ);
+    EXPECT_EQ(inputTypeOfFile((examples + "no-such-file.xyz").c_str()), kNoInputType);
+    EXPECT_EQ(inputTypeOfFile(examples.c_str()), kNoInputType); // a folder
+    EXPECT_EQ(inputTypeOfFile(nullptr), kNoInputType);
 }
 
 } // namespace

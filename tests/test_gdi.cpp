@@ -811,7 +811,7 @@ TEST(Bands, EveryEntryThatUsesThePixelsComesAfterTheHeldDrawings) {
         std::function<QRgb(HDC dc)> read; // what the entry gave, or 0
         QRgb after;
     } cases[] = {
-        {"GetPixel", [](HDC dc) { return ColorRefToRgb(GetPixel(dc, 20, 20)); }, kRed},
+        {"GetPixel", [](HDC dc) { return colorRefToRgb(GetPixel(dc, 20, 20)); }, kRed},
         {"BitBlt from it",
          [](HDC dc) {
              Canvas copy(60, 40);
@@ -1130,10 +1130,10 @@ TEST(Palette, IndicesGiveBlackElementColoursAndOneUnknownColour) {
     for (int i : {104, 255, 1000, 32767, -1, -32768}) {
         EXPECT_EQ(PaletteColor(i), UnknownPaletteColor) << i;
     }
-    EXPECT_EQ(ColorRefToRgb(PALETTEINDEX(8)), PaletteColor(8));
-    EXPECT_EQ(ColorRefToRgb(PALETTEINDEX(static_cast<WORD>(-1))), UnknownPaletteColor);
-    EXPECT_EQ(ColorRefToRgb(RGB(0, 0, 255)), kBlue);
-    EXPECT_EQ(ColorRefToRgb(RGB(1, 2, 3)), qRgb(1, 2, 3));
+    EXPECT_EQ(colorRefToRgb(PALETTEINDEX(8)), PaletteColor(8));
+    EXPECT_EQ(colorRefToRgb(PALETTEINDEX(static_cast<WORD>(-1))), UnknownPaletteColor);
+    EXPECT_EQ(colorRefToRgb(RGB(0, 0, 255)), kBlue);
+    EXPECT_EQ(colorRefToRgb(RGB(1, 2, 3)), qRgb(1, 2, 3));
 }
 
 TEST(Palette, BrushAndPenTakePaletteIndices) {
@@ -1142,7 +1142,7 @@ TEST(Palette, BrushAndPenTakePaletteIndices) {
                            [](HDC dc) { Ellipse(dc, 0, 0, 40, 40); });
     EXPECT_EQ(canvas.at(20, 20), PaletteColor(8));
     EXPECT_EQ(canvas.at(1, 20), PaletteColor(7));
-    EXPECT_EQ(GetPixel(canvas.dc(), 20, 20), RgbToColorRef(PaletteColor(8)));
+    EXPECT_EQ(GetPixel(canvas.dc(), 20, 20), rgbToColorRef(PaletteColor(8)));
 }
 
 // ---------------------------------------------------------------------------

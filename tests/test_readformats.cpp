@@ -58,7 +58,7 @@ const FormatFile kFiles[] = {
 
 TEST(Formats, TheContentShowsTheType) {
     for (const FormatFile& f : kFiles)
-        EXPECT_EQ(InputTypeOfFile((Data + f.file).c_str()), f.type) << f.file;
+        EXPECT_EQ(inputTypeOfFile((Data + f.file).c_str()), f.type) << f.file;
     const struct {
         const char* text;
         int type;
@@ -75,7 +75,7 @@ TEST(Formats, TheContentShowsTheType) {
     };
     for (const auto& c : cases) {
         std::istringstream in(c.text);
-        EXPECT_EQ(InputTypeOf(in), c.type) << c.text;
+        EXPECT_EQ(inputTypeOf(in), c.type) << c.text;
     }
 }
 
@@ -190,7 +190,7 @@ TEST(Formats, ModesInTheCommonForm) {
         for (int k = 0; k < 3; ++k) {
             EXPECT_NEAR(Length(v, k, 3), 1.0, 1e-5) << k;
             if (c.force1 == 0) {
-                EXPECT_NEAR(v.ForceConstant[k], ForceConstantOf(v.Frequency[k], v.ReducedMass[k]),
+                EXPECT_NEAR(v.ForceConstant[k], forceConstantOf(v.Frequency[k], v.ReducedMass[k]),
                             1e-5)
                     << k;
             }

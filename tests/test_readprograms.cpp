@@ -63,7 +63,7 @@ const ProgramFile kFiles[] = {
 
 TEST(Programs, TheBannerShowsTheType) {
     for (const ProgramFile& f : kFiles)
-        EXPECT_EQ(InputTypeOfFile((Data + f.file).c_str()), f.type) << f.file;
+        EXPECT_EQ(inputTypeOfFile((Data + f.file).c_str()), f.type) << f.file;
     const struct {
         const char* text;
         int type;
@@ -79,7 +79,7 @@ TEST(Programs, TheBannerShowsTheType) {
     };
     for (const auto& c : cases) {
         std::istringstream in(c.text);
-        EXPECT_EQ(InputTypeOf(in), c.type) << c.text;
+        EXPECT_EQ(inputTypeOf(in), c.type) << c.text;
     }
 }
 
@@ -131,7 +131,7 @@ TEST(Programs, TheVibrationsInTheCommonForm) {
             EXPECT_NEAR(Length(v, k), 1.0, 1e-3) << f.file << " " << k;
             // the force constant matches frequency and reduced mass, printed or derived
             EXPECT_NEAR(v.ForceConstant[k],
-                        ForceConstantOf(std::fabs(v.Frequency[k]), v.ReducedMass[k]),
+                        forceConstantOf(std::fabs(v.Frequency[k]), v.ReducedMass[k]),
                         0.002f * v.ForceConstant[k])
                 << f.file << " " << k;
         }
@@ -157,7 +157,7 @@ TEST(Programs, ACutFileGivesNoPartialMoleculeOrModes) {
                 std::istringstream in(text.substr(0, end));
                 TMolecule m;
                 ReadReport report;
-                const int code = ReadFormat(f.type, m, in, report);
+                const int code = readFormat(f.type, m, in, report);
                 if (code != ReadSuccess) {
                     EXPECT_EQ(code, ReadBadFormat) << f.file << " at " << end;
                     EXPECT_EQ(m.nAtoms, 0) << f.file << " at " << end;
@@ -167,7 +167,7 @@ TEST(Programs, ACutFileGivesNoPartialMoleculeOrModes) {
                 ASSERT_EQ(m.nAtoms, 3) << f.file << " at " << end;
                 std::istringstream again(text.substr(0, end));
                 TVibration v;
-                const int modes = ReadFormatModes(f.type, v, whole, again, report);
+                const int modes = readFormatModes(f.type, v, whole, again, report);
                 if (modes == ReadSuccess)
                     EXPECT_EQ(v.nModes, 3) << f.file << " at " << end;
                 else
@@ -226,12 +226,12 @@ TEST(Programs, DamagedTablesGiveTheReasonAndLine) {
         TMolecule m;
         ReadReport report;
         std::istringstream in(text);
-        int code = ReadFormat(c.type, m, in, report);
+        int code = readFormat(c.type, m, in, report);
         if (code == ReadSuccess) {
             // the geometry is whole: the modes are at fault
             std::istringstream again(text);
             TVibration v;
-            code = ReadFormatModes(c.type, v, m, again, report);
+            code = readFormatModes(c.type, v, m, again, report);
             EXPECT_EQ(v.nModes, 0) << c.to;
         } else {
             EXPECT_EQ(m.nAtoms, 0) << c.to;
@@ -279,7 +279,7 @@ TEST(Programs, ModesOfAnotherMoleculeAreRefused) {
                           " TransDip   0.000  0.000  0.080\n");
     TVibration v;
     ReadReport report;
-    EXPECT_EQ(ReadFormatModes(InputQChemOutput, v, atom, in, report), ReadBadFormat);
+    EXPECT_EQ(readFormatModes(InputQChemOutput, v, atom, in, report), ReadBadFormat);
     EXPECT_EQ(v.nModes, 0);
     EXPECT_EQ(report.Reason, kOtherMolecule);
 }
@@ -302,10 +302,10 @@ TEST(Programs, ARotationListedAmongTheModesIsLeftOut) {
     std::istringstream in(text);
     TMolecule m;
     ReadReport report;
-    ASSERT_EQ(ReadFormat(InputPsi4Output, m, in, report), ReadSuccess);
+    ASSERT_EQ(readFormat(InputPsi4Output, m, in, report), ReadSuccess);
     std::istringstream modes(text);
     TVibration v;
-    EXPECT_EQ(ReadFormatModes(InputPsi4Output, v, m, modes, report), ReadSuccess) << report.text();
+    EXPECT_EQ(readFormatModes(InputPsi4Output, v, m, modes, report), ReadSuccess) << report.text();
     ASSERT_EQ(v.nModes, 3);
     EXPECT_FLOAT_EQ(v.Frequency[0], -512.3f);
     EXPECT_FLOAT_EQ(v.Frequency[1], 3651.4f);
@@ -341,7 +341,7 @@ TEST(Programs, TheDevSetReads) {
         const std::string path = dir + c.file;
         if (!std::filesystem::exists(path))
             continue;
-        EXPECT_EQ(InputTypeOfFile(path.c_str()), c.type) << c.file;
+        EXPECT_EQ(inputTypeOfFile(path.c_str()), c.type) << c.file;
         TMolecule m;
         ReadReport report;
         ASSERT_EQ(ReadMolecule(c.type, m, path.c_str(), report), ReadSuccess)

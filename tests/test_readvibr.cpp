@@ -306,7 +306,7 @@ TEST(CommonForm, ForceConstantsFromFrequencyAndReducedMassAsGaussianPrintsThem) 
                           {-488.7536f, 1.2067f, 0.1698f}};
     for (const Case& c : cases)
         // The printed reduced mass and force constant have four decimals.
-        EXPECT_NEAR(ForceConstantOf(c.frequency, c.reducedMass), c.force, 1e-4 * c.force + 5e-5)
+        EXPECT_NEAR(forceConstantOf(c.frequency, c.reducedMass), c.force, 1e-4 * c.force + 5e-5)
             << c.frequency;
 }
 
@@ -323,7 +323,7 @@ TEST(CommonForm, CompleteModesScalesToUnitLengthAndDerivesMassAndForce) {
         TPoint(0, 0, 0.14f), TPoint(0, 0.94666f, -1.04648f), TPoint(0, -0.94666f, -1.04648f),
         TPoint(0, 0, 0.05f), TPoint(0, 0.582f, -0.40f),      TPoint(0, -0.582f, -0.40f)};
     const TPoint kept = v.Displacement[4];
-    CompleteModes(v, water, {}, false, false);
+    completeModes(v, water, {}, false, false);
     double length = 0;
     for (int i = 0; i < 3; ++i) {
         const TPoint& d = v.Displacement[static_cast<std::size_t>(i)];
@@ -334,14 +334,14 @@ TEST(CommonForm, CompleteModesScalesToUnitLengthAndDerivesMassAndForce) {
     // mu = sum m |d|^2 / sum |d|^2 with the averaged masses O 15.999, H 1.008.
     const double d0 = 0.14 * 0.14, dh = 0.94666 * 0.94666 + 1.04648 * 1.04648;
     EXPECT_NEAR(v.ReducedMass[0], (15.999 * d0 + 2 * 1.008 * dh) / (d0 + 2 * dh), 1e-5);
-    EXPECT_NEAR(v.ForceConstant[0], ForceConstantOf(1601.2044f, v.ReducedMass[0]), 1e-6);
+    EXPECT_NEAR(v.ForceConstant[0], forceConstantOf(1601.2044f, v.ReducedMass[0]), 1e-6);
     // Masses from the file win over the table's; printed values are kept.
     v.ReducedMass = {1.0f, 2.0f};
     v.ForceConstant = {3.0f, 4.0f};
-    CompleteModes(v, water, {16.0f, 2.0f, 2.0f}, true, true);
+    completeModes(v, water, {16.0f, 2.0f, 2.0f}, true, true);
     EXPECT_EQ(v.ReducedMass, (std::vector<float>{1.0f, 2.0f}));
     EXPECT_EQ(v.ForceConstant, (std::vector<float>{3.0f, 4.0f}));
-    CompleteModes(v, water, {16.0f, 2.0f, 2.0f}, false, true);
+    completeModes(v, water, {16.0f, 2.0f, 2.0f}, false, true);
     EXPECT_GT(v.ReducedMass[0], 2.0f);
 }
 
@@ -361,7 +361,7 @@ TEST(CommonForm, LinearMoleculesHaveOneVibrationMore) {
         TMolecule m = MoleculeOf(static_cast<int>(c.atoms.size()));
         for (std::size_t i = 0; i < c.atoms.size(); ++i)
             static_cast<TPoint&>(m.Atoms[i]) = c.atoms[i];
-        EXPECT_EQ(VibrationCount(m), c.vibrations) << c.atoms.size();
+        EXPECT_EQ(vibrationCount(m), c.vibrations) << c.atoms.size();
     }
 }
 

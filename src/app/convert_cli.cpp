@@ -55,8 +55,8 @@ int convertFile(const char* in, const char* out, std::ostream& errors) {
         errors << "kelvane: " << output << ": " << kUnknownOutput << "\n";
         return 1;
     }
-    const int shown = InputTypeOfFile(in);
-    const int type = IsInputType(shown) ? shown : InputXYZ;
+    const int shown = inputTypeOfFile(in);
+    const int type = isInputType(shown) ? shown : InputXYZ;
     TMolecule molecule;
     ReadReport report;
     if (ReadMolecule(type, molecule, in, report) != ReadSuccess || molecule.nAtoms == 0) {

@@ -527,7 +527,7 @@ void MWindow::SetAngles() {
 
 void MWindow::CMFileOpen(TMessage&) {
     const int type = FileParams.Type;
-    FileName = IsInputType(type) ? kFilePatterns[type] : "*";
+    FileName = isInputType(type) ? kFilePatterns[type] : "*";
     auto* dialog = new TFileDialog(this, SD_FILEOPEN, FileName);
     dialog->FileTypes = moleculeFileTypes();
     if (runDialog(this, dialog) != IDOK)
@@ -538,8 +538,8 @@ void MWindow::CMFileOpen(TMessage&) {
 
 bool MWindow::openFile(const std::string& path) {
     const int16_t keptType = FileParams.Type;
-    const int type = InputTypeOfFile(path.c_str());
-    if (IsInputType(type))
+    const int type = inputTypeOfFile(path.c_str());
+    if (isInputType(type))
         FileParams.Type = static_cast<int16_t>(type);
     // As after the file dialog: an absolute path, and its folder becomes the
     // current directory.

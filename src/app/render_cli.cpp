@@ -183,8 +183,8 @@ bool renderRead(const RenderOptions& o, int fallbackType, const MPlotStyle& plot
     const PictureType type = pictureTypeOf(o.out);
     const bool movie = type == PictureType::Gif || type == PictureType::Mp4;
     const std::string& file = o.file;
-    const int known = InputTypeOfFile(file.c_str());
-    const int inputType = IsInputType(known) ? known : fallbackType;
+    const int known = inputTypeOfFile(file.c_str());
+    const int inputType = isInputType(known) ? known : fallbackType;
     std::string reason;
     if (!readIntoMainMolecule(inputType, file, reason)) {
         message = fileErrorText(file, reason);

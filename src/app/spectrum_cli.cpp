@@ -24,8 +24,8 @@ constexpr const char* kCannotWrite = "The output cannot be written";
 
 // The file's molecule and its modes, as File, Open and Vibration, Read take them.
 bool readModes(const char* in, TMolecule& molecule, TVibration& modes, std::string& reason) {
-    const int shown = InputTypeOfFile(in);
-    const int type = IsInputType(shown) ? shown : InputXYZ;
+    const int shown = inputTypeOfFile(in);
+    const int type = isInputType(shown) ? shown : InputXYZ;
     ReadReport report;
     if (ReadMolecule(type, molecule, in, report) != ReadSuccess || molecule.nAtoms == 0 ||
         ReadFrequencies(type, modes, molecule, in, report) != ReadSuccess) {

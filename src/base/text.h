@@ -31,6 +31,11 @@ constexpr char toLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Whether line starts with head, compared exactly.
+inline bool startsWith(std::string_view line, std::string_view head) {
+    return line.substr(0, head.size()) == head;
+}
+
 // Whether a and b are equal when the case of letters is ignored.
 bool equalNoCase(std::string_view a, std::string_view b);
 // Whether name ends in suffix, ASCII letters compared without case, with something before it.

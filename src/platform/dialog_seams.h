@@ -137,17 +137,17 @@ struct FolderEntry {
 };
 
 // Whether name is a pattern for fnmatch ("*", "?" or "[").
-bool HasWildcard(const std::string& name);
+bool hasWildcard(const std::string& name);
 
 // The entries of folder: ".." (unless folder is "/"), its folders, then its
 // regular files that match one of patterns (fnmatch wildcards parted by
 // spaces, without case), each group sorted by name bytes. Names starting with
 // "." are left out. False, with errno's value in error, when the folder
 // cannot be read.
-bool ListFolder(const std::string& folder, const std::string& patterns,
+bool listFolder(const std::string& folder, const std::string& patterns,
                 std::vector<FolderEntry>& entries, int& error);
 
 // A name as the dialog shows it: UTF-8 as it stands; in a name with bytes
 // that are not UTF-8 or with control characters, each such byte as "\xFF"
 // and each backslash doubled.
-QString ReadableName(const std::string& bytes);
+QString readableName(const std::string& bytes);

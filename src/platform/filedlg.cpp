@@ -23,7 +23,7 @@ FileDialogHook& currentHook() {
 
 // "PDB (*.pdb *.ent)", as the type list shows it.
 FileTypeChoice typeChoice(const std::string& name, const std::string& patterns) {
-    return {QStringLiteral("%1 (%2)").arg(ReadableName(name), ReadableName(patterns)), patterns};
+    return {QStringLiteral("%1 (%2)").arg(readableName(name), readableName(patterns)), patterns};
 }
 
 // Runs the dialog window-modal over the owner's window, starting in folder;
@@ -34,12 +34,12 @@ bool RunDialog(TFileDialog& owner, const std::string& pattern, const std::string
     std::vector<FileTypeChoice> types;
     for (const TFileDialog::FileType& type : owner.FileTypes)
         types.push_back(typeChoice(type.name, type.patterns));
-    if (owner.FileTypes.empty() && HasWildcard(pattern))
+    if (owner.FileTypes.empty() && hasWildcard(pattern))
         types.push_back(typeChoice(pattern, pattern));
     types.push_back(typeChoice("All files", "*"));
     // Without a type list the file name field starts with the buffer's text;
     // with one, the list filters and the field starts empty.
-    const QString field = owner.FileTypes.empty() ? ReadableName(pattern) : QString();
+    const QString field = owner.FileTypes.empty() ? readableName(pattern) : QString();
     QPointer<FileOpenDialog> dialog =
         new FileOpenDialog(parent ? parent->window() : nullptr, folder, std::move(types), field);
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);

@@ -109,11 +109,11 @@ private:
     QString full_;
 };
 
-bool HasWildcard(const std::string& name) {
+bool hasWildcard(const std::string& name) {
     return name.find_first_of("*?[") != std::string::npos;
 }
 
-bool ListFolder(const std::string& folder, const std::string& patterns,
+bool listFolder(const std::string& folder, const std::string& patterns,
                 std::vector<FolderEntry>& entries, int& error) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
@@ -145,7 +145,7 @@ bool ListFolder(const std::string& folder, const std::string& patterns,
     return true;
 }
 
-QString ReadableName(const std::string& bytes) {
+QString readableName(const std::string& bytes) {
     // Backslashes are doubled only in a name that has escapes, so that "\x"
     // there is never taken for a byte.
     const auto shown = [&bytes](bool doubleBackslash, bool& escaped) {
@@ -181,7 +181,7 @@ FileOpenDialog::FileOpenDialog(QWidget* parent, const std::string& folder,
     if (!goTo(folder)) {
         // A folder gone since: the user may still type another one.
         folder_ = folder;
-        lookIn_->setFullText(ReadableName(folder_));
+        lookIn_->setFullText(readableName(folder_));
     }
     name_->setFocus();
 }
@@ -249,7 +249,7 @@ void FileOpenDialog::connectControls(QPushButton* open, QPushButton* cancel) {
         if (filling_ || index < 0 || entries_[static_cast<std::size_t>(index)].folder)
             return;
         pickedName_ = entries_[static_cast<std::size_t>(index)].name;
-        pickedText_ = ReadableName(pickedName_);
+        pickedText_ = readableName(pickedName_);
         name_->setText(pickedText_);
     });
     connect(typeBox_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
@@ -275,13 +275,13 @@ void FileOpenDialog::keyPressEvent(QKeyEvent* event) {
 bool FileOpenDialog::goTo(const std::string& folder, const std::string& current) {
     std::vector<FolderEntry> entries;
     int error = 0;
-    if (!ListFolder(folder, patterns_, entries, error)) {
+    if (!listFolder(folder, patterns_, entries, error)) {
         say(QStringLiteral("Cannot read the folder %1: %2")
-                .arg(ReadableName(folder), QString::fromLocal8Bit(std::strerror(error))));
+                .arg(readableName(folder), QString::fromLocal8Bit(std::strerror(error))));
         return false;
     }
     folder_ = folder;
-    lookIn_->setFullText(ReadableName(folder_));
+    lookIn_->setFullText(readableName(folder_));
     entries_ = std::move(entries);
     ++listing_;
     pickedText_.clear();
@@ -294,7 +294,7 @@ bool FileOpenDialog::goTo(const std::string& folder, const std::string& current)
         const FolderEntry& entry = entries_[i];
         auto* item = new QListWidgetItem(
             entry.folder ? folderIcon : fileIcon,
-            ReadableName(entry.name) + (entry.folder ? QStringLiteral("/") : QString()), list_);
+            readableName(entry.name) + (entry.folder ? QStringLiteral("/") : QString()), list_);
         item->setData(kEntryRole, static_cast<int>(i));
         if (entry.name == current)
             currentRow = static_cast<int>(i);
@@ -355,7 +355,7 @@ std::string FileOpenDialog::typedName(const QString& text) const {
     const auto same = [&](const FolderEntry& e) { return e.name == literal; };
     if (std::none_of(entries_.begin(), entries_.end(), same))
         for (const FolderEntry& entry : entries_)
-            if (ReadableName(entry.name) == bare)
+            if (readableName(entry.name) == bare)
                 return entry.name;
     return literal;
 }
@@ -366,17 +366,17 @@ void FileOpenDialog::openTyped(const QString& text) {
     const std::string path = joined(folder_, typedName(text));
     const std::size_t slash = path.rfind('/');
     const std::string last = path.substr(slash + 1);
-    if (HasWildcard(last)) {
+    if (hasWildcard(last)) {
         const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
         patterns_ = last;
         if (goTo(folder))
-            name_->setText(ReadableName(last));
+            name_->setText(readableName(last));
         return;
     }
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
         say(QStringLiteral("Cannot open %1: %2")
-                .arg(ReadableName(path), QString::fromLocal8Bit(std::strerror(errno))));
+                .arg(readableName(path), QString::fromLocal8Bit(std::strerror(errno))));
         name_->selectAll();
     } else if (S_ISDIR(info.st_mode)) {
         if (goTo(path))
@@ -384,7 +384,7 @@ void FileOpenDialog::openTyped(const QString& text) {
     } else if (S_ISREG(info.st_mode)) {
         acceptPath(path);
     } else {
-        say(QStringLiteral("%1 is not a file that can be opened.").arg(ReadableName(path)));
+        say(QStringLiteral("%1 is not a file that can be opened.").arg(readableName(path)));
     }
 }
 

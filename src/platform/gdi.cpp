@@ -585,14 +585,14 @@ QRgb PaletteColor(int index) {
     return 0xFF000000u | kPalette[static_cast<size_t>(index)];
 }
 
-QRgb ColorRefToRgb(COLORREF color) {
+QRgb colorRefToRgb(COLORREF color) {
     if ((color >> 24) == 0x01) {
         return PaletteColor(static_cast<int>(color & 0xFFFFu));
     }
     return qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
 }
 
-COLORREF RgbToColorRef(QRgb rgb) {
+COLORREF rgbToColorRef(QRgb rgb) {
     return RGB(static_cast<BYTE>(qRed(rgb)), static_cast<BYTE>(qGreen(rgb)),
                static_cast<BYTE>(qBlue(rgb)));
 }
@@ -619,7 +619,7 @@ HPEN CreatePen(int style, int width, COLORREF color) {
     pen->life = {true, false, false, 0};
     pen->null = style == PS_NULL;
     pen->width = std::max(width, 0);
-    pen->color = ColorRefToRgb(color);
+    pen->color = colorRefToRgb(color);
     ++r.counts.pens;
     return pen;
 }
@@ -628,7 +628,7 @@ HBRUSH CreateSolidBrush(COLORREF color) {
     Registry& r = registry();
     BrushObject* brush = r.brushes.acquire();
     brush->life = {true, false, false, 0};
-    brush->color = ColorRefToRgb(color);
+    brush->color = colorRefToRgb(color);
     ++r.counts.brushes;
     return brush;
 }
@@ -994,8 +994,8 @@ BOOL EllipseSolid(HDC dc, int left, int top, int right, int bottom, int penWidth
     if (!enter(dc, Use::Drawing)) {
         return FALSE;
     }
-    return ellipseIn(dc, left, top, right, bottom, std::max(penWidth, 1), ColorRefToRgb(pen),
-                     ColorRefToRgb(brush));
+    return ellipseIn(dc, left, top, right, bottom, std::max(penWidth, 1), colorRefToRgb(pen),
+                     colorRefToRgb(brush));
 }
 
 DWORD MoveTo(HDC dc, int x, int y) {
@@ -1031,7 +1031,7 @@ BOOL LineToSolid(HDC dc, int x, int y, int width, COLORREF color) {
     if (!enter(dc, Use::Drawing)) {
         return FALSE;
     }
-    return lineIn(dc, x, y, std::max(width, 1), ColorRefToRgb(color));
+    return lineIn(dc, x, y, std::max(width, 1), colorRefToRgb(color));
 }
 
 int SetBkMode(HDC dc, int mode) {
@@ -1091,8 +1091,8 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     const int length = textLength(text, count);
     if (dc->sink) {
         if (length > 0) {
-            dc->sink->text(x, y, text, length, dc->align, ColorRefToRgb(dc->textColor), dc->bkMode,
-                           ColorRefToRgb(dc->bkColor));
+            dc->sink->text(x, y, text, length, dc->align, colorRefToRgb(dc->textColor), dc->bkMode,
+                           colorRefToRgb(dc->bkColor));
         }
         return TRUE;
     }
@@ -1123,7 +1123,7 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     };
     if (dc->bkMode == OPAQUE) {
         const QRect cell = QRect(left, baseline - m.ascent, m.advance, m.ascent + m.descent) & clip;
-        const uint32_t background = ColorRefToRgb(dc->bkColor);
+        const uint32_t background = colorRefToRgb(dc->bkColor);
         RasterOp op = makeOp(RasterOp::Kind::Fill, background);
         op.fill = {cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1};
         draw(op, Rows{cell.top(), cell.isEmpty() ? cell.top() : cell.bottom() + 1});
@@ -1131,7 +1131,7 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     if (m.bits == nullptr) {
         return TRUE; // no ink
     }
-    const RasterOp op = maskOp(m, start, ColorRefToRgb(dc->textColor));
+    const RasterOp op = maskOp(m, start, colorRefToRgb(dc->textColor));
     draw(op, maskRows(t, op));
     return TRUE;
 }
@@ -1142,11 +1142,11 @@ namespace {
 void drawOne(GdiSurface* dc, const SolidDrawing& d) {
     switch (d.kind) {
     case SolidDrawing::Ellipse:
-        ellipseIn(dc, d.x0, d.y0, d.x1, d.y1, 1, ColorRefToRgb(d.pen), ColorRefToRgb(d.color));
+        ellipseIn(dc, d.x0, d.y0, d.x1, d.y1, 1, colorRefToRgb(d.pen), colorRefToRgb(d.color));
         break;
     case SolidDrawing::Line:
         dc->position = {d.x0, d.y0};
-        lineIn(dc, d.x1, d.y1, std::max(d.width, 1), ColorRefToRgb(d.color));
+        lineIn(dc, d.x1, d.y1, std::max(d.width, 1), colorRefToRgb(d.color));
         break;
     case SolidDrawing::Text:
         TextOut(dc, d.x0, d.y0, d.text, d.width);
@@ -1163,7 +1163,7 @@ bool recordRun(GdiSurface* dc, const gdibatch::RunSource& source, size_t n) {
     surface.ox = dc->origin.x();
     surface.oy = dc->origin.y();
     surface.align = dc->align;
-    surface.textColor = ColorRefToRgb(dc->textColor);
+    surface.textColor = colorRefToRgb(dc->textColor);
     surface.opaque = dc->bkMode == OPAQUE;
     surface.fonts = qobject_cast<QGuiApplication*>(qApp) != nullptr;
     surface.cachedMask = &cachedTextMask;
@@ -1380,7 +1380,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     if (!clipOf(dc).contains(p)) {
         return CLR_INVALID;
     }
-    return RgbToColorRef(dc->image->pixel(p));
+    return rgbToColorRef(dc->image->pixel(p));
 }
 
 // ---------------------------------------------------------------------------
@@ -1467,7 +1467,7 @@ void SetIconArt(HICON icon, const IconArt& art) {
     }
 }
 
-QImage RenderIconArt(const IconArt& art, qreal dpr) {
+QImage renderIconArt(const IconArt& art, qreal dpr) {
     const int side = static_cast<int>(std::ceil(32 * dpr));
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
@@ -1491,7 +1491,7 @@ QImage RenderIconArt(const IconArt& art, qreal dpr) {
     return image;
 }
 
-void DrawSharpIcons(QPainter& painter, const QImage& image, const QRect& area, qreal dpr) {
+void drawSharpIcons(QPainter& painter, const QImage& image, const QRect& area, qreal dpr) {
     auto found = iconMarks().find(&image);
     if (found == iconMarks().end()) {
         return;
@@ -1507,7 +1507,7 @@ void DrawSharpIcons(QPainter& painter, const QImage& image, const QRect& area, q
             continue;
         }
         if (it->place.intersects(area)) {
-            QImage sharp = RenderIconArt(*it->art, dpr);
+            QImage sharp = renderIconArt(*it->art, dpr);
             if (!same) {
                 sharp.invertPixels(QImage::InvertRgb);
             }

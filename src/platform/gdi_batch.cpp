@@ -429,7 +429,7 @@ bool heldOp(const RunSurface& surface, const gdiraster::Target& clip, const Soli
         if (!e.fits()) {
             return false;
         }
-        const Reach r = setEllipse(op, e, 1, ColorRefToRgb(d.pen), ColorRefToRgb(d.color));
+        const Reach r = setEllipse(op, e, 1, colorRefToRgb(d.pen), colorRefToRgb(d.color));
         rows = rowsOf(clip, r.top, r.bottom);
         break;
     }
@@ -438,7 +438,7 @@ bool heldOp(const RunSurface& surface, const gdiraster::Target& clip, const Soli
         if (!lineFits(x0, y0, x1, y1)) {
             return false;
         }
-        const Reach r = setLine(op, x0, y0, x1, y1, std::max(d.width, 1), ColorRefToRgb(d.color));
+        const Reach r = setLine(op, x0, y0, x1, y1, std::max(d.width, 1), colorRefToRgb(d.color));
         rows = rowsOf(clip, r.top, r.bottom);
         break;
     }

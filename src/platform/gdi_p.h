@@ -16,13 +16,13 @@
 class QPainter;
 
 // Gives the icon its picture as shapes. DrawIcon then notes where it drew
-// the icon on an image, and DrawSharpIcons, painting that image on a screen
+// the icon on an image, and drawSharpIcons, painting that image on a screen
 // of device pixel ratio dpr, draws the noted icons from their shapes at that
 // ratio where the image still holds what DrawIcon left (or its inversion,
 // the highlight of a held button).
 void SetIconArt(HICON icon, const IconArt& art);
-QImage RenderIconArt(const IconArt& art, qreal dpr);
-void DrawSharpIcons(QPainter& painter, const QImage& image, const QRect& area, qreal dpr);
+QImage renderIconArt(const IconArt& art, qreal dpr);
+void drawSharpIcons(QPainter& painter, const QImage& image, const QRect& area, qreal dpr);
 
 // Surface coordinates plus an offset, held well inside int so that rectangles
 // built from them never overflow; such values lie far outside any image.

@@ -26,8 +26,8 @@ void Recording::ellipse(int left, int top, int right, int bottom, int penWidth, 
         d.x1 = right;
         d.y1 = bottom;
         d.width = penWidth;
-        d.pen = RgbToColorRef(pen);
-        d.brush = RgbToColorRef(brush);
+        d.pen = rgbToColorRef(pen);
+        d.brush = rgbToColorRef(brush);
     });
 }
 
@@ -39,7 +39,7 @@ void Recording::line(POINT from, POINT to, int width, QRgb color) {
         d.x1 = to.x;
         d.y1 = to.y;
         d.width = width;
-        d.pen = RgbToColorRef(color);
+        d.pen = rgbToColorRef(color);
     });
 }
 
@@ -55,8 +55,8 @@ void Recording::text(int x, int y, const char* text, int length, UINT align, QRg
         d.kind = RecordedDrawing::Text;
         d.x0 = x;
         d.y0 = y;
-        d.pen = RgbToColorRef(color);
-        d.brush = RgbToColorRef(background);
+        d.pen = rgbToColorRef(color);
+        d.brush = rgbToColorRef(background);
         d.bkMode = bkMode;
         d.align = align;
         d.text = std::move(chars);
@@ -70,6 +70,6 @@ void Recording::fillRect(const QRect& rect, QRgb color) {
         d.y0 = rect.top();
         d.x1 = rect.right() + 1;
         d.y1 = rect.bottom() + 1;
-        d.brush = RgbToColorRef(color);
+        d.brush = rgbToColorRef(color);
     });
 }

@@ -50,8 +50,8 @@ QImage IconImage(HICON icon);
 QRgb PaletteColor(int index);
 constexpr QRgb UnknownPaletteColor = 0xFFFF1493;
 // An RGB value or a palette-index reference as an opaque QRgb.
-QRgb ColorRefToRgb(COLORREF color);
-COLORREF RgbToColorRef(QRgb rgb);
+QRgb colorRefToRgb(COLORREF color);
+COLORREF rgbToColorRef(QRgb rgb);
 
 // ------------------------------------------------------ drawing objects
 

@@ -254,7 +254,7 @@ BOOL TWindow::Create() {
     ElementPtr keep = addElement(this, child ? Parent->HWindow : nullptr);
     Element& e = *keep;
     HWND h = e.handle;
-    e.background = ColorRefToRgb(wc.crBackground);
+    e.background = colorRefToRgb(wc.crBackground);
     e.doubleClicks = (wc.style & CS_DBLCLKS) != 0;
     e.topLevel = !child;
     if (child)

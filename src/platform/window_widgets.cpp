@@ -51,7 +51,7 @@ protected:
         painter.drawImage(event->rect().topLeft(), e->image, event->rect());
         // Magnified, the icons are drawn from their shapes.
         if (devicePixelRatioF() != 1.0)
-            DrawSharpIcons(painter, e->image, event->rect(), devicePixelRatioF());
+            drawSharpIcons(painter, e->image, event->rect(), devicePixelRatioF());
     }
     void mousePressEvent(QMouseEvent* event) override { sendMouse(event, Press::Down); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { sendMouse(event, Press::Double); }

@@ -34,7 +34,7 @@ void AtomNumbers::clear() {
     table_.clear();
 }
 
-int ListedBonds::add(int a, int b, long long written1, long long written2, long line,
+int listedBonds::add(int a, int b, long long written1, long long written2, long line,
                      ReadReport& report) {
     const bool aMissing = a < 0 || a >= atoms_;
     if (aMissing || b < 0 || b >= atoms_)
@@ -49,7 +49,7 @@ int ListedBonds::add(int a, int b, long long written1, long long written2, long 
     return ReadSuccess;
 }
 
-void ListedBonds::finish(TMolecule& molecule, TFileBonds kind) {
+void listedBonds::finish(TMolecule& molecule, TFileBonds kind) {
     auto before = [](const TBond& x, const TBond& y) {
         return x.Atom1 != y.Atom1 ? x.Atom1 < y.Atom1 : x.Atom2 < y.Atom2;
     };
@@ -65,7 +65,7 @@ void ListedBonds::finish(TMolecule& molecule, TFileBonds kind) {
     bonds_.clear();
 }
 
-int16_t ElementOfSymbol(std::string_view symbol) {
+int16_t elementOfSymbol(std::string_view symbol) {
     constexpr int16_t kNone = ChemistryInfo::kTableSize;
     if (symbol.empty() || symbol.size() > 2 || !text::isLetter(symbol[0]) ||
         (symbol.size() == 2 && !text::isLetter(symbol[1])))
@@ -78,16 +78,16 @@ int16_t ElementOfSymbol(std::string_view symbol) {
     return ChemistryInfo::hasEntry(element) && element > 0 ? element : kNone;
 }
 
-void SetLabel(TAtom& atom, std::string_view text) {
+void setLabel(TAtom& atom, std::string_view text) {
     std::memset(atom.Label, 0, sizeof atom.Label);
     std::memcpy(atom.Label, text.data(), std::min<std::size_t>(text.size(), 6));
 }
 
-void SetTitle(TMolecule& molecule, std::string_view text) {
+void setTitle(TMolecule& molecule, std::string_view text) {
     std::memset(molecule.Title, 0, sizeof molecule.Title);
     std::memcpy(molecule.Title, text.data(), std::min(text.size(), sizeof molecule.Title - 1));
 }
 
-std::string NoRecordReason(long record) {
+std::string noRecordReason(long record) {
     return "The file holds no record " + std::to_string(record + 1);
 }

@@ -33,9 +33,9 @@ private:
 
 // The bonds a file lists, between atom indices (0-based), each pair kept once whatever its
 // order or repetition.
-class ListedBonds {
+class listedBonds {
 public:
-    explicit ListedBonds(int atoms) : atoms_(atoms) {}
+    explicit listedBonds(int atoms) : atoms_(atoms) {}
     // Adds the bond of atoms a and b, both 0-based; -1 or a number outside the atoms is a
     // bond to a missing atom. written1 and written2 are the numbers the file gives, for the
     // reason. Returns ReadSuccess, or ReadBadFormat with the reason and line.
@@ -71,11 +71,11 @@ std::size_t splitWords(std::string_view line, std::array<std::string_view, N>& w
 
 // The element of a symbol of one or two letters, in either case (D and T are hydrogen);
 // ChemistryInfo::kTableSize (no element of the table) for any other text.
-int16_t ElementOfSymbol(std::string_view symbol);
+int16_t elementOfSymbol(std::string_view symbol);
 // Copies up to six characters of text into an atom's label.
-void SetLabel(TAtom& atom, std::string_view text);
+void setLabel(TAtom& atom, std::string_view text);
 // Copies up to 255 characters of text into the molecule's title.
-void SetTitle(TMolecule& molecule, std::string_view text);
+void setTitle(TMolecule& molecule, std::string_view text);
 // The reason of a record asked for past the last one: "The file holds no record 3" for
 // record 2 (0-based).
-std::string NoRecordReason(long record);
+std::string noRecordReason(long record);

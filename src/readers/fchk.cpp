@@ -161,7 +161,7 @@ int buildModes(TVibration& v, const TMolecule& molecule, const FchkData& d, Read
     for (long long z : d.Numbers)
         elements.push_back(base::saturate16(z));
     const std::size_t n = molecule.Atoms.size();
-    if (!SameAtoms(molecule, d.HasNumbers ? d.Numbers.size() : n, elements) || n == 0)
+    if (!sameAtoms(molecule, d.HasNumbers ? d.Numbers.size() : n, elements) || n == 0)
         return report.fail(ReadBadFormat, kOtherMolecule);
     const std::size_t modes = d.Modes.size() / (3 * n);
     if (modes == 0 || modes * 3 * n != d.Modes.size() || modes > 3 * n ||
@@ -176,7 +176,7 @@ int buildModes(TVibration& v, const TMolecule& molecule, const FchkData& d, Read
         }
         const float frequency = d.E2[kE2Frequency * modes + k];
         v.Frequency.push_back(frequency);
-        v.ModeName.push_back(MakeModeName("", frequency, kFrequencyDecimals));
+        v.ModeName.push_back(makeModeName("", frequency, kFrequencyDecimals));
         v.ReducedMass.push_back(d.E2[kE2ReducedMass * modes + k]);
         v.ForceConstant.push_back(d.E2[kE2ForceConstant * modes + k]);
         v.IRIntensity.push_back(d.E2[kE2IR * modes + k]);
@@ -191,8 +191,8 @@ int buildModes(TVibration& v, const TMolecule& molecule, const FchkData& d, Read
             v.RamanActivity.assign(raman, raman + modes);
     }
     // Gaussian stores the vectors of length 1 with the reduced masses and force constants it
-    // derived from them: CompleteModes keeps those and only rescales a vector that is not.
-    CompleteModes(v, molecule, {}, true, true);
+    // derived from them: completeModes keeps those and only rescales a vector that is not.
+    completeModes(v, molecule, {}, true, true);
     return ReadSuccess;
 }
 
@@ -210,7 +210,7 @@ int ReadFchk(TMolecule& molecule, std::istream& in, ReadReport& report) {
 
 int ReadFchkModes(TVibration& vibration, const TMolecule& molecule, std::istream& in,
                   ReadReport& report) {
-    return ReplaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
+    return replaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
         FchkData d;
         const int code = readSections(in, d, report);
         // Damage before the mode sections leaves the modes as they were.

@@ -149,9 +149,9 @@ public:
         }
         if (!possible_ || atoms_ >= count_)
             return;
-        if (i == 1 && atoms_ == 0 && IsTinkerBoxLine(line))
+        if (i == 1 && atoms_ == 0 && isTinkerBoxLine(line))
             return;
-        possible_ = IsTinkerAtomLine(line, atoms_ + 1, count_);
+        possible_ = isTinkerAtomLine(line, atoms_ + 1, count_);
         atoms_ += possible_ ? 1 : 0;
     }
     bool matches() const { return possible_ && atoms_ > 0; }
@@ -170,7 +170,7 @@ bool startsWithCount(const char* line, std::size_t length) {
 
 } // namespace
 
-int InputTypeOf(std::istream& in) {
+int inputTypeOf(std::istream& in) {
     LineReader lines(in, kLineBuffer);
     bool pdb = false;
     bool xyz = false;
@@ -208,9 +208,9 @@ int InputTypeOf(std::istream& in) {
     return xyz ? InputXYZ : kNoInputType;
 }
 
-int InputTypeOfFile(const char* fileName) {
+int inputTypeOfFile(const char* fileName) {
     std::ifstream in;
     if (!openRegularFile(fileName, in))
         return kNoInputType;
-    return InputTypeOf(in);
+    return inputTypeOf(in);
 }

@@ -29,6 +29,6 @@
 // Only the first lines are looked at (kTypeLines, of at most 255 characters each).
 constexpr int kTypeLines = 200;
 constexpr int kNoInputType = -1;
-int InputTypeOf(std::istream& in);
+int inputTypeOf(std::istream& in);
 // The same for a named file; kNoInputType also when it is not a regular file or cannot be opened.
-int InputTypeOfFile(const char* fileName);
+int inputTypeOfFile(const char* fileName);

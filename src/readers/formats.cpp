@@ -40,21 +40,21 @@ std::string unknown(int type) {
 
 } // namespace
 
-int16_t ElementFromWord(std::string_view word) {
+int16_t elementFromWord(std::string_view word) {
     char symbol[8] = {};
     std::memcpy(symbol, word.data(), std::min<std::size_t>(word.size(), sizeof symbol - 1));
     return ElementFromSymbol(symbol);
 }
 
-int ReadFormat(int type, TMolecule& molecule, std::istream& in, ReadReport& report) {
-    if (!IsFormatType(type))
+int readFormat(int type, TMolecule& molecule, std::istream& in, ReadReport& report) {
+    if (!isFormatType(type))
         return report.fail(ReadBadFormat, unknown(type));
     return kReaders[type - InputOrcaOutput].Geometry(molecule, in, report);
 }
 
-int ReadFormatModes(int type, TVibration& vibration, const TMolecule& molecule, std::istream& in,
+int readFormatModes(int type, TVibration& vibration, const TMolecule& molecule, std::istream& in,
                     ReadReport& report) {
-    if (!IsFormatType(type))
+    if (!isFormatType(type))
         return report.fail(ReadBadFormat, unknown(type));
     return kReaders[type - InputOrcaOutput].Modes(vibration, molecule, in, report);
 }

@@ -14,15 +14,15 @@
 struct TVibration;
 
 // The element a word names, as ElementFromSymbol reads a symbol ("C", "Fe", "6").
-int16_t ElementFromWord(std::string_view word);
+int16_t elementFromWord(std::string_view word);
 
 // Whether the type is one of them.
-constexpr bool IsFormatType(int type) {
+constexpr bool isFormatType(int type) {
     return type >= InputOrcaOutput && type < InputSmallMoleculeFirst;
 }
 
 // The geometry reader of the type; 4 for a type that is none of them.
-int ReadFormat(int type, TMolecule& molecule, std::istream& in, ReadReport& report);
+int readFormat(int type, TMolecule& molecule, std::istream& in, ReadReport& report);
 // The mode reader of the type; 4 for a type that is none of them.
-int ReadFormatModes(int type, TVibration& vibration, const TMolecule& molecule, std::istream& in,
+int readFormatModes(int type, TVibration& vibration, const TMolecule& molecule, std::istream& in,
                     ReadReport& report);

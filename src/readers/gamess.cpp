@@ -60,7 +60,7 @@ bool frequencyRow(const std::vector<std::string_view>& w, ModeColumns& c, std::s
             c.Text[c.First + j - 1].insert(0, "-");
             continue;
         }
-        if (j >= count || !FrequencyWord(w[i], c.Frequency[c.First + j], c.Text[c.First + j]))
+        if (j >= count || !frequencyWord(w[i], c.Frequency[c.First + j], c.Text[c.First + j]))
             return false;
         ++j;
     }
@@ -68,11 +68,11 @@ bool frequencyRow(const std::vector<std::string_view>& w, ModeColumns& c, std::s
 }
 
 bool labelledRow(std::string_view line, ModeColumns& c, std::size_t count) {
-    if (StartsWith(line, kFrequencyRow))
+    if (text::startsWith(line, kFrequencyRow))
         return frequencyRow(text::words(line), c, count);
-    if (!ReadLabelledRow(line, c, count, kRows))
+    if (!readLabelledRow(line, c, count, kRows))
         return false;
-    if (StartsWith(line, kIRRow))
+    if (text::startsWith(line, kIRRow))
         for (std::size_t j = 0; j < count; ++j)
             c.IR[c.First + j] *= kKmPerMolPerDebyeSquared;
     return true;
@@ -150,7 +150,7 @@ bool rotationRange(std::string_view line, int& first, int& last) {
 const AtomRowLayout* geometryTitle(std::string_view line, double& scale) {
     scale = line == kAngstromTitle ? 1.0 : kBohr;
     if (line == kAngstromTitle ||
-        (StartsWith(line, kBohrTitleStart) && line.size() >= kBohrTitle.size() &&
+        (text::startsWith(line, kBohrTitleStart) && line.size() >= kBohrTitle.size() &&
          line.substr(line.size() - kBohrTitle.size()) == kBohrTitle))
         return &kGeometryRow;
     return nullptr;
@@ -168,8 +168,8 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
     for (lines.next(); !lines.pastEnd(); lines.next()) {
         const std::string_view line = text::trim(lines.view());
         if (!inSection && geometryTitle(line, scale)) {
-            elements = BlockElements(lines, kGeometryRow);
-        } else if (StartsWith(line, kAnalysisTitle)) {
+            elements = blockElements(lines, kGeometryRow);
+        } else if (text::startsWith(line, kAnalysisTitle)) {
             inSection = true;
             found = true;
             c = ModeColumns();
@@ -178,10 +178,10 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
             dropFirst = dropLast = -1;
         } else if (inSection && rotationRange(line, dropFirst, dropLast)) {
             continue; // the modes to leave out, noted
-        } else if (inSection && IsColumnNumberRow(line, c)) {
+        } else if (inSection && isColumnNumberRow(line, c)) {
             bool other = false;
             if (!readBlock(lines, c, bad, other))
-                return BlockFailure(report, other, kDamagedModes, bad);
+                return blockFailure(report, other, kDamagedModes, bad);
             inSection = c.Frequency.size() < 3 * c.Atoms;
         }
     }
@@ -192,18 +192,18 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
     // GAMESS prints all 3n modes as Cartesian displacements normalised with the masses
     // (sum m x**2 = 1, d = M^-1/2 L) and their reduced masses; the rotations and translations it
     // names are left out, the vectors scaled to length 1 and the force constants derived.
-    return BuildColumnModes(c, molecule, {}, dropFirst, dropLast, read, report);
+    return buildColumnModes(c, molecule, {}, dropFirst, dropLast, read, report);
 }
 
 } // namespace
 
 int ReadGamessOutput(TMolecule& molecule, std::istream& in, ReadReport& report) {
-    return ReadLastGeometry(molecule, in, report, geometryTitle, kNoGeometry);
+    return readLastGeometry(molecule, in, report, geometryTitle, kNoGeometry);
 }
 
 int ReadGamessOutputModes(TVibration& vibration, const TMolecule& molecule, std::istream& in,
                           ReadReport& report) {
-    return ReplaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
+    return replaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
         return readModes(read, molecule, in, report, found);
     });
 }

@@ -15,7 +15,7 @@ struct TVibration;
 // damaged one (the report names its line). A failure leaves the molecule without atoms.
 int ReadGamessOutput(TMolecule& molecule, std::istream& in, ReadReport& report);
 
-// The modes for the molecule, as ReplaceModes takes them: 4 without a section of modes, with a
+// The modes for the molecule, as replaceModes takes them: 4 without a section of modes, with a
 // damaged one or with those of another molecule.
 int ReadGamessOutputModes(TVibration& vibration, const TMolecule& molecule, std::istream& in,
                           ReadReport& report);

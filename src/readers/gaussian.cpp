@@ -842,7 +842,7 @@ void deriveMissingForces(TVibration& v) {
             return;
     for (std::size_t k = 0; k < v.ForceConstant.size(); ++k)
         if (v.ReducedMass[k] > 0.0f)
-            v.ForceConstant[k] = ForceConstantOf(v.Frequency[k], v.ReducedMass[k]);
+            v.ForceConstant[k] = forceConstantOf(v.Frequency[k], v.ReducedMass[k]);
 }
 
 // Reads the blocks of one section, from its first mode numbers line, into v.

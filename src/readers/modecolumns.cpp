@@ -25,7 +25,7 @@ bool complete(const std::vector<float>& table, const std::vector<std::size_t>& k
     return true;
 }
 
-// The columns kept: see BuildColumnModes.
+// The columns kept: see buildColumnModes.
 bool keptColumns(const ModeColumns& c, int vibrations, int dropFirst, int dropLast,
                  std::vector<std::size_t>& kept) {
     const std::size_t total = c.Frequency.size();
@@ -75,7 +75,7 @@ bool ModeColumns::startBlock(std::size_t count) {
     return true;
 }
 
-bool FrequencyWord(std::string_view word, float& value, std::string& text) {
+bool frequencyWord(std::string_view word, float& value, std::string& text) {
     const bool imaginary = word.size() > 1 && (word.back() == 'i' || word.back() == 'I');
     if (imaginary)
         word.remove_suffix(1);
@@ -90,7 +90,7 @@ bool FrequencyWord(std::string_view word, float& value, std::string& text) {
     return true;
 }
 
-bool TrailingReals(const std::vector<std::string_view>& words, std::size_t count,
+bool trailingReals(const std::vector<std::string_view>& words, std::size_t count,
                    std::vector<float>& values, std::size_t first) {
     if (words.size() < count || values.size() < first + count)
         return false;
@@ -100,19 +100,19 @@ bool TrailingReals(const std::vector<std::string_view>& words, std::size_t count
     return true;
 }
 
-int BuildColumnModes(const ModeColumns& c, const TMolecule& molecule,
+int buildColumnModes(const ModeColumns& c, const TMolecule& molecule,
                      const std::vector<float>& masses, int dropFirst, int dropLast, TVibration& v,
                      ReadReport& report) {
     std::vector<std::size_t> kept;
     // A single atom has no vibrations: a table for it is another molecule's.
-    if (!SameAtoms(molecule, c.Atoms, c.Elements) || c.Frequency.empty() ||
-        VibrationCount(molecule) == 0)
+    if (!sameAtoms(molecule, c.Atoms, c.Elements) || c.Frequency.empty() ||
+        vibrationCount(molecule) == 0)
         return report.fail(ReadBadFormat, kOtherMolecule);
     // Every block has a row per atom of the molecule: fewer modes than its vibrations are a
     // table cut short.
-    if (c.Frequency.size() < static_cast<std::size_t>(VibrationCount(molecule)))
+    if (c.Frequency.size() < static_cast<std::size_t>(vibrationCount(molecule)))
         return report.fail(ReadBadFormat, kTooFewModes);
-    if (!keptColumns(c, VibrationCount(molecule), dropFirst, dropLast, kept))
+    if (!keptColumns(c, vibrationCount(molecule), dropFirst, dropLast, kept))
         return report.fail(ReadBadFormat, kOtherMolecule);
     const std::size_t n = c.Atoms;
     if (!complete(c.Frequency, kept) || !complete(c.Vector, kept, n * 3))
@@ -130,7 +130,7 @@ int BuildColumnModes(const ModeColumns& c, const TMolecule& molecule,
         const float* d = &c.Vector[j * n * 3];
         for (std::size_t a = 0; a < n; ++a)
             v.Displacement[k * n + a] = TPoint(d[3 * a], d[3 * a + 1], d[3 * a + 2]);
-        v.ModeName.push_back(MakeModeName(c.Label[j], c.Text[j]));
+        v.ModeName.push_back(makeModeName(c.Label[j], c.Text[j]));
         v.Frequency.push_back(c.Frequency[j]);
         if (reduced)
             v.ReducedMass.push_back(c.ReducedMass[j]);
@@ -144,7 +144,7 @@ int BuildColumnModes(const ModeColumns& c, const TMolecule& molecule,
     // A force constant printed without a reduced mass would not match the derived one.
     if (!reduced)
         v.ForceConstant.clear();
-    CompleteModes(v, molecule, masses, reduced, reduced && force);
+    completeModes(v, molecule, masses, reduced, reduced && force);
     return ReadSuccess;
 }
 
@@ -166,7 +166,7 @@ bool atomRow(std::string_view line, const AtomRowLayout& layout, double scale, T
     if (!text::isLetter(symbol[0]))
         return false;
     if (!layout.ByCharge)
-        element = ElementFromWord(symbol);
+        element = elementFromWord(symbol);
     if (element == 0 && charge >= 0.5f && charge < 32767.0f)
         element = static_cast<int16_t>(std::lround(charge));
     atom = TAtom();
@@ -179,12 +179,12 @@ bool atomRow(std::string_view line, const AtomRowLayout& layout, double scale, T
 
 } // namespace
 
-bool IsRuleLine(std::string_view line) {
+bool isRuleLine(std::string_view line) {
     const std::string_view t = text::trim(line);
     return !t.empty() && t.find_first_not_of('-') == std::string_view::npos;
 }
 
-bool ReadAtomBlock(LineReader& lines, const AtomRowLayout& layout, double scale,
+bool readAtomBlock(LineReader& lines, const AtomRowLayout& layout, double scale,
                    std::vector<TAtom>& atoms, long& bad) {
     constexpr int kLeadLines = 3;
     atoms.clear();
@@ -211,7 +211,7 @@ bool ReadAtomBlock(LineReader& lines, const AtomRowLayout& layout, double scale,
             return false;
         }
         const std::string_view t = text::trim(lines.view());
-        if (t.empty() || IsRuleLine(t) ||
+        if (t.empty() || isRuleLine(t) ||
             (!layout.End.empty() && t.substr(0, layout.End.size()) == layout.End))
             return true;
         if (!atomRow(lines.view(), layout, scale, atom)) {
@@ -221,7 +221,7 @@ bool ReadAtomBlock(LineReader& lines, const AtomRowLayout& layout, double scale,
     }
 }
 
-int ReadLastGeometry(TMolecule& molecule, std::istream& in, ReadReport& report, GeometryTitle title,
+int readLastGeometry(TMolecule& molecule, std::istream& in, ReadReport& report, GeometryTitle title,
                      const char* noGeometry) {
     constexpr std::size_t kLineBuffer = 1024;
     LineReader lines(in, kLineBuffer);
@@ -233,7 +233,7 @@ int ReadLastGeometry(TMolecule& molecule, std::istream& in, ReadReport& report, 
         const AtomRowLayout* layout = title(text::trim(lines.view()), scale);
         if (!layout)
             continue;
-        if (!ReadAtomBlock(lines, *layout, scale, block, bad)) {
+        if (!readAtomBlock(lines, *layout, scale, block, bad)) {
             molecule.release();
             return report.fail(ReadBadFormat, layout->Damaged, bad);
         }
@@ -250,20 +250,20 @@ int ReadLastGeometry(TMolecule& molecule, std::istream& in, ReadReport& report, 
     return ReadSuccess;
 }
 
-std::vector<int16_t> BlockElements(LineReader& lines, const AtomRowLayout& layout) {
+std::vector<int16_t> blockElements(LineReader& lines, const AtomRowLayout& layout) {
     std::vector<TAtom> block;
     std::vector<int16_t> elements;
     long bad = 0;
-    if (ReadAtomBlock(lines, layout, 1.0, block, bad))
+    if (readAtomBlock(lines, layout, 1.0, block, bad))
         for (const TAtom& atom : block)
             elements.push_back(atom.Element);
     return elements;
 }
 
-bool ReadLabelledRow(std::string_view line, ModeColumns& c, std::size_t count,
+bool readLabelledRow(std::string_view line, ModeColumns& c, std::size_t count,
                      const std::vector<LabelledRow>& rows) {
     for (const LabelledRow& row : rows) {
-        if (!StartsWith(line, row.Label))
+        if (!text::startsWith(line, row.Label))
             continue;
         const std::vector<std::string_view> w = text::words(line);
         if (w.size() <= count)
@@ -272,7 +272,7 @@ bool ReadLabelledRow(std::string_view line, ModeColumns& c, std::size_t count,
         switch (row.What) {
         case LabelledRow::Kind::Frequency:
             for (std::size_t j = 0; j < count; ++j)
-                if (!FrequencyWord(w[from + j], c.Frequency[c.First + j], c.Text[c.First + j]))
+                if (!frequencyWord(w[from + j], c.Frequency[c.First + j], c.Text[c.First + j]))
                     return false;
             return true;
         case LabelledRow::Kind::Symmetry:
@@ -280,13 +280,13 @@ bool ReadLabelledRow(std::string_view line, ModeColumns& c, std::size_t count,
                 c.Label[c.First + j] = std::string(w[from + j]);
             return true;
         case LabelledRow::Kind::Values:
-            return TrailingReals(w, count, c.*row.Table, c.First);
+            return trailingReals(w, count, c.*row.Table, c.First);
         }
     }
     return true;
 }
 
-bool ReadAtomRows(LineReader& lines, ModeColumns& c, std::size_t count, bool indexed,
+bool readAtomRows(LineReader& lines, ModeColumns& c, std::size_t count, bool indexed,
                   std::string_view endWord, long& bad, bool& other) {
     const std::size_t head = indexed ? 2 : 1;
     for (std::size_t a = 0; a <= c.Atoms; ++a) {
@@ -308,7 +308,7 @@ bool ReadAtomRows(LineReader& lines, ModeColumns& c, std::size_t count, bool ind
             return false;
         }
         if (c.First == 0)
-            c.Elements.push_back(ElementFromWord(w[head - 1]));
+            c.Elements.push_back(elementFromWord(w[head - 1]));
         for (std::size_t j = 0; j < count; ++j) {
             float* d = c.vector(j, a);
             for (std::size_t x = 0; x < 3; ++x)
@@ -319,7 +319,7 @@ bool ReadAtomRows(LineReader& lines, ModeColumns& c, std::size_t count, bool ind
     return false;
 }
 
-bool IsColumnNumberRow(std::string_view line, const ModeColumns& c) {
+bool isColumnNumberRow(std::string_view line, const ModeColumns& c) {
     const std::vector<std::string_view> w = text::words(line);
     long k = 0;
     if (w.empty() || !text::wholeInteger(w[0], k) || k != static_cast<long>(c.Frequency.size()) + 1)
@@ -330,6 +330,6 @@ bool IsColumnNumberRow(std::string_view line, const ModeColumns& c) {
     return true;
 }
 
-int BlockFailure(ReadReport& report, bool other, const char* damaged, long line) {
+int blockFailure(ReadReport& report, bool other, const char* damaged, long line) {
     return report.fail(ReadBadFormat, other ? kOtherMolecule : damaged, line);
 }

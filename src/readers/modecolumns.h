@@ -2,7 +2,7 @@
 
 // What the readers of Q-Chem, Psi4, GAMESS and NWChem outputs share: their normal modes are
 // printed in blocks of a few columns, a row per quantity ("Frequency:", "IR Intens:", ...) and
-// the displacements below. ModeColumns gathers the columns block by block; BuildColumnModes
+// the displacements below. ModeColumns gathers the columns block by block; buildColumnModes
 // turns them into the common form of modes.
 
 #include <cstdint>
@@ -37,11 +37,6 @@ struct ModeColumns {
     float* vector(std::size_t c, std::size_t a) { return &Vector[((First + c) * Atoms + a) * 3]; }
 };
 
-// Whether line starts with head.
-inline bool StartsWith(std::string_view line, std::string_view head) {
-    return line.substr(0, head.size()) == head;
-}
-
 // A labelled row of a block ("Red. Mass:   1.0823   1.0455") and what its values are.
 struct LabelledRow {
     enum class Kind { Frequency, Symmetry, Values };
@@ -52,7 +47,7 @@ struct LabelledRow {
 
 // A labelled row of the block being read, its values the line's last count words: true when
 // it was read, or when no row's label starts the line (trimmed); false for a damaged row.
-bool ReadLabelledRow(std::string_view line, ModeColumns& c, std::size_t count,
+bool readLabelledRow(std::string_view line, ModeColumns& c, std::size_t count,
                      const std::vector<LabelledRow>& rows);
 
 // The displacement rows of the block being read, from the next line on: one per atom of the
@@ -61,34 +56,34 @@ bool ReadLabelledRow(std::string_view line, ModeColumns& c, std::size_t count,
 // atom's, which must be no such row. False with bad the line at fault when a row is damaged
 // (the shape of a row, other values), or with other set when the rows end early or late (at a
 // line of another shape or one starting with endWord), as for another molecule.
-bool ReadAtomRows(LineReader& lines, ModeColumns& c, std::size_t count, bool indexed,
+bool readAtomRows(LineReader& lines, ModeColumns& c, std::size_t count, bool indexed,
                   std::string_view endWord, long& bad, bool& other);
 
 // A line of column numbers that continues the columns read ("   6    7    8    9   10").
-bool IsColumnNumberRow(std::string_view line, const ModeColumns& c);
+bool isColumnNumberRow(std::string_view line, const ModeColumns& c);
 
 // The reason of a block that failed: kOtherMolecule, or damaged with the line.
-int BlockFailure(ReadReport& report, bool other, const char* damaged, long line);
+int blockFailure(ReadReport& report, bool other, const char* damaged, long line);
 
 // A frequency word: a real, with a trailing "i" or "I" for an imaginary mode (Psi4), read as
 // a negative value. text receives the value as the mode list shows it.
-bool FrequencyWord(std::string_view word, float& value, std::string& text);
+bool frequencyWord(std::string_view word, float& value, std::string& text);
 
 // The last count words of words as reals, into values from index first on (grown as needed).
-bool TrailingReals(const std::vector<std::string_view>& words, std::size_t count,
+bool trailingReals(const std::vector<std::string_view>& words, std::size_t count,
                    std::vector<float>& values, std::size_t first);
 
-// The vibrations of columns for the molecule: all columns when there are VibrationCount of
+// The vibrations of columns for the molecule: all columns when there are vibrationCount of
 // them; of 3n columns, those left after dropping the range [dropFirst, dropLast] (0-based, as
 // the file names its translations and rotations); otherwise, of up to 3n columns, those left
 // after dropping the surplus of smallest absolute frequency (translations and rotations that
 // a program lists among its modes). The displacements are taken as
-// Cartesian (CompleteModes scales them to length 1); a reduced mass or force constant the file
+// Cartesian (completeModes scales them to length 1); a reduced mass or force constant the file
 // does not print for every mode is derived from the atomic masses (masses, or the element
 // table's when it is empty). Fails with kOtherMolecule when the columns are not those of the
 // molecule, with kTooFewModes when they are fewer than its vibrations.
 constexpr const char* kTooFewModes = "The normal modes end before the molecule's last vibration";
-int BuildColumnModes(const ModeColumns& columns, const TMolecule& molecule,
+int buildColumnModes(const ModeColumns& columns, const TMolecule& molecule,
                      const std::vector<float>& masses, int dropFirst, int dropLast, TVibration& v,
                      ReadReport& report);
 
@@ -107,7 +102,7 @@ struct AtomRowLayout {
 // layout's End, which ends it. Coordinates are multiplied by scale (kBohr for a block in bohr).
 // False, with bad the line at fault, when the block has no atom row, an atom row is damaged or the
 // file ends inside it; atoms then holds what was read.
-bool ReadAtomBlock(LineReader& lines, const AtomRowLayout& layout, double scale,
+bool readAtomBlock(LineReader& lines, const AtomRowLayout& layout, double scale,
                    std::vector<TAtom>& atoms, long& bad);
 
 // The layout of the geometry block a line (trimmed) titles, and the scale of its coordinates;
@@ -117,11 +112,11 @@ using GeometryTitle = const AtomRowLayout* (*)(std::string_view line, double& sc
 // The last geometry block of the file, whose titles title knows, into the molecule. Result
 // codes as for every structure reader: 0 read, 1 out of memory, 4 no block (noGeometry) or a
 // damaged one (its layout's reason and line). A failure leaves the molecule without atoms.
-int ReadLastGeometry(TMolecule& molecule, std::istream& in, ReadReport& report, GeometryTitle title,
+int readLastGeometry(TMolecule& molecule, std::istream& in, ReadReport& report, GeometryTitle title,
                      const char* noGeometry);
 
 // The elements of the geometry block whose title is the line read, empty when the block is
 // damaged: the atoms a later mode table belongs to.
-std::vector<int16_t> BlockElements(LineReader& lines, const AtomRowLayout& layout);
+std::vector<int16_t> blockElements(LineReader& lines, const AtomRowLayout& layout);
 // Whether a line is a rule: dashes alone, blanks around them allowed.
-bool IsRuleLine(std::string_view line);
+bool isRuleLine(std::string_view line);

@@ -26,7 +26,7 @@ double squaredLength(const TPoint& p) {
 
 } // namespace
 
-bool IsLinear(const TMolecule& molecule) {
+bool isLinear(const TMolecule& molecule) {
     const int n = static_cast<int>(molecule.Atoms.size());
     if (n < 3)
         return true;
@@ -58,20 +58,20 @@ bool IsLinear(const TMolecule& molecule) {
     return true;
 }
 
-int VibrationCount(const TMolecule& molecule) {
+int vibrationCount(const TMolecule& molecule) {
     const int n = static_cast<int>(molecule.Atoms.size());
     if (n < 2)
         return 0;
-    return IsLinear(molecule) ? 3 * n - 5 : 3 * n - 6;
+    return isLinear(molecule) ? 3 * n - 5 : 3 * n - 6;
 }
 
-float ForceConstantOf(float frequency, float reducedMass) {
+float forceConstantOf(float frequency, float reducedMass) {
     const double omega = 2.0 * kPi * kLightCm * static_cast<double>(frequency);
     return static_cast<float>(omega * omega * static_cast<double>(reducedMass) * kAmu /
                               kNewtonPerMetre);
 }
 
-void CompleteModes(TVibration& v, const TMolecule& molecule, const std::vector<float>& masses,
+void completeModes(TVibration& v, const TMolecule& molecule, const std::vector<float>& masses,
                    bool hasReducedMass, bool hasForceConstant) {
     const std::size_t n = molecule.Atoms.size();
     const std::size_t modes = v.nModes > 0 ? static_cast<std::size_t>(v.nModes) : 0;
@@ -94,11 +94,11 @@ void CompleteModes(TVibration& v, const TMolecule& molecule, const std::vector<f
         if (!hasReducedMass)
             v.ReducedMass[k] = length2 > 0.0 ? static_cast<float>(weighted / length2) : 0.0f;
         if (!hasForceConstant)
-            v.ForceConstant[k] = ForceConstantOf(v.Frequency[k], v.ReducedMass[k]);
+            v.ForceConstant[k] = forceConstantOf(v.Frequency[k], v.ReducedMass[k]);
     }
 }
 
-std::array<char, 21> MakeModeName(std::string_view symmetry, std::string_view frequency) {
+std::array<char, 21> makeModeName(std::string_view symmetry, std::string_view frequency) {
     std::array<char, 21> name{};
     const int s = static_cast<int>(std::min<std::size_t>(symmetry.size(), 10));
     const int f = static_cast<int>(std::min<std::size_t>(frequency.size(), 10));
@@ -107,20 +107,20 @@ std::array<char, 21> MakeModeName(std::string_view symmetry, std::string_view fr
     return name;
 }
 
-std::array<char, 21> MakeModeName(std::string_view symmetry, float frequency, int decimals) {
+std::array<char, 21> makeModeName(std::string_view symmetry, float frequency, int decimals) {
     char text[48];
     std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(frequency));
-    return MakeModeName(symmetry, std::string_view(text));
+    return makeModeName(symmetry, std::string_view(text));
 }
 
-void AcceptModes(TVibration& vibration, TVibration&& read, const TMolecule& molecule) {
+void acceptModes(TVibration& vibration, TVibration&& read, const TMolecule& molecule) {
     const int16_t current = vibration.CurrentMode;
     vibration = std::move(read);
     vibration.Molecule = &molecule;
     vibration.CurrentMode = current >= 0 && current < vibration.nModes ? current : 0;
 }
 
-bool SameAtoms(const TMolecule& molecule, std::size_t atoms, const std::vector<int16_t>& elements) {
+bool sameAtoms(const TMolecule& molecule, std::size_t atoms, const std::vector<int16_t>& elements) {
     if (molecule.nAtoms < 0 || static_cast<std::size_t>(molecule.nAtoms) != atoms ||
         molecule.Atoms.size() != atoms)
         return false;
@@ -134,14 +134,14 @@ bool SameAtoms(const TMolecule& molecule, std::size_t atoms, const std::vector<i
     return true;
 }
 
-int ReplaceModes(TVibration& vibration, const TMolecule& molecule, ReadReport& report,
+int replaceModes(TVibration& vibration, const TMolecule& molecule, ReadReport& report,
                  const std::function<int(TVibration& read, bool& found)>& read) {
     bool found = false;
     try {
         TVibration fresh;
         const int code = read(fresh, found);
         if (code == ReadSuccess)
-            AcceptModes(vibration, std::move(fresh), molecule);
+            acceptModes(vibration, std::move(fresh), molecule);
         else if (found)
             vibration.release();
         return code;

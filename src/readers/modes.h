@@ -20,12 +20,12 @@
 struct TVibration;
 
 // Whether all atoms lie on one line (within 1e-3 A): such a molecule has 3n - 5 vibrations.
-bool IsLinear(const TMolecule& molecule);
+bool isLinear(const TMolecule& molecule);
 // 3n - 6 vibrations, or 3n - 5 for a linear molecule; 0 for fewer than two atoms.
-int VibrationCount(const TMolecule& molecule);
+int vibrationCount(const TMolecule& molecule);
 
 // The force constant (mDyne/A) of a mode of frequency nu (cm**-1) and reduced mass mu (amu).
-float ForceConstantOf(float frequency, float reducedMass);
+float forceConstantOf(float frequency, float reducedMass);
 
 // Brings modes read with Frequency and Displacement filled into the common form; masses holds
 // an atomic mass (amu) per atom, or is empty for the isotope-averaged ones of the element table.
@@ -35,31 +35,31 @@ float ForceConstantOf(float frequency, float reducedMass);
 // - the reduced mass, when the reader found none, is mu = sum m_i |d_i|^2 / sum |d_i|^2 (for a
 //   Cartesian mode d = M^-1/2 L of a unit mass-weighted eigenvector L, 1 / |d|^2, as Gaussian
 //   defines it; this holds for d of any length);
-// - the force constant, when the reader found none, is ForceConstantOf(nu, mu).
+// - the force constant, when the reader found none, is forceConstantOf(nu, mu).
 // The ReducedMass and ForceConstant tables are sized nModes; IRIntensity and RamanActivity are
 // left as read, sized nModes or empty.
-void CompleteModes(TVibration& v, const TMolecule& molecule, const std::vector<float>& masses,
+void completeModes(TVibration& v, const TMolecule& molecule, const std::vector<float>& masses,
                    bool hasReducedMass, bool hasForceConstant);
 
 // A mode list line: the symmetry label right-aligned in characters 0-9, the frequency as text
 // right-aligned in 10-19, NUL at 20; each cut to ten characters.
-std::array<char, 21> MakeModeName(std::string_view symmetry, std::string_view frequency);
+std::array<char, 21> makeModeName(std::string_view symmetry, std::string_view frequency);
 // The same with the frequency written with the decimals given.
-std::array<char, 21> MakeModeName(std::string_view symmetry, float frequency, int decimals);
+std::array<char, 21> makeModeName(std::string_view symmetry, float frequency, int decimals);
 
 // Moves the modes read (complete, for molecule) into vibration: its Molecule becomes the
 // molecule, and its CurrentMode is kept while the new list has that line, else it becomes 0.
-void AcceptModes(TVibration& vibration, TVibration&& read, const TMolecule& molecule);
+void acceptModes(TVibration& vibration, TVibration&& read, const TMolecule& molecule);
 
 // The frame of every format's mode reader: read fills a fresh table and sets found once it met
-// the file's mode sections. A success replaces the modes (AcceptModes); a failure after found,
+// the file's mode sections. A success replaces the modes (acceptModes); a failure after found,
 // or a lack of memory, leaves none; one before found leaves them as they were.
-int ReplaceModes(TVibration& vibration, const TMolecule& molecule, ReadReport& report,
+int replaceModes(TVibration& vibration, const TMolecule& molecule, ReadReport& report,
                  const std::function<int(TVibration& read, bool& found)>& read);
 
 // Whether a file's atoms are the molecule's: the same count and, where the file names them
 // (elements not empty), the same element for each atom.
-bool SameAtoms(const TMolecule& molecule, std::size_t atoms, const std::vector<int16_t>& elements);
+bool sameAtoms(const TMolecule& molecule, std::size_t atoms, const std::vector<int16_t>& elements);
 
 // The reason a mode reader gives when the file's atoms are not those shown.
 constexpr const char* kOtherMolecule = "The modes are those of another molecule than the one shown";

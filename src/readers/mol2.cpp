@@ -29,13 +29,9 @@ constexpr std::size_t kAtomWords = 6;
 constexpr std::size_t kBondWords = 3;
 constexpr char kTypeEnd = '.'; // "N.am": element, dot, hybridisation
 
-bool startsWith(std::string_view line, std::string_view prefix) {
-    return line.substr(0, prefix.size()) == prefix;
-}
-
 // A tag line, compared without the blanks some writers leave after it.
 bool isTag(std::string_view line, std::string_view tag) {
-    return startsWith(line, tag) && text::trim(line.substr(tag.size())).empty();
+    return text::startsWith(line, tag) && text::trim(line.substr(tag.size())).empty();
 }
 
 // The next line that holds something other than a comment; an empty view at the end.
@@ -63,7 +59,7 @@ int readAtoms(TMolecule& molecule, LineReader& lines, AtomNumbers& numbers, Read
     const std::size_t atoms = molecule.Atoms.size();
     for (std::size_t n = 0; n < atoms; ++n) {
         const std::string_view line = nextContent(lines);
-        if (line.empty() || startsWith(line, kTag))
+        if (line.empty() || text::startsWith(line, kTag))
             return report.fail(ReadBadFormat,
                                "The atom section ends after " + std::to_string(n) + " of its " +
                                    std::to_string(atoms) + " atoms",
@@ -83,8 +79,8 @@ int readAtoms(TMolecule& molecule, LineReader& lines, AtomNumbers& numbers, Read
         atom.y = xyz[1];
         atom.z = xyz[2];
         const std::string_view type = words[5].substr(0, words[5].find(kTypeEnd));
-        atom.Element = ElementOfSymbol(type);
-        SetLabel(atom, type);
+        atom.Element = elementOfSymbol(type);
+        setLabel(atom, type);
         numbers.add(number, static_cast<int>(n));
     }
     return ReadSuccess;
@@ -94,7 +90,7 @@ int readBonds(std::vector<WrittenBond>& bonds, long long count, LineReader& line
               ReadReport& report) {
     for (long long n = 0; n < count; ++n) {
         const std::string_view line = nextContent(lines);
-        if (line.empty() || startsWith(line, kTag))
+        if (line.empty() || text::startsWith(line, kTag))
             return report.fail(ReadBadFormat,
                                "The bond section ends after " + std::to_string(n) + " of its " +
                                    std::to_string(count) + " bonds",
@@ -113,7 +109,7 @@ int readBonds(std::vector<WrittenBond>& bonds, long long count, LineReader& line
 // The counts line after the name: atoms, then bonds (0 when not given).
 int readCounts(TMolecule& molecule, LineReader& lines, long long& bondCount, ReadReport& report) {
     lines.next();
-    SetTitle(molecule, lines.view());
+    setTitle(molecule, lines.view());
     lines.next();
     text::Scanner counts(lines.view());
     long long atoms = 0;
@@ -160,7 +156,7 @@ int readRecord(TMolecule& molecule, LineReader& lines, ReadReport& report) {
     if (!bondsRead && bondCount > 0)
         return report.fail(ReadBadFormat, "No \"@<TRIPOS>BOND\" section for its " +
                                               std::to_string(bondCount) + " bonds");
-    ListedBonds bonds(molecule.nAtoms);
+    listedBonds bonds(molecule.nAtoms);
     for (const WrittenBond& b : written)
         if (const int code = bonds.add(numbers.find(b.atom1), numbers.find(b.atom2), b.atom1,
                                        b.atom2, b.line, report))
@@ -188,7 +184,7 @@ int ReadMOL2Record(TMolecule& molecule, std::istream& in, long record, ReadRepor
     for (long k = 0; k <= record && code == ReadSuccess; ++k)
         if (!findRecord(lines))
             code = report.fail(ReadBadFormat, k == 0 ? std::string("No \"@<TRIPOS>MOLECULE\" line")
-                                                     : NoRecordReason(record));
+                                                     : noRecordReason(record));
     if (code == ReadSuccess)
         code = readRecord(molecule, lines, report);
     if (code != ReadSuccess)

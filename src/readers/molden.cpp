@@ -110,7 +110,7 @@ bool atomsLine(const std::vector<std::string_view>& w, double scale, std::vector
     if (w.size() != 6 || !text::wholeInteger(w[2], z) || !point(w, 3, a, scale) ||
         atoms.size() >= static_cast<std::size_t>(MaxAtoms))
         return false;
-    a.Element = z > 0 ? base::saturate16(z) : ElementFromWord(w[0]);
+    a.Element = z > 0 ? base::saturate16(z) : elementFromWord(w[0]);
     atoms.push_back(a);
     return true;
 }
@@ -143,7 +143,7 @@ bool readFrames(LineReader& lines, MoldenData& d, long& bad) {
                 bad = lines.lineNumber();
                 return false;
             }
-            a.Element = ElementFromWord(w[0]);
+            a.Element = elementFromWord(w[0]);
             d.LastFrame.push_back(a);
         }
         d.HasFrame = true;
@@ -171,7 +171,7 @@ bool readSection(LineReader& lines, const std::string& name, std::string_view op
                 if (w.size() != 4 || !point(w, 1, a, kBohr) ||
                     d.ModeAtoms.size() >= static_cast<std::size_t>(MaxAtoms))
                     return false;
-                a.Element = ElementFromWord(w[0]);
+                a.Element = elementFromWord(w[0]);
                 d.ModeAtoms.push_back(a);
                 return true;
             },
@@ -274,14 +274,14 @@ int buildModes(TVibration& v, const TMolecule& molecule, const MoldenData& d, Re
         for (const TAtom& a : *atoms)
             elements.push_back(a.Element);
     const std::size_t n = molecule.Atoms.size();
-    if (!SameAtoms(molecule, atoms ? atoms->size() : n, elements) || n == 0)
+    if (!sameAtoms(molecule, atoms ? atoms->size() : n, elements) || n == 0)
         return report.fail(ReadBadFormat, kOtherMolecule);
     if (d.Vectors.size() != d.Frequency.size())
         return report.fail(ReadBadFormat, kModeCount);
     for (const std::vector<TPoint>& vector : d.Vectors)
         if (vector.size() != n)
             return report.fail(ReadBadFormat, kOtherMolecule);
-    const std::vector<std::size_t> kept = keptModes(d, VibrationCount(molecule));
+    const std::vector<std::size_t> kept = keptModes(d, vibrationCount(molecule));
     if (kept.empty())
         return report.fail(ReadBadFormat, kNoModes);
     const bool ir = d.IR.size() == d.Frequency.size();
@@ -290,7 +290,7 @@ int buildModes(TVibration& v, const TMolecule& molecule, const MoldenData& d, Re
     for (std::size_t k : kept) {
         v.Displacement.insert(v.Displacement.end(), d.Vectors[k].begin(), d.Vectors[k].end());
         v.Frequency.push_back(d.Frequency[k]);
-        v.ModeName.push_back(MakeModeName("", d.FrequencyText[k]));
+        v.ModeName.push_back(makeModeName("", d.FrequencyText[k]));
         if (ir)
             v.IRIntensity.push_back(d.IR[k]);
         if (raman)
@@ -300,7 +300,7 @@ int buildModes(TVibration& v, const TMolecule& molecule, const MoldenData& d, Re
     // displacements (Gaussian's and ORCA's of length 1, others of other lengths). They are
     // taken as Cartesian, scaled to length 1, and the reduced masses and force constants
     // derived from the averaged atomic masses.
-    CompleteModes(v, molecule, {}, false, false);
+    completeModes(v, molecule, {}, false, false);
     return ReadSuccess;
 }
 
@@ -358,7 +358,7 @@ int ReadMolden(TMolecule& molecule, std::istream& in, ReadReport& report) {
 
 int ReadMoldenModes(TVibration& vibration, const TMolecule& molecule, std::istream& in,
                     ReadReport& report) {
-    return ReplaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
+    return replaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
         MoldenData d;
         const int code = readAll(in, d, report);
         found = d.ModesSeen;

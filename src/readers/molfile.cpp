@@ -56,10 +56,6 @@ bool fieldInteger(std::string_view line, int column, int width, long long& value
     return text::wholeInteger(field(line, column, width), value);
 }
 
-bool startsWith(std::string_view line, std::string_view prefix) {
-    return line.substr(0, prefix.size()) == prefix;
-}
-
 std::string endsOfFile(const char* what, std::size_t n, long long count) {
     return "The file ends after " + std::to_string(n) + " of its " + std::to_string(count) + " " +
            what;
@@ -89,8 +85,8 @@ bool readV2000Atom(std::string_view line, TAtom& atom) {
     atom.x = xyz[0];
     atom.y = xyz[1];
     atom.z = xyz[2];
-    atom.Element = ElementOfSymbol(symbol);
-    SetLabel(atom, symbol);
+    atom.Element = elementOfSymbol(symbol);
+    setLabel(atom, symbol);
     return true;
 }
 
@@ -106,7 +102,7 @@ int readV2000(TMolecule& molecule, LineReader& lines, long long bondCount, ReadR
             return report.fail(ReadBadFormat, "An atom line without x, y, z and a symbol",
                                lines.lineNumber());
     }
-    ListedBonds bonds(static_cast<int>(atoms));
+    listedBonds bonds(static_cast<int>(atoms));
     for (long long n = 0; n < bondCount; ++n) {
         lines.next();
         if (lines.pastEnd())
@@ -132,7 +128,7 @@ bool nextV30(LineReader& lines, std::string& out, long& line) {
     out.clear();
     lines.next();
     line = lines.lineNumber();
-    if (!startsWith(lines.view(), kV30)) {
+    if (!text::startsWith(lines.view(), kV30)) {
         lines.keep();
         return false;
     }
@@ -140,7 +136,7 @@ bool nextV30(LineReader& lines, std::string& out, long& line) {
     while (!out.empty() && out.back() == '-') {
         out.pop_back();
         lines.next();
-        if (!startsWith(lines.view(), kV30)) {
+        if (!text::startsWith(lines.view(), kV30)) {
             lines.keep();
             break;
         }
@@ -161,8 +157,8 @@ bool readV3000Atom(std::string_view line, TAtom& atom, long long& number) {
     atom.x = xyz[0];
     atom.y = xyz[1];
     atom.z = xyz[2];
-    atom.Element = ElementOfSymbol(words[1]);
-    SetLabel(atom, words[1]);
+    atom.Element = elementOfSymbol(words[1]);
+    setLabel(atom, words[1]);
     return true;
 }
 
@@ -189,7 +185,7 @@ int readV3000Atoms(TMolecule& molecule, LineReader& lines, AtomNumbers& numbers,
 }
 
 // "index type atom1 atom2 ..." lines up to "END BOND".
-int readV3000Bonds(ListedBonds& bonds, LineReader& lines, const AtomNumbers& numbers,
+int readV3000Bonds(listedBonds& bonds, LineReader& lines, const AtomNumbers& numbers,
                    ReadReport& report) {
     std::string line;
     long at = 0;
@@ -217,9 +213,9 @@ int readV3000(TMolecule& molecule, LineReader& lines, ReadReport& report) {
     long counted = 0; // the "COUNTS" line
     bool atomsRead = false;
     AtomNumbers numbers;
-    ListedBonds bonds(0);
+    listedBonds bonds(0);
     while (nextV30(lines, line, at) && line != kV30EndCtab) {
-        if (startsWith(line, kV30Counts)) {
+        if (text::startsWith(line, kV30Counts)) {
             std::array<std::string_view, 3> words;
             long long atoms = 0;
             long long count = 0;
@@ -228,7 +224,7 @@ int readV3000(TMolecule& molecule, LineReader& lines, ReadReport& report) {
                 return report.fail(ReadBadFormat, "No atom and bond counts after \"COUNTS\"", at);
             if (const int code = allocateAtoms(molecule, atoms, report, at))
                 return code;
-            bonds = ListedBonds(molecule.nAtoms);
+            bonds = listedBonds(molecule.nAtoms);
             counted = at;
         } else if (line == kV30BeginAtom || line == kV30BeginBond) {
             if (!counted)
@@ -256,7 +252,7 @@ int readV3000(TMolecule& molecule, LineReader& lines, ReadReport& report) {
 // counts line with nothing but blank lines: no record, only the end of the file.
 int readRecord(TMolecule& molecule, LineReader& lines, ReadReport& report, bool& blank) {
     lines.next();
-    SetTitle(molecule, lines.view());
+    setTitle(molecule, lines.view());
     blank = text::trim(lines.view()).empty();
     for (int k = 0; k < kHeaderLines; ++k) {
         lines.next();
@@ -301,7 +297,7 @@ int ReadMolfileRecord(TMolecule& molecule, std::istream& in, long record, ReadRe
     int code = found ? readRecord(molecule, lines, report, blank) : ReadBadFormat;
     // Past the last "$$$$" there is no record, only the end of the file (blank lines perhaps).
     if (!found || (record > 0 && blank))
-        code = report.fail(ReadBadFormat, NoRecordReason(record));
+        code = report.fail(ReadBadFormat, noRecordReason(record));
     if (code != ReadSuccess)
         molecule.release();
     return code;

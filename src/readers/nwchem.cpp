@@ -55,7 +55,7 @@ bool readBlock(LineReader& lines, ModeColumns& c, long& bad, bool& other) {
             if (w.size() != count + 1)
                 return false;
             for (std::size_t j = 0; j < count; ++j)
-                if (!FrequencyWord(w[j + 1], c.Frequency[c.First + j], c.Text[c.First + j]))
+                if (!frequencyWord(w[j + 1], c.Frequency[c.First + j], c.Text[c.First + j]))
                     return false;
         } else if (!w.empty() && !std::isnan(c.Frequency[c.First])) {
             break;
@@ -103,9 +103,10 @@ void readIR(LineReader& lines, ModeColumns& c) {
 
 // A geometry block's title, and the scale of its coordinates to angstrom.
 const AtomRowLayout* geometryTitle(std::string_view line, double& scale) {
-    scale = StartsWith(line, kAtomicUnitsUnit) ? kBohr : 1.0;
-    return StartsWith(line, kAngstromUnit) || StartsWith(line, kAtomicUnitsUnit) ? &kGeometryRow
-                                                                                 : nullptr;
+    scale = text::startsWith(line, kAtomicUnitsUnit) ? kBohr : 1.0;
+    return text::startsWith(line, kAngstromUnit) || text::startsWith(line, kAtomicUnitsUnit)
+               ? &kGeometryRow
+               : nullptr;
 }
 
 int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, ReadReport& report,
@@ -119,19 +120,19 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
     for (lines.next(); !lines.pastEnd(); lines.next()) {
         const std::string_view line = text::trim(lines.view());
         if (!inSection && geometryTitle(line, scale)) {
-            elements = BlockElements(lines, kGeometryRow);
+            elements = blockElements(lines, kGeometryRow);
         } else if (line == kModesTitle) {
             inSection = true;
             found = true;
             c = ModeColumns();
             c.Atoms = molecule.Atoms.size();
             c.Elements = elements;
-        } else if (inSection && IsColumnNumberRow(line, c)) {
+        } else if (inSection && isColumnNumberRow(line, c)) {
             bool other = false;
             if (!readBlock(lines, c, bad, other))
-                return BlockFailure(report, other, kDamagedModes, bad);
+                return blockFailure(report, other, kDamagedModes, bad);
             inSection = c.Frequency.size() < 3 * c.Atoms;
-        } else if (found && !inSection && StartsWith(line, kIRHead) &&
+        } else if (found && !inSection && text::startsWith(line, kIRHead) &&
                    line.find(kIRTitle) != std::string_view::npos) {
             readIR(lines, c);
         }
@@ -143,19 +144,19 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
     // NWChem prints all 3n modes as Cartesian displacements and no reduced masses or force
     // constants: the translations and rotations are the modes of smallest absolute frequency,
     // and the reduced masses come from the element table's masses (1 / |d|**2 for d = M^-1/2 L,
-    // as CompleteModes derives them).
-    return BuildColumnModes(c, molecule, {}, -1, -1, read, report);
+    // as completeModes derives them).
+    return buildColumnModes(c, molecule, {}, -1, -1, read, report);
 }
 
 } // namespace
 
 int ReadNWChemOutput(TMolecule& molecule, std::istream& in, ReadReport& report) {
-    return ReadLastGeometry(molecule, in, report, geometryTitle, kNoGeometry);
+    return readLastGeometry(molecule, in, report, geometryTitle, kNoGeometry);
 }
 
 int ReadNWChemOutputModes(TVibration& vibration, const TMolecule& molecule, std::istream& in,
                           ReadReport& report) {
-    return ReplaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
+    return replaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
         return readModes(read, molecule, in, report, found);
     });
 }

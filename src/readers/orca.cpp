@@ -55,7 +55,7 @@ bool atomLine(std::string_view line, TAtom& atom) {
     if (w.size() != 4 || !text::isLetter(w[0][0]) || !text::wholeReal(w[1], atom.x) ||
         !text::wholeReal(w[2], atom.y) || !text::wholeReal(w[3], atom.z))
         return false;
-    atom.Element = ElementFromWord(w[0]);
+    atom.Element = elementFromWord(w[0]);
     return true;
 }
 
@@ -189,7 +189,7 @@ void readAtomicUnits(LineReader& lines, std::vector<int16_t>& elements,
         float mass = 0.0f;
         if (w.size() == kAtomicUnitsWords && text::wholeInteger(w[0], number) &&
             text::wholeReal(w[kAtomicUnitsMassWord], mass)) {
-            elements.push_back(ElementFromWord(w[1]));
+            elements.push_back(elementFromWord(w[1]));
             masses.push_back(mass);
         } else if (!elements.empty() || lines.pastEnd() || i >= kHeaderLines) {
             lines.keep();
@@ -203,7 +203,7 @@ int buildModes(const OrcaModes& m, const TMolecule& molecule, const std::vector<
                TVibration& v, ReadReport& report) {
     const int rows = static_cast<int>(m.Frequency.size());
     const int n = molecule.nAtoms;
-    const int vibrations = VibrationCount(molecule);
+    const int vibrations = vibrationCount(molecule);
     const int first = rows - vibrations;
     if (rows != 3 * n || first < 0)
         return report.fail(ReadBadFormat, kOtherMolecule);
@@ -218,7 +218,7 @@ int buildModes(const OrcaModes& m, const TMolecule& molecule, const std::vector<
                 TPoint(column[3 * a], column[3 * a + 1], column[3 * a + 2]);
         const std::string& label =
             j < m.TableLabels.size() && !m.TableLabels[j].empty() ? m.TableLabels[j] : m.Label[j];
-        v.ModeName.push_back(MakeModeName(label, m.Text[j]));
+        v.ModeName.push_back(makeModeName(label, m.Text[j]));
         v.Frequency.push_back(m.Frequency[j]);
         ir = ir && m.HasIR[j];
         raman = raman && m.HasRaman[j];
@@ -231,8 +231,8 @@ int buildModes(const OrcaModes& m, const TMolecule& molecule, const std::vector<
         v.RamanActivity.clear();
     // ORCA prints Cartesian displacements of length 1 (its mass-weighted eigenvectors times
     // M^-1/2, normalised again) and neither reduced masses nor force constants: both come from
-    // the masses ORCA used, as CompleteModes derives them.
-    CompleteModes(v, molecule, masses, false, false);
+    // the masses ORCA used, as completeModes derives them.
+    completeModes(v, molecule, masses, false, false);
     return ReadSuccess;
 }
 
@@ -261,7 +261,7 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
             // The table is 3n x 3n: it is read only for the molecule it belongs to.
             if (m.Frequency.size() != 3 * static_cast<std::size_t>(molecule.Atoms.size()))
                 return report.fail(ReadBadFormat, kOtherMolecule, lines.lineNumber());
-            if (!ReadOrcaModeTable(lines, static_cast<int>(m.Frequency.size()), m.Table,
+            if (!readOrcaModeTable(lines, static_cast<int>(m.Frequency.size()), m.Table,
                                    m.TableLabels, bad))
                 return report.fail(ReadBadFormat, kDamagedNormalModes, bad);
             m.Modes = true;
@@ -281,14 +281,14 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
         elements.clear();
         masses.clear();
     }
-    if (!SameAtoms(molecule, m.Frequency.size() / 3, elements))
+    if (!sameAtoms(molecule, m.Frequency.size() / 3, elements))
         return report.fail(ReadBadFormat, kOtherMolecule);
     return buildModes(m, molecule, masses, read, report);
 }
 
 } // namespace
 
-bool ReadOrcaModeTable(LineReader& lines, int rows, std::vector<float>& table,
+bool readOrcaModeTable(LineReader& lines, int rows, std::vector<float>& table,
                        std::vector<std::string>& labels, long& line) {
     // The table grows block by block, so a file that ends early never sizes it whole.
     table.clear();
@@ -369,7 +369,7 @@ int ReadOrcaOutput(TMolecule& molecule, std::istream& in, ReadReport& report) {
 
 int ReadOrcaOutputModes(TVibration& vibration, const TMolecule& molecule, std::istream& in,
                         ReadReport& report) {
-    return ReplaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
+    return replaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
         return readModes(read, molecule, in, report, found);
     });
 }

@@ -29,5 +29,5 @@ int ReadOrcaOutputModes(TVibration& vibration, const TMolecule& molecule, std::i
 // after the section's title; blank and text lines before the first block are skipped. table
 // receives rows x rows values, column j at j * rows; labels one label per column (or none).
 // False on a damaged table, with line the line at fault.
-bool ReadOrcaModeTable(LineReader& lines, int rows, std::vector<float>& table,
+bool readOrcaModeTable(LineReader& lines, int rows, std::vector<float>& table,
                        std::vector<std::string>& labels, long& line);

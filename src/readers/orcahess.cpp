@@ -74,7 +74,7 @@ bool readSection(LineReader& lines, std::string_view name, HessData& d) {
                    if (w.size() != 5 || !text::wholeReal(w[1], mass) || !text::wholeReal(w[2], x) ||
                        !text::wholeReal(w[3], y) || !text::wholeReal(w[4], z))
                        return false;
-                   a.Element = ElementFromWord(w[0]);
+                   a.Element = elementFromWord(w[0]);
                    a.x = static_cast<float>(x * kBohr);
                    a.y = static_cast<float>(y * kBohr);
                    a.z = static_cast<float>(z * kBohr);
@@ -105,7 +105,7 @@ bool readSection(LineReader& lines, std::string_view name, HessData& d) {
         if (!s.integer(r) || !s.integer(c) || r != c ||
             r != static_cast<long>(d.Frequency.size()) || !d.HasFrequencies)
             return false;
-        return d.HasModes = ReadOrcaModeTable(lines, static_cast<int>(r), d.Table, d.Labels, bad);
+        return d.HasModes = readOrcaModeTable(lines, static_cast<int>(r), d.Table, d.Labels, bad);
     }
     if (name == kIRSpectrum || name == kRamanSpectrum) {
         const bool ir = name == kIRSpectrum;
@@ -148,10 +148,10 @@ int buildModes(TVibration& v, const TMolecule& molecule, const HessData& d, Read
     const std::size_t rows = d.Frequency.size();
     // The table must be that of these frequencies: a later "$vibrational_frequencies" of
     // another count does not fit it.
-    if (!SameAtoms(molecule, d.HasAtoms ? d.Atoms.size() : n, elements) || rows != 3 * n ||
+    if (!sameAtoms(molecule, d.HasAtoms ? d.Atoms.size() : n, elements) || rows != 3 * n ||
         n == 0 || d.Table.size() != rows * rows)
         return report.fail(ReadBadFormat, kOtherMolecule);
-    const int vibrations = VibrationCount(molecule);
+    const int vibrations = vibrationCount(molecule);
     const std::size_t first = rows - static_cast<std::size_t>(vibrations);
     v.nModes = static_cast<int16_t>(vibrations);
     for (std::size_t j = first; j < rows; ++j) {
@@ -159,7 +159,7 @@ int buildModes(TVibration& v, const TMolecule& molecule, const HessData& d, Read
         for (std::size_t a = 0; a < n; ++a)
             v.Displacement.emplace_back(column[3 * a], column[3 * a + 1], column[3 * a + 2]);
         v.Frequency.push_back(d.Frequency[j]);
-        v.ModeName.push_back(MakeModeName(j < d.Labels.size() ? d.Labels[j] : std::string(),
+        v.ModeName.push_back(makeModeName(j < d.Labels.size() ? d.Labels[j] : std::string(),
                                           d.Frequency[j], kFrequencyDecimals));
         if (d.HasIR && d.IR.size() == rows)
             v.IRIntensity.push_back(d.IR[j]);
@@ -167,7 +167,7 @@ int buildModes(TVibration& v, const TMolecule& molecule, const HessData& d, Read
             v.RamanActivity.push_back(d.Raman[j]);
     }
     // The same Cartesian vectors of length 1 as ORCA's output, and the masses ORCA used.
-    CompleteModes(v, molecule, d.HasAtoms ? d.Masses : std::vector<float>(), false, false);
+    completeModes(v, molecule, d.HasAtoms ? d.Masses : std::vector<float>(), false, false);
     return ReadSuccess;
 }
 
@@ -191,7 +191,7 @@ int ReadOrcaHessian(TMolecule& molecule, std::istream& in, ReadReport& report) {
 
 int ReadOrcaHessianModes(TVibration& vibration, const TMolecule& molecule, std::istream& in,
                          ReadReport& report) {
-    return ReplaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
+    return replaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
         HessData d;
         const int code = readAll(in, d, report);
         found = d.ModesSeen;

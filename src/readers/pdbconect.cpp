@@ -35,7 +35,7 @@ std::string_view serialField(std::string_view line, int column) {
 }
 
 // One "CONECT" record: its atom and up to four bonded atoms.
-int readConect(std::string_view line, long number, const AtomNumbers& serials, ListedBonds& bonds,
+int readConect(std::string_view line, long number, const AtomNumbers& serials, listedBonds& bonds,
                ReadReport& report) {
     long long atom = 0;
     if (!text::wholeInteger(serialField(line, kSerialColumn), atom))
@@ -59,7 +59,7 @@ int readConect(std::string_view line, long number, const AtomNumbers& serials, L
 int readAll(TMolecule& molecule, std::istream& in, ReadReport& report) {
     LineReader lines(in, kLineBuffer, LineReader::LongLines::Drop);
     AtomNumbers serials;
-    ListedBonds bonds(molecule.nAtoms);
+    listedBonds bonds(molecule.nAtoms);
     int atoms = 0;
     bool listed = false;
     do {

@@ -55,9 +55,9 @@ bool readBlock(LineReader& lines, ModeColumns& c, long& bad, bool& other) {
         bad = lines.lineNumber();
         if (lines.pastEnd() || i > kRowsBeforeVectors)
             return false;
-        if (IsRuleLine(line))
-            return ReadAtomRows(lines, c, count, true, {}, bad, other);
-        if (!ReadLabelledRow(line, c, count, kRows))
+        if (isRuleLine(line))
+            return readAtomRows(lines, c, count, true, {}, bad, other);
+        if (!readLabelledRow(line, c, count, kRows))
             return false;
     }
 }
@@ -69,8 +69,8 @@ bool isVibrationRow(std::string_view line) {
 }
 
 const AtomRowLayout* geometryTitle(std::string_view line, double& scale) {
-    scale = StartsWith(line, kBohrUnit) ? kBohr : 1.0;
-    return StartsWith(line, kGeometryTitle) ? &kGeometryRow : nullptr;
+    scale = text::startsWith(line, kBohrUnit) ? kBohr : 1.0;
+    return text::startsWith(line, kGeometryTitle) ? &kGeometryRow : nullptr;
 }
 
 int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, ReadReport& report,
@@ -89,8 +89,8 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
         } else if (inSection && isVibrationRow(line)) {
             bool other = false;
             if (!readBlock(lines, c, bad, other))
-                return BlockFailure(report, other, kDamagedModes, bad);
-        } else if (StartsWith(line, kSectionMark)) {
+                return blockFailure(report, other, kDamagedModes, bad);
+        } else if (text::startsWith(line, kSectionMark)) {
             inSection = false;
         }
     }
@@ -100,18 +100,18 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
         return report.fail(ReadBadFormat, kDamagedModes);
     // Psi4 lists the vibrations alone, as Cartesian displacements (two decimals) with their
     // reduced masses and force constants; the vectors are scaled to length 1.
-    return BuildColumnModes(c, molecule, {}, -1, -1, read, report);
+    return buildColumnModes(c, molecule, {}, -1, -1, read, report);
 }
 
 } // namespace
 
 int ReadPsi4Output(TMolecule& molecule, std::istream& in, ReadReport& report) {
-    return ReadLastGeometry(molecule, in, report, geometryTitle, kNoGeometry);
+    return readLastGeometry(molecule, in, report, geometryTitle, kNoGeometry);
 }
 
 int ReadPsi4OutputModes(TVibration& vibration, const TMolecule& molecule, std::istream& in,
                         ReadReport& report) {
-    return ReplaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
+    return replaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
         return readModes(read, molecule, in, report, found);
     });
 }

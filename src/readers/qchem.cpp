@@ -52,7 +52,7 @@ constexpr const char* kDamagedModes = "A damaged \"VIBRATIONAL ANALYSIS\" sectio
 
 bool isAnalysisTitle(std::string_view line) {
     const std::string_view t = text::trim(line);
-    return StartsWith(t, kBorder) && t.find(kAnalysisTitle) != std::string_view::npos;
+    return text::startsWith(t, kBorder) && t.find(kAnalysisTitle) != std::string_view::npos;
 }
 
 // One block: "Mode:" with its column numbers (the line read), the labelled rows, the "X Y Z"
@@ -71,15 +71,15 @@ bool readBlock(LineReader& lines, ModeColumns& c, long& bad, bool& other) {
         if (lines.pastEnd() || i > kRowsBeforeVectors)
             return false;
         if (w.size() == 3 * count && w[0] == kAxisHeader)
-            return ReadAtomRows(lines, c, count, false, kDipoleRow, bad, other);
-        if (!ReadLabelledRow(line, c, count, kRows))
+            return readAtomRows(lines, c, count, false, kDipoleRow, bad, other);
+        if (!readLabelledRow(line, c, count, kRows))
             return false;
     }
 }
 
 const AtomRowLayout* geometryTitle(std::string_view line, double& scale) {
     scale = line.find(kBohrUnit) != std::string_view::npos ? kBohr : 1.0;
-    if (StartsWith(line, kOrientationTitle))
+    if (text::startsWith(line, kOrientationTitle))
         return &kOrientationRow;
     return line == kOptimizedTitle ? &kOptimizedRow : nullptr;
 }
@@ -100,11 +100,11 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
                 last = std::move(section);
             section = ModeColumns();
             section.Atoms = molecule.Atoms.size();
-        } else if (inSection && StartsWith(line, kModeRow)) {
+        } else if (inSection && text::startsWith(line, kModeRow)) {
             found = true;
             bool other = false;
             if (!readBlock(lines, section, bad, other))
-                return BlockFailure(report, other, kDamagedModes, bad);
+                return blockFailure(report, other, kDamagedModes, bad);
         } else if (inSection && !section.Frequency.empty() && !line.empty()) {
             inSection = false; // the blocks end at the first other text
         }
@@ -113,19 +113,19 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
         return report.fail(ReadBadFormat, kNoModes);
     // Q-Chem prints Cartesian displacements of length 1 with reduced masses and force
     // constants, as Gaussian does.
-    return BuildColumnModes(section.Frequency.empty() ? last : section, molecule, {}, -1, -1, read,
+    return buildColumnModes(section.Frequency.empty() ? last : section, molecule, {}, -1, -1, read,
                             report);
 }
 
 } // namespace
 
 int ReadQChemOutput(TMolecule& molecule, std::istream& in, ReadReport& report) {
-    return ReadLastGeometry(molecule, in, report, geometryTitle, kNoGeometry);
+    return readLastGeometry(molecule, in, report, geometryTitle, kNoGeometry);
 }
 
 int ReadQChemOutputModes(TVibration& vibration, const TMolecule& molecule, std::istream& in,
                          ReadReport& report) {
-    return ReplaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
+    return replaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
         return readModes(read, molecule, in, report, found);
     });
 }

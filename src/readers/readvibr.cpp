@@ -41,12 +41,12 @@ int ReadFrequencies(int type, TVibration& vibration, const TMolecule& molecule,
     std::ifstream in;
     if (!openRegularFile(fileName, in, &report.Reason))
         return ReadCannotOpen;
-    if (type != InputGaussianOutput && !IsFormatType(type))
+    if (type != InputGaussianOutput && !isFormatType(type))
         return report.fail(ReadBadFormat, "XYZ and PDB files hold no normal modes");
     if (const long line = firstNulLine(in))
         return report.fail(ReadBadFormat, "The file is not text: it holds NUL bytes", line);
     if (type != InputGaussianOutput)
-        return ReadFormatModes(type, vibration, molecule, in, report);
+        return readFormatModes(type, vibration, molecule, in, report);
     const int code = ReadGaussianVibro(vibration, molecule, in);
     if (code == ReadNoMemory)
         return report.fail(code, "Not enough memory");

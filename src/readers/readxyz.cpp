@@ -495,7 +495,7 @@ int ReadPDB(TMolecule& molecule, std::istream& in) {
 namespace {
 
 int readOpenFile(int type, TMolecule& molecule, std::istream& in, ReadReport& report) {
-    if (!IsInputType(type))
+    if (!isInputType(type))
         return report.fail(ReadBadFormat, "Unknown input type " + std::to_string(type));
     if (const long line = firstNulLine(in))
         return report.fail(ReadBadFormat, "The file is not text: it holds NUL bytes", line);
@@ -525,7 +525,7 @@ int readOpenFile(int type, TMolecule& molecule, std::istream& in, ReadReport& re
         return ReadTinkerXYZ(molecule, in, report);
     // End of the small-molecule block.
     default:
-        return ReadFormat(type, molecule, in, report);
+        return readFormat(type, molecule, in, report);
     }
 }
 

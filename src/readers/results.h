@@ -56,7 +56,7 @@ constexpr int InputSmallMoleculeEnd = InputSmallMoleculeFirst + 3;
 // End of the small-molecule block.
 constexpr int InputTypeCount = InputSmallMoleculeEnd;
 
-constexpr bool IsInputType(int type) {
+constexpr bool isInputType(int type) {
     return type >= 0 && type < InputTypeCount;
 }
 

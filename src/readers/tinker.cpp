@@ -50,11 +50,11 @@ const char* const kCapitalHalogens[] = {"CL", "BR"};
 // ("Cl", "Na+"); two capitals name the first letter's element ("CA", "CT", "HW"), except for
 // the halogens above and where the first letter alone is no element ("MG", "ZN").
 int16_t elementOfName(std::string_view name) {
-    const int16_t one = ElementOfSymbol(name.substr(0, 1));
+    const int16_t one = elementOfSymbol(name.substr(0, 1));
     if (name.size() < 2 || !text::isLetter(name[1]))
         return one;
     const std::string_view pair = name.substr(0, 2);
-    const int16_t two = ElementOfSymbol(pair);
+    const int16_t two = elementOfSymbol(pair);
     if (!ChemistryInfo::hasEntry(two))
         return one;
     bool halogen = false;
@@ -79,7 +79,7 @@ int readAtoms(TMolecule& molecule, LineReader& lines, ReadReport& report) {
         if (lines.pastEnd())
             return report.fail(ReadBadFormat, "The file ends after " + std::to_string(n) +
                                                   " of its " + std::to_string(atoms) + " atoms");
-        if (n == 0 && IsTinkerBoxLine(lines.view()))
+        if (n == 0 && isTinkerBoxLine(lines.view()))
             lines.next();
         std::size_t count = 0;
         long long number = 0;
@@ -93,7 +93,7 @@ int readAtoms(TMolecule& molecule, LineReader& lines, ReadReport& report) {
         atom.y = xyz[1];
         atom.z = xyz[2];
         atom.Element = elementOfName(words[kNameWord]);
-        SetLabel(atom, words[kNameWord]);
+        setLabel(atom, words[kNameWord]);
         numbers.add(number, static_cast<int>(n));
         for (std::size_t k = kFirstBondWord; k < count; ++k) {
             long long partner = 0;
@@ -103,7 +103,7 @@ int readAtoms(TMolecule& molecule, LineReader& lines, ReadReport& report) {
             written.push_back({static_cast<int>(n), partner, lines.lineNumber()});
         }
     }
-    ListedBonds bonds(static_cast<int>(atoms));
+    listedBonds bonds(static_cast<int>(atoms));
     for (const Written& w : written)
         if (const int code =
                 bonds.add(w.atom, numbers.find(w.partner), static_cast<long long>(w.atom) + 1,
@@ -125,13 +125,13 @@ int readRecord(TMolecule& molecule, LineReader& lines, ReadReport& report) {
         return code;
     const std::string_view title =
         text::trim(lines.view().substr(static_cast<std::size_t>(first.rest() - lines.text())));
-    SetTitle(molecule, title);
+    setTitle(molecule, title);
     return readAtoms(molecule, lines, report);
 }
 
 } // namespace
 
-bool IsTinkerAtomLine(std::string_view line, long long index, long long count) {
+bool isTinkerAtomLine(std::string_view line, long long index, long long count) {
     Words words;
     std::size_t n = 0;
     long long number = 0;
@@ -146,7 +146,7 @@ bool IsTinkerAtomLine(std::string_view line, long long index, long long count) {
     return true;
 }
 
-bool IsTinkerBoxLine(std::string_view line) {
+bool isTinkerBoxLine(std::string_view line) {
     std::array<std::string_view, kBoxWords + 1> words;
     if (splitWords(line, words) != kBoxWords)
         return false;
@@ -164,7 +164,7 @@ int ReadTinkerXYZRecord(TMolecule& molecule, std::istream& in, long record, Read
         if (k > 0) {
             lines.peek();
             if (lines.pastEnd()) {
-                code = report.fail(ReadBadFormat, NoRecordReason(record));
+                code = report.fail(ReadBadFormat, noRecordReason(record));
                 break;
             }
         }

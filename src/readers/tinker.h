@@ -22,6 +22,6 @@ int ReadTinkerXYZRecord(TMolecule& molecule, std::istream& in, long record, Read
 // Whether line is the atom line of atom number index in a record of count atoms: its name is no
 // number, and every atom bonded to it lies within the count. Content detection tells Tinker XYZ
 // from plain XYZ by its first atom lines (readers/filetype.h).
-bool IsTinkerAtomLine(std::string_view line, long long index, long long count);
+bool isTinkerAtomLine(std::string_view line, long long index, long long count);
 // Whether line is a periodic box line: six numbers and nothing else.
-bool IsTinkerBoxLine(std::string_view line);
+bool isTinkerBoxLine(std::string_view line);

@@ -203,13 +203,13 @@ void MInputOptionDialog::SetupWindow() {
     TDialog::SetupWindow();
     for (const char* name : FileTypeNames)
         TypeList->AddString(name);
-    if (IsInputType(Params.Type))
+    if (isInputType(Params.Type))
         TypeList->SetSelIndex(Params.Type);
 }
 
 BOOL MInputOptionDialog::CanClose() {
     const int selected = TypeList->GetSelIndex();
-    if (IsInputType(selected))
+    if (isInputType(selected))
         Params.Type = static_cast<std::int16_t>(selected);
     return TRUE;
 }

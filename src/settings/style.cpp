@@ -182,7 +182,7 @@ int FileParameters::getFile() {
 
 int FileParameters::putFile() {
     ProfileSession file(kSettingsFile);
-    SaveStr("FILE", "Type", FileTypeNames[IsInputType(Type) ? Type : InputXYZ]);
+    SaveStr("FILE", "Type", FileTypeNames[isInputType(Type) ? Type : InputXYZ]);
 
     std::error_code error;
     const std::string directory = std::filesystem::current_path(error).string();
