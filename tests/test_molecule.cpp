@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "model/chemistr.h"
+#include "model/frames.h"
 #include "readers/readxyz.h"
 
 namespace {
@@ -595,3 +596,71 @@ TEST_F(MoleculeTest, RealStructuresKeepEveryBond) {
 }
 
 } // namespace
+
+// Frames: positions per frame, the atoms' kind shared while it stays the same.
+TEST(Frames, KeepPositionsEnergiesAndKinds) {
+    auto molecule = [](int n, int16_t element, float shift) {
+        TMolecule m;
+        m.allocate(n);
+        for (int i = 0; i < n; ++i) {
+            m.Atoms[static_cast<size_t>(i)] = TAtom();
+            m.Atoms[static_cast<size_t>(i)].Element = element;
+            static_cast<TPoint&>(m.Atoms[static_cast<size_t>(i)]) = TPoint(float(i) + shift, 0, 0);
+        }
+        return m;
+    };
+    TFrames frames;
+    ASSERT_TRUE(frames.add(molecule(3, 8, 0.0f), -76.25));
+    ASSERT_TRUE(frames.add(molecule(3, 8, 0.5f)));
+    ASSERT_TRUE(frames.add(molecule(2, 1, 1.0f), -0.5));
+    frames.setEnergy(1, -76.5);
+    frames.setEnergy(7, 1.0); // out of range: ignored
+    ASSERT_EQ(frames.count(), 3);
+    EXPECT_EQ(frames.atomCount(2), 2);
+    EXPECT_EQ(frames.atomCount(3), 0);
+    EXPECT_DOUBLE_EQ(frames.energy(1), -76.5);
+    EXPECT_FALSE(frames.hasEnergy(5));
+    EXPECT_FLOAT_EQ(frames.position(1, 2).x, 2.5f);
+
+    TMolecule shown = molecule(1, 6, 0.0f);
+    std::strcpy(shown.Title, "kept");
+    ASSERT_TRUE(frames.place(1, shown));
+    EXPECT_EQ(shown.nAtoms, 3);
+    EXPECT_EQ(shown.Atoms[2].Element, 8);
+    EXPECT_FLOAT_EQ(shown.Atoms[2].x, 2.5f);
+    EXPECT_EQ(shown.nBonds, 0);
+    EXPECT_STREQ(shown.Title, "kept");
+    ASSERT_TRUE(frames.place(2, shown));
+    EXPECT_EQ(shown.nAtoms, 2);
+    EXPECT_EQ(shown.Atoms[0].Element, 1);
+    EXPECT_FALSE(frames.place(3, shown)); // out of range: unchanged
+    EXPECT_EQ(shown.nAtoms, 2);
+
+    frames.truncate(2);
+    EXPECT_EQ(frames.count(), 2);
+    ASSERT_TRUE(frames.add(molecule(2, 1, 0.0f)));
+    ASSERT_TRUE(frames.place(2, shown));
+    EXPECT_EQ(shown.Atoms[1].Element, 1);
+}
+
+// Listed bonds belong to a frame's kind and come back with it; radii bonds do not.
+TEST(Frames, ListedBondsComeBackWithTheirFrame) {
+    TMolecule m;
+    m.allocate(2);
+    m.Atoms[0].Element = 6;
+    m.Atoms[1].Element = 8;
+    m.Bonds.push_back(TBond(0, 1));
+    m.nBonds = 1;
+    m.FileBonds = TFileBonds::All;
+    TFrames frames;
+    ASSERT_TRUE(frames.add(m));
+    m.FileBonds = TFileBonds::None; // bonds found from the radii
+    ASSERT_TRUE(frames.add(m));
+    TMolecule shown;
+    ASSERT_TRUE(frames.place(0, shown));
+    EXPECT_EQ(shown.nBonds, 1);
+    EXPECT_EQ(shown.FileBonds, TFileBonds::All);
+    ASSERT_TRUE(frames.place(1, shown));
+    EXPECT_EQ(shown.nBonds, 0);
+    EXPECT_EQ(shown.FileBonds, TFileBonds::None);
+}
