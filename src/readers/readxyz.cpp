@@ -11,6 +11,7 @@
 
 #include "base/text.h"
 #include "model/chemistr.h"
+#include "model/frames.h"
 #include "model/molecule.h"
 #include "readers/formats.h"
 #include "readers/lines.h"
@@ -547,6 +548,21 @@ int ReadMolecule(int type, TMolecule& molecule, const char* fileName, ReadReport
     } catch (const std::bad_alloc&) {
         return report.fail(ReadNoMemory, "Not enough memory");
     }
+}
+
+int ReadMolecule(int type, TMolecule& molecule, const char* fileName, ReadReport& report,
+                 TFrames& frames) {
+    // For now the structure the file opens at is its one frame.
+    TMolecule read;
+    const int code = ReadMolecule(type, read, fileName, report);
+    if (code != ReadSuccess)
+        return code;
+    TFrames one;
+    if (!one.add(read))
+        return report.fail(ReadNoMemory, "Not enough memory");
+    molecule = std::move(read);
+    frames = std::move(one);
+    return code;
 }
 
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName) {

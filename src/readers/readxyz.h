@@ -5,6 +5,7 @@
 
 #include "readers/results.h"
 
+class TFrames;
 class TMolecule;
 
 // Each reader replaces the atoms of the molecule with those of the file and leaves the bonds
@@ -47,6 +48,10 @@ int ReadGaussianOutput(TMolecule& molecule, std::istream& in, ReadReport& report
 // The other programs' types (readers/formats.h) are read by their readers too.
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName);
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName, ReadReport& report);
+// The same, and every structure the file holds into frames (model/frames.h), frames.Opening
+// the one left in molecule; frames is replaced only when the read succeeds.
+int ReadMolecule(int type, TMolecule& molecule, const char* fileName, ReadReport& report,
+                 TFrames& frames);
 
 // Element number of a symbol text: the leading number when text starts with a digit (cut to
 // 16 bits); otherwise the entry of the element table whose symbol equals the first letter in
