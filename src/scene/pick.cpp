@@ -75,8 +75,12 @@ void TScreenIndex::build(const TMolecule& molecule, const MPlotStyle& style,
                              static_cast<int32_t>(i)});
     }
     spotOfAtom_.assign(n, -1);
-    if (spots.empty())
-        return;
+    if (!spots.empty())
+        fillCells(minX, minY, maxX, maxY, largest);
+}
+
+void TScreenIndex::fillCells(double minX, double minY, double maxX, double maxY, double largest) {
+    const std::vector<Spot>& spots = found_;
     // A disc reaches at most one cell beyond its centre's.
     const double area = std::max(1.0, (maxX - minX) * (maxY - minY));
     cellSize_ = std::max({kLeastCell, largest,

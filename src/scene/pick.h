@@ -27,6 +27,9 @@ public:
     bool placeOf(int atom, double& x, double& y, double& radius) const;
 
 private:
+    // Sorts the spots found into cells of the screen, over the box they span; largest is the
+    // largest disc's radius.
+    void fillCells(double minX, double minY, double maxX, double maxY, double largest);
     struct Spot {
         float x, y, radius, depth;
         int32_t atom;
