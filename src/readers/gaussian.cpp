@@ -465,7 +465,8 @@ bool readKindFrames(std::istream& in, KindFrames (&kinds)[kKinds]) {
         KindFrames& kind = kinds[which];
         kind.Seen = true;
         if (const char* damage = readCurrentBlock(lines, *rule, block)) {
-            kind.Cut = lines.pastEnd() && !kind.Damaged;
+            // The file's end, or its last line without a line feed: a table cut short.
+            kind.Cut = (lines.pastEnd() || lines.atEnd()) && !kind.Damaged;
             if (!kind.Cut && !kind.Damaged)
                 kind.Damage.fail(ReadBadFormat, damage, lines.lineNumber());
             kind.Damaged = kind.Damaged || !kind.Cut;

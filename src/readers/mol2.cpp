@@ -203,7 +203,8 @@ int ReadMOL2Frames(TFrames& frames, std::istream& in, ReadReport& report) {
     TMolecule molecule;
     while (findRecord(lines)) {
         if (const int code = readRecord(molecule, lines, report)) {
-            if (frames.count() == 0 || !lines.pastEnd())
+            // The file ends inside the record: at its end, or in a last line cut short.
+            if (frames.count() == 0 || !(lines.pastEnd() || lines.atEnd()))
                 return code;
             frames.Note = kLastFrameCut;
             report = ReadReport();

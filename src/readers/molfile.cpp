@@ -318,7 +318,7 @@ int ReadMolfileFrames(TFrames& frames, std::istream& in, ReadReport& report) {
         if (code == ReadSuccess) {
             if (!frames.add(molecule))
                 return report.fail(ReadNoMemory, "Not enough memory");
-        } else if (frames.count() > 0 && (blank || lines.pastEnd())) {
+        } else if (frames.count() > 0 && (blank || lines.pastEnd() || lines.atEnd())) {
             // Blank lines after the last "$$$$", or a last record the file ends inside.
             if (!blank)
                 frames.Note = kLastFrameCut;

@@ -72,7 +72,9 @@ int readFileFrames(int type, const TMolecule& molecule, std::istream& in, ReadRe
     } else if (const FrameReader reader = fileReader(type)) {
         code = reader(read, in, framesReport);
     }
-    if (code == ReadNoMemory)
+    // A frame that breaks the format at one of its lines fails the read, as the structure
+    // readers fail; a reader that finds no frame of its kind leaves the structure alone.
+    if (code == ReadNoMemory || (code != ReadSuccess && framesReport.Line > 0))
         return report.fail(code, framesReport.Reason, framesReport.Line);
     read.Opening = last ? read.count() - 1 : 0;
     if (code == ReadSuccess && read.count() > 0 && holds(read, read.Opening, molecule)) {
