@@ -78,6 +78,7 @@ int readFileFrames(int type, const TMolecule& molecule, std::istream& in, ReadRe
         return report.fail(code, framesReport.Reason, framesReport.Line);
     read.Opening = last ? read.count() - 1 : 0;
     if (code == ReadSuccess && read.count() > 0 && holds(read, read.Opening, molecule)) {
+        read.shrinkToFit();
         frames = std::move(read);
         return ReadSuccess;
     }
