@@ -317,6 +317,20 @@ TEST(ReadFrames, AnXyzTrajectoryGivesEveryBlockWithItsOwnCount) {
     EXPECT_FLOAT_EQ(r.frames.position(2, 0).z, 0.3f);
 }
 
+TEST(ReadFrames, FramesTakeTwelveBytesAnAtomAndLittleMore) {
+    // 1,100 frames of 5 atoms, the last one an atom fewer: after the read no room is held
+    // ahead, so the frames take 12 bytes an atom, the frame records and two runs' atoms.
+    std::string text;
+    for (int k = 0; k < 1100; ++k)
+        text += xyzFrame("E=-1", k == 1099 ? 4 : 5, 0.001f * static_cast<float>(k));
+    FramesRead r = readFrames(InputXYZ, "many.xyz", text);
+    ASSERT_EQ(r.code, ReadSuccess) << r.report.text();
+    ASSERT_EQ(r.frames.count(), 1100);
+    const std::size_t positions = 12 * (1099 * 5 + 4);
+    EXPECT_GE(r.frames.bytes(), positions);
+    EXPECT_LE(r.frames.bytes(), positions + 1100 * 32 + 2048);
+}
+
 TEST(ReadFrames, AnXyzFileEndingInsideItsLastFrameKeepsTheFramesBeforeIt) {
     const std::string whole = xyzFrame("a", 3, 0.1f) + xyzFrame("b", 3, 0.2f);
     struct Case {
