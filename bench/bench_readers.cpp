@@ -1,5 +1,5 @@
 // Reading speed of the structure readers on 32,767-atom files held in memory, in the forms
-// each reader takes.
+// each reader takes, and of the frame readers on files of many frames.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "model/frames.h"
 #include "model/molecule.h"
 #include "readers/fchk.h"
 #include "readers/gamess.h"
@@ -24,6 +25,7 @@
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
 #include "readers/tinker.h"
+#include "readers/trajectory.h"
 
 namespace {
 
@@ -523,6 +525,138 @@ void BM_ReadTinkerXYZ(benchmark::State& state) {
     runBonded(state, text, Atoms, ReadTinkerXYZ);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Files of many frames, opened as the program opens them: the structure and every frame.
+
+// An IRC of 1,814 frames of 40 atoms, each comment giving its energy.
+std::string xyzTrajectory(int frames, int atoms) {
+    std::string s;
+    char line[96];
+    for (int k = 0; k < frames; ++k) {
+        std::snprintf(line, sizeof line, "%d\n IRC point %d  E=%.10f\n", atoms, k + 1,
+                      -382.3 - 1e-5 * k);
+        s += line;
+        for (int i = 0; i < atoms; ++i) {
+            std::snprintf(line, sizeof line, "%-2s %14.8f %14.8f %14.8f\n", Symbols[i % 4],
+                          coordinate(i, 0) * 0.1f + 1e-4f * static_cast<float>(k),
+                          coordinate(i, 1) * 0.1f, coordinate(i, 2) * 0.1f);
+            s += line;
+        }
+    }
+    return s;
+}
+
+// An optimisation of 100 steps of 200 atoms as Gaussian 16 prints it: each step an input and a
+// standard orientation table, the SCF's lines and its energy, the optimiser's summary.
+std::string gaussianOptimisation(int steps, int atoms) {
+    const std::string rule = " " + std::string(69, '-') + "\n";
+    const std::string header =
+        rule +
+        " Center     Atomic      Atomic             Coordinates (Angstroms)\n"
+        " Number     Number       Type             X           Y           Z\n" +
+        rule;
+    std::string s = " Entering Gaussian System, Link 0=g16\n #P B3LYP/6-31G(d) Opt\n";
+    char line[128];
+    for (int k = 0; k < steps; ++k) {
+        for (const char* title : {"                          Input orientation:",
+                                  "                         Standard orientation:"}) {
+            s += std::string(title) + "\n" + header;
+            for (int i = 0; i < atoms; ++i) {
+                std::snprintf(line, sizeof line, "%7d %10d %11d %15.6f %11.6f %11.6f\n", i + 1,
+                              1 + i % 8, 0, coordinate(i, 0) * 0.1f + 1e-4f * static_cast<float>(k),
+                              coordinate(i, 1) * 0.1f, coordinate(i, 2) * 0.1f);
+                s += line;
+            }
+            s += rule;
+        }
+        for (int i = 0; i < 40; ++i)
+            s += " Cycle  " + std::to_string(i + 1) +
+                 "  Pass 1  IDiag  1:\n E= -7630.51234 "
+                 "Delta-E=       -0.000012345678 Rises=F Damp=F\n";
+        std::snprintf(line, sizeof line,
+                      " SCF Done:  E(RB3LYP) =  -7630.%09d     A.U. after   14 cycles\n",
+                      100000000 - k);
+        s += line;
+        s += "         Item               Value     Threshold  Converged?\n"
+             " Maximum Force            0.000123     0.000450     YES\n";
+    }
+    return s + " Normal termination of Gaussian 16\n";
+}
+
+void runOpen(benchmark::State& state, const std::string& text, const char* name, int type,
+             int frames, int atoms) {
+    const std::string path = std::string("/tmp/kelvane-bench-") + name;
+    std::ofstream(path, std::ios::binary) << text;
+    TFrames read;
+    for (auto _ : state) {
+        TMolecule m;
+        ReadReport report;
+        if (ReadMolecule(type, m, path.c_str(), report, read) != ReadSuccess ||
+            read.count() != frames || m.nAtoms != atoms) {
+            state.SkipWithError(("read failed: " + report.text()).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(m.Atoms.data());
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+    // The frames' memory against 12 bytes an atom of each frame.
+    state.counters["frame_MB"] = static_cast<double>(read.bytes()) / 1e6;
+    state.counters["12Nn_MB"] = 12.0 * frames * atoms / 1e6;
+}
+
+void BM_OpenXyzTrajectory(benchmark::State& state) {
+    static const std::string text = xyzTrajectory(1814, 40);
+    runOpen(state, text, "irc.xyz", InputXYZ, 1814, 40);
+}
+
+void BM_OpenGaussianOptimisation(benchmark::State& state) {
+    static const std::string text = gaussianOptimisation(100, 200);
+    runOpen(state, text, "opt.log", InputGaussianOutput, 100, 200);
+}
+
+// The frame readers alone, on the stream.
+void runFrames(benchmark::State& state, const std::string& text,
+               int (*reader)(TFrames&, std::istream&, ReadReport&), int frames) {
+    std::istringstream in(text);
+    for (auto _ : state) {
+        in.clear();
+        in.seekg(0);
+        TFrames read;
+        ReadReport report;
+        if (reader(read, in, report) != ReadSuccess || read.count() != frames) {
+            state.SkipWithError(("read failed: " + report.text()).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(read.count());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+}
+
+void BM_ReadXYZFrames(benchmark::State& state) {
+    static const std::string text = xyzTrajectory(1814, 40);
+    runFrames(state, text, ReadXYZFrames, 1814);
+}
+
+void BM_ReadGaussianOutputFrames(benchmark::State& state) {
+    static const std::string text = gaussianOptimisation(100, 200);
+    runFrames(state, text, ReadGaussianOutputFrames, 100);
+}
+
+// An SD file of 50 records of a 999-atom chain.
+void BM_ReadMolfileFrames(benchmark::State& state) {
+    static const std::string text = [] {
+        const std::string one = molfileV2000();
+        std::string s;
+        for (int k = 0; k < 50; ++k)
+            s += one;
+        return s;
+    }();
+    runFrames(state, text, ReadMolfileFrames, 50);
+}
+
 BENCHMARK(BM_ReadXYZ)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPDB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPDBWithoutMaster)->Unit(benchmark::kMillisecond);
@@ -537,6 +671,28 @@ BENCHMARK(BM_ReadMolfileV3000)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadMOL2)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadTinkerXYZ)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// Files of many frames: under 50 ms for the trajectory, under 100 ms for the optimisation.
+BENCHMARK(BM_OpenXyzTrajectory)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenGaussianOptimisation)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadXYZFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadGaussianOutputFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadMolfileFrames)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);

@@ -1,5 +1,6 @@
 #include "app/convert_cli.h"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -8,6 +9,7 @@
 
 #include "base/text.h"
 #include "model/chemistr.h"
+#include "model/frames.h"
 #include "model/molecule.h"
 #include "platform/filewrite.h"
 #include "readers/filetype.h"
@@ -37,6 +39,32 @@ std::string xyzText(const TMolecule& molecule, const std::string& title) {
     return s;
 }
 
+// Every frame one after the other, each titled "frame k of N" and, where the file gives its
+// energy, " energy=E" in hartree, E in the shortest digits that read back the same. A file of
+// one structure keeps the title given.
+bool framesText(const TMolecule& molecule, const TFrames& frames, const std::string& title,
+                std::string& text) {
+    if (frames.count() <= 1) {
+        text = xyzText(molecule, title);
+        return true;
+    }
+    TMolecule frame;
+    const std::string of = " of " + std::to_string(frames.count());
+    for (int32_t k = 0; k < frames.count(); ++k) {
+        if (!frames.place(k, frame))
+            return false;
+        std::string comment = "frame " + std::to_string(k + 1) + of;
+        if (frames.hasEnergy(k)) {
+            char digits[32];
+            const std::to_chars_result r =
+                std::to_chars(digits, digits + sizeof digits, frames.energy(k));
+            comment += " energy=" + std::string(digits, r.ptr);
+        }
+        text += xyzText(frame, comment);
+    }
+    return true;
+}
+
 // Replaces path whole with text, or leaves it as it was.
 bool replaceFile(const std::string& path, const std::string& text, std::string& reason) {
     std::string why;
@@ -58,8 +86,9 @@ int convertFile(const char* in, const char* out, std::ostream& errors) {
     const int shown = inputTypeOfFile(in);
     const int type = isInputType(shown) ? shown : InputXYZ;
     TMolecule molecule;
+    TFrames frames;
     ReadReport report;
-    if (ReadMolecule(type, molecule, in, report) != ReadSuccess || molecule.nAtoms == 0) {
+    if (ReadMolecule(type, molecule, in, report, frames) != ReadSuccess || molecule.nAtoms == 0) {
         errors << kOpenFailed << "\n"
                << in << "\n"
                << (report.Reason.empty() ? std::string(kNoAtoms) : report.text()) << "\n";
@@ -67,7 +96,10 @@ int convertFile(const char* in, const char* out, std::ostream& errors) {
     }
     std::string text;
     if (xyz) {
-        text = xyzText(molecule, std::filesystem::path(in).filename().string());
+        if (!framesText(molecule, frames, std::filesystem::path(in).filename().string(), text)) {
+            errors << kOpenFailed << "\n" << in << "\nNot enough memory\n";
+            return 1;
+        }
     } else {
         // Modes where the file has them; a file without is written without.
         TVibration modes;

@@ -1,5 +1,6 @@
 #include "model/frames.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -53,7 +54,10 @@ bool TFrames::add(const TMolecule& molecule, double energy) {
             kinds_.push_back(std::move(kind));
         }
         const std::size_t first = positions_.size();
-        positions_.reserve(first + n);
+        // Grown by doubling: reserving each frame's room exactly would copy every frame before
+        // it each time.
+        if (positions_.capacity() < first + n)
+            positions_.reserve(std::max(first + n, 2 * positions_.capacity()));
         for (const TAtom& atom : molecule.Atoms)
             positions_.push_back(atom);
         frames_.push_back(
@@ -88,6 +92,15 @@ void TFrames::truncate(int32_t k) {
     frames_.resize(static_cast<std::size_t>(k));
 }
 
+void TFrames::shrinkToFit() {
+    try {
+        positions_.shrink_to_fit();
+        frames_.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+        // The frames stay as they are, with their room.
+    }
+}
+
 void TFrames::clear() {
     positions_.clear();
     frames_.clear();
@@ -95,6 +108,15 @@ void TFrames::clear() {
     Opening = 0;
     ModesFrame = -1;
     Note.clear();
+}
+
+std::size_t TFrames::bytes() const {
+    std::size_t n = positions_.capacity() * sizeof(TPoint) + frames_.capacity() * sizeof(Frame) +
+                    kinds_.capacity() * sizeof(Kind);
+    for (const Kind& kind : kinds_)
+        n += kind.atoms.capacity() * sizeof(TAtom) + kind.names.capacity() * sizeof(TAtomName) +
+             kind.bonds.capacity() * sizeof(TBond);
+    return n;
 }
 
 int32_t TFrames::atomCount(int32_t k) const {

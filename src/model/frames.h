@@ -27,10 +27,15 @@ public:
     void setEnergy(int32_t k, double energy);
     // Drops every frame from k on (a truncated last frame).
     void truncate(int32_t k);
+    // Gives back the room add() reserved ahead, once the last frame is in.
+    void shrinkToFit();
     // Empties the list; Opening, ModesFrame and Note return to their defaults.
     void clear();
 
     int32_t count() const { return static_cast<int32_t>(frames_.size()); }
+    // The memory the frames hold, in bytes: 12 an atom of each frame, a few more for each
+    // frame, and what the runs of frames' atoms are, once each.
+    std::size_t bytes() const;
     int32_t atomCount(int32_t k) const;
     bool hasEnergy(int32_t k) const;
     // The energy in hartree; kNoEnergy out of range or where the file gives none.

@@ -6,10 +6,12 @@
 
 #include "base/text.h"
 #include "readers/formats.h"
+#include "readers/framelist.h"
 #include "readers/lines.h"
 #include "readers/modecolumns.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"
+#include "readers/trajectory.h"
 
 namespace {
 
@@ -195,6 +197,18 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
     return buildColumnModes(c, molecule, {}, dropFirst, dropLast, read, report);
 }
 
+// The title the frequency section starts with.
+bool modesTitle(std::string_view line) {
+    return text::startsWith(line, kAnalysisTitle);
+}
+
+// "FINAL R-B3LYP ENERGY IS     -382.0506353326 AFTER  17 ITERATIONS" (Firefly: "FINAL ENERGY
+// IS"): the SCF energy, once for each point of an optimisation, a scan or an IRC.
+bool energyLine(std::string_view line, double& hartree) {
+    constexpr std::string_view kIs = "ENERGY IS";
+    return text::startsWith(line, "FINAL ") && energyAfter(line, kIs, hartree);
+}
+
 } // namespace
 
 int ReadGamessOutput(TMolecule& molecule, std::istream& in, ReadReport& report) {
@@ -206,4 +220,9 @@ int ReadGamessOutputModes(TVibration& vibration, const TMolecule& molecule, std:
     return replaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
         return readModes(read, molecule, in, report, found);
     });
+}
+
+int ReadGamessOutputFrames(TFrames& frames, std::istream& in, ReadReport& report) {
+    return readGeometryFrames(frames, in, report,
+                              {geometryTitle, energyLine, modesTitle, kNoGeometry});
 }

@@ -12,10 +12,13 @@
 
 #include "base/saturate.h"
 #include "base/text.h"
+#include "model/frames.h"
+#include "readers/framelist.h"
 #include "readers/lines.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
+#include "readers/trajectory.h"
 
 namespace {
 
@@ -394,6 +397,113 @@ int ReadGaussianOutput(TMolecule& molecule, std::istream& in, ReadReport& report
     if (code != ReadSuccess)
         molecule.release();
     return code;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every geometry, current layout.
+
+namespace {
+
+// " SCF Done:  E(RB3LYP) =  -76.4089456     A.U. after   10 cycles": the energy of the last
+// geometry, printed once per SCF (each step of an optimisation, scan or IRC).
+constexpr std::string_view kScfDone = " SCF Done:";
+// The first labelled line of every mode block: the frequency section belongs to the last
+// geometry before it.
+constexpr std::string_view kFrequencyLine = " Frequencies --";
+
+// The frames of one kind of block.
+struct KindFrames {
+    TFrames frames;
+    GeometryFrames gather{frames};
+    bool Seen = false;
+    bool Cut = false; // the file ends inside its last block
+    bool Damaged = false;
+    ReadReport Damage;
+};
+
+bool addBlock(KindFrames& kind, const std::vector<BlockAtom>& block, std::vector<TAtom>& atoms) {
+    atoms.resize(block.size());
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        TAtom& atom = atoms[i];
+        atom = TAtom();
+        atom.x = block[i].x;
+        atom.y = block[i].y;
+        atom.z = block[i].z;
+        atom.Element = base::saturate16(block[i].Element);
+    }
+    return kind.gather.geometry(atoms);
+}
+
+// One pass over the output: each kind's blocks as frames, the energies after them.
+bool readKindFrames(std::istream& in, KindFrames (&kinds)[kKinds]) {
+    LineReader lines(in, kLineBuffer);
+    std::vector<BlockAtom> block;
+    std::vector<TAtom> atoms;
+    double energy = 0.0;
+    while (nextLine(lines)) {
+        const std::string_view line = lines.view();
+        if (text::startsWith(line, kScfDone)) {
+            const std::size_t equals = line.find('=');
+            if (equals != std::string_view::npos && energyAfter(line.substr(equals), "=", energy))
+                for (KindFrames& kind : kinds)
+                    kind.gather.energy(energy);
+            continue;
+        }
+        if (text::startsWith(line, kFrequencyLine)) {
+            for (KindFrames& kind : kinds)
+                kind.gather.modes();
+            continue;
+        }
+        const BlockKind which = titleKind(line);
+        if (which == kNoBlock || !nextLine(lines))
+            continue;
+        const std::string* rule = blockRule(lines);
+        if (!rule) {
+            lines.keep();
+            continue;
+        }
+        KindFrames& kind = kinds[which];
+        kind.Seen = true;
+        if (const char* damage = readCurrentBlock(lines, *rule, block)) {
+            // The file's end, or its last line without a line feed: a table cut short.
+            kind.Cut = (lines.pastEnd() || lines.atEnd()) && !kind.Damaged;
+            if (!kind.Cut && !kind.Damaged)
+                kind.Damage.fail(ReadBadFormat, damage, lines.lineNumber());
+            kind.Damaged = kind.Damaged || !kind.Cut;
+            continue;
+        }
+        if (!addBlock(kind, block, atoms))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int ReadGaussianOutputFrames(TFrames& frames, std::istream& in, ReadReport& report) {
+    KindFrames kinds[kKinds];
+    try {
+        if (!readKindFrames(in, kinds))
+            return report.fail(ReadNoMemory, "Not enough memory");
+    } catch (const std::bad_alloc&) {
+        return report.fail(ReadNoMemory, "Not enough memory");
+    }
+    // The kind ReadGaussianCurrentGeometry reads from.
+    KindFrames* chosen = &kinds[kZMatrix];
+    if (kinds[kStandard].Seen)
+        chosen = &kinds[kStandard];
+    else if (kinds[kInput].Seen)
+        chosen = &kinds[kInput];
+    if (chosen->Damaged) {
+        report = chosen->Damage;
+        return ReadBadFormat;
+    }
+    if (chosen->frames.count() == 0)
+        return report.fail(ReadBadFormat, chosen->Cut ? kEndsInTable : kNoGeometry);
+    frames = std::move(chosen->frames);
+    if (chosen->Cut)
+        frames.Note = kLastFrameCut;
+    return ReadSuccess;
 }
 
 namespace {

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <numeric>
 
 #include "base/text.h"
+#include "model/frames.h"
 #include "readers/formats.h"
+#include "readers/framelist.h"
 #include "readers/lines.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"
+#include "readers/trajectory.h"
 
 namespace {
 
@@ -332,4 +336,45 @@ bool isColumnNumberRow(std::string_view line, const ModeColumns& c) {
 
 int blockFailure(ReadReport& report, bool other, const char* damaged, long line) {
     return report.fail(ReadBadFormat, other ? kOtherMolecule : damaged, line);
+}
+
+int readGeometryFrames(TFrames& frames, std::istream& in, ReadReport& report,
+                       const GeometryFrameTexts& texts) {
+    constexpr std::size_t kLineBuffer = 1024;
+    LineReader lines(in, kLineBuffer);
+    GeometryFrames gather(frames);
+    std::vector<TAtom> block;
+    long bad = 0;
+    double scale = 1.0;
+    double energy = 0.0;
+    try {
+        for (lines.next(); !lines.pastEnd(); lines.next()) {
+            const std::string_view line = text::trim(lines.view());
+            if (line.empty())
+                continue;
+            if (texts.Energy(line, energy)) {
+                gather.energy(energy);
+                continue;
+            }
+            if (texts.Modes(line)) {
+                gather.modes();
+                continue;
+            }
+            const AtomRowLayout* layout = texts.Title(line, scale);
+            if (!layout)
+                continue;
+            if (!readAtomBlock(lines, *layout, scale, block, bad)) {
+                if ((lines.pastEnd() || lines.atEnd()) && gather.count() > 0) {
+                    frames.Note = kLastFrameCut;
+                    return ReadSuccess;
+                }
+                return report.fail(ReadBadFormat, layout->Damaged, bad);
+            }
+            if (!gather.geometry(block))
+                return report.fail(ReadNoMemory, "Not enough memory");
+        }
+    } catch (const std::bad_alloc&) {
+        return report.fail(ReadNoMemory, "Not enough memory");
+    }
+    return gather.count() > 0 ? ReadSuccess : report.fail(ReadBadFormat, texts.NoGeometry);
 }

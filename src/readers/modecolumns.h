@@ -15,6 +15,7 @@
 #include "readers/results.h"
 
 class LineReader;
+class TFrames;
 struct TVibration;
 
 struct ModeColumns {
@@ -114,6 +115,23 @@ using GeometryTitle = const AtomRowLayout* (*)(std::string_view line, double& sc
 // damaged one (its layout's reason and line). A failure leaves the molecule without atoms.
 int readLastGeometry(TMolecule& molecule, std::istream& in, ReadReport& report, GeometryTitle title,
                      const char* noGeometry);
+
+// What the frame reader of one program looks for, in lines with the blanks around them taken
+// off: its geometry titles, the energy it prints once for each geometry (Energy reads it, false
+// for any other line), the start of its frequency section, and the reason for an output
+// without any geometry.
+struct GeometryFrameTexts {
+    GeometryTitle Title;
+    bool (*Energy)(std::string_view line, double& hartree);
+    bool (*Modes)(std::string_view line);
+    const char* NoGeometry;
+};
+
+// Every geometry block of the file as frames (readers/framelist.h), the energies printed after
+// them; a last block the file ends inside is left out with a note when frames come before it.
+// Result codes as readLastGeometry.
+int readGeometryFrames(TFrames& frames, std::istream& in, ReadReport& report,
+                       const GeometryFrameTexts& texts);
 
 // The elements of the geometry block whose title is the line read, empty when the block is
 // damaged: the atoms a later mode table belongs to.

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "base/text.h"
+#include "model/frames.h"
 #include "model/molecule.h"
 #include "readers/bondlist.h"
 #include "readers/lines.h"
+#include "readers/trajectory.h"
 
 namespace {
 
@@ -194,4 +196,23 @@ int ReadMOL2Record(TMolecule& molecule, std::istream& in, long record, ReadRepor
 
 int ReadMOL2(TMolecule& molecule, std::istream& in, ReadReport& report) {
     return ReadMOL2Record(molecule, in, 0, report);
+}
+
+int ReadMOL2Frames(TFrames& frames, std::istream& in, ReadReport& report) {
+    LineReader lines(in, kLineBuffer, LineReader::LongLines::Drop);
+    TMolecule molecule;
+    while (findRecord(lines)) {
+        if (const int code = readRecord(molecule, lines, report)) {
+            // The file ends inside the record: at its end, or in a last line cut short.
+            if (frames.count() == 0 || !(lines.pastEnd() || lines.atEnd()))
+                return code;
+            frames.Note = kLastFrameCut;
+            report = ReadReport();
+            return ReadSuccess;
+        }
+        if (!frames.add(molecule))
+            return report.fail(ReadNoMemory, "Not enough memory");
+    }
+    return frames.count() > 0 ? ReadSuccess
+                              : report.fail(ReadBadFormat, "No \"@<TRIPOS>MOLECULE\" line");
 }

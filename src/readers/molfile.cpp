@@ -7,9 +7,11 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "model/frames.h"
 #include "model/molecule.h"
 #include "readers/bondlist.h"
 #include "readers/lines.h"
+#include "readers/trajectory.h"
 
 namespace {
 
@@ -305,4 +307,27 @@ int ReadMolfileRecord(TMolecule& molecule, std::istream& in, long record, ReadRe
 
 int ReadMolfile(TMolecule& molecule, std::istream& in, ReadReport& report) {
     return ReadMolfileRecord(molecule, in, 0, report);
+}
+
+int ReadMolfileFrames(TFrames& frames, std::istream& in, ReadReport& report) {
+    LineReader lines(in, kLineBuffer, LineReader::LongLines::Drop);
+    TMolecule molecule;
+    for (;;) {
+        bool blank = false;
+        const int code = readRecord(molecule, lines, report, blank);
+        if (code == ReadSuccess) {
+            if (!frames.add(molecule))
+                return report.fail(ReadNoMemory, "Not enough memory");
+        } else if (frames.count() > 0 && (blank || lines.pastEnd() || lines.atEnd())) {
+            // Blank lines after the last "$$$$", or a last record the file ends inside.
+            if (!blank)
+                frames.Note = kLastFrameCut;
+            report = ReadReport();
+            return ReadSuccess;
+        } else {
+            return code;
+        }
+        if (!skipRecord(lines) || lines.atEnd())
+            return ReadSuccess;
+    }
 }

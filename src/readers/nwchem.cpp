@@ -8,10 +8,12 @@
 
 #include "base/text.h"
 #include "readers/formats.h"
+#include "readers/framelist.h"
 #include "readers/lines.h"
 #include "readers/modecolumns.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"
+#include "readers/trajectory.h"
 
 namespace {
 
@@ -148,6 +150,21 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
     return buildColumnModes(c, molecule, {}, -1, -1, read, report);
 }
 
+// The title the frequency section starts with.
+bool modesTitle(std::string_view line) {
+    return text::startsWith(line, kModesTitle);
+}
+
+// "Total DFT energy =     -382.308236371958" ("Total SCF energy =" for Hartree-Fock): the
+// energy of each SCF. The driver prints the new geometry of a step and then its energy; the
+// line search's trial energies after it belong to the geometry of the next step, whose summary
+// prints its energy again, so the first energy after a geometry is the one kept.
+bool energyLine(std::string_view line, double& hartree) {
+    return (text::startsWith(line, "Total DFT energy") ||
+            text::startsWith(line, "Total SCF energy")) &&
+           energyAfter(line, "=", hartree);
+}
+
 } // namespace
 
 int ReadNWChemOutput(TMolecule& molecule, std::istream& in, ReadReport& report) {
@@ -159,4 +176,9 @@ int ReadNWChemOutputModes(TVibration& vibration, const TMolecule& molecule, std:
     return replaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
         return readModes(read, molecule, in, report, found);
     });
+}
+
+int ReadNWChemOutputFrames(TFrames& frames, std::istream& in, ReadReport& report) {
+    return readGeometryFrames(frames, in, report,
+                              {geometryTitle, energyLine, modesTitle, kNoGeometry});
 }

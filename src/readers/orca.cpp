@@ -8,11 +8,14 @@
 
 #include "base/text.h"
 #include "model/chemistr.h"
+#include "model/frames.h"
 #include "readers/formats.h"
+#include "readers/framelist.h"
 #include "readers/lines.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"
 #include "readers/readxyz.h"
+#include "readers/trajectory.h"
 
 namespace {
 
@@ -372,4 +375,42 @@ int ReadOrcaOutputModes(TVibration& vibration, const TMolecule& molecule, std::i
     return replaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
         return readModes(read, molecule, in, report, found);
     });
+}
+
+int ReadOrcaOutputFrames(TFrames& frames, std::istream& in, ReadReport& report) {
+    // "FINAL SINGLE POINT ENERGY      -382.055108639488": printed once for each geometry (each
+    // step of an optimisation or scan, each IRC point), after its SCF and any correlation.
+    constexpr std::string_view kEnergy = "FINAL SINGLE POINT ENERGY";
+    LineReader lines(in, kLineBuffer);
+    GeometryFrames gather(frames);
+    std::vector<TAtom> block;
+    long bad = 0;
+    double energy = 0.0;
+    try {
+        for (lines.next(); !lines.pastEnd(); lines.next()) {
+            const std::string_view line = lines.view();
+            if (line.empty() || (line[0] != kEnergy[0] && line[0] != kAngstromTitle[0] &&
+                                 line[0] != kFrequenciesTitle[0]))
+                continue;
+            if (text::startsWith(line, kEnergy)) {
+                if (energyAfter(line, kEnergy, energy))
+                    gather.energy(energy);
+            } else if (isTitle(line, kFrequenciesTitle)) {
+                gather.modes();
+            } else if (isTitle(line, kAngstromTitle)) {
+                if (!readAngstromBlock(lines, block, bad)) {
+                    if ((lines.pastEnd() || lines.atEnd()) && gather.count() > 0) {
+                        frames.Note = kLastFrameCut;
+                        return ReadSuccess;
+                    }
+                    return report.fail(ReadBadFormat, kDamagedGeometry, bad);
+                }
+                if (!gather.geometry(block))
+                    return report.fail(ReadNoMemory, "Not enough memory");
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return report.fail(ReadNoMemory, "Not enough memory");
+    }
+    return gather.count() > 0 ? ReadSuccess : report.fail(ReadBadFormat, kNoGeometry);
 }

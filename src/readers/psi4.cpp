@@ -6,10 +6,12 @@
 
 #include "base/text.h"
 #include "readers/formats.h"
+#include "readers/framelist.h"
 #include "readers/lines.h"
 #include "readers/modecolumns.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"
+#include "readers/trajectory.h"
 
 namespace {
 
@@ -103,6 +105,19 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
     return buildColumnModes(c, molecule, {}, -1, -1, read, report);
 }
 
+// The title the frequency section starts with.
+bool modesTitle(std::string_view line) {
+    return text::startsWith(line, kAnalysisTitle);
+}
+
+// "@DF-RKS Final Energy:  -382.30822439326533" (also "@RHF", "@DF-UHF", ...): the SCF energy,
+// once for each geometry of an optimisation.
+bool energyLine(std::string_view line, double& hartree) {
+    constexpr std::string_view kFinal = "Final Energy:";
+    return !line.empty() && line[0] == '@' && line.find(kFinal) != std::string_view::npos &&
+           energyAfter(line, kFinal, hartree);
+}
+
 } // namespace
 
 int ReadPsi4Output(TMolecule& molecule, std::istream& in, ReadReport& report) {
@@ -114,4 +129,9 @@ int ReadPsi4OutputModes(TVibration& vibration, const TMolecule& molecule, std::i
     return replaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
         return readModes(read, molecule, in, report, found);
     });
+}
+
+int ReadPsi4OutputFrames(TFrames& frames, std::istream& in, ReadReport& report) {
+    return readGeometryFrames(frames, in, report,
+                              {geometryTitle, energyLine, modesTitle, kNoGeometry});
 }

@@ -7,10 +7,12 @@
 
 #include "base/text.h"
 #include "readers/formats.h"
+#include "readers/framelist.h"
 #include "readers/lines.h"
 #include "readers/modecolumns.h"
 #include "readers/modes.h"
 #include "readers/readvibr.h"
+#include "readers/trajectory.h"
 
 namespace {
 
@@ -117,6 +119,13 @@ int readModes(TVibration& read, const TMolecule& molecule, std::istream& in, Rea
                             report);
 }
 
+// "Total energy in the final basis set =     -382.3003620829": the SCF energy, once for each
+// geometry (each step of an optimisation or scan, each IRC point).
+bool energyLine(std::string_view line, double& hartree) {
+    return text::startsWith(line, "Total energy in the final basis set") &&
+           energyAfter(line, "=", hartree);
+}
+
 } // namespace
 
 int ReadQChemOutput(TMolecule& molecule, std::istream& in, ReadReport& report) {
@@ -128,4 +137,9 @@ int ReadQChemOutputModes(TVibration& vibration, const TMolecule& molecule, std::
     return replaceModes(vibration, molecule, report, [&](TVibration& read, bool& found) {
         return readModes(read, molecule, in, report, found);
     });
+}
+
+int ReadQChemOutputFrames(TFrames& frames, std::istream& in, ReadReport& report) {
+    return readGeometryFrames(frames, in, report,
+                              {geometryTitle, energyLine, isAnalysisTitle, kNoGeometry});
 }

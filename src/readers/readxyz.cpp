@@ -14,11 +14,13 @@
 #include "model/frames.h"
 #include "model/molecule.h"
 #include "readers/formats.h"
+#include "readers/framelist.h"
 #include "readers/lines.h"
 #include "readers/mol2.h"
 #include "readers/molfile.h"
 #include "readers/pdbconect.h"
 #include "readers/tinker.h"
+#include "readers/trajectory.h"
 
 namespace {
 
@@ -493,6 +495,195 @@ int ReadPDB(TMolecule& molecule, std::istream& in) {
     return ReadPDB(molecule, in, report);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Frames of XYZ and PDB files.
+
+namespace {
+
+constexpr std::string_view kEnergyKeys[] = {"energy", "e"};
+
+bool isWordCharacter(char c) {
+    return text::isLetter(c) || text::isDigit(c) || c == '_';
+}
+
+// The energy after a key that starts the word at p.
+bool keyedEnergy(const char* p, const char* end, double& hartree) {
+    for (std::string_view key : kEnergyKeys) {
+        if (static_cast<std::size_t>(end - p) < key.size() ||
+            !text::equalNoCase(std::string_view(p, key.size()), key))
+            continue;
+        const char* q = p + key.size();
+        if (q < end && isWordCharacter(*q))
+            continue;
+        if (energyAfter(std::string_view(q, static_cast<std::size_t>(end - q)), "", hartree))
+            return true;
+    }
+    return false;
+}
+
+// One frame's count, comment and atoms. Returns ReadSuccess with cut set when the file ends
+// inside the frame.
+int readXyzFrame(LineReader& lines, TMolecule& molecule, long long count, double& energy, bool& cut,
+                 ReadReport& report) {
+    if (const int code = allocateAtoms(molecule, count, report, lines.lineNumber()))
+        return code;
+    lines.next();
+    cut = lines.pastEnd();
+    if (cut)
+        return ReadSuccess;
+    energy = TFrames::kNoEnergy;
+    xyzCommentEnergy(lines.text(), energy);
+    for (std::size_t n = 0; n < molecule.Atoms.size(); ++n) {
+        lines.next();
+        cut = lines.pastEnd();
+        if (cut)
+            return ReadSuccess;
+        if (text::trim(lines.view()).empty())
+            return report.fail(ReadBadFormat, "A blank line where an atom should be",
+                               lines.lineNumber());
+        readXyzAtom(lines.view(), molecule.Atoms[n]);
+    }
+    return ReadSuccess;
+}
+
+} // namespace
+
+bool xyzCommentEnergy(const char* comment, double& hartree) {
+    const std::string_view line(comment);
+    const std::string_view t = text::trim(line);
+    double bare = 0.0;
+    if (!t.empty() && scanHartree(t.data(), t.data() + t.size(), bare) == t.data() + t.size()) {
+        hartree = bare;
+        return true;
+    }
+    const char* end = line.data() + line.size();
+    for (const char* p = line.data(); p < end; ++p)
+        if ((p == line.data() || !isWordCharacter(p[-1])) && keyedEnergy(p, end, hartree))
+            return true;
+    return false;
+}
+
+int ReadXYZFrames(TFrames& frames, std::istream& in, ReadReport& report) {
+    LineReader lines(in, kXyzLineBuffer, LineReader::LongLines::Drop);
+    TMolecule molecule;
+    for (;;) {
+        lines.next();
+        if (lines.pastEnd())
+            break;
+        if (frames.count() > 0 && text::trim(lines.view()).empty())
+            continue;
+        long long count = 0;
+        if (!text::Scanner(lines.view()).integer(count)) {
+            if (frames.count() == 0)
+                return report.fail(ReadBadFormat, "No atom count on the first line",
+                                   lines.lineNumber());
+            frames.Note = "Line " + std::to_string(lines.lineNumber()) +
+                          " starts no frame: the text from there on is left out";
+            break;
+        }
+        const long countLine = lines.lineNumber();
+        double energy = TFrames::kNoEnergy;
+        bool cut = false;
+        if (const int code = readXyzFrame(lines, molecule, count, energy, cut, report))
+            return code;
+        if (cut) {
+            if (frames.count() == 0)
+                return report.fail(ReadBadFormat, "The file ends inside the frame of line " +
+                                                      std::to_string(countLine));
+            frames.Note = kLastFrameCut;
+            break;
+        }
+        if (!frames.add(molecule, energy))
+            return report.fail(ReadNoMemory, "Not enough memory");
+    }
+    return ReadSuccess;
+}
+
+namespace {
+
+// The coordinate records of one PDB model as they are read.
+struct PdbModel {
+    TMolecule molecule;
+    std::vector<TAtom> atoms;
+    std::vector<TAtomName> names;
+    bool open = false; // after a "MODEL" record that no "ENDMDL" has closed yet
+};
+
+// Ends the model read so far: frame 0 is first itself, a later model of first's atoms shares
+// its bonds. False when memory runs out.
+bool addPdbModel(TFrames& frames, const TMolecule& first, PdbModel& model) {
+    if (model.atoms.empty())
+        return true;
+    if (frames.count() == 0) {
+        model.atoms.clear();
+        return frames.add(first);
+    }
+    TMolecule& m = model.molecule;
+    if (!m.allocate(static_cast<int32_t>(model.atoms.size())))
+        return false;
+    std::copy(model.atoms.begin(), model.atoms.end(), m.Atoms.begin());
+    m.Names.swap(model.names);
+    m.Bonds.clear();
+    m.FileBonds = TFileBonds::None;
+    const bool sameAtoms =
+        m.Atoms.size() == first.Atoms.size() &&
+        std::equal(m.Atoms.begin(), m.Atoms.end(), first.Atoms.begin(),
+                   [](const TAtom& a, const TAtom& b) { return a.Element == b.Element; });
+    if (sameAtoms && first.FileBonds != TFileBonds::None) {
+        m.Bonds = first.Bonds;
+        m.FileBonds = first.FileBonds;
+    }
+    m.nBonds = static_cast<int32_t>(m.Bonds.size());
+    model.atoms.clear();
+    model.names.clear();
+    return frames.add(m);
+}
+
+} // namespace
+
+int ReadPDBFrames(TFrames& frames, const TMolecule& first, std::istream& in, ReadReport& report) {
+    LineReader lines(in, kPdbLineBuffer, LineReader::LongLines::Drop);
+    PdbModel model;
+    int32_t firstCount = -1;
+    auto endModel = [&] {
+        if (firstCount < 0 && !model.atoms.empty())
+            firstCount = static_cast<int32_t>(model.atoms.size());
+        model.open = false;
+        return addPdbModel(frames, first, model);
+    };
+    bool memory = true;
+    do {
+        const char* line = lines.next();
+        if (isCoordinateRecord(line)) {
+            if (model.atoms.size() >= static_cast<std::size_t>(MaxAtoms))
+                return report.fail(ReadNoMemory, "A model of more atoms than a molecule holds",
+                                   lines.lineNumber());
+            model.atoms.emplace_back();
+            model.names.emplace_back();
+            readPdbAtom(lines.view(), model.atoms.back());
+            readPdbNames(lines.view(), model.names.back());
+        } else if (isRecord(line, kPdbModel)) {
+            memory = endModel();
+            model.open = true;
+        } else if (isPaddedRecord(lines.view(), kPdbEndModel) ||
+                   isPaddedRecord(lines.view(), kPdbEnd)) {
+            memory = endModel();
+        }
+    } while (memory && !lines.atEnd());
+    if (memory && !model.atoms.empty()) {
+        if (model.open && frames.count() > 0)
+            frames.Note = kLastFrameCut;
+        else
+            memory = endModel();
+    }
+    if (!memory)
+        return report.fail(ReadNoMemory, "Not enough memory");
+    // A "MASTER" count over every model reads them all as one structure.
+    if (firstCount != first.nAtoms)
+        return report.fail(ReadBadFormat, "The models are not the structure read");
+    return ReadSuccess;
+}
+
 namespace {
 
 int readOpenFile(int type, TMolecule& molecule, std::istream& in, ReadReport& report) {
@@ -532,7 +723,25 @@ int readOpenFile(int type, TMolecule& molecule, std::istream& in, ReadReport& re
 
 } // namespace
 
-int ReadMolecule(int type, TMolecule& molecule, const char* fileName, ReadReport& report) {
+namespace {
+
+// Every structure of the open file into frames, after the structure reader's code for it.
+int readOpenFileFrames(int type, TMolecule& read, std::istream& in, std::streampos start, int code,
+                       ReadReport& report, TFrames& frames) {
+    in.clear();
+    in.seekg(start);
+    if (code == ReadSuccess)
+        return readFileFrames(type, read, in, report, frames);
+    // An output cut short inside its last geometry opens at the geometry before it.
+    if (code == ReadBadFormat && readCutOutputFrames(type, in, read, frames)) {
+        report = ReadReport();
+        return ReadSuccess;
+    }
+    return code;
+}
+
+int readMoleculeFile(int type, TMolecule& molecule, const char* fileName, ReadReport& report,
+                     TFrames* frames) {
     report = ReadReport();
     std::ifstream in;
     if (!openRegularFile(fileName, in, &report.Reason))
@@ -541,28 +750,31 @@ int ReadMolecule(int type, TMolecule& molecule, const char* fileName, ReadReport
     // whole read succeeds: a failed read leaves the molecule shown as it is.
     try {
         TMolecule read;
-        const int code = readOpenFile(type, read, in, report);
-        if (code == ReadSuccess)
+        const std::streampos start = in.tellg();
+        int code = readOpenFile(type, read, in, report);
+        TFrames all;
+        if (frames)
+            code = readOpenFileFrames(type, read, in, start, code, report, all);
+        if (code == ReadSuccess) {
             molecule = std::move(read);
+            if (frames)
+                *frames = std::move(all);
+        }
         return code;
     } catch (const std::bad_alloc&) {
         return report.fail(ReadNoMemory, "Not enough memory");
     }
 }
 
+} // namespace
+
+int ReadMolecule(int type, TMolecule& molecule, const char* fileName, ReadReport& report) {
+    return readMoleculeFile(type, molecule, fileName, report, nullptr);
+}
+
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName, ReadReport& report,
                  TFrames& frames) {
-    // For now the structure the file opens at is its one frame.
-    TMolecule read;
-    const int code = ReadMolecule(type, read, fileName, report);
-    if (code != ReadSuccess)
-        return code;
-    TFrames one;
-    if (!one.add(read))
-        return report.fail(ReadNoMemory, "Not enough memory");
-    molecule = std::move(read);
-    frames = std::move(one);
-    return code;
+    return readMoleculeFile(type, molecule, fileName, report, &frames);
 }
 
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName) {

@@ -48,8 +48,12 @@ int ReadGaussianOutput(TMolecule& molecule, std::istream& in, ReadReport& report
 // The other programs' types (readers/formats.h) are read by their readers too.
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName);
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName, ReadReport& report);
-// The same, and every structure the file holds into frames (model/frames.h), frames.Opening
-// the one left in molecule; frames is replaced only when the read succeeds.
+// The same, and every structure the file holds into frames (model/frames.h, readers/trajectory.h),
+// frames.Opening the one left in molecule: the first frame of an XYZ, PDB, SD or MOL2 file, the
+// last geometry of a quantum-chemistry output. frames.Note tells what reading left out (a last
+// frame cut short). A quantum-chemistry output that ends inside its last geometry table, which
+// the overloads above refuse, opens here at the geometry before it. frames is replaced only when
+// the read succeeds.
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName, ReadReport& report,
                  TFrames& frames);
 

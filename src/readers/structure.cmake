@@ -1,7 +1,9 @@
 # Structure file readers: XYZ, PDB, Gaussian output geometry, and the dispatch.
 target_sources(kelvane_readers PRIVATE
   lines.cpp
-  readxyz.cpp)
+  readxyz.cpp
+  trajectory.cpp
+  framelist.cpp)
 # The small-molecule formats that list their bonds, and the bonds of PDB "CONECT" records.
 target_sources(kelvane_readers PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bondlist.cpp
