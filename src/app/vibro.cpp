@@ -75,8 +75,19 @@ void placeAtoms(std::vector<TAtom>& atoms, const std::vector<TAtom>& rest, const
 
 void MWindow::CMReadVibration(TMessage&) {
     ReadReport report;
-    if (ReadFrequencies(FileParams.Type, Vibro, MainMolecule, FileName.c_str(), report) !=
-        ReadSuccess) {
+    // The modes belong to the frame the file computed them for, else to the frame shown.
+    const int32_t frame =
+        Frames.count() > 1 && Frames.ModesFrame >= 0 && Frames.ModesFrame < Frames.count()
+            ? Frames.ModesFrame
+            : CurrentFrame;
+    TMolecule modesGeometry;
+    const bool elsewhere = frame != CurrentFrame && Frames.place(frame, modesGeometry);
+    const int result = ReadFrequencies(
+        FileParams.Type, Vibro, elsewhere ? modesGeometry : MainMolecule, FileName.c_str(), report);
+    // The reader points the modes at the molecule it was given: they are the molecule shown's.
+    if (Vibro.Molecule == &modesGeometry)
+        Vibro.Molecule = &MainMolecule;
+    if (result != ReadSuccess) {
         const std::string text =
             "No vibrational information in the file\n" + FileName + "\n" + report.text();
         MessageBox(HWindow, text.c_str(), "Kelvane", MB_OK);
@@ -91,6 +102,7 @@ void MWindow::CMReadVibration(TMessage&) {
         }
         return;
     }
+    VibroFrame = elsewhere ? frame : CurrentFrame;
     if (Tools) {
         Tools->ButtonCount = 4;
         InvalidateRect(Tools->HWindow, nullptr, FALSE);
@@ -102,6 +114,9 @@ void MWindow::CMReadVibration(TMessage&) {
     EnableMenuItem(menu, CM_SPECTRUM, MF_BYCOMMAND | MF_ENABLED);
     if (Spectrum)
         Spectrum->modesChanged();
+    // Back to the modes' own frame, where they move.
+    if (elsewhere)
+        showFrame(frame);
     SelectVibration();
 }
 
@@ -159,6 +174,9 @@ void MWindow::IDVibrate(TMessage& msg) {
     static std::unique_ptr<ThermalMotion> Thermal;
 
     const int n = atomCount(MainMolecule);
+    // On a frame other than the modes' own the atoms do not move.
+    if (VibrationActive == 0 && !modesOnShow())
+        return;
     if (VibrationActive == 0) {
         std::vector<TAtom> rest;
         try {
