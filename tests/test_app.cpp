@@ -2292,6 +2292,13 @@ TEST_F(AppTest, KeysAndTheFrameBarMoveThroughTheFramesWithTheViewKept) {
     // Home still fits.
     Key(Qt::Key_Home, Qt::NoModifier);
     EXPECT_FALSE(SameArea(main->Plot[0]->Frame.UCS, view));
+    // Center moves every frame with the one shown: the last one's centre is (1.2, 0, 0).
+    Command(CM_CENTER);
+    EXPECT_FLOAT_EQ(MainMolecule.Atoms[0].x, -1.2f);
+    Key(Qt::Key_PageUp, Qt::NoModifier);
+    ASSERT_EQ(main->CurrentFrame, 3);
+    EXPECT_FLOAT_EQ(MainMolecule.Atoms[0].x, -1.2f);
+    EXPECT_FLOAT_EQ(MainMolecule.Atoms[1].x, 0.9f);
 }
 
 // A file of one frame shows no bar, and one opened after a file of several takes the bar away:
@@ -2358,10 +2365,15 @@ TEST_F(AppTest, TheEnergyPlotMarksTheFrameShownAndAClickGoesToAPoint) {
     // A frame without an energy has no point: a click there reaches the nearest one.
     Key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(main->CurrentFrame, 4);
-    // Frames without any energy have no plot.
-    main->takeFrames(Stretch(3));
+    // Frames without any energy have no plot; what reading left out shows in the status bar.
+    TFrames cut = Stretch(3);
+    cut.Note = "The last frame is cut short: 3 frames read";
+    main->takeFrames(std::move(cut));
     ProcessPendingMessages();
     EXPECT_EQ(BarChild<QWidget>(Main(), "energyPlot"), nullptr);
+    EXPECT_EQ(main->Status->text(), "The last frame is cut short: 3 frames read");
+    Key(Qt::Key_PageDown, Qt::NoModifier);
+    EXPECT_EQ(main->Status->text(), "The last frame is cut short: 3 frames read");
 }
 
 // A measurement stays on its atoms and shows each frame's value; a frame without one of its

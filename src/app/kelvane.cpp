@@ -765,6 +765,7 @@ void MWindow::zoom(float f) {
 void MWindow::CMCenter(TMessage&) {
     const TPoint c = MainMolecule.CenterMass();
     MainMolecule.Move(c);
+    FrameShift += c; // every frame moves with the one shown
     // The molecule's centre comes to the pane's centre, about which the
     // picture turns.
     ViewCentre = TPoint();

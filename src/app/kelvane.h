@@ -294,6 +294,9 @@ public:
     // open; MainMolecule is frame CurrentFrame of them, with its bonds placed.
     TFrames Frames;
     int32_t CurrentFrame = 0;
+    // What View, Center has taken off the positions since the open: each frame placed moves by
+    // it too.
+    TPoint FrameShift;
     // The frame the modes read belong to; -1 when they belong to none of the file shown (read
     // from another file, or none read): they are then used as before frames were known.
     int32_t VibroFrame = -1;

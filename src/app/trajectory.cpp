@@ -27,6 +27,8 @@ void MWindow::takeFrames(TFrames frames) {
     Frames = std::move(frames);
     CurrentFrame = std::clamp(Frames.Opening, 0, std::max(0, Frames.count() - 1));
     VibroFrame = -1;
+    FrameShift = TPoint();
+    showStatus(); // with what reading left out
     if (!FrameControls)
         return;
     std::vector<double> energies;
@@ -41,6 +43,7 @@ bool MWindow::showFrame(int32_t k) {
         return false;
     if (!Frames.place(k, MainMolecule))
         return false;
+    MainMolecule.Move(FrameShift);
     MainMolecule.PlaceBonds(ChemistryInfo::BondsFromFile != 0);
     // A running animation sees the molecule replaced and moves it no more; its release puts
     // the labels back.

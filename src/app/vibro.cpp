@@ -82,6 +82,8 @@ void MWindow::CMReadVibration(TMessage&) {
             : CurrentFrame;
     TMolecule modesGeometry;
     const bool elsewhere = frame != CurrentFrame && Frames.place(frame, modesGeometry);
+    if (elsewhere)
+        modesGeometry.Move(FrameShift);
     const int result = ReadFrequencies(
         FileParams.Type, Vibro, elsewhere ? modesGeometry : MainMolecule, FileName.c_str(), report);
     // The reader points the modes at the molecule it was given: they are the molecule shown's.
