@@ -2320,8 +2320,11 @@ TEST_F(AppTest, AFileOfOneFrameShowsNoFrameBar) {
     RECT after{};
     GetWindowRect(Main(), &after);
     EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
-    // The keys do nothing then.
+    // The keys do nothing then: the molecule is not placed again.
+    const uint32_t reads = main->MoleculeReads;
     Key(Qt::Key_PageDown, Qt::NoModifier);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(main->MoleculeReads, reads);
     EXPECT_EQ(main->CurrentFrame, 0);
     EXPECT_EQ(MainMolecule.nAtoms, 3);
 }

@@ -82,8 +82,9 @@ void MWindow::CMFrame(TMessage& msg) {
     default:
         return;
     }
+    k = std::clamp(k, 0, std::max(0, last));
     if (k != CurrentFrame)
-        showFrame(std::clamp(k, 0, std::max(0, last)));
+        showFrame(k);
 }
 
 void MWindow::playFrames(bool play) {
