@@ -300,7 +300,7 @@ public:
     // The frame the modes read belong to; -1 when they belong to none of the file shown (read
     // from another file, or none read): they are then used as before frames were known.
     int32_t VibroFrame = -1;
-    // The bar under the panes for a file of several frames (nullptr when it could not be made).
+    // The bar under the panes for a file of several frames (nullptr until the window is set up).
     std::unique_ptr<FrameBar> FrameControls;
     bool Playing = false;
     // The frames of the file just opened, whose opening frame is on show: the bar shows them

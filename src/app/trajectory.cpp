@@ -11,6 +11,7 @@
 #include "model/chemistr.h"
 #include "model/molecule.h"
 #include "platform/menu.h"
+#include "readers/readvibr.h"
 #include "ui/framebar.h"
 
 namespace {
@@ -114,7 +115,7 @@ bool MWindow::modesOnShow() const {
 }
 
 void MWindow::showModesOfFrame() {
-    if (VibroFrame < 0)
+    if (VibroFrame < 0 || Vibro.nModes == 0)
         return;
     const bool here = VibroFrame == CurrentFrame;
     if (Tools && Tools->ButtonCount != (here ? 4 : 3)) {

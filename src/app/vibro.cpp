@@ -98,6 +98,8 @@ void MWindow::CMReadVibration(TMessage&) {
             Spectrum->modesChanged();
         // A read that failed after it had begun leaves no modes: the
         // animation button goes with them.
+        if (Vibro.nModes == 0)
+            VibroFrame = -1;
         if (Vibro.nModes == 0 && Tools && Tools->ButtonCount != 3) {
             Tools->ButtonCount = 3;
             InvalidateRect(Tools->HWindow, nullptr, FALSE);
