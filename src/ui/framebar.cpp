@@ -195,6 +195,8 @@ struct FrameBar::Widgets {
 void FrameBar::Widgets::make(const std::vector<double>& energies) {
     auto* widget = new QWidget;
     widget->setObjectName(QStringLiteral("frameBar"));
+    // The window's own colours under the buttons and the text, whatever the frame shows.
+    widget->setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(2);
