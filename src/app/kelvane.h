@@ -290,7 +290,7 @@ public:
     const std::vector<TAtom>* VibrationRest = nullptr;
     float VibrationAmplitude = 0.0f;
     void showStatus(const std::string& hover = std::string());
-    // Frames (trajectory.cpp): the structures of the file shown, replaced by each successful
+    // Frames (playback.cpp): the structures of the file shown, replaced by each successful
     // open; MainMolecule is frame CurrentFrame of them, with its bonds placed.
     TFrames Frames;
     int32_t CurrentFrame = 0;
