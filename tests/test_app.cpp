@@ -2379,6 +2379,31 @@ TEST_F(AppTest, TheEnergyPlotMarksTheFrameShownAndAClickGoesToAPoint) {
     EXPECT_EQ(main->Status->text(), "The last frame is cut short: 3 frames read");
 }
 
+// A trajectory read from its file: the bar, the energies of the frames that give one (the
+// second has none), a frame with an atom more, and the last frame the file ends inside left out
+// with a note in the status bar.
+TEST_F(AppTest, ATrajectoryFileOpensWithItsFrameBarAndEnergies) {
+    Open(std::string(KELVANE_TEST_DATA) + "/xyz_trajectory.xyz");
+    ProcessPendingMessages();
+    ASSERT_EQ(main->Frames.count(), 3);
+    EXPECT_TRUE(main->FrameControls->shown());
+    EXPECT_EQ(main->FrameControls->text(), "frame 1 of 3");
+    EXPECT_EQ(MainMolecule.nAtoms, 3);
+    EXPECT_NE(main->Status->text().find(main->Frames.Note), std::string::npos);
+    EXPECT_FALSE(main->Frames.Note.empty());
+    QWidget* plot = BarChild<QWidget>(Main(), "energyPlot");
+    ASSERT_NE(plot, nullptr);
+    // -76.4089456123 and -76.41 hartree: the first 0.0010544 above the last.
+    const QPoint first(4, 25);
+    QHelpEvent help(QEvent::ToolTip, first, plot->mapToGlobal(first));
+    QApplication::sendEvent(plot, &help);
+    EXPECT_EQ(QToolTip::text().toStdString(),
+              "Frame 1: 0.6616 kcal/mol, 2.768 kJ/mol above the lowest");
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(main->FrameControls->text(), "frame 3 of 3");
+    EXPECT_EQ(MainMolecule.nAtoms, 4);
+}
+
 // A measurement stays on its atoms and shows each frame's value; a frame without one of its
 // atoms drops it.
 TEST_F(AppTest, AMeasurementShowsItsValueOnEachFrame) {

@@ -35,9 +35,16 @@ constexpr double kPointReach = 12.0;
 const QColor kCurveColor(40, 70, 200);
 const QColor kCurrentColor(220, 30, 30);
 
+// An energy difference with the decimals its size needs: the steps at the end of an
+// optimisation are hundredths of a kcal/mol.
+QString energyNumber(double value) {
+    const double size = std::abs(value);
+    return QString::number(value, 'f', size < 1.0 ? 4 : (size < 10.0 ? 3 : 2));
+}
+
 QString energyText(double hartree) {
-    return QString::number(hartree * kKcalPerHartree, 'f', 2) + QStringLiteral(" kcal/mol, ") +
-           QString::number(hartree * kKjPerHartree, 'f', 2) + QStringLiteral(" kJ/mol");
+    return energyNumber(hartree * kKcalPerHartree) + QStringLiteral(" kcal/mol, ") +
+           energyNumber(hartree * kKjPerHartree) + QStringLiteral(" kJ/mol");
 }
 
 // Energy against frame, relative to the lowest; the current frame marked, a click on a point
