@@ -14,3 +14,6 @@ target_compile_definitions(bench_pictures PRIVATE KELVANE_PROGRAM="$<TARGET_FILE
 add_dependencies(bench_pictures kelvane)
 # The spectrum window's redraw (600 modes) and a thermal-motion frame (200 atoms, 594 modes).
 kelvane_bench(bench_spectrum SOURCES bench_spectrum.cpp LIBS kelvane_app)
+# A step of the frame bar's play through a 1,814-frame, 40-atom trajectory, and the pace of the
+# play timer.
+kelvane_bench(bench_frames SOURCES bench_frames.cpp molgen.cpp LIBS kelvane_app)

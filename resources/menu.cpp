@@ -48,6 +48,11 @@ void RegisterMoleculeMenu() {
                                                 {3, 0, CM_CENTER},
                                                 {VK_INSERT, FVIRTKEY | FCONTROL, CM_EDITCOPY},
                                                 {VK_HOME, FVIRTKEY, CM_FIT},
+                                                // The frames of a file of several structures.
+                                                {VK_HOME, FVIRTKEY | FCONTROL, CM_FIRSTFRAME},
+                                                {VK_PRIOR, FVIRTKEY, CM_PREVIOUSFRAME},
+                                                {VK_NEXT, FVIRTKEY, CM_NEXTFRAME},
+                                                {VK_END, FVIRTKEY | FCONTROL, CM_LASTFRAME},
                                                 // Alt+1 to Alt+8: the recent files.
                                                 {'1', FVIRTKEY | FALT, CM_RECENTFILE1},
                                                 {'2', FVIRTKEY | FALT, CM_RECENTFILE1 + 1},

@@ -20,9 +20,12 @@
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QScreen>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
@@ -66,6 +69,7 @@
 #include "settings/voption.h"
 #include "support/app_fixture.h"
 #include "support/help_window.h"
+#include "ui/framebar.h"
 #include "ui/statusbar.h"
 
 namespace fs = std::filesystem;
@@ -2155,6 +2159,319 @@ TEST_F(AppTest, TheStatusBarLiesUnderTheClientArea) {
     EXPECT_EQ(bar->width(), client.right);
 }
 
+// ------------------------------------------------------------- frames
+
+struct FrameAtom {
+    int16_t element;
+    float x, y, z;
+};
+
+// Frames as a reader leaves them, one list of atoms each, with their energies in hartree
+// (none where NaN or not given).
+TFrames FramesOf(const std::vector<std::vector<FrameAtom>>& frames,
+                 const std::vector<double>& energies = {}) {
+    TFrames out;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        TMolecule m;
+        EXPECT_TRUE(m.allocate(static_cast<int>(frames[k].size())));
+        for (std::size_t i = 0; i < frames[k].size(); ++i) {
+            m.Atoms[i].Element = frames[k][i].element;
+            static_cast<TPoint&>(m.Atoms[i]) =
+                TPoint(frames[k][i].x, frames[k][i].y, frames[k][i].z);
+        }
+        EXPECT_TRUE(out.add(m, k < energies.size() ? energies[k] : TFrames::kNoEnergy));
+    }
+    return out;
+}
+
+// A carbon and an oxygen, the oxygen 1.2 + 0.3 k angstrom across in frame k; frame 3 holds a
+// hydrogen more.
+TFrames Stretch(int count) {
+    std::vector<std::vector<FrameAtom>> frames;
+    for (int k = 0; k < count; ++k) {
+        frames.push_back({{6, 0.0f, 0.0f, 0.0f}, {8, 1.2f + 0.3f * k, 0.0f, 0.0f}});
+        if (k == 3)
+            frames.back().push_back({1, -1.0f, 0.0f, 0.5f});
+    }
+    return FramesOf(frames);
+}
+
+const char kStretchFirst[] = "2\nstretch\nC 0 0 0\nO 1.2 0 0\n";
+
+template <typename T> T* BarChild(HWND window, const char* name) {
+    return FrameWidget(window)->findChild<T*>(QString::fromLatin1(name));
+}
+
+bool SameArea(const realArea& a, const realArea& b) {
+    return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
+}
+
+// The frame bar lies under the panes, over the status bar; keys and buttons move through the
+// frames with the view kept, each frame with its own atoms; Ctrl+Home goes to the first frame
+// and does not fit as Home does.
+TEST_F(AppTest, KeysAndTheFrameBarMoveThroughTheFramesWithTheViewKept) {
+    main->PlotStyle.OrientOnOpen = 0;
+    main->PlotStyle.LabelAtoms = 0;
+    Open(WriteFile("stretch.xyz", kStretchFirst));
+    ASSERT_EQ(BarChild<QWidget>(Main(), "frameBar"), nullptr);
+    RECT frame{}, client{};
+    GetWindowRect(Main(), &frame);
+    GetClientRect(Main(), &client);
+    main->takeFrames(Stretch(5));
+    ProcessPendingMessages();
+    QWidget* bar = BarChild<QWidget>(Main(), "frameBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(main->FrameControls->text(), "frame 1 of 5");
+    RECT grown{}, kept{};
+    GetWindowRect(Main(), &grown);
+    GetClientRect(Main(), &kept);
+    EXPECT_EQ(kept.right, client.right);
+    EXPECT_EQ(kept.bottom, client.bottom);
+    EXPECT_EQ(grown.bottom - grown.top, frame.bottom - frame.top + bar->height());
+    // Right under the panes, the status bar under it.
+    POINT under{0, client.bottom};
+    ClientToScreen(Main(), &under);
+    EXPECT_EQ(bar->mapToGlobal(QPoint(0, 0)).y(), under.y);
+    QWidget* status = FrameWidget(Main())->findChild<QStatusBar*>();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->mapToGlobal(QPoint(0, 0)).y(), under.y + bar->height());
+
+    Command(CM_ZOOMIN);
+    const realArea view = main->Plot[0]->Frame.UCS;
+    const TMatrix rotation = MainRotation;
+    const QImage first = Pane(0);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int frame;
+    };
+    auto click = [&](const char* name) {
+        QToolButton* b = BarChild<QToolButton>(Main(), name);
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+        ProcessPendingMessages();
+    };
+    const Step steps[] = {
+        {"Page Down", [&] { Key(Qt::Key_PageDown, Qt::NoModifier); }, 1},
+        {"Page Down again", [&] { Key(Qt::Key_PageDown, Qt::NoModifier); }, 2},
+        {"Page Up", [&] { Key(Qt::Key_PageUp, Qt::NoModifier); }, 1},
+        {"Ctrl+End", [&] { Key(Qt::Key_End, Qt::ControlModifier); }, 4},
+        {"Page Down at the end", [&] { Key(Qt::Key_PageDown, Qt::NoModifier); }, 4},
+        {"Ctrl+Home", [&] { Key(Qt::Key_Home, Qt::ControlModifier); }, 0},
+        {"Page Up at the start", [&] { Key(Qt::Key_PageUp, Qt::NoModifier); }, 0},
+        {"next", [&] { click("nextFrame"); }, 1},
+        {"last", [&] { click("lastFrame"); }, 4},
+        {"previous", [&] { click("previousFrame"); }, 3},
+        {"first", [&] { click("firstFrame"); }, 0},
+        {"the slider's far end",
+         [&] {
+             QSlider* slider = BarChild<QSlider>(Main(), "frameSlider");
+             ASSERT_NE(slider, nullptr);
+             QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                               QPoint(slider->width() - 3, slider->height() / 2));
+             ProcessPendingMessages();
+         },
+         4},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(main->CurrentFrame, s.frame) << s.what;
+        EXPECT_EQ(main->FrameControls->text(), "frame " + std::to_string(s.frame + 1) + " of 5")
+            << s.what;
+        EXPECT_EQ(MainMolecule.nAtoms, s.frame == 3 ? 3 : 2) << s.what;
+        EXPECT_FLOAT_EQ(MainMolecule.Atoms[1].x, 1.2f + 0.3f * s.frame) << s.what;
+        // Bonds are found for each frame: the oxygen 2.4 angstrom off has none.
+        if (s.frame == 0 || s.frame == 4) {
+            EXPECT_EQ(MainMolecule.nBonds, s.frame == 0 ? 1 : 0) << s.what;
+        }
+        EXPECT_TRUE(SameArea(main->Plot[0]->Frame.UCS, view)) << s.what;
+        EXPECT_TRUE(SameMatrix(MainRotation, rotation, 0.0f)) << s.what;
+        EXPECT_EQ(Pane(0) == first, s.frame == 0) << s.what;
+    }
+    // Home still fits.
+    Key(Qt::Key_Home, Qt::NoModifier);
+    EXPECT_FALSE(SameArea(main->Plot[0]->Frame.UCS, view));
+    // Center moves every frame with the one shown: the last one's centre is (1.2, 0, 0).
+    Command(CM_CENTER);
+    EXPECT_FLOAT_EQ(MainMolecule.Atoms[0].x, -1.2f);
+    Key(Qt::Key_PageUp, Qt::NoModifier);
+    ASSERT_EQ(main->CurrentFrame, 3);
+    EXPECT_FLOAT_EQ(MainMolecule.Atoms[0].x, -1.2f);
+    EXPECT_FLOAT_EQ(MainMolecule.Atoms[1].x, 0.9f);
+}
+
+// A file of one frame shows no bar, and one opened after a file of several takes the bar away:
+// the window has its height of before.
+TEST_F(AppTest, AFileOfOneFrameShowsNoFrameBar) {
+    RECT before{};
+    GetWindowRect(Main(), &before);
+    Open(WriteFile("stretch-one.xyz", kStretchFirst));
+    EXPECT_EQ(BarChild<QWidget>(Main(), "frameBar"), nullptr);
+    EXPECT_FALSE(main->FrameControls->shown());
+    main->takeFrames(Stretch(3));
+    ProcessPendingMessages();
+    EXPECT_TRUE(main->FrameControls->shown());
+    Open(kExamples + "water.xyz");
+    ProcessPendingMessages();
+    EXPECT_FALSE(main->FrameControls->shown());
+    EXPECT_EQ(BarChild<QWidget>(Main(), "frameBar"), nullptr);
+    EXPECT_EQ(main->FrameControls->text(), "");
+    RECT after{};
+    GetWindowRect(Main(), &after);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    // The keys do nothing then: the molecule is not placed again.
+    const uint32_t reads = main->MoleculeReads;
+    Key(Qt::Key_PageDown, Qt::NoModifier);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(main->MoleculeReads, reads);
+    EXPECT_EQ(main->CurrentFrame, 0);
+    EXPECT_EQ(MainMolecule.nAtoms, 3);
+}
+
+// Energies are plotted beside the bar relative to the lowest, in kcal/mol and kJ/mol, the
+// frame shown marked in red; a click on a point shows its frame.
+TEST_F(AppTest, TheEnergyPlotMarksTheFrameShownAndAClickGoesToAPoint) {
+    main->PlotStyle.OrientOnOpen = 0;
+    Open(WriteFile("stretch-energy.xyz", kStretchFirst));
+    TFrames frames = Stretch(5);
+    // The lowest is frame 5; frame 4 has none.
+    const double energies[] = {-76.40, -76.40, -76.39, TFrames::kNoEnergy, -76.42};
+    for (int k = 0; k < 5; ++k)
+        frames.setEnergy(k, energies[k]);
+    main->takeFrames(std::move(frames));
+    ProcessPendingMessages();
+    QWidget* plot = BarChild<QWidget>(Main(), "energyPlot");
+    ASSERT_NE(plot, nullptr);
+    EXPECT_TRUE(plot->isVisible());
+    auto red = [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90; };
+    auto blue = [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 120; };
+    const QImage atFirst = plot->grab().toImage();
+    EXPECT_GT(CountPixels(atFirst, red), 10);
+    EXPECT_GT(CountPixels(atFirst, blue), 40);
+    const QPointF firstMark = InkCentre(atFirst, red);
+    // The points lie evenly across the plot: frame 3 (index 2) in the middle.
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, QPoint(plot->width() / 2, 25));
+    ProcessPendingMessages();
+    EXPECT_EQ(main->CurrentFrame, 2);
+    EXPECT_EQ(main->FrameControls->text(), "frame 3 of 5");
+    const QImage atThird = plot->grab().toImage();
+    const QPointF thirdMark = InkCentre(atThird, red);
+    EXPECT_GT(thirdMark.x(), firstMark.x() + 100);
+    EXPECT_LT(thirdMark.y(), firstMark.y()); // higher: 0.03 hartree above the lowest
+    // The tooltip of a point gives its energy above the lowest in both units.
+    QHelpEvent help(QEvent::ToolTip, QPoint(plot->width() / 2, 25),
+                    plot->mapToGlobal(QPoint(plot->width() / 2, 25)));
+    QApplication::sendEvent(plot, &help);
+    EXPECT_EQ(QToolTip::text().toStdString(),
+              "Frame 3: 18.83 kcal/mol, 78.76 kJ/mol above the lowest");
+    // A frame without an energy has no point: a click there reaches the nearest one.
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(main->CurrentFrame, 4);
+    // Frames without any energy have no plot; what reading left out shows in the status bar.
+    TFrames cut = Stretch(3);
+    cut.Note = "The last frame is cut short: 3 frames read";
+    main->takeFrames(std::move(cut));
+    ProcessPendingMessages();
+    EXPECT_EQ(BarChild<QWidget>(Main(), "energyPlot"), nullptr);
+    EXPECT_EQ(main->Status->text(), "The last frame is cut short: 3 frames read");
+    Key(Qt::Key_PageDown, Qt::NoModifier);
+    EXPECT_EQ(main->Status->text(), "The last frame is cut short: 3 frames read");
+}
+
+// A trajectory read from its file: the bar, the energies of the frames that give one (the
+// second has none), a frame with an atom more, and the last frame the file ends inside left out
+// with a note in the status bar.
+TEST_F(AppTest, ATrajectoryFileOpensWithItsFrameBarAndEnergies) {
+    Open(std::string(KELVANE_TEST_DATA) + "/xyz_trajectory.xyz");
+    ProcessPendingMessages();
+    ASSERT_EQ(main->Frames.count(), 3);
+    EXPECT_TRUE(main->FrameControls->shown());
+    EXPECT_EQ(main->FrameControls->text(), "frame 1 of 3");
+    EXPECT_EQ(MainMolecule.nAtoms, 3);
+    EXPECT_NE(main->Status->text().find(main->Frames.Note), std::string::npos);
+    EXPECT_FALSE(main->Frames.Note.empty());
+    QWidget* plot = BarChild<QWidget>(Main(), "energyPlot");
+    ASSERT_NE(plot, nullptr);
+    // -76.4089456123 and -76.41 hartree: the first 0.0010544 above the last.
+    const QPoint first(4, 25);
+    QHelpEvent help(QEvent::ToolTip, first, plot->mapToGlobal(first));
+    QApplication::sendEvent(plot, &help);
+    EXPECT_EQ(QToolTip::text().toStdString(),
+              "Frame 1: 0.6616 kcal/mol, 2.768 kJ/mol above the lowest");
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(main->FrameControls->text(), "frame 3 of 3");
+    EXPECT_EQ(MainMolecule.nAtoms, 4);
+}
+
+// A measurement stays on its atoms and shows each frame's value; a frame without one of its
+// atoms drops it.
+TEST_F(AppTest, AMeasurementShowsItsValueOnEachFrame) {
+    main->PlotStyle.OrientOnOpen = 0;
+    main->PlotStyle.LabelAtoms = 0;
+    Open(WriteFile("four-frames.xyz", kFourAtoms));
+    main->takeFrames(FramesOf({{{8, 1.2f, 0, 0.9f}, {6, 0, 0, 0}, {7, 0, 0, -2}, {16, 1, 1, -2}},
+                               {{8, 2.4f, 0, 1.8f}, {6, 0, 0, 0}, {7, 0, 0, -2}, {16, 1, 1, -2}},
+                               {{8, 2.4f, 0, 1.8f}}}));
+    ProcessPendingMessages();
+    const QImage plain = Pane(0);
+    PaneHand hand(main->Plot[0]->HWindow);
+    hand.Click(AtomInk(plain, 8).toPoint());
+    hand.Click(AtomInk(plain, 6).toPoint());
+    ASSERT_EQ(main->Selection, (std::vector<int>{0, 1}));
+    EXPECT_NE(main->Status->text().find("Distance 1.500 \u00C5"), std::string::npos);
+    Key(Qt::Key_PageDown, Qt::NoModifier);
+    EXPECT_EQ(main->Selection, (std::vector<int>{0, 1}));
+    EXPECT_NE(main->Status->text().find("Distance 3.000 \u00C5"), std::string::npos)
+        << main->Status->text();
+    auto orange = [](QRgb c) { return (c & 0xFFFFFF) == 0xFF8C00; };
+    EXPECT_GT(CountPixels(Pane(0), orange), 120);
+    // One atom: the distance goes, and nothing is drawn of it.
+    Key(Qt::Key_PageDown, Qt::NoModifier);
+    EXPECT_EQ(main->CurrentFrame, 2);
+    EXPECT_TRUE(main->Selection.empty());
+    EXPECT_EQ(main->Status->text().find("Distance"), std::string::npos);
+    EXPECT_EQ(CountPixels(Pane(0), orange), 0);
+    // Pointing where the frame before had its atoms finds none beyond the frame's.
+    hand.Hover(AtomInk(plain, 6).toPoint());
+    hand.Click(AtomInk(plain, 6).toPoint());
+    EXPECT_TRUE(main->Selection.empty());
+}
+
+// Play steps one frame a tick of the main window's timer and stops at the last frame; a second
+// press of the button pauses.
+TEST_F(AppTest, PlayStepsThroughTheFramesToTheLast) {
+    Open(WriteFile("stretch-play.xyz", kStretchFirst));
+    main->takeFrames(Stretch(4));
+    ProcessPendingMessages();
+    QToolButton* play = BarChild<QToolButton>(Main(), "playFrames");
+    ASSERT_NE(play, nullptr);
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(main->Playing);
+    EXPECT_EQ(play->toolTip().toStdString(), "Pause");
+    for (int tick = 1; tick <= 3; ++tick) {
+        SendMessage(Main(), WM_TIMER, 1, 0);
+        ProcessPendingMessages();
+        EXPECT_EQ(main->CurrentFrame, tick);
+    }
+    EXPECT_FALSE(main->Playing); // the last frame is reached
+    EXPECT_EQ(play->toolTip().toStdString(), "Play");
+    // From the last frame, play starts again at the first; the button pauses.
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(main->Playing);
+    EXPECT_EQ(main->CurrentFrame, 0);
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_FALSE(main->Playing);
+    SendMessage(Main(), WM_TIMER, 1, 0);
+    EXPECT_EQ(main->CurrentFrame, 0);
+    // Played by the real timer: every frame in turn.
+    QTest::mouseClick(play, Qt::LeftButton);
+    for (int wait = 0; wait < 200 && main->Playing; ++wait)
+        QTest::qWait(5);
+    EXPECT_FALSE(main->Playing);
+    EXPECT_EQ(main->CurrentFrame, 3);
+}
+
 // ----------------------------------------------------------------- copy
 
 TEST_F(AppTest, CopyPutsWhatThePanesShowOnTheClipboard) {
@@ -2843,6 +3160,10 @@ TEST(Resources, MenuAndKeysHoldTheirTextsNumbersAndStatesInOrder) {
                                 {3, 0, 533},
                                 {VK_INSERT, FVIRTKEY | FCONTROL, 24321},
                                 {VK_HOME, FVIRTKEY, 534},
+                                {VK_HOME, FVIRTKEY | FCONTROL, 536},
+                                {VK_PRIOR, FVIRTKEY, 537},
+                                {VK_NEXT, FVIRTKEY, 538},
+                                {VK_END, FVIRTKEY | FCONTROL, 539},
                                 {'1', FVIRTKEY | FALT, 24351},
                                 {'2', FVIRTKEY | FALT, 24352},
                                 {'3', FVIRTKEY | FALT, 24353},

@@ -26,6 +26,7 @@
 #include "app/tools.h"
 #include "app/vibphys.h"
 #include "app/vibrodia.h"
+#include "model/frames.h"
 #include "model/molecule.h"
 #include "platform/dialog.h"
 #include "platform/help.h"
@@ -764,6 +765,93 @@ TEST_F(VibroTest, ReadShowsTheFourthButtonEnablesSelectAndOptionAndRunsTheSelect
     }
     EXPECT_EQ(lines, 3);
     EXPECT_EQ(Vibro.CurrentMode, 2);
+}
+
+// The modes belong to the frame the file computed them for: read on another frame they are
+// read for that frame, which comes back on show; the animation moves the atoms only there,
+// moving to another frame stops it, and coming back shows the button and the modes again.
+TEST_F(VibroTest, ModesBelongToTheirFrameAndComeBackWithIt) {
+    openFile(ExamplePath("water-freq.out"));
+    ASSERT_EQ(MainMolecule.nAtoms, 3);
+    const std::vector<TPoint> rest = Positions();
+    TMolecule moved;
+    ASSERT_TRUE(moved.allocate(3));
+    moved.Atoms = MainMolecule.Atoms;
+    static_cast<TPoint&>(moved.Atoms[0]) = rest[0] + TPoint(0.0f, 0.0f, 0.2f);
+    TFrames frames;
+    ASSERT_TRUE(frames.add(moved));
+    ASSERT_TRUE(frames.add(MainMolecule));
+    frames.Opening = 1;
+    frames.ModesFrame = 1;
+    Window->takeFrames(std::move(frames));
+    ASSERT_EQ(Window->CurrentFrame, 1);
+    const std::vector<TPoint> other = {rest[0] + TPoint(0.0f, 0.0f, 0.2f), rest[1], rest[2]};
+    const QImage emptyCell = OmegaCell();
+    auto movedFromRest = [&] {
+        for (std::size_t i = 0; i < rest.size(); ++i)
+            if (MainMolecule.Atoms[i].x != rest[i].x || MainMolecule.Atoms[i].y != rest[i].y ||
+                MainMolecule.Atoms[i].z != rest[i].z)
+                return true;
+        return false;
+    };
+
+    // Read on the first frame: the modes are the second frame's, which is shown.
+    Command(CM_FIRSTFRAME);
+    ExpectSamePositions(other, "the first frame");
+    ASSERT_TRUE(ReadModes().empty());
+    ASSERT_EQ(Vibro.nModes, 3);
+    EXPECT_EQ(Window->VibroFrame, 1);
+    EXPECT_EQ(Window->CurrentFrame, 1);
+    ExpectSamePositions(rest, "back on the modes' frame");
+    EXPECT_EQ(Window->Tools->ButtonCount, 4);
+
+    Window->PlotStyle.LabelAtoms = 1;
+    Vibrate(kStepLeft);
+    EXPECT_TRUE(movedFromRest());
+    // Another frame while the button is held: the animation stops there, the modes stay.
+    Command(CM_FIRSTFRAME);
+    ExpectSamePositions(other, "the other frame, held");
+    EXPECT_EQ(Window->Tools->ButtonCount, 3);
+    EXPECT_TRUE(Grayed(CM_SAVEANIMATION));
+    EXPECT_FALSE(Grayed(CM_SELECTVIBRATION));
+    ProcessPendingMessages();
+    EXPECT_EQ(OmegaCell(), emptyCell);
+    Vibrate(kStepLeft);
+    ExpectSamePositions(other, "a step on the other frame");
+    Vibrate(kRelease);
+    ExpectSamePositions(other, "the release on the other frame");
+    EXPECT_EQ(Window->PlotStyle.LabelAtoms, 1);
+    // A new press there moves nothing.
+    Vibrate(kStepLeft);
+    ExpectSamePositions(other, "a press on the other frame");
+    EXPECT_EQ(Window->PlotStyle.LabelAtoms, 1);
+    Vibrate(kRelease);
+    EXPECT_EQ(Vibro.nModes, 3);
+
+    // Back on the modes' frame: the button, Save Animation and the motion again.
+    Command(CM_LASTFRAME);
+    ExpectSamePositions(rest, "the modes' frame again");
+    EXPECT_EQ(Window->Tools->ButtonCount, 4);
+    EXPECT_FALSE(Grayed(CM_SAVEANIMATION));
+    ProcessPendingMessages();
+    EXPECT_NE(OmegaCell(), emptyCell);
+    Vibrate(kStepLeft);
+    EXPECT_TRUE(movedFromRest());
+    Vibrate(kRelease);
+    ExpectSamePositions(rest, "after the press on the modes' frame");
+
+    // A file that names no frame for its modes: they belong to the frame shown at the read.
+    TFrames unnamed;
+    ASSERT_TRUE(unnamed.add(MainMolecule));
+    ASSERT_TRUE(unnamed.add(moved));
+    Window->takeFrames(std::move(unnamed));
+    EXPECT_EQ(Window->VibroFrame, -1);
+    Command(CM_NEXTFRAME);
+    ASSERT_TRUE(ReadModes().empty());
+    EXPECT_EQ(Window->VibroFrame, 1);
+    EXPECT_EQ(Window->CurrentFrame, 1);
+    Command(CM_PREVIOUSFRAME);
+    EXPECT_EQ(Window->Tools->ButtonCount, 3);
 }
 
 TEST_F(VibroTest, ReadWithoutModesSaysSoAndKeepsPaletteAndMenu) {

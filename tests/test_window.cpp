@@ -782,6 +782,47 @@ TEST_F(WindowTest, ABarUnderTheClientAreaLeavesTheClientItsSize) {
     delete other;
 }
 
+// Two rows of bars: row 1 right under the client area, row 0 under it; each row comes and goes
+// on its own, the client area keeping its size; a row out of range is refused.
+TEST_F(WindowTest, BarsInTwoRowsLieUnderTheClientAreaInTheirOrder) {
+    MakeTop();
+    ASSERT_TRUE(Top->Create());
+    Top->Show(SW_SHOW);
+    ProcessPendingMessages();
+    RECT frame{};
+    GetWindowRect(Top->HWindow, &frame);
+    auto* status = new QLabel("status");
+    status->setFixedHeight(22);
+    auto* frames = new QLabel("frames");
+    frames->setFixedHeight(30);
+    ASSERT_TRUE(SetWindowBar(Top->HWindow, status, 0));
+    ASSERT_TRUE(SetWindowBar(Top->HWindow, frames, 1));
+    ProcessPendingMessages();
+    auto height = [&] {
+        RECT r{};
+        GetWindowRect(Top->HWindow, &r);
+        return r.bottom - r.top;
+    };
+    RECT client{};
+    GetClientRect(Top->HWindow, &client);
+    EXPECT_EQ(client.bottom, 200);
+    EXPECT_EQ(height(), frame.bottom - frame.top + 52);
+    POINT under{0, 200};
+    ClientToScreen(Top->HWindow, &under);
+    EXPECT_EQ(frames->mapToGlobal(QPoint(0, 0)), QPoint(under.x, under.y));
+    EXPECT_EQ(status->mapToGlobal(QPoint(0, 0)), QPoint(under.x, under.y + 30));
+    // The upper row goes: the status bar moves up under the client area.
+    ASSERT_TRUE(SetWindowBar(Top->HWindow, nullptr, 1));
+    EXPECT_EQ(height(), frame.bottom - frame.top + 22);
+    EXPECT_EQ(status->mapToGlobal(QPoint(0, 0)), QPoint(under.x, under.y));
+    GetClientRect(Top->HWindow, &client);
+    EXPECT_EQ(client.bottom, 200);
+    auto* other = new QLabel("other");
+    EXPECT_FALSE(SetWindowBar(Top->HWindow, other, kWindowBarRows));
+    EXPECT_FALSE(SetWindowBar(Top->HWindow, other, -1));
+    delete other;
+}
+
 // ------------------------------------------------------ dropped files
 
 // Drags data onto the widget and drops it there as the windowing system

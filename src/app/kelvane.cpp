@@ -29,6 +29,7 @@
 #include "scene/view.h"
 #include "scene/windata.h"
 #include "settings/util.h"
+#include "ui/framebar.h"
 #include "ui/statusbar.h"
 
 int16_t MoleculeLoaded = 0;
@@ -441,6 +442,9 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     OnCommand(CM_CENTER, &MWindow::CMCenter);
     OnCommand(CM_FIT, &MWindow::CMFit);
     OnCommand(CM_ORIENT, &MWindow::CMOrient);
+    for (UINT command : {CM_FIRSTFRAME, CM_PREVIOUSFRAME, CM_NEXTFRAME, CM_LASTFRAME})
+        OnCommand(command, &MWindow::CMFrame);
+    OnMessage(WM_TIMER, &MWindow::WMTimer);
     OnCommand(CM_READVIBRATION, &MWindow::CMReadVibration);
     OnCommand(CM_SELECTVIBRATION, &MWindow::CMSelectVibration);
     OnCommand(CM_VIBROOPTIONS, &MWindow::CMVibroOptions);
@@ -479,6 +483,10 @@ void MWindow::SetupWindow() {
     DragAcceptFiles(HWindow, TRUE);
     showRecentFiles();
     Status = std::make_unique<StatusBar>(HWindow);
+    FrameBarHost frameHost;
+    frameHost.go = [this](int k) { showFrame(k); };
+    frameHost.playPause = [this] { playFrames(!Playing); };
+    FrameControls = std::make_unique<FrameBar>(HWindow, std::move(frameHost));
 }
 
 void MWindow::GetWindowClass(WNDCLASS& wc) {
@@ -613,10 +621,11 @@ void MWindow::WMDropFiles(TMessage& msg) {
 
 // A molecule of its own is read; MainMolecule is replaced only when that succeeds and gives
 // atoms.
-bool readIntoMainMolecule(int type, const std::string& file, std::string& reason) {
+bool readIntoMainMolecule(int type, const std::string& file, std::string& reason, TFrames* frames) {
     TMolecule read;
     ReadReport report;
-    if (ReadMolecule(type, read, file.c_str(), report) != ReadSuccess) {
+    TFrames readFrames;
+    if (ReadMolecule(type, read, file.c_str(), report, readFrames) != ReadSuccess) {
         reason = report.text();
         return false;
     }
@@ -625,6 +634,8 @@ bool readIntoMainMolecule(int type, const std::string& file, std::string& reason
         return false;
     }
     MainMolecule = std::move(read);
+    if (frames)
+        *frames = std::move(readFrames);
     return true;
 }
 
@@ -634,7 +645,8 @@ std::string fileErrorText(const std::string& file, const std::string& reason) {
 
 bool MWindow::openMolecule(int type) {
     std::string reason;
-    if (!readIntoMainMolecule(type, FileName, reason)) {
+    TFrames frames;
+    if (!readIntoMainMolecule(type, FileName, reason, &frames)) {
         // The molecule, its view, the title, menus and modes stay as they were.
         const std::string text = fileErrorText(FileName, reason);
         MessageBox(HWindow, text.c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
@@ -651,6 +663,7 @@ bool MWindow::openMolecule(int type) {
         EnableMenuItem(menu, command, MF_BYCOMMAND | MF_ENABLED);
     if (Tools)
         Tools->ButtonCount = 3;
+    takeFrames(std::move(frames));
     Selection.clear();
     hovered_ = -1;
     if (PlotStyle.OrientOnOpen != 0)
@@ -752,6 +765,7 @@ void MWindow::zoom(float f) {
 void MWindow::CMCenter(TMessage&) {
     const TPoint c = MainMolecule.CenterMass();
     MainMolecule.Move(c);
+    FrameShift += c; // every frame moves with the one shown
     // The molecule's centre comes to the pane's centre, about which the
     // picture turns.
     ViewCentre = TPoint();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/chemistr.h"
+#include "model/frames.h"
 #include "model/geometry.h"
 #include "model/molecule.h"
 #include "platform/gdi.h"
@@ -21,6 +22,7 @@
 #include "settings/style.h"
 
 class MTools;
+class FrameBar;
 class StatusBar;
 class SpectrumView;
 
@@ -40,6 +42,11 @@ constexpr UINT CM_ZOOMOUT = 532;
 constexpr UINT CM_CENTER = 533;
 constexpr UINT CM_FIT = 534;    // View, fit (Home)
 constexpr UINT CM_ORIENT = 535; // View, Orient
+// The frames of a file of several structures (keys only, and the frame bar).
+constexpr UINT CM_FIRSTFRAME = 536;    // Ctrl+Home
+constexpr UINT CM_PREVIOUSFRAME = 537; // Page Up
+constexpr UINT CM_NEXTFRAME = 538;     // Page Down
+constexpr UINT CM_LASTFRAME = 539;     // Ctrl+End
 constexpr UINT CM_READVIBRATION = 540;
 constexpr UINT CM_SELECTVIBRATION = 541;
 constexpr UINT CM_VIBROOPTIONS = 542;
@@ -137,7 +144,10 @@ std::string fileErrorText(const std::string& file, const std::string& reason);
 // Reads the structure file as input type `type` into MainMolecule (its bonds
 // not yet found); false with the reason, MainMolecule left as it was, when it
 // cannot be read or holds no atoms.
-bool readIntoMainMolecule(int type, const std::string& file, std::string& reason);
+// Every structure of the file goes into frames, when given, replacing what it held only on
+// success.
+bool readIntoMainMolecule(int type, const std::string& file, std::string& reason,
+                          TFrames* frames = nullptr);
 // Half the width of the user area of the first view and of View, Fit: the
 // molecule's bounding sphere with its largest drawn sphere, and a margin.
 float fitHalfWidth(const TMolecule& molecule, const MPlotStyle& style);
@@ -280,6 +290,38 @@ public:
     const std::vector<TAtom>* VibrationRest = nullptr;
     float VibrationAmplitude = 0.0f;
     void showStatus(const std::string& hover = std::string());
+    // Frames (playback.cpp): the structures of the file shown, replaced by each successful
+    // open; MainMolecule is frame CurrentFrame of them, with its bonds placed.
+    TFrames Frames;
+    int32_t CurrentFrame = 0;
+    // What View, Center has taken off the positions since the open: each frame placed moves by
+    // it too.
+    TPoint FrameShift;
+    // The frame the modes read belong to; -1 when they belong to none of the file shown (read
+    // from another file, or none read): they are then used as before frames were known.
+    int32_t VibroFrame = -1;
+    // The bar under the panes for a file of several frames (nullptr until the window is set up).
+    std::unique_ptr<FrameBar> FrameControls;
+    bool Playing = false;
+    // The frames of the file just opened, whose opening frame is on show: the bar shows them
+    // when there are several; the modes belong to none of them yet.
+    void takeFrames(TFrames frames);
+    // Puts frame k on show with the view kept: its bonds placed as an open places them, the
+    // measurements on their atoms (dropped when the frame lacks one), an animation stopped, the
+    // modes' commands only on their frame. False, changing nothing, for no such frame.
+    bool showFrame(int32_t k);
+    // CM_FIRSTFRAME to CM_LASTFRAME.
+    void CMFrame(TMessage& msg);
+    // Plays the frames at up to kFramesPerSecond from the one shown (from the first when the
+    // last is shown), or stops.
+    void playFrames(bool play);
+    void WMTimer(TMessage& msg);
+    // Whether the modes may move the atoms shown: on their own frame, or tied to no frame.
+    bool modesOnShow() const;
+    // The palette's animation button and Save Animation for the frame shown.
+    void showModesOfFrame();
+    // What reading the frames left out, for the status bar.
+    const std::string& frameNote() const { return Frames.Note; }
     // Puts a bitmap of what the client area shows in r on the clipboard.
     void CopyToClipboard(const RECT& r);
     // Lays out the palette (toolWidth x toolHeight at the right edge) and

@@ -127,7 +127,7 @@ void MWindow::CMSavePicture(TMessage&) {
 }
 
 void MWindow::CMSaveAnimation(TMessage&) {
-    if (!MoleculeLoaded || !modeFits(Vibro, MainMolecule.nAtoms)) {
+    if (!MoleculeLoaded || !modesOnShow() || !modeFits(Vibro, MainMolecule.nAtoms)) {
         MessageBox(HWindow, "There is no mode to animate: read the modes with Vibration, Read",
                    "Kelvane", MB_OK | MB_ICONEXCLAMATION);
         return;

@@ -15,6 +15,7 @@
 #include "model/molecule.h"
 #include "readers/readvibr.h"
 #include "scene/view.h"
+#include "ui/framebar.h"
 #include "ui/statusbar.h"
 
 namespace {
@@ -250,7 +251,7 @@ void MWindow::paneMouse(MPlot& pane, TMessage& msg) {
         if (!viewReady())
             return;
         const int atom = pane.Atoms().atomAt(x + 0.5, y + 0.5);
-        if (atom < 0)
+        if (atom < 0 || atom >= MainMolecule.nAtoms)
             return;
         ViewCentre = MainMolecule.Atoms[static_cast<std::size_t>(atom)];
         centreFrames();
@@ -351,7 +352,9 @@ void MWindow::endDrag(const MPlot* pane) {
 void MWindow::paneHover(MPlot& pane, int x, int y) {
     if (!viewReady())
         return;
-    const int atom = pane.Atoms().atomAt(x + 0.5, y + 0.5);
+    int atom = pane.Atoms().atomAt(x + 0.5, y + 0.5);
+    if (atom >= MainMolecule.nAtoms)
+        atom = -1; // a picture of a frame with more atoms, not yet painted anew
     if (atom == hovered_)
         return; // nothing changes: no work
     hovered_ = atom;
@@ -362,7 +365,7 @@ void MWindow::paneHover(MPlot& pane, int x, int y) {
 
 void MWindow::paneClick(MPlot& pane, int x, int y) {
     const int atom = pane.Atoms().atomAt(x + 0.5, y + 0.5);
-    if (atom < 0)
+    if (atom < 0 || atom >= MainMolecule.nAtoms)
         return;
     const auto found = std::find(Selection.begin(), Selection.end(), atom);
     if (found != Selection.end())
@@ -416,6 +419,8 @@ void MWindow::showStatus(const std::string& hover) {
         static const char* const kNames[] = {"", "", "Distance", "Angle", "Dihedral"};
         text += (text.empty() ? "" : "   ") + std::string(kNames[Selection.size()]) + " " + measure;
     }
+    if (!frameNote().empty())
+        text += (text.empty() ? "" : "   ") + frameNote();
     Status->setText(text);
 }
 
@@ -428,7 +433,7 @@ void MWindow::drawSelection(MPlot& pane, HDC memory, int left, int top) const {
     std::vector<Place> places;
     for (int atom : Selection) {
         Place p{};
-        if (!pane.Atoms().placeOf(atom, p.x, p.y, p.r))
+        if (atom >= MainMolecule.nAtoms || !pane.Atoms().placeOf(atom, p.x, p.y, p.r))
             return; // a hidden atom: nothing is drawn for the selection
         places.push_back(Place{p.x - left, p.y - top, p.r});
     }

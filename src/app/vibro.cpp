@@ -75,8 +75,21 @@ void placeAtoms(std::vector<TAtom>& atoms, const std::vector<TAtom>& rest, const
 
 void MWindow::CMReadVibration(TMessage&) {
     ReadReport report;
-    if (ReadFrequencies(FileParams.Type, Vibro, MainMolecule, FileName.c_str(), report) !=
-        ReadSuccess) {
+    // The modes belong to the frame the file computed them for, else to the frame shown.
+    const int32_t frame =
+        Frames.count() > 1 && Frames.ModesFrame >= 0 && Frames.ModesFrame < Frames.count()
+            ? Frames.ModesFrame
+            : CurrentFrame;
+    TMolecule modesGeometry;
+    const bool elsewhere = frame != CurrentFrame && Frames.place(frame, modesGeometry);
+    if (elsewhere)
+        modesGeometry.Move(FrameShift);
+    const int result = ReadFrequencies(
+        FileParams.Type, Vibro, elsewhere ? modesGeometry : MainMolecule, FileName.c_str(), report);
+    // The reader points the modes at the molecule it was given: they are the molecule shown's.
+    if (Vibro.Molecule == &modesGeometry)
+        Vibro.Molecule = &MainMolecule;
+    if (result != ReadSuccess) {
         const std::string text =
             "No vibrational information in the file\n" + FileName + "\n" + report.text();
         MessageBox(HWindow, text.c_str(), "Kelvane", MB_OK);
@@ -85,12 +98,15 @@ void MWindow::CMReadVibration(TMessage&) {
             Spectrum->modesChanged();
         // A read that failed after it had begun leaves no modes: the
         // animation button goes with them.
+        if (Vibro.nModes == 0)
+            VibroFrame = -1;
         if (Vibro.nModes == 0 && Tools && Tools->ButtonCount != 3) {
             Tools->ButtonCount = 3;
             InvalidateRect(Tools->HWindow, nullptr, FALSE);
         }
         return;
     }
+    VibroFrame = elsewhere ? frame : CurrentFrame;
     if (Tools) {
         Tools->ButtonCount = 4;
         InvalidateRect(Tools->HWindow, nullptr, FALSE);
@@ -102,6 +118,9 @@ void MWindow::CMReadVibration(TMessage&) {
     EnableMenuItem(menu, CM_SPECTRUM, MF_BYCOMMAND | MF_ENABLED);
     if (Spectrum)
         Spectrum->modesChanged();
+    // Back to the modes' own frame, where they move.
+    if (elsewhere)
+        showFrame(frame);
     SelectVibration();
 }
 
@@ -159,6 +178,9 @@ void MWindow::IDVibrate(TMessage& msg) {
     static std::unique_ptr<ThermalMotion> Thermal;
 
     const int n = atomCount(MainMolecule);
+    // On a frame other than the modes' own the atoms do not move.
+    if (VibrationActive == 0 && !modesOnShow())
+        return;
     if (VibrationActive == 0) {
         std::vector<TAtom> rest;
         try {

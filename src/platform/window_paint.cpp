@@ -195,11 +195,20 @@ void layoutTopLevel(Element& e) {
         menuHeight = bar->sizeHint().height();
         bar->setGeometry(0, 0, frameSize.width(), menuHeight);
     }
-    const int barHeight = e.bar ? e.bar->sizeHint().height() : 0;
-    QSize size(frameSize.width(), std::max(0, frameSize.height() - menuHeight - barHeight));
+    int barsHeight = 0;
+    for (const QPointer<QWidget>& bar : e.bars)
+        if (bar)
+            barsHeight += bar->sizeHint().height();
+    QSize size(frameSize.width(), std::max(0, frameSize.height() - menuHeight - barsHeight));
     e.client->setGeometry(0, menuHeight, size.width(), size.height());
-    if (e.bar)
-        e.bar->setGeometry(0, menuHeight + size.height(), frameSize.width(), barHeight);
+    // The rows from the client area down: the highest row first.
+    int top = menuHeight + size.height();
+    for (int row = kWindowBarRows - 1; row >= 0; --row)
+        if (QWidget* bar = e.bars[row]) {
+            const int height = bar->sizeHint().height();
+            bar->setGeometry(0, top, frameSize.width(), height);
+            top += height;
+        }
     HWND h = e.handle;
     if (resizeClient(e, size))
         sendSize(h, true);
@@ -207,15 +216,16 @@ void layoutTopLevel(Element& e) {
 
 } // namespace windowing
 
-BOOL SetWindowBar(HWND h, QWidget* bar) {
+BOOL SetWindowBar(HWND h, QWidget* bar, int row) {
     using namespace windowing;
     Element* e = findElement(h);
-    if (!e || !e->topLevel || !e->frame || e->attached)
+    if (!e || !e->topLevel || !e->frame || e->attached || row < 0 || row >= kWindowBarRows)
         return FALSE;
-    const int before = e->bar ? e->bar->sizeHint().height() : 0;
-    if (e->bar && e->bar != bar)
-        disposeWidget(e->bar, true);
-    e->bar = bar;
+    QPointer<QWidget>& slot = e->bars[row];
+    const int before = slot ? slot->sizeHint().height() : 0;
+    if (slot && slot != bar)
+        disposeWidget(slot, true);
+    slot = bar;
     int after = 0;
     if (bar) {
         bar->setParent(e->frame);

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/widgets.h"
 #include "platform/window.h"
 
 class QKeyEvent;
@@ -59,7 +60,8 @@ struct Element {
     QSize sentSize;
     std::map<UINT, Timer> timers;
     HMENU menu = nullptr;
-    QPointer<QWidget> bar; // under the client area of a top-level window
+    // Under the client area of a top-level window, row 0 lowest (widgets.h).
+    QPointer<QWidget> bars[kWindowBarRows];
     HACCEL accel = nullptr;
 };
 
