@@ -243,6 +243,12 @@ TEST(Program, OpensTheFileItsCommandLineNamesByItsBytesAndAfterTheDoubleDash) {
         const TreeWindow& w = windows[0];
         EXPECT_EQ(screen.pixel(w.x + w.width - 15, w.y + w.height - 600 + 37) & 0xFFFFFF, 0x00FFFFu)
             << cases[i].words;
+        // The status bar at the bottom of the window shows the window's own light colour, not
+        // the black of an unpainted widget.
+        int light = 0;
+        for (int y = w.y + w.height - 12; y < w.y + w.height - 4; ++y)
+            light += qGray(screen.pixel(w.x + 400, y)) > 150;
+        EXPECT_GE(light, 6) << "status bar";
     }
 }
 

@@ -17,6 +17,8 @@ struct StatusBar::Widgets {
 StatusBar::StatusBar(HWND window) : widgets_(std::make_unique<Widgets>()) {
     auto* bar = new QStatusBar;
     bar->setSizeGripEnabled(false);
+    // The window's own colour under the text: the frame beneath a bar paints nothing.
+    bar->setAutoFillBackground(true);
     auto* label = new QLabel(bar);
     label->setTextFormat(Qt::PlainText);
     bar->addWidget(label, 1);
