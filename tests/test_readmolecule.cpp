@@ -423,6 +423,20 @@ TEST(ReadFrames, AGaussianOptimisationGivesEveryStepWithItsScfEnergy) {
     EXPECT_EQ(input.frames.count(), 2);
     EXPECT_EQ(input.frames.ModesFrame, -1);
     EXPECT_EQ(input.frames.energy(1), e[1]);
+
+    // The documented layout, under its shorter rules: the example optimisation's three steps.
+    TFrames documented;
+    TMolecule molecule;
+    ReadReport report;
+    ASSERT_EQ(ReadMolecule(InputGaussianOutput, molecule,
+                           (Examples + "/formaldehyde-opt.out").c_str(), report, documented),
+              ReadSuccess)
+        << report.text();
+    ASSERT_EQ(documented.count(), 3);
+    EXPECT_EQ(documented.Opening, 2);
+    EXPECT_EQ(documented.energy(0), -113.8593124);
+    EXPECT_EQ(documented.energy(2), -113.8663224);
+    expectFrameIsMolecule(documented, 2, molecule);
 }
 
 TEST(ReadFrames, AGaussianOutputCutInsideItsLastTableOpensAtTheStepBefore) {

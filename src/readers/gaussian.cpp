@@ -457,7 +457,8 @@ bool readKindFrames(std::istream& in, KindFrames (&kinds)[kKinds]) {
         const BlockKind which = titleKind(line);
         if (which == kNoBlock || !nextLine(lines))
             continue;
-        const std::string* rule = blockRule(lines);
+        // The documented layout's tables are those of the current one under a shorter rule.
+        const std::string* rule = lines.is(kDocumentedRule) ? &kDocumentedRule : blockRule(lines);
         if (!rule) {
             lines.keep();
             continue;
