@@ -553,13 +553,14 @@ TEST_F(AppTest, FileOpenListsEveryStructureFileAndTheContentPicksTheReader) {
         filters,
         QStringList({"All molecule files (*.xyz *.pdb *.ent *.en* *.out *.log *.hess *.fchk "
                      "*.fch *.molden *.mold *.molden_normal_modes *.mol *.sdf *.sd *.mol2 *.ml2 "
-                     "*.txyz *.arc)",
+                     "*.txyz *.arc *.cif *.mmcif *.mcif *.gz)",
                      "XYZ (*.xyz)", "PDB (*.pdb *.ent *.en*)", "GaussianOutput (*.out *.log)",
                      "ORCAOutput (*.out)", "ORCAHessian (*.hess)", "GaussianFchk (*.fchk *.fch)",
                      "Molden (*.molden *.mold *.molden_normal_modes *.mol)", "QChemOutput (*.out)",
                      "Psi4Output (*.out)", "GAMESSOutput (*.out *.log)", "NWChemOutput (*.out)",
                      "MDLMolfile (*.mol *.sdf *.sd)", "TriposMOL2 (*.mol2 *.ml2)",
-                     "TinkerXYZ (*.txyz *.arc)", "All files (*)"}));
+                     "TinkerXYZ (*.txyz *.arc)", "mmCIF (*.cif *.mmcif *.mcif)",
+                     "All files (*)"}));
     EXPECT_EQ(selected, filters.value(0));
     EXPECT_EQ(field, QString());
     EXPECT_TRUE(overMain) << "window-modal over the main window";

@@ -58,6 +58,7 @@ const char* const kFilePatterns[InputTypeCount] = {
     // The small-molecule block.
     "*.sdf", "*.mol2", "*.txyz",
     // End of the small-molecule block.
+    "*.cif",
 };
 // The usual names of each input type, which the dialog's type list offers;
 // each holds the type's pattern above.
@@ -67,7 +68,10 @@ const char* const kTypePatterns[InputTypeCount] = {
     // The small-molecule block.
     "*.mol *.sdf *.sd", "*.mol2 *.ml2", "*.txyz *.arc",
     // End of the small-molecule block.
+    "*.cif *.mmcif *.mcif",
 };
+
+constexpr const char* kCompressedPattern = "*.gz";
 
 bool patternListed(const std::string& patterns, std::string_view pattern) {
     for (const std::string_view listed : text::words(patterns))
@@ -88,7 +92,8 @@ std::vector<TFileDialog::FileType> moleculeFileTypes() {
             if (!patternListed(all, pattern))
                 all += (all.empty() ? "" : " ") + std::string(pattern);
     }
-    types.front().patterns = all;
+    // Every type may come gzip-compressed: its content, not its name, picks the reader.
+    types.front().patterns = all + " " + kCompressedPattern;
     return types;
 }
 

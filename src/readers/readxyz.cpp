@@ -14,7 +14,9 @@
 #include "model/frames.h"
 #include "model/molecule.h"
 #include "readers/formats.h"
+#include "readers/input.h"
 #include "readers/lines.h"
+#include "readers/mmcif.h"
 #include "readers/mol2.h"
 #include "readers/molfile.h"
 #include "readers/pdbconect.h"
@@ -525,6 +527,8 @@ int readOpenFile(int type, TMolecule& molecule, std::istream& in, ReadReport& re
     case InputTinkerXYZ:
         return ReadTinkerXYZ(molecule, in, report);
     // End of the small-molecule block.
+    case InputMmCIF:
+        return ReadMmCIF(molecule, in, report);
     default:
         return readFormat(type, molecule, in, report);
     }
@@ -534,14 +538,15 @@ int readOpenFile(int type, TMolecule& molecule, std::istream& in, ReadReport& re
 
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName, ReadReport& report) {
     report = ReadReport();
-    std::ifstream in;
-    if (!openRegularFile(fileName, in, &report.Reason))
+    InputFile in;
+    if (!in.open(fileName, &report.Reason))
         return ReadCannotOpen;
     // The file is read into a molecule of its own, which replaces the one given only when the
     // whole read succeeds: a failed read leaves the molecule shown as it is.
     try {
         TMolecule read;
-        const int code = readOpenFile(type, read, in, report);
+        int code = readOpenFile(type, read, in.stream(), report);
+        code = inputEnding(in, code, report);
         if (code == ReadSuccess)
             molecule = std::move(read);
         return code;
