@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -47,6 +48,7 @@
 #include <vector>
 
 #include "app/kelvane.h"
+#include "app/readprogress.h"
 #include "app/tools.h"
 #include "model/chemistr.h"
 #include "model/molecule.h"
@@ -559,8 +561,7 @@ TEST_F(AppTest, FileOpenListsEveryStructureFileAndTheContentPicksTheReader) {
                      "Molden (*.molden *.mold *.molden_normal_modes *.mol)", "QChemOutput (*.out)",
                      "Psi4Output (*.out)", "GAMESSOutput (*.out *.log)", "NWChemOutput (*.out)",
                      "MDLMolfile (*.mol *.sdf *.sd)", "TriposMOL2 (*.mol2 *.ml2)",
-                     "TinkerXYZ (*.txyz *.arc)", "mmCIF (*.cif *.mmcif *.mcif)",
-                     "All files (*)"}));
+                     "TinkerXYZ (*.txyz *.arc)", "mmCIF (*.cif *.mmcif *.mcif)", "All files (*)"}));
     EXPECT_EQ(selected, filters.value(0));
     EXPECT_EQ(field, QString());
     EXPECT_TRUE(overMain) << "window-modal over the main window";
@@ -1015,6 +1016,59 @@ TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(MainRotation.a[r][c], turned.a[r][c]);
+}
+
+// A file past the size of the progress bar (lowered here from 50 MB) is read on a worker
+// thread behind the bar while the window handles its messages: Escape on the bar stops the
+// read and leaves the molecule, title and pixels shown before, without a box; a read left to
+// finish shows the new molecule.
+TEST_F(AppTest, ALargeFileReadsBehindAProgressBarThatEscapeCancels) {
+    setProgressFileSize(std::uint64_t{1} << 20);
+    std::string big = ReadAll(std::string(KELVANE_TEST_DATA) + "/g16_water_freq.log");
+    big.reserve(big.size() + (24u << 20));
+    while (big.size() < (24u << 20))
+        big += " The output goes on with lines that no reader looks at.\n";
+    const std::string path = WriteFile("large-water.log", big);
+    auto title = [&] {
+        char text[256] = {};
+        GetWindowText(Main(), text, sizeof text);
+        return std::string(text);
+    };
+    Open(kExamples + "benzene.xyz");
+    ASSERT_EQ(MainMolecule.nAtoms, 12);
+    const QImage before = Pane(0);
+    const std::string shownTitle = title();
+    for (const bool cancel : {true, false}) {
+        QString barText;
+        bool moleculeKept = false;
+        QTimer::singleShot(0, [&] {
+            // The bar is up and the read runs: the window's timers fire meanwhile.
+            auto* bar = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!bar)
+                return;
+            barText = bar->labelText();
+            moleculeKept = MainMolecule.nAtoms == 12;
+            if (cancel)
+                QTest::keyClick(bar, Qt::Key_Escape);
+        });
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(main->openFile(path), !cancel);
+        ProcessPendingMessages();
+        EXPECT_EQ(barText, QStringLiteral("Reading the file...")) << cancel;
+        EXPECT_TRUE(moleculeKept) << cancel;
+        EXPECT_TRUE(boxes.calls.empty()) << cancel;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the bar is gone";
+        if (cancel) {
+            EXPECT_EQ(MainMolecule.nAtoms, 12);
+            EXPECT_EQ(title(), shownTitle);
+            EXPECT_EQ(Pane(0), before);
+        } else {
+            EXPECT_EQ(MainMolecule.nAtoms, 3);
+            EXPECT_EQ(title(), "Kelvane - kelvane_app_large-water.log");
+            EXPECT_NE(Pane(0), before);
+        }
+    }
+    setProgressFileSize(0);
 }
 
 // -------------------------------------------------------------- palette

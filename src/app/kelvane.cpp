@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/readprogress.h"
 #include "app/tools.h"
 #include "base/text.h"
 #include "model/chemistr.h"
@@ -616,12 +617,10 @@ void MWindow::WMDropFiles(TMessage& msg) {
     openFile(path);
 }
 
-// A molecule of its own is read; MainMolecule is replaced only when that succeeds and gives
-// atoms.
-bool readIntoMainMolecule(int type, const std::string& file, std::string& reason) {
-    TMolecule read;
+bool readMoleculeFile(int type, const std::string& file, TMolecule& read, TFrames& frames,
+                      std::string& reason) {
     ReadReport report;
-    if (ReadMolecule(type, read, file.c_str(), report) != ReadSuccess) {
+    if (ReadMolecule(type, read, file.c_str(), report, frames) != ReadSuccess) {
         reason = report.text();
         return false;
     }
@@ -629,6 +628,16 @@ bool readIntoMainMolecule(int type, const std::string& file, std::string& reason
         reason = "The file holds no atoms";
         return false;
     }
+    return true;
+}
+
+// A molecule of its own is read; MainMolecule is replaced only when that succeeds and gives
+// atoms.
+bool readIntoMainMolecule(int type, const std::string& file, std::string& reason) {
+    TMolecule read;
+    TFrames frames;
+    if (!readMoleculeFile(type, file, read, frames, reason))
+        return false;
     MainMolecule = std::move(read);
     return true;
 }
@@ -639,12 +648,22 @@ std::string fileErrorText(const std::string& file, const std::string& reason) {
 
 bool MWindow::openMolecule(int type) {
     std::string reason;
-    if (!readIntoMainMolecule(type, FileName, reason)) {
+    TMolecule read;
+    TFrames frames;
+    bool readOk = false;
+    // A large file is read off the window's thread; cancelled, it changes nothing and says
+    // nothing.
+    if (!readWithProgress(HWindow, FileName, [&] {
+            readOk = readMoleculeFile(type, FileName, read, frames, reason);
+        }))
+        return false;
+    if (!readOk) {
         // The molecule, its view, the title, menus and modes stay as they were.
         const std::string text = fileErrorText(FileName, reason);
         MessageBox(HWindow, text.c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    MainMolecule = std::move(read);
     ++MoleculeReads;
     MoleculeLoaded = 1;
     // "Kelvane - water.xyz": the program, then the file shown.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/chemistr.h"
+#include "model/frames.h"
 #include "model/geometry.h"
 #include "model/molecule.h"
 #include "platform/gdi.h"
@@ -138,6 +139,9 @@ std::string fileErrorText(const std::string& file, const std::string& reason);
 // not yet found); false with the reason, MainMolecule left as it was, when it
 // cannot be read or holds no atoms.
 bool readIntoMainMolecule(int type, const std::string& file, std::string& reason);
+// The same into read and frames, touching no global: safe on a worker thread.
+bool readMoleculeFile(int type, const std::string& file, TMolecule& read, TFrames& frames,
+                      std::string& reason);
 // Half the width of the user area of the first view and of View, Fit: the
 // molecule's bounding sphere with its largest drawn sphere, and a margin.
 float fitHalfWidth(const TMolecule& molecule, const MPlotStyle& style);
