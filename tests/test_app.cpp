@@ -2930,7 +2930,7 @@ TEST(Resources, TheDesktopEntryOpensTheStructureFilesTheDesktopKnows) {
                      "chemical/x-orca-hessian;chemical/x-gaussian-fchk;chemical/x-molden;"
                      "chemical/x-qchem-output;chemical/x-psi4-output;chemical/x-gamess-output;"
                      "chemical/x-nwchem-output;chemical/x-mdl-molfile;chemical/x-mdl-sdfile;"
-                     "chemical/x-mol2;chemical/x-tinker-xyz;");
+                     "chemical/x-mol2;chemical/x-tinker-xyz;chemical/x-mmcif;chemical/x-cif;");
     // A PDB file is told from a Palm database (both "*.pdb") by its content.
     const std::string files[] = {
         kExamples + "water.xyz",
@@ -2941,6 +2941,7 @@ TEST(Resources, TheDesktopEntryOpensTheStructureFilesTheDesktopKnows) {
                   "water\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n$$$$\n"),
         WriteFile("water.mol", "water\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n"),
         WriteFile("water.mol2", "@<TRIPOS>MOLECULE\nwater\n 0 0\n"),
+        WriteFile("1abc.cif", "data_1ABC\nloop_\n_atom_site.id\n1\n"),
     };
     const QMimeDatabase database;
     for (const std::string& file : files) {
