@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <sstream>
@@ -478,6 +479,23 @@ TEST(ReadMmCIF, FilesWithoutUsableSitesSayWhy) {
         EXPECT_EQ(report.text().substr(0, c.reason.size()), c.reason) << c.name;
         EXPECT_EQ(m.nAtoms, 9) << c.name;
     }
+}
+
+// The parser holds the whole text: a text past the bound fails with a reason before it takes
+// the memory.
+TEST(ReadMmCIF, ATextPastTheBoundSaysSo) {
+    const std::string path = support::DataPath("mmcif_altloc_models.cif");
+    const std::uintmax_t size = std::filesystem::file_size(path);
+    for (const bool past : {false, true}) {
+        setCifTextLimit(past ? size - 1 : size);
+        TMolecule m;
+        ReadReport report;
+        EXPECT_EQ(ReadMolecule(InputMmCIF, m, path.c_str(), report),
+                  past ? ReadNoMemory : ReadSuccess);
+        EXPECT_EQ(report.text(),
+                  past ? "The CIF file is larger than the 0 MB the mmCIF reader takes" : "");
+    }
+    setCifTextLimit(0);
 }
 
 // A CIF file is known by its first data block, after comments and blank lines, in either case.

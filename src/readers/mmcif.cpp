@@ -9,6 +9,7 @@
 #include <cstring>
 #include <istream>
 #include <new>
+#include <streambuf>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -62,6 +63,43 @@ const std::vector<std::string> kColumns = {
     "?pdbx_PDB_ins_code",
     "?auth_asym_id",
     "?label_asym_id",
+};
+
+std::uint64_t& cifTextLimit() {
+    static std::uint64_t bytes = kMaxCifText;
+    return bytes;
+}
+
+// The text of the input up to the bound, and whether the input went on past it.
+class BoundedText : public std::streambuf {
+public:
+    BoundedText(std::streambuf* source, std::uint64_t limit)
+        : source_(source), left_(limit), block_(64 * 1024) {}
+    bool exceeded() const { return exceeded_; }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (left_ == 0) {
+            exceeded_ = !traits_type::eq_int_type(source_->sgetc(), traits_type::eof());
+            return traits_type::eof();
+        }
+        const std::streamsize want =
+            static_cast<std::streamsize>(std::min<std::uint64_t>(block_.size(), left_));
+        const std::streamsize got = source_->sgetn(block_.data(), want);
+        if (got <= 0)
+            return traits_type::eof();
+        left_ -= static_cast<std::uint64_t>(got);
+        setg(block_.data(), block_.data(), block_.data() + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::streambuf* source_;
+    std::uint64_t left_;
+    std::vector<char> block_;
+    bool exceeded_ = false;
 };
 
 // A value, or empty for a column the file lacks and for "?" and "."; quotes taken off.
@@ -179,13 +217,25 @@ int parseFailure(const std::string& what, ReadReport& report) {
     return report.fail(ReadBadFormat, "The CIF file cannot be read: " + reason, line);
 }
 
+int tooLarge(ReadReport& report) {
+    return report.fail(ReadNoMemory, "The CIF file is larger than the " +
+                                         std::to_string(cifTextLimit() >> 20) +
+                                         " MB the mmCIF reader takes");
+}
+
 int readMmCif(TMolecule& molecule, std::istream& in, ReadReport& report) {
     cif::Document document;
+    BoundedText bounded(in.rdbuf(), cifTextLimit());
+    std::istream text(&bounded);
     try {
-        document = cif::read_istream(in, kParseBuffer, kSourceName);
+        document = cif::read_istream(text, kParseBuffer, kSourceName);
+        if (bounded.exceeded())
+            return tooLarge(report);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
+        if (bounded.exceeded())
+            return tooLarge(report);
         return parseFailure(e.what(), report);
     }
     cif::Block* block = blockWithSites(document);
@@ -203,6 +253,10 @@ int readMmCif(TMolecule& molecule, std::istream& in, ReadReport& report) {
 }
 
 } // namespace
+
+void setCifTextLimit(std::uint64_t bytes) {
+    cifTextLimit() = bytes == 0 ? kMaxCifText : bytes;
+}
 
 int ReadMmCIF(TMolecule& molecule, std::istream& in, ReadReport& report) {
     const int code = readMmCif(molecule, in, report);

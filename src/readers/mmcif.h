@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 
 #include "readers/results.h"
@@ -19,3 +20,9 @@ int ReadMmCIF(TMolecule& molecule, std::istream& in, ReadReport& report);
 // The reason given for a CIF file without atom sites.
 constexpr const char* kNoAtomSites =
     "The CIF file has no atom sites (_atom_site): a chemical component or small-molecule CIF";
+
+// The parser holds the whole text in memory, about ten times its size: a larger text than this
+// fails with ReadNoMemory and says so.
+constexpr std::uint64_t kMaxCifText = std::uint64_t{1} << 30;
+// Test seam: the bound on the text, kMaxCifText again with 0.
+void setCifTextLimit(std::uint64_t bytes);
