@@ -461,6 +461,10 @@ TEST(ReadMmCIF, FilesWithoutUsableSitesSayWhy) {
         {"unknown coordinate",
          support::Replace(sites, "-0.962 0.169  6.684", "-0.962 ?      6.684"),
          "Atom site 1 has no coordinates"},
+        {"a loop of two categories",
+         support::Replace(sites, "_atom_site.B_iso_or_equiv", "_atom_type.B_iso_or_equiv"),
+         "The CIF file's atom sites cannot be read: Tag _atom_type.B_iso_or_equiv in loop with "
+         "_atom_site."},
         {"unterminated text field", "data_x\n_a.b\n;text that never ends\n",
          "The CIF file cannot be read: unterminated text field (line 4)"},
         {"a row cut short",

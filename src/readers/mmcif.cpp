@@ -223,6 +223,8 @@ int tooLarge(ReadReport& report) {
                                          " MB the mmCIF reader takes");
 }
 
+int readDocument(cif::Document& document, TMolecule& molecule, ReadReport& report);
+
 int readMmCif(TMolecule& molecule, std::istream& in, ReadReport& report) {
     cif::Document document;
     BoundedText bounded(in.rdbuf(), cifTextLimit());
@@ -238,6 +240,18 @@ int readMmCif(TMolecule& molecule, std::istream& in, ReadReport& report) {
             return tooLarge(report);
         return parseFailure(e.what(), report);
     }
+    // gemmi's look-ups fail on layouts it does not take (a loop that mixes categories).
+    try {
+        return readDocument(document, molecule, report);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        return report.fail(ReadBadFormat,
+                           std::string("The CIF file's atom sites cannot be read: ") + e.what());
+    }
+}
+
+int readDocument(cif::Document& document, TMolecule& molecule, ReadReport& report) {
     cif::Block* block = blockWithSites(document);
     if (!block)
         return report.fail(ReadBadFormat, kNoAtomSites);
