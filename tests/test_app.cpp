@@ -1069,6 +1069,7 @@ TEST_F(AppTest, ALargeFileReadsBehindAProgressBarThatEscapeCancels) {
         }
     }
     setProgressFileSize(0);
+    std::filesystem::remove(path);
 }
 
 // -------------------------------------------------------------- palette
