@@ -1019,9 +1019,9 @@ TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {
 }
 
 // A file past the size of the progress bar (lowered here from 50 MB) is read on a worker
-// thread behind the bar while the window handles its messages: Escape on the bar stops the
-// read and leaves the molecule, title and pixels shown before, without a box; a read left to
-// finish shows the new molecule.
+// thread behind the bar while the window handles its messages: Escape or Cancel on the bar
+// stops the read and leaves the molecule, title and pixels shown before, without a box; a read
+// left to finish shows the new molecule.
 TEST_F(AppTest, ALargeFileReadsBehindAProgressBarThatEscapeCancels) {
     setProgressFileSize(std::uint64_t{1} << 20);
     std::string big = ReadAll(std::string(KELVANE_TEST_DATA) + "/g16_water_freq.log");
@@ -1038,7 +1038,10 @@ TEST_F(AppTest, ALargeFileReadsBehindAProgressBarThatEscapeCancels) {
     ASSERT_EQ(MainMolecule.nAtoms, 12);
     const QImage before = Pane(0);
     const std::string shownTitle = title();
-    for (const bool cancel : {true, false}) {
+    // Escape, the bar's Cancel button, or neither.
+    enum class Stop { Escape, Button, None };
+    for (const Stop stop : {Stop::Escape, Stop::Button, Stop::None}) {
+        const bool cancel = stop != Stop::None;
         QString barText;
         bool moleculeKept = false;
         QTimer::singleShot(0, [&] {
@@ -1048,8 +1051,12 @@ TEST_F(AppTest, ALargeFileReadsBehindAProgressBarThatEscapeCancels) {
                 return;
             barText = bar->labelText();
             moleculeKept = MainMolecule.nAtoms == 12;
-            if (cancel)
+            if (stop == Stop::Escape)
                 QTest::keyClick(bar, Qt::Key_Escape);
+            if (stop == Stop::Button)
+                for (QPushButton* button : bar->findChildren<QPushButton*>())
+                    if (button->text() == QStringLiteral("Cancel"))
+                        QTest::mouseClick(button, Qt::LeftButton);
         });
         MessageBoxRecorder boxes;
         EXPECT_EQ(main->openFile(path), !cancel);
