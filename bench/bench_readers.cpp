@@ -1,9 +1,14 @@
 // Reading speed of the structure readers on 32,767-atom files held in memory, in the forms
-// each reader takes, and of the frame readers on files of many frames.
+// each reader takes, and of the frame readers on files of many frames; the mmCIF parser (gemmi)
+// alone on a million atom sites; files read through the input that opens every file, plain and
+// gzip-compressed.
 #include <benchmark/benchmark.h>
+#include <gemmi/cif.hpp>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -14,6 +19,7 @@
 #include "model/molecule.h"
 #include "readers/fchk.h"
 #include "readers/gamess.h"
+#include "readers/mmcif.h"
 #include "readers/mol2.h"
 #include "readers/molden.h"
 #include "readers/molfile.h"
@@ -100,6 +106,54 @@ std::string gaussianCurrentFile() {
         std::string(25, ' ') + "Standard orientation:" + std::string(25, ' ');
     return input + "\n" + header + atoms + rule + "\n" + standard + "\n" + header + atoms + rule +
            " Normal termination of Gaussian 16\n";
+}
+
+// An mmCIF entry as the archive writes it: the "_atom_site" loop of 21 columns.
+std::string mmcifFile(int atoms) {
+    std::string s = "data_BENCH\n#\n_entry.id BENCH\n#\nloop_\n";
+    for (const char* tag : {"group_PDB",         "id",
+                            "type_symbol",       "label_atom_id",
+                            "label_alt_id",      "label_comp_id",
+                            "label_asym_id",     "label_entity_id",
+                            "label_seq_id",      "pdbx_PDB_ins_code",
+                            "Cartn_x",           "Cartn_y",
+                            "Cartn_z",           "occupancy",
+                            "B_iso_or_equiv",    "pdbx_formal_charge",
+                            "auth_seq_id",       "auth_comp_id",
+                            "auth_asym_id",      "auth_atom_id",
+                            "pdbx_PDB_model_num"})
+        s += std::string("_atom_site.") + tag + "\n";
+    char line[160];
+    for (int i = 0; i < atoms; ++i) {
+        const char* symbol = Symbols[i % 6];
+        std::snprintf(line, sizeof line,
+                      "ATOM   %-7d %-2s %-4s . ALA A 1 %-5d ? %-8.3f %-8.3f %-8.3f 1.00 20.00 ? "
+                      "%-5d ALA A %-4s 1\n",
+                      i + 1, symbol, symbol, i / 10 + 1, coordinate(i, 0), coordinate(i, 1),
+                      coordinate(i, 2), i / 10 + 1, symbol);
+        s += line;
+    }
+    return s + "#\n";
+}
+
+std::string gzipText(const std::string& text) {
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::string writeTemp(const std::string& name, const std::string& bytes) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
 }
 
 void run(benchmark::State& state, const std::string& text,
@@ -657,6 +711,61 @@ void BM_ReadMolfileFrames(benchmark::State& state) {
     runFrames(state, text, ReadMolfileFrames, 50);
 }
 
+void BM_ReadMmCIF(benchmark::State& state) {
+    static const std::string text = mmcifFile(Atoms);
+    std::istringstream in(text);
+    TMolecule m;
+    for (auto _ : state) {
+        in.clear();
+        in.seekg(0);
+        ReadReport report;
+        if (ReadMmCIF(m, in, report) != ReadSuccess || m.nAtoms != Atoms) {
+            state.SkipWithError(("read failed: " + report.text()).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(m.Atoms.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+}
+
+// gemmi's parse of a large entry (a million atom sites, about 90 MB), from memory and from a
+// stream as ReadMmCIF reads it.
+void BM_GemmiParseLargeEntry(benchmark::State& state) {
+    static const std::string text = mmcifFile(1000000);
+    const bool stream = state.range(0) != 0;
+    for (auto _ : state) {
+        std::istringstream in(text);
+        gemmi::cif::Document document =
+            stream ? gemmi::cif::read_istream(in, 4 << 20, "bench")
+                   : gemmi::cif::read_memory(text.data(), text.size(), "bench");
+        benchmark::DoNotOptimize(document.blocks.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+}
+
+// ReadMolecule on a file, plain (0) or gzip-compressed (1): the cost of the one input every
+// file goes through. Bytes are those of the text.
+void BM_ReadMoleculeFile(benchmark::State& state) {
+    static const std::string text = pdbFile(false);
+    const bool packed = state.range(0) != 0;
+    const std::string path = writeTemp(packed ? "kelvane-bench.pdb.gz" : "kelvane-bench.pdb",
+                                       packed ? gzipText(text) : text);
+    TMolecule m;
+    for (auto _ : state) {
+        ReadReport report;
+        if (ReadMolecule(InputPDB, m, path.c_str(), report) != ReadSuccess || m.nAtoms != Atoms) {
+            state.SkipWithError(("read failed: " + report.text()).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(m.Atoms.data());
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+}
+
 BENCHMARK(BM_ReadXYZ)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPDB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPDBWithoutMaster)->Unit(benchmark::kMillisecond);
@@ -695,6 +804,20 @@ BENCHMARK(BM_ReadGaussianOutputFrames)
 BENCHMARK(BM_ReadMolfileFrames)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_ReadMmCIF)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GemmiParseLargeEntry)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadMoleculeFile)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 } // namespace

@@ -64,6 +64,7 @@ file(WRITE ${files}/water.mol "${molfile}")
 file(WRITE ${files}/water.sdf "${molfile}$$$$\n")
 file(WRITE ${files}/water.mol2 "@<TRIPOS>MOLECULE\nwater\n 1 0\n@<TRIPOS>ATOM\n 1 O 0 0 0 O.3\n")
 file(WRITE ${files}/water.txyz "  1 water\n  1 O 0.0 0.0 0.0 1\n")
+file(WRITE ${files}/1abc.mmcif "data_1ABC\nloop_\n_atom_site.id\n_atom_site.type_symbol\n1 O\n")
 file(WRITE ${files}/qchem.out "                  Welcome to Q-Chem\n")
 file(WRITE ${files}/psi4.out "\n   Psi4: An Open-Source Ab Initio Electronic Structure Package\n")
 file(WRITE ${files}/gamess.log "          *         GAMESS VERSION = 30 SEP 2018 (R3)         *\n")
@@ -80,7 +81,7 @@ foreach(case "water.log=chemical/x-gaussian-log" "water.out=chemical/x-gaussian-
     "orca.out=chemical/x-orca-output" "water.hess=chemical/x-orca-hessian"
     "water.fchk=chemical/x-gaussian-fchk" "water.molden=chemical/x-molden"
     "water.mol=chemical/x-mdl-molfile" "water.sdf=chemical/x-mdl-sdfile"
-    "water.mol2=chemical/x-mol2" "water.txyz=chemical/x-tinker-xyz"
+    "water.mol2=chemical/x-mol2" "water.txyz=chemical/x-tinker-xyz" "1abc.mmcif=chemical/x-mmcif"
     "qchem.out=chemical/x-qchem-output" "psi4.out=chemical/x-psi4-output"
     "gamess.log=chemical/x-gamess-output" "firefly.out=chemical/x-gamess-output"
     "nwchem.out=chemical/x-nwchem-output")
@@ -101,7 +102,7 @@ endforeach()
 foreach(type chemical/x-gaussian-log chemical/x-pdb chemical/x-xyz chemical/x-orca-output
     chemical/x-orca-hessian chemical/x-gaussian-fchk chemical/x-molden chemical/x-qchem-output
     chemical/x-psi4-output chemical/x-gamess-output chemical/x-nwchem-output chemical/x-mdl-molfile
-    chemical/x-mdl-sdfile chemical/x-mol2 chemical/x-tinker-xyz)
+    chemical/x-mdl-sdfile chemical/x-mol2 chemical/x-tinker-xyz chemical/x-mmcif)
   execute_process(COMMAND ${tool_gio} mime ${type} OUTPUT_VARIABLE apps)
   if(NOT apps MATCHES "Registered applications:\n\tkelvane.desktop\n")
     message(FATAL_ERROR "gio mime ${type} offers no kelvane.desktop:\n${apps}")

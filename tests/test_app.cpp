@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -50,6 +51,7 @@
 #include <vector>
 
 #include "app/kelvane.h"
+#include "app/readprogress.h"
 #include "app/tools.h"
 #include "model/chemistr.h"
 #include "model/molecule.h"
@@ -557,13 +559,13 @@ TEST_F(AppTest, FileOpenListsEveryStructureFileAndTheContentPicksTheReader) {
         filters,
         QStringList({"All molecule files (*.xyz *.pdb *.ent *.en* *.out *.log *.hess *.fchk "
                      "*.fch *.molden *.mold *.molden_normal_modes *.mol *.sdf *.sd *.mol2 *.ml2 "
-                     "*.txyz *.arc)",
+                     "*.txyz *.arc *.cif *.mmcif *.mcif *.gz)",
                      "XYZ (*.xyz)", "PDB (*.pdb *.ent *.en*)", "GaussianOutput (*.out *.log)",
                      "ORCAOutput (*.out)", "ORCAHessian (*.hess)", "GaussianFchk (*.fchk *.fch)",
                      "Molden (*.molden *.mold *.molden_normal_modes *.mol)", "QChemOutput (*.out)",
                      "Psi4Output (*.out)", "GAMESSOutput (*.out *.log)", "NWChemOutput (*.out)",
                      "MDLMolfile (*.mol *.sdf *.sd)", "TriposMOL2 (*.mol2 *.ml2)",
-                     "TinkerXYZ (*.txyz *.arc)", "All files (*)"}));
+                     "TinkerXYZ (*.txyz *.arc)", "mmCIF (*.cif *.mmcif *.mcif)", "All files (*)"}));
     EXPECT_EQ(selected, filters.value(0));
     EXPECT_EQ(field, QString());
     EXPECT_TRUE(overMain) << "window-modal over the main window";
@@ -1018,6 +1020,67 @@ TEST_F(AppTest, ASecondFileKeepsTheOrientationAndResetsTheZoom) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(MainRotation.a[r][c], turned.a[r][c]);
+}
+
+// A file past the size of the progress bar (lowered here from 50 MB) is read on a worker
+// thread behind the bar while the window handles its messages: Escape or Cancel on the bar
+// stops the read and leaves the molecule, title and pixels shown before, without a box; a read
+// left to finish shows the new molecule.
+TEST_F(AppTest, ALargeFileReadsBehindAProgressBarThatEscapeCancels) {
+    setProgressFileSize(std::uint64_t{1} << 20);
+    std::string big = ReadAll(std::string(KELVANE_TEST_DATA) + "/g16_water_freq.log");
+    big.reserve(big.size() + (24u << 20));
+    while (big.size() < (24u << 20))
+        big += " The output goes on with lines that no reader looks at.\n";
+    const std::string path = WriteFile("large-water.log", big);
+    auto title = [&] {
+        char text[256] = {};
+        GetWindowText(Main(), text, sizeof text);
+        return std::string(text);
+    };
+    Open(kExamples + "benzene.xyz");
+    ASSERT_EQ(MainMolecule.nAtoms, 12);
+    const QImage before = Pane(0);
+    const std::string shownTitle = title();
+    // Escape, the bar's Cancel button, or neither.
+    enum class Stop { Escape, Button, None };
+    for (const Stop stop : {Stop::Escape, Stop::Button, Stop::None}) {
+        const bool cancel = stop != Stop::None;
+        QString barText;
+        bool moleculeKept = false;
+        QTimer::singleShot(0, [&] {
+            // The bar is up and the read runs: the window's timers fire meanwhile.
+            auto* bar = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!bar)
+                return;
+            barText = bar->labelText();
+            moleculeKept = MainMolecule.nAtoms == 12;
+            if (stop == Stop::Escape)
+                QTest::keyClick(bar, Qt::Key_Escape);
+            if (stop == Stop::Button)
+                for (QPushButton* button : bar->findChildren<QPushButton*>())
+                    if (button->text() == QStringLiteral("Cancel"))
+                        QTest::mouseClick(button, Qt::LeftButton);
+        });
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(main->openFile(path), !cancel);
+        ProcessPendingMessages();
+        EXPECT_EQ(barText, QStringLiteral("Reading the file...")) << cancel;
+        EXPECT_TRUE(moleculeKept) << cancel;
+        EXPECT_TRUE(boxes.calls.empty()) << cancel;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the bar is gone";
+        if (cancel) {
+            EXPECT_EQ(MainMolecule.nAtoms, 12);
+            EXPECT_EQ(title(), shownTitle);
+            EXPECT_EQ(Pane(0), before);
+        } else {
+            EXPECT_EQ(MainMolecule.nAtoms, 3);
+            EXPECT_EQ(title(), "Kelvane - kelvane_app_large-water.log");
+            EXPECT_NE(Pane(0), before);
+        }
+    }
+    setProgressFileSize(0);
+    std::filesystem::remove(path);
 }
 
 // -------------------------------------------------------------- palette
@@ -3196,7 +3259,7 @@ TEST(Resources, TheDesktopEntryOpensTheStructureFilesTheDesktopKnows) {
                      "chemical/x-orca-hessian;chemical/x-gaussian-fchk;chemical/x-molden;"
                      "chemical/x-qchem-output;chemical/x-psi4-output;chemical/x-gamess-output;"
                      "chemical/x-nwchem-output;chemical/x-mdl-molfile;chemical/x-mdl-sdfile;"
-                     "chemical/x-mol2;chemical/x-tinker-xyz;");
+                     "chemical/x-mol2;chemical/x-tinker-xyz;chemical/x-mmcif;chemical/x-cif;");
     // A PDB file is told from a Palm database (both "*.pdb") by its content.
     const std::string files[] = {
         kExamples + "water.xyz",
@@ -3207,6 +3270,7 @@ TEST(Resources, TheDesktopEntryOpensTheStructureFilesTheDesktopKnows) {
                   "water\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n$$$$\n"),
         WriteFile("water.mol", "water\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n"),
         WriteFile("water.mol2", "@<TRIPOS>MOLECULE\nwater\n 0 0\n"),
+        WriteFile("1abc.cif", "data_1ABC\nloop_\n_atom_site.id\n1\n"),
     };
     const QMimeDatabase database;
     for (const std::string& file : files) {

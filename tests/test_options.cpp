@@ -376,7 +376,7 @@ TEST_F(InputDialogTest, ListsTheTypesWithTheCurrentOneSelected) {
         EXPECT_EQ(lines, (std::vector<std::string>{
                              "XYZ", "PDB", "GaussianOutput", "ORCAOutput", "ORCAHessian",
                              "GaussianFchk", "Molden", "QChemOutput", "Psi4Output", "GAMESSOutput",
-                             "NWChemOutput", "MDLMolfile", "TriposMOL2", "TinkerXYZ"}));
+                             "NWChemOutput", "MDLMolfile", "TriposMOL2", "TinkerXYZ", "mmCIF"}));
         EXPECT_EQ(selected, type);
         EXPECT_EQ(params_.Type, type);
     }

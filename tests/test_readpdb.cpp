@@ -1,14 +1,18 @@
 // PDB reader: fixed columns, the "MASTER" count and the two passes, and the first model where
-// the count does not serve.
+// the count does not serve. The PDBx/mmCIF reader, the archive's other form.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <istream>
 #include <sstream>
 #include <string>
 #include <utility>
 
 #include "model/molecule.h"
+#include "readers/filetype.h"
+#include "readers/mmcif.h"
 #include "readers/readxyz.h"
 #include "support/readers.h"
 
@@ -398,6 +402,122 @@ TEST(ReadPDB, SecondPassStartsWhereTheFirstBegan) {
     std::istream forward(&buffer);
     EXPECT_EQ(ReadPDB(m, forward), ReadBadFormat);
     EXPECT_TRUE(m.Atoms.empty());
+}
+
+// The atom sites of the first model, each atom at its first alternate location (the one met
+// first, A or B), with the author's names where the file gives them.
+TEST(ReadMmCIF, FirstModelFirstAlternateLocationAndAuthorNames) {
+    TMolecule m;
+    ReadReport report;
+    ASSERT_EQ(
+        ReadMolecule(InputMmCIF, m, support::DataPath("mmcif_altloc_models.cif").c_str(), report),
+        ReadSuccess)
+        << report.text();
+    const struct Site {
+        int16_t element;
+        float x;
+        const char* atom;
+        const char* residue;
+        const char* number;
+        const char* chain;
+    } sites[] = {
+        {7, -0.962f, "N", "SER", "11", "B"},  {6, 0.267f, "CA", "SER", "11", "B"},
+        {6, 0.154f, "CB", "SER", "11", "B"},  {8, 0.137f, "OG", "SER", "11", "B"},
+        {6, -11.273f, "C5'", "DG", "1", "D"}, {6, -10.276f, "C4'", "DG", "1", "D"},
+        {26, 5.0f, "FE", "FE", "101", "B"},   {8, 7.0f, "O", "DOD", "201", "W"},
+        {1, 7.96f, "D1", "DOD", "201", "W"},
+    };
+    ASSERT_EQ(m.nAtoms, 9);
+    ASSERT_EQ(m.Names.size(), 9u);
+    for (int i = 0; i < 9; ++i) {
+        const Site& s = sites[i];
+        EXPECT_EQ(m.Atoms[i].Element, s.element) << i;
+        EXPECT_FLOAT_EQ(m.Atoms[i].x, s.x) << i;
+        EXPECT_STREQ(m.Names[i].Atom, s.atom) << i;
+        EXPECT_STREQ(m.Names[i].Residue, s.residue) << i;
+        EXPECT_STREQ(m.Names[i].Number, s.number) << i;
+        EXPECT_STREQ(m.Names[i].Chain, s.chain) << i;
+    }
+    EXPECT_FLOAT_EQ(m.Atoms[0].y, 0.169f);
+    EXPECT_FLOAT_EQ(m.Atoms[0].z, 6.684f);
+    EXPECT_STREQ(m.Title, "1KLV");
+}
+
+// Files that are CIF but give no molecule say why; the molecule shown stays.
+TEST(ReadMmCIF, FilesWithoutUsableSitesSayWhy) {
+    const std::string sites = support::Load("mmcif_altloc_models.cif");
+    const struct Case {
+        const char* name;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"chemical component", support::Load("cif_chem_comp.cif"), kNoAtomSites},
+        {"small molecule",
+         "data_nacl\n_cell_length_a 5.64\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+         "Na 0.0\nCl 0.5\n",
+         kNoAtomSites},
+        {"no coordinates", support::Replace(sites, "_atom_site.Cartn_x\n", "_atom_site.x\n"),
+         "The CIF file's atom sites have no coordinates (_atom_site.Cartn_x, Cartn_y, Cartn_z)"},
+        {"unknown coordinate",
+         support::Replace(sites, "-0.962 0.169  6.684", "-0.962 ?      6.684"),
+         "Atom site 1 has no coordinates"},
+        {"a loop of two categories",
+         support::Replace(sites, "_atom_site.B_iso_or_equiv", "_atom_type.B_iso_or_equiv"),
+         "The CIF file's atom sites cannot be read: Tag _atom_type.B_iso_or_equiv in loop with "
+         "_atom_site."},
+        {"unterminated text field", "data_x\n_a.b\n;text that never ends\n",
+         "The CIF file cannot be read: unterminated text field (line 4)"},
+        {"a row cut short",
+         support::Replace(sites, "10.267 -0.399 6.102 1.00 22.75 ? 11 SER B CA    2", "10.267"),
+         "The CIF file cannot be read: Wrong number of values in the loop (line 9)"},
+    };
+    TMolecule m;
+    ASSERT_EQ(ReadMolecule(InputMmCIF, m, support::DataPath("mmcif_altloc_models.cif").c_str()),
+              ReadSuccess);
+    for (const Case& c : cases) {
+        const std::string path = testing::TempDir() + "/case.cif";
+        std::ofstream(path, std::ios::binary) << c.text;
+        EXPECT_EQ(inputTypeOfFile(path.c_str()), InputMmCIF) << c.name;
+        ReadReport report;
+        EXPECT_EQ(ReadMolecule(InputMmCIF, m, path.c_str(), report), ReadBadFormat) << c.name;
+        EXPECT_EQ(report.text().substr(0, c.reason.size()), c.reason) << c.name;
+        EXPECT_EQ(m.nAtoms, 9) << c.name;
+    }
+}
+
+// The parser holds the whole text: a text past the bound fails with a reason before it takes
+// the memory.
+TEST(ReadMmCIF, ATextPastTheBoundSaysSo) {
+    const std::string path = support::DataPath("mmcif_altloc_models.cif");
+    const std::uintmax_t size = std::filesystem::file_size(path);
+    for (const bool past : {false, true}) {
+        setCifTextLimit(past ? size - 1 : size);
+        TMolecule m;
+        ReadReport report;
+        EXPECT_EQ(ReadMolecule(InputMmCIF, m, path.c_str(), report),
+                  past ? ReadNoMemory : ReadSuccess);
+        EXPECT_EQ(report.text(),
+                  past ? "The CIF file is larger than the 0 MB the mmCIF reader takes" : "");
+    }
+    setCifTextLimit(0);
+}
+
+// A CIF file is known by its first data block, after comments and blank lines, in either case.
+TEST(ReadMmCIF, KnownByItsFirstDataBlock) {
+    const struct Case {
+        const char* text;
+        int type;
+    } cases[] = {
+        {"data_1ABC\n", InputMmCIF},
+        {"#\\#CIF_2.0\n# written by hand\n\n  DATA_x\n", InputMmCIF},
+        {"data_\n", kNoInputType},          // a block needs a name
+        {"1\ndata_x\nH 0 0 0\n", InputXYZ}, // an XYZ file titled data_x
+        {"REMARK data_x\nATOM  \n", InputPDB},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        EXPECT_EQ(inputTypeOf(in), c.type) << c.text;
+    }
 }
 
 } // namespace

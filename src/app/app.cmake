@@ -7,6 +7,8 @@ target_sources(kelvane_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/convert_cli.h
   ${CMAKE_CURRENT_LIST_DIR}/pointer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/playback.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/readprogress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/readprogress.h
   ${CMAKE_CURRENT_LIST_DIR}/tools.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tools.h
   ${CMAKE_CURRENT_LIST_DIR}/picture.h

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/readprogress.h"
 #include "app/tools.h"
 #include "base/text.h"
 #include "model/chemistr.h"
@@ -59,6 +60,7 @@ const char* const kFilePatterns[InputTypeCount] = {
     // The small-molecule block.
     "*.sdf", "*.mol2", "*.txyz",
     // End of the small-molecule block.
+    "*.cif",
 };
 // The usual names of each input type, which the dialog's type list offers;
 // each holds the type's pattern above.
@@ -68,7 +70,10 @@ const char* const kTypePatterns[InputTypeCount] = {
     // The small-molecule block.
     "*.mol *.sdf *.sd", "*.mol2 *.ml2", "*.txyz *.arc",
     // End of the small-molecule block.
+    "*.cif *.mmcif *.mcif",
 };
+
+constexpr const char* kCompressedPattern = "*.gz";
 
 bool patternListed(const std::string& patterns, std::string_view pattern) {
     for (const std::string_view listed : text::words(patterns))
@@ -89,7 +94,8 @@ std::vector<TFileDialog::FileType> moleculeFileTypes() {
             if (!patternListed(all, pattern))
                 all += (all.empty() ? "" : " ") + std::string(pattern);
     }
-    types.front().patterns = all;
+    // Every type may come gzip-compressed: its content, not its name, picks the reader.
+    types.front().patterns = all + " " + kCompressedPattern;
     return types;
 }
 
@@ -619,13 +625,10 @@ void MWindow::WMDropFiles(TMessage& msg) {
     openFile(path);
 }
 
-// A molecule of its own is read; MainMolecule is replaced only when that succeeds and gives
-// atoms.
-bool readIntoMainMolecule(int type, const std::string& file, std::string& reason, TFrames* frames) {
-    TMolecule read;
+bool readMoleculeFile(int type, const std::string& file, TMolecule& read, TFrames& frames,
+                      std::string& reason) {
     ReadReport report;
-    TFrames readFrames;
-    if (ReadMolecule(type, read, file.c_str(), report, readFrames) != ReadSuccess) {
+    if (ReadMolecule(type, read, file.c_str(), report, frames) != ReadSuccess) {
         reason = report.text();
         return false;
     }
@@ -633,6 +636,17 @@ bool readIntoMainMolecule(int type, const std::string& file, std::string& reason
         reason = "The file holds no atoms";
         return false;
     }
+    return true;
+}
+
+// A molecule of its own is read; MainMolecule is replaced only when that succeeds and gives
+// atoms.
+bool readIntoMainMolecule(int type, const std::string& file, std::string& reason,
+                          TFrames* frames) {
+    TMolecule read;
+    TFrames readFrames;
+    if (!readMoleculeFile(type, file, read, readFrames, reason))
+        return false;
     MainMolecule = std::move(read);
     if (frames)
         *frames = std::move(readFrames);
@@ -645,13 +659,22 @@ std::string fileErrorText(const std::string& file, const std::string& reason) {
 
 bool MWindow::openMolecule(int type) {
     std::string reason;
+    TMolecule read;
     TFrames frames;
-    if (!readIntoMainMolecule(type, FileName, reason, &frames)) {
+    bool readOk = false;
+    // A large file is read off the window's thread; cancelled, it changes nothing and says
+    // nothing.
+    if (!readWithProgress(HWindow, FileName, [&] {
+            readOk = readMoleculeFile(type, FileName, read, frames, reason);
+        }))
+        return false;
+    if (!readOk) {
         // The molecule, its view, the title, menus and modes stay as they were.
         const std::string text = fileErrorText(FileName, reason);
         MessageBox(HWindow, text.c_str(), "File Error", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    MainMolecule = std::move(read);
     ++MoleculeReads;
     MoleculeLoaded = 1;
     // "Kelvane - water.xyz": the program, then the file shown.

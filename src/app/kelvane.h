@@ -148,6 +148,9 @@ std::string fileErrorText(const std::string& file, const std::string& reason);
 // success.
 bool readIntoMainMolecule(int type, const std::string& file, std::string& reason,
                           TFrames* frames = nullptr);
+// The same into read and frames, touching no global: safe on a worker thread.
+bool readMoleculeFile(int type, const std::string& file, TMolecule& read, TFrames& frames,
+                      std::string& reason);
 // Half the width of the user area of the first view and of View, Fit: the
 // molecule's bounding sphere with its largest drawn sphere, and a margin.
 float fitHalfWidth(const TMolecule& molecule, const MPlotStyle& style);

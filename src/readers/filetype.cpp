@@ -1,10 +1,10 @@
 #include "readers/filetype.h"
 
 #include <cstring>
-#include <fstream>
 #include <string_view>
 
 #include "base/text.h"
+#include "readers/input.h"
 #include "readers/lines.h"
 #include "readers/readxyz.h"
 #include "readers/tinker.h"
@@ -77,6 +77,20 @@ int firstTagType(std::string_view line) {
         if (t.size() >= tag.Tag.size() && text::equalNoCase(t.substr(0, tag.Tag.size()), tag.Tag))
             return tag.Type;
     return kNoInputType;
+}
+
+// A CIF file starts with its first data block, "data_" and the block's name (either case),
+// after comments ("#") and blank lines.
+constexpr std::string_view kCifData = "data_";
+
+bool isCifStart(std::string_view line) {
+    const std::string_view t = text::trim(line);
+    return t.size() > kCifData.size() && text::equalNoCase(t.substr(0, kCifData.size()), kCifData);
+}
+
+bool isCifComment(std::string_view line) {
+    const std::string_view t = text::trim(line);
+    return t.empty() || t[0] == '#';
 }
 
 bool isFchkHeader(std::string_view line) {
@@ -174,7 +188,8 @@ int inputTypeOf(std::istream& in) {
     LineReader lines(in, kLineBuffer);
     bool pdb = false;
     bool xyz = false;
-    bool tagged = false; // the first line that is not blank has been looked at
+    bool tagged = false;    // the first line that is not blank has been looked at
+    bool cifTagged = false; // the first line that is no comment has been looked at
     TinkerLayout tinker;
     for (int i = 0; i < kTypeLines; ++i) {
         const char* line = lines.next();
@@ -182,6 +197,11 @@ int inputTypeOf(std::istream& in) {
             tagged = true;
             if (const int type = firstTagType(lines.view()); type != kNoInputType)
                 return type;
+        }
+        if (!cifTagged && !isCifComment(lines.view())) {
+            cifTagged = true;
+            if (isCifStart(lines.view()))
+                return InputMmCIF;
         }
         if (i + 1 == kFchkHeaderLine && isFchkHeader(lines.view()))
             return InputGaussianFchk;
@@ -209,8 +229,8 @@ int inputTypeOf(std::istream& in) {
 }
 
 int inputTypeOfFile(const char* fileName) {
-    std::ifstream in;
-    if (!openRegularFile(fileName, in))
+    InputFile in;
+    if (!in.open(fileName))
         return kNoInputType;
-    return inputTypeOf(in);
+    return inputTypeOf(in.stream());
 }

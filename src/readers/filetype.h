@@ -23,10 +23,14 @@
 // - InputMOL2: a line that starts with "@<TRIPOS>MOLECULE";
 // - InputTinkerXYZ: an XYZ file whose first atom lines have the Tinker layout (numbered atoms
 //   with their type and bonded atoms; readers/tinker.h);
+// - InputMmCIF: a CIF file, whose first line that is neither blank nor a comment ("#") starts
+//   its first data block ("data_"); readers/mmcif.h reads its atom sites, and says so when it
+//   has none (a chemical component, a small-molecule CIF);
 // - InputXYZ: a first line that starts with an atom count, as ReadXYZ reads it;
 // - kNoInputType: none of these (an empty file, a text of some other kind); the caller reads it
 //   as the input type chosen in the input dialog.
-// Only the first lines are looked at (kTypeLines, of at most 255 characters each).
+// Only the first lines are looked at (kTypeLines, of at most 255 characters each). A file that
+// starts with the gzip magic bytes is looked at as it decompresses (readers/input.h).
 constexpr int kTypeLines = 200;
 constexpr int kNoInputType = -1;
 int inputTypeOf(std::istream& in);

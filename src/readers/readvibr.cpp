@@ -1,10 +1,10 @@
 #include "readers/readvibr.h"
 
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "readers/formats.h"
+#include "readers/input.h"
 #include "readers/lines.h"
 
 TVibration Vibro;
@@ -35,12 +35,10 @@ int PadLine(char* line) {
     return static_cast<int>(length);
 }
 
-int ReadFrequencies(int type, TVibration& vibration, const TMolecule& molecule,
-                    const char* fileName, ReadReport& report) {
-    report = ReadReport();
-    std::ifstream in;
-    if (!openRegularFile(fileName, in, &report.Reason))
-        return ReadCannotOpen;
+namespace {
+
+int readModes(int type, TVibration& vibration, const TMolecule& molecule, std::istream& in,
+              ReadReport& report) {
     if (type != InputGaussianOutput && !isFormatType(type))
         return report.fail(ReadBadFormat, "XYZ and PDB files hold no normal modes");
     if (const long line = firstNulLine(in))
@@ -54,6 +52,22 @@ int ReadFrequencies(int type, TVibration& vibration, const TMolecule& molecule,
         return report.fail(code, "No frequency section that fits the " +
                                      std::to_string(molecule.nAtoms) + " atoms shown");
     return code;
+}
+
+} // namespace
+
+int ReadFrequencies(int type, TVibration& vibration, const TMolecule& molecule,
+                    const char* fileName, ReadReport& report) {
+    report = ReadReport();
+    InputFile file;
+    if (!file.open(fileName, &report.Reason))
+        return ReadCannotOpen;
+    const int code = readModes(type, vibration, molecule, file.stream(), report);
+    const int ending = inputEnding(file, code, report);
+    // Modes read from a file whose data then failed are not kept.
+    if (code == ReadSuccess && ending != ReadSuccess)
+        vibration.release();
+    return ending;
 }
 
 int ReadFrequencies(int type, TVibration& vibration, const TMolecule& molecule,

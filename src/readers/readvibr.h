@@ -36,7 +36,9 @@ extern TVibration Vibro;
 
 // Opens the file and reads its modes with the mode reader of the input type (every type but
 // XYZ and PDB has one). Result codes as for the structure readers: 0 read, 1 out of memory,
-// 2 the file cannot be opened, 4 a type without modes or no usable frequency section.
+// 2 the file cannot be opened, 4 a type without modes or no usable frequency section. A
+// gzip-compressed file reads as its content; modes read from one whose data then fails (4, with
+// its reason) are not kept.
 int ReadFrequencies(int type, TVibration& vibration, const TMolecule& molecule,
                     const char* fileName);
 // The same, with the reason of a failure in report.

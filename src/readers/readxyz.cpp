@@ -15,7 +15,9 @@
 #include "model/molecule.h"
 #include "readers/formats.h"
 #include "readers/framelist.h"
+#include "readers/input.h"
 #include "readers/lines.h"
+#include "readers/mmcif.h"
 #include "readers/mol2.h"
 #include "readers/molfile.h"
 #include "readers/pdbconect.h"
@@ -716,6 +718,8 @@ int readOpenFile(int type, TMolecule& molecule, std::istream& in, ReadReport& re
     case InputTinkerXYZ:
         return ReadTinkerXYZ(molecule, in, report);
     // End of the small-molecule block.
+    case InputMmCIF:
+        return ReadMmCIF(molecule, in, report);
     default:
         return readFormat(type, molecule, in, report);
     }
@@ -743,18 +747,20 @@ int readOpenFileFrames(int type, TMolecule& read, std::istream& in, std::streamp
 int readMoleculeFile(int type, TMolecule& molecule, const char* fileName, ReadReport& report,
                      TFrames* frames) {
     report = ReadReport();
-    std::ifstream in;
-    if (!openRegularFile(fileName, in, &report.Reason))
+    InputFile in;
+    if (!in.open(fileName, &report.Reason))
         return ReadCannotOpen;
     // The file is read into a molecule of its own, which replaces the one given only when the
     // whole read succeeds: a failed read leaves the molecule shown as it is.
     try {
         TMolecule read;
-        const std::streampos start = in.tellg();
-        int code = readOpenFile(type, read, in, report);
+        std::istream& stream = in.stream();
+        const std::streampos start = stream.tellg();
+        int code = readOpenFile(type, read, stream, report);
         TFrames all;
         if (frames)
-            code = readOpenFileFrames(type, read, in, start, code, report, all);
+            code = readOpenFileFrames(type, read, stream, start, code, report, all);
+        code = inputEnding(in, code, report);
         if (code == ReadSuccess) {
             molecule = std::move(read);
             if (frames)

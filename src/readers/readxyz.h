@@ -45,7 +45,10 @@ int ReadGaussianOutput(TMolecule& molecule, std::istream& in, ReadReport& report
 // succeeds; any failure leaves them as they were. A file that cannot be opened gives 2 (the
 // report holds the system's reason), another type gives 4, and so does a file that is not text
 // (NUL bytes among its first kTextProbe bytes).
-// The other programs' types (readers/formats.h) are read by their readers too.
+// The other programs' types (readers/formats.h) and PDBx/mmCIF (readers/mmcif.h) are read by
+// their readers too. A gzip-compressed file reads as its content (readers/input.h); compressed
+// data that fails gives 4 with its reason, and a read cancelled through the thread's
+// ReadControlScope gives ReadCancelled.
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName);
 int ReadMolecule(int type, TMolecule& molecule, const char* fileName, ReadReport& report);
 // The same, and every structure the file holds into frames (model/frames.h, readers/trajectory.h),

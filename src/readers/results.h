@@ -13,6 +13,7 @@ constexpr int ReadCannotOpen = 2;   // the file cannot be opened
 constexpr int ReadNoMaster = 3;     // a PDB file without a "MASTER" record
 constexpr int ReadBadFormat = 4;    // unknown input type, or a section missing or inconsistent
 constexpr int ReadCountDiffers = 5; // PDB coordinate records differ from the "MASTER" count
+constexpr int ReadCancelled = 6;    // the user stopped a read that runs on another thread
 
 // Why a read failed, beside its result code: a sentence for the user and, when the format went
 // wrong at one line of the file, that line.
@@ -54,7 +55,8 @@ constexpr int InputMOL2 = InputSmallMoleculeFirst + 1;      // Tripos MOL2
 constexpr int InputTinkerXYZ = InputSmallMoleculeFirst + 2; // Tinker XYZ
 constexpr int InputSmallMoleculeEnd = InputSmallMoleculeFirst + 3;
 // End of the small-molecule block.
-constexpr int InputTypeCount = InputSmallMoleculeEnd;
+constexpr int InputMmCIF = InputSmallMoleculeEnd; // PDBx/mmCIF
+constexpr int InputTypeCount = InputMmCIF + 1;
 
 constexpr bool isInputType(int type) {
     return type >= 0 && type < InputTypeCount;

@@ -11,3 +11,7 @@ target_sources(kelvane_readers PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mol2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdbconect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tinker.cpp)
+# The one way files are opened (plain or gzip-compressed), and the PDBx/mmCIF reader over gemmi.
+target_sources(kelvane_readers PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mmcif.cpp)

@@ -20,6 +20,7 @@ const char* const FileTypeNames[InputTypeCount] = {
     // The small-molecule block.
     "MDLMolfile", "TriposMOL2", "TinkerXYZ",
     // End of the small-molecule block.
+    "mmCIF",
 };
 
 std::int16_t RadiusChanged[104] = {};

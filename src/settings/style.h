@@ -100,7 +100,7 @@ public:
 extern const char* const PlotFlagKeys[4]; // "ShowAtoms", ..., "LabelAtoms"
 // "XYZ", "PDB", "GaussianOutput", "ORCAOutput", "ORCAHessian", "GaussianFchk", "Molden",
 // "QChemOutput", "Psi4Output", "GAMESSOutput", "NWChemOutput",
-// "MDLMolfile", "TriposMOL2", "TinkerXYZ"
+// "MDLMolfile", "TriposMOL2", "TinkerXYZ", "mmCIF"
 extern const char* const FileTypeNames[InputTypeCount];
 
 // Elements whose radii the user set (from the settings file or the chemistry

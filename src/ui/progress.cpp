@@ -53,6 +53,9 @@ bool ProgressBar::step(int done) {
         d_->dialog->setMinimumDuration(0);
         d_->dialog->setAutoClose(false);
         d_->dialog->setAutoReset(false);
+        // Escape rejects the dialog, which only hides it: it cancels as the button does.
+        QObject::connect(d_->dialog.get(), &QDialog::rejected, d_->dialog.get(),
+                         &QProgressDialog::cancel);
         d_->dialog->show();
     }
     if (!d_->dialog)

@@ -17,7 +17,7 @@ public:
     ProgressBar& operator=(const ProgressBar&) = delete;
 
     // done of total steps are done; the bar shows it and lets the user press
-    // Cancel. False once Cancel has been pressed.
+    // Cancel (or Escape). False once Cancel has been pressed.
     bool step(int done);
     // Whether the bar has been shown.
     bool shown() const;
