@@ -55,20 +55,42 @@ constexpr double kStepPi = 3.1415;
 // Wildcard patterns of File Open by input type: the buffer's text while the
 // dialog runs.
 const char* const kFilePatterns[InputTypeCount] = {
-    "*.xyz", "*.en*", "*.out", "*.out", "*.hess", "*.fchk", "*.molden", "*.out", "*.out", "*.out",
+    "*.xyz",
+    "*.en*",
+    "*.out",
+    "*.out",
+    "*.hess",
+    "*.fchk",
+    "*.molden",
+    "*.out",
+    "*.out",
+    "*.out",
     "*.out",
     // The small-molecule block.
-    "*.sdf", "*.mol2", "*.txyz",
+    "*.sdf",
+    "*.mol2",
+    "*.txyz",
     // End of the small-molecule block.
     "*.cif",
 };
 // The usual names of each input type, which the dialog's type list offers;
 // each holds the type's pattern above.
 const char* const kTypePatterns[InputTypeCount] = {
-    "*.xyz", "*.pdb *.ent *.en*", "*.out *.log", "*.out", "*.hess", "*.fchk *.fch",
-    "*.molden *.mold *.molden_normal_modes *.mol", "*.out", "*.out", "*.out *.log", "*.out",
+    "*.xyz",
+    "*.pdb *.ent *.en*",
+    "*.out *.log",
+    "*.out",
+    "*.hess",
+    "*.fchk *.fch",
+    "*.molden *.mold *.molden_normal_modes *.mol",
+    "*.out",
+    "*.out",
+    "*.out *.log",
+    "*.out",
     // The small-molecule block.
-    "*.mol *.sdf *.sd", "*.mol2 *.ml2", "*.txyz *.arc",
+    "*.mol *.sdf *.sd",
+    "*.mol2 *.ml2",
+    "*.txyz *.arc",
     // End of the small-molecule block.
     "*.cif *.mmcif *.mcif",
 };
@@ -641,8 +663,7 @@ bool readMoleculeFile(int type, const std::string& file, TMolecule& read, TFrame
 
 // A molecule of its own is read; MainMolecule is replaced only when that succeeds and gives
 // atoms.
-bool readIntoMainMolecule(int type, const std::string& file, std::string& reason,
-                          TFrames* frames) {
+bool readIntoMainMolecule(int type, const std::string& file, std::string& reason, TFrames* frames) {
     TMolecule read;
     TFrames readFrames;
     if (!readMoleculeFile(type, file, read, readFrames, reason))
@@ -664,9 +685,8 @@ bool MWindow::openMolecule(int type) {
     bool readOk = false;
     // A large file is read off the window's thread; cancelled, it changes nothing and says
     // nothing.
-    if (!readWithProgress(HWindow, FileName, [&] {
-            readOk = readMoleculeFile(type, FileName, read, frames, reason);
-        }))
+    if (!readWithProgress(HWindow, FileName,
+                          [&] { readOk = readMoleculeFile(type, FileName, read, frames, reason); }))
         return false;
     if (!readOk) {
         // The molecule, its view, the title, menus and modes stay as they were.
