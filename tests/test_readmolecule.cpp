@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "model/chemistr.h"
 #include "model/frames.h"
 #include "model/molecule.h"
 #include "readers/filetype.h"
@@ -53,6 +54,9 @@ std::string Gzip(const std::string& text) {
 // A molecule that a failed open must keep.
 void loadWater(TMolecule& m) {
     ASSERT_EQ(ReadMolecule(InputXYZ, m, (Data + "/xyz_crlf_water.xyz").c_str()), ReadSuccess);
+    // The settings' factor, which no earlier test need have set: water's two bonds.
+    const ChemistryInfo radii;
+    ChemistryInfo::BondFudge = 1.12f;
     m.GenerateBonds();
     ASSERT_EQ(m.nAtoms, 3);
 }
