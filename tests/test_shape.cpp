@@ -703,6 +703,13 @@ void replayRecording(const std::vector<RecordedDrawing>& drawings, HDC dc) {
             BitBlt(dc, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0, nullptr, 0, 0,
                    d.brush == RGB(255, 255, 255) ? WHITENESS : BLACKNESS);
             break;
+        case RecordedDrawing::ShadedSphere: // faded already
+            ShadedSphere(dc, d.x0, d.y0, d.x1, d.y1, d.brush, 0);
+            break;
+        case RecordedDrawing::ShadedLine:
+            MoveTo(dc, d.x0, d.y0);
+            ShadedLineTo(dc, d.x1, d.y1, d.width, d.pen, 0);
+            break;
         }
     }
 }
