@@ -748,9 +748,9 @@ TEST(ShapeDrawTest, MoleculePictureIsTheStoredOneInAnyNumberOfBands) {
                  {"turned, labelled", turned, MPlotStyle(), 0x23be28af30fee91au},
                  {"turned", turned, plain, 0x2cec373f47169d1bu},
                  {"turned, bonds alone", turned, bare, 0xbcccfe2fd0a4b9c8u},
-                 {"turned, shaded, labelled", turned, shaded, 0x0e45c8d1c809ac07u},
-                 {"square, shaded, labelled", TMatrix(1.0f), shaded, 0xfb4fec65d44dea35u},
-                 {"turned, shaded bonds alone", turned, shadedBonds, 0x5c0671a9c2bd6f9fu}};
+                 {"turned, shaded, labelled", turned, shaded, 0x377c3ce2f4a3a824u},
+                 {"square, shaded, labelled", TMatrix(1.0f), shaded, 0x5c6a0089f4c0cfc7u},
+                 {"turned, shaded bonds alone", turned, shadedBonds, 0xc11620509236e17bu}};
     gdiraster::setVectorShading(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -815,7 +815,7 @@ TEST(ShapeDrawTest, AListDrawnOnARecordingSurfaceRecordsThePictureItDraws) {
     const struct {
         MPlotStyle style;
         uint64_t stored;
-    } cases[] = {{MPlotStyle(), 0x23be28af30fee91au}, {shaded, 0x0e45c8d1c809ac07u}};
+    } cases[] = {{MPlotStyle(), 0x23be28af30fee91au}, {shaded, 0x377c3ce2f4a3a824u}};
     gdiraster::setVectorShading(false);
     for (const auto& c : cases) {
         const MPlotStyle& style = c.style;

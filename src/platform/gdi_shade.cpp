@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "platform/gdi.h"
 
@@ -51,36 +53,53 @@ void CylinderShadeStops(COLORREF color, ShadeStop out[kShadeStops]) {
 namespace gdiraster {
 namespace {
 
-// A gradient's stops as pixel colours, and its colour at an offset.
-struct Gradient {
-    float offset[kShadeStops];
-    float channel[kShadeStops][3]; // red, green, blue
+// A gradient's colours at kLevels offsets evenly from 0 to 1, each mixed linearly from the
+// stops around it. Pixels take the level nearest their offset.
+constexpr int kLevels = 256;
 
-    Gradient(uint32_t color, void (*stops)(COLORREF, ShadeStop*)) {
-        ShadeStop s[kShadeStops];
-        stops(RGB((color >> 16) & 0xFFu, (color >> 8) & 0xFFu, color & 0xFFu), s);
-        for (int i = 0; i < kShadeStops; ++i) {
-            offset[i] = s[i].offset;
-            channel[i][0] = GetRValue(s[i].color);
-            channel[i][1] = GetGValue(s[i].color);
-            channel[i][2] = GetBValue(s[i].color);
-        }
-    }
+int levelOf(float offset) {
+    return static_cast<int>(std::clamp(offset, 0.0f, 1.0f) * (kLevels - 1) + 0.5f);
+}
 
-    uint32_t at(float t) const {
-        int i = 0;
-        while (i + 2 < kShadeStops && t > offset[i + 1]) {
+void makeLevels(uint32_t color, void (*stops)(COLORREF, ShadeStop*), uint32_t* out) {
+    ShadeStop s[kShadeStops];
+    stops(RGB((color >> 16) & 0xFFu, (color >> 8) & 0xFFu, color & 0xFFu), s);
+    int i = 0;
+    for (int level = 0; level < kLevels; ++level) {
+        const float t = static_cast<float>(level) / (kLevels - 1);
+        while (i + 2 < kShadeStops && t > s[i + 1].offset) {
             ++i;
         }
-        const float f = std::clamp((t - offset[i]) / (offset[i + 1] - offset[i]), 0.0f, 1.0f);
-        uint32_t out = 0xFF000000u;
+        const float f = std::clamp((t - s[i].offset) / (s[i + 1].offset - s[i].offset), 0.0f, 1.0f);
+        uint32_t c = 0xFF000000u;
+        const int from[3] = {GetRValue(s[i].color), GetGValue(s[i].color), GetBValue(s[i].color)};
+        const int to[3] = {GetRValue(s[i + 1].color), GetGValue(s[i + 1].color),
+                           GetBValue(s[i + 1].color)};
         for (int k = 0; k < 3; ++k) {
-            const float c = channel[i][k] + (channel[i + 1][k] - channel[i][k]) * f;
-            out |= static_cast<uint32_t>(c + 0.5f) << (16 - 8 * k);
+            const float v = static_cast<float>(from[k]) + static_cast<float>(to[k] - from[k]) * f;
+            c |= static_cast<uint32_t>(v + 0.5f) << (16 - 8 * k);
         }
-        return out;
+        out[level] = c;
     }
-};
+}
+
+// The levels of the gradients last used on this thread, a few colours at a time: a picture
+// has few colours (an element's at each fade).
+const uint32_t* levelsOf(uint32_t color, bool sphere) {
+    constexpr int kSlots = 64;
+    struct Slot {
+        uint32_t key = 0; // the colour's RGB and the kind, 0: empty
+        uint32_t levels[kLevels];
+    };
+    thread_local std::unique_ptr<Slot[]> slots(new Slot[kSlots]);
+    const uint32_t key = (color & 0xFFFFFFu) | (sphere ? 0x1000000u : 0x2000000u);
+    Slot& slot = slots[(key * 2654435761u) >> 26];
+    if (slot.key != key) {
+        makeLevels(color, sphere ? &SphereShadeStops : &CylinderShadeStops, slot.levels);
+        slot.key = key;
+    }
+    return slot.levels;
+}
 
 // The flat shapes' coverage in 0..256 from a signed distance to the edge.
 inline int coverage(double distance) {
@@ -121,57 +140,107 @@ double ellipseDistance(double dx, double dy, double a, double b) {
     return (f - 1.0) * f / g;
 }
 
-// Rows cy - b - 0.5 .. cy + b + 0.5 of the sphere with centre (cx, cy) and semi-axes a, b.
-void shadeSphere(const Target& t, double cx, double cy, double a, double b, uint32_t color) {
-    int top, bottom;
-    if (!centres(cy - b - 0.5, cy + b + 0.5, t.top, t.bottom, top, bottom)) {
+// A sphere's pixel: its coverage (0 to 256) and gradient level, packed as coverage << 8 |
+// level; 0 where it draws nothing.
+struct SphereForm {
+    double a, b; // semi-axes
+    bool circle;
+    double sqFull; // pixels this close to the centre of a circle are covered whole
+    float ia, ib;
+
+    SphereForm(double a_, double b_)
+        : a(a_), b(b_), circle(a_ == b_), sqFull(a_ > 0.5 ? (a_ - 0.5) * (a_ - 0.5) : -1.0),
+          ia(static_cast<float>(1.0 / a_)), ib(static_cast<float>(1.0 / b_)) {}
+
+    // The pixel at (dx, dy) from the centre.
+    uint32_t at(double dx, double dy) const {
+        int w;
+        if (circle) {
+            const double d2 = dx * dx + dy * dy;
+            w = d2 <= sqFull ? 256 : coverage(std::sqrt(d2) - a);
+        } else {
+            w = coverage(ellipseDistance(dx, dy, a, b));
+        }
+        if (w <= 0) {
+            return 0;
+        }
+        // In units of the semi-axes from the centre: the focus f, e from it to the centre; the
+        // offset t is that whose circle, centred at f + t e with radius t, passes the pixel.
+        constexpr float f = 2.0f * kSphereFocus - 1.0f;
+        constexpr float e = -f;
+        constexpr float A = 2.0f * e * e - 1.0f; // e.e - 1, below 0: the focus lies inside
+        const float du = static_cast<float>(dx) * ia - f;
+        const float dv = static_cast<float>(dy) * ib - f;
+        const float bb = (du + dv) * e;
+        const float cc = du * du + dv * dv;
+        const float t = (bb - std::sqrt(std::max(0.0f, bb * bb - A * cc))) / A;
+        return static_cast<uint32_t>(w) << 8 | static_cast<uint32_t>(levelOf(t));
+    }
+};
+
+// The pixels of a box of width x height as SphereForm gives them, row by row, for the boxes
+// last drawn on this thread: a picture's spheres come in few sizes.
+constexpr int kTabledSide = 160;
+
+const uint32_t* sphereTable(int width, int height) {
+    constexpr int kSlots = 16;
+    struct Slot {
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+    };
+    thread_local Slot slots[kSlots];
+    Slot& slot = slots[static_cast<unsigned>(width * 31 + height) % kSlots];
+    if (slot.width != width || slot.height != height) {
+        slot.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        const SphereForm form(width / 2.0, height / 2.0);
+        const double cx = width / 2.0 - 0.5, cy = height / 2.0 - 0.5;
+        for (int j = 0; j < height; ++j) {
+            for (int i = 0; i < width; ++i) {
+                slot.pixels[static_cast<size_t>(j) * static_cast<size_t>(width) +
+                            static_cast<size_t>(i)] = form.at(i - cx, j - cy);
+            }
+        }
+        slot.width = width;
+        slot.height = height;
+    }
+    return slot.pixels.data();
+}
+
+inline void put(uint32_t* pixel, uint32_t packed, const uint32_t* levels) {
+    if (packed != 0) {
+        *pixel = blend(*pixel, levels[packed & 0xFFu], static_cast<int>(packed >> 8));
+    }
+}
+
+// The sphere in the box of pixels left .. right - 1, top .. bottom - 1.
+void shadeSphere(const Target& t, long long left, long long top, long long right, long long bottom,
+                 uint32_t color) {
+    const int x0 = static_cast<int>(std::max<long long>(left, t.left));
+    const int x1 = static_cast<int>(std::min<long long>(right, t.right));
+    const int y0 = static_cast<int>(std::max<long long>(top, t.top));
+    const int y1 = static_cast<int>(std::min<long long>(bottom, t.bottom));
+    if (x0 >= x1 || y0 >= y1) {
         return;
     }
-    const bool circle = a == b;
-    const double sqOut = (a + 0.5) * (a + 0.5);
-    const double sqFull = a > 0.5 ? (a - 0.5) * (a - 0.5) : -1.0;
-    const auto ia = static_cast<float>(1.0 / a);
-    const auto ib = static_cast<float>(1.0 / b);
-    const Gradient gradient(color, &SphereShadeStops);
-    // In units of the semi-axes from the centre: the focus f, e from it to the centre.
-    constexpr float f = 2.0f * kSphereFocus - 1.0f;
-    constexpr float e = -f;
-    constexpr float A = 2.0f * e * e - 1.0f; // e.e - 1, below 0: the focus lies inside
-    for (int y = top; y <= bottom; ++y) {
-        const double dy = y - cy;
-        double half;
-        if (circle) {
-            const double q = sqOut - dy * dy;
-            half = q < 0.0 ? -1.0 : std::sqrt(q);
-        } else {
-            const double q = 1.0 - dy * dy / ((b + 0.5) * (b + 0.5));
-            half = q < 0.0 ? -1.0 : (a + 0.5) * std::sqrt(q);
+    const uint32_t* levels = levelsOf(color, true);
+    const long long width = right - left, height = bottom - top;
+    if (width <= kTabledSide && height <= kTabledSide) {
+        const uint32_t* table = sphereTable(static_cast<int>(width), static_cast<int>(height));
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = t.bits + static_cast<long>(y) * t.stride;
+            const uint32_t* from = table + (y - top) * width - left;
+            for (int x = x0; x < x1; ++x) {
+                put(row + x, from[x], levels);
+            }
         }
-        int first, last;
-        if (half < 0.0 || !centres(cx - half, cx + half, t.left, t.right, first, last)) {
-            continue;
-        }
+        return;
+    }
+    const SphereForm form(width / 2.0, height / 2.0);
+    const double cx = (left + right) / 2.0 - 0.5, cy = (top + bottom) / 2.0 - 0.5;
+    for (int y = y0; y < y1; ++y) {
         uint32_t* row = t.bits + static_cast<long>(y) * t.stride;
-        const float dv = static_cast<float>(dy) * ib - f;
-        const double dy2 = dy * dy;
-        for (int x = first; x <= last; ++x) {
-            const double dx = x - cx;
-            int w;
-            if (circle) {
-                const double d2 = dx * dx + dy2;
-                w = d2 <= sqFull ? 256 : coverage(std::sqrt(d2) - a);
-            } else {
-                w = coverage(ellipseDistance(dx, dy, a, b));
-            }
-            if (w <= 0) {
-                continue;
-            }
-            // The offset t whose circle, centred at f + t e with radius t, passes the pixel.
-            const float du = static_cast<float>(dx) * ia - f;
-            const float bb = (du + dv) * e;
-            const float cc = du * du + dv * dv;
-            const float t = (bb - std::sqrt(std::max(0.0f, bb * bb - A * cc))) / A;
-            row[x] = blend(row[x], gradient.at(t), w);
+        for (int x = x0; x < x1; ++x) {
+            put(row + x, form.at(x - cx, y - cy), levels);
         }
     }
 }
@@ -218,14 +287,12 @@ bool capsuleColumns(double x0, double y0, double ex, double ey, double ux, doubl
 } // namespace
 
 void shadedEllipseInBox(const Target& t, double l, double tp, double r, double b, uint32_t color) {
-    const double a = (r - l) / 2.0;
-    const double bb = (b - tp) / 2.0;
-    const double cx = (l + r) / 2.0 - 0.5;
-    const double cy = (tp + b) / 2.0 - 0.5;
-    if (t.bits == nullptr || !(a > 0.0) || !(bb > 0.0) || !std::isfinite(a + bb + cx + cy)) {
+    if (t.bits == nullptr || !(r > l) || !(b > tp) || !std::isfinite(l + tp + r + b) ||
+        std::max({std::fabs(l), std::fabs(tp), std::fabs(r), std::fabs(b)}) > 2147483647.0) {
         return;
     }
-    shadeSphere(t, cx, cy, a, bb, color);
+    shadeSphere(t, static_cast<long long>(l), static_cast<long long>(tp), static_cast<long long>(r),
+                static_cast<long long>(b), color);
 }
 
 void shadedLine(const Target& t, double x0, double y0, double x1, double y1, double width,
@@ -246,7 +313,8 @@ void shadedLine(const Target& t, double x0, double y0, double x1, double y1, dou
         return;
     }
     const auto inverse = static_cast<float>(1.0 / radius);
-    const Gradient gradient(color, &CylinderShadeStops);
+    const uint32_t* levels = levelsOf(color, false);
+    const double sqFull = full > 0.0 ? full * full : -1.0;
     // The side toward the upper left is offset 0: across from (-ey, ex), or from its opposite
     // when that points up and left.
     const float side = ex - ey < 0.0 ? -0.5f : 0.5f;
@@ -263,15 +331,15 @@ void shadedLine(const Target& t, double x0, double y0, double x1, double y1, dou
             const double dx = x - x0;
             const double along = std::clamp(dx * ux + dy * uy, 0.0, length);
             const double ox = dx - along * ux, oy = dy - along * uy;
-            const double d = std::sqrt(ox * ox + oy * oy);
-            const int w = d <= full ? 256 : coverage(d - radius);
+            const double d2 = ox * ox + oy * oy;
+            const int w = d2 <= sqFull ? 256 : coverage(std::sqrt(d2) - radius);
             if (w <= 0) {
                 continue;
             }
             // Across the width only, the round ends too, so that the halves of a bond meet
             // without a seam.
             const auto across = static_cast<float>(-uy * dx + ux * dy) * inverse;
-            row[x] = blend(row[x], gradient.at(0.5f + side * across), w);
+            row[x] = blend(row[x], levels[levelOf(0.5f + side * across)], w);
         }
     }
 }
