@@ -1,8 +1,8 @@
 // Pictures and movies out, as medians: a 24-frame 600 x 600 GIF of one mode of a 50-atom
 // molecule (in the process, and the whole program from start to exit on one core), a
 // 4096 x 4096 PNG of the 32,767-atom lattice (in the process, flat and shaded, and --render from
-// start to exit), its SVG (with the file's size), and the time Save Picture holds the window for
-// a pane-sized picture of that lattice.
+// start to exit), --render of its SVG (with the file's size), and the time Save Picture holds the
+// window for a pane-sized picture of that lattice.
 
 #include <benchmark/benchmark.h>
 
@@ -89,28 +89,10 @@ void BM_LatticePng(benchmark::State& state, int width, int height, bool shaded) 
     }
 }
 
-// The SVG of the lattice at 1000 x 800, flat or shaded; the counter "MB" is the file's size.
-void BM_LatticeSvg(benchmark::State& state, bool shaded) {
-    MakeLattice(MainMolecule, 32767);
-    MainMolecule.GenerateBonds();
-    MoleculeLoaded = 1;
-    QTemporaryDir folder;
-    const std::string path = folder.path().toStdString() + "/lattice.svg";
-    const PictureView view = ViewOf(1000, 800, shaded);
-    for (auto _ : state) {
-        std::string reason;
-        if (savePictureFile(path, view, PictureProgress(), reason) != SaveResult::Written) {
-            state.SkipWithError(reason.c_str());
-            break;
-        }
-    }
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    state.counters["MB"] = static_cast<double>(in.tellg()) / 1e6;
-}
-
-// The program from start to exit, with no display: kelvane --render of a 4096 x 4096 PNG of
-// the lattice, flat or shaded.
-void BM_RenderLatticeProcess(benchmark::State& state, bool shaded) {
+// The program from start to exit, with no display: kelvane --render of the lattice to out
+// (named by its type) at size, flat or shaded; the counter "MB" is the file's size.
+void BM_RenderLatticeProcess(benchmark::State& state, const char* out, const char* size,
+                             bool shaded) {
     QTemporaryDir folder;
     TMolecule molecule;
     MakeLattice(molecule, 32767);
@@ -128,7 +110,7 @@ void BM_RenderLatticeProcess(benchmark::State& state, bool shaded) {
     }
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
                                 std::string(KELVANE_PROGRAM) + " --render " +
-                                folder.path().toStdString() + "/lattice.png --size 4096x4096" +
+                                folder.path().toStdString() + "/" + out + " --size " + size +
                                 (shaded ? " --style shaded " : " --style flat ") + xyz;
     for (auto _ : state) {
         const int status = std::system(command.c_str());
@@ -137,6 +119,9 @@ void BM_RenderLatticeProcess(benchmark::State& state, bool shaded) {
             break;
         }
     }
+    std::ifstream written(folder.path().toStdString() + "/" + out,
+                          std::ios::binary | std::ios::ate);
+    state.counters["MB"] = static_cast<double>(written.tellg()) / 1e6;
 }
 
 // A Gaussian frequency output of the molecule with three modes, in the layout of
@@ -218,13 +203,14 @@ int main(int argc, char** argv) {
                                        4096, 4096, true),
           benchmark::RegisterBenchmark("Pictures/SavePicture766x598_lattice32767", BM_LatticePng,
                                        766, 598, false),
-          benchmark::RegisterBenchmark("Pictures/Svg1000x800_lattice32767", BM_LatticeSvg, false),
-          benchmark::RegisterBenchmark("Pictures/Svg1000x800_lattice32767_shaded", BM_LatticeSvg,
-                                       true),
           benchmark::RegisterBenchmark("Pictures/RenderPngProcess4096x4096_lattice32767",
-                                       BM_RenderLatticeProcess, false),
+                                       BM_RenderLatticeProcess, "lattice.png", "4096x4096", false),
           benchmark::RegisterBenchmark("Pictures/RenderPngProcess4096x4096_lattice32767_shaded",
-                                       BM_RenderLatticeProcess, true),
+                                       BM_RenderLatticeProcess, "lattice.png", "4096x4096", true),
+          benchmark::RegisterBenchmark("Pictures/RenderSvgProcess1000x800_lattice32767",
+                                       BM_RenderLatticeProcess, "lattice.svg", "1000x800", false),
+          benchmark::RegisterBenchmark("Pictures/RenderSvgProcess1000x800_lattice32767_shaded",
+                                       BM_RenderLatticeProcess, "lattice.svg", "1000x800", true),
           benchmark::RegisterBenchmark("Pictures/RenderGifProcess600x600_50atoms",
                                        BM_RenderGifProcess)})
         bench->Unit(benchmark::kMillisecond)

@@ -5,8 +5,9 @@
 // surface) and gdi_batch.cpp use it.
 //
 // Words
-// - held drawing: one Ellipse, LineTo, text or background fill kept as a
-//   RasterOp (32 bytes, image pixels) instead of drawn at once.
+// - held drawing: one Ellipse, LineTo, text, background fill, ShadedSphere or
+//   ShadedLineTo kept as a RasterOp (32 bytes, image pixels) instead of drawn
+//   at once.
 // - batch: the held drawings of one surface, from BeginDrawingBatch to its
 //   end, in call order (DrawBatch).
 // - settle: draw what the batch holds and empty it. The surface settles
