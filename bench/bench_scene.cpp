@@ -150,14 +150,14 @@ void BM_Picture(benchmark::State& state, size_t m) {
     list->delete_list();
 }
 
-// The whole picture without atom labels: what the shapes other than text cost.
-void BM_PictureUnlabelled(benchmark::State& state, size_t m) {
+// The whole picture in the scene's style as change leaves it.
+void pictureIn(benchmark::State& state, size_t m, void (*change)(MPlotStyle&)) {
     Scene* const selected = scene(state, m);
     if (!selected)
         return;
     Scene& s = *selected;
     MPlotStyle style = s.style;
-    style.LabelAtoms = 0;
+    change(style);
     for (auto _ : state) {
         s.clear();
         TShape* list = Molecule2Shape(s.molecule, style, s.rotation);
@@ -166,20 +166,14 @@ void BM_PictureUnlabelled(benchmark::State& state, size_t m) {
     }
 }
 
+// The whole picture without atom labels: what the shapes other than text cost.
+void BM_PictureUnlabelled(benchmark::State& state, size_t m) {
+    pictureIn(state, m, [](MPlotStyle& style) { style.LabelAtoms = 0; });
+}
+
 // The whole picture with shaded spheres and bonds, to hold against Picture.
 void BM_PictureShaded(benchmark::State& state, size_t m) {
-    Scene* const selected = scene(state, m);
-    if (!selected)
-        return;
-    Scene& s = *selected;
-    MPlotStyle style = s.style;
-    style.ShadedSpheres = 1;
-    for (auto _ : state) {
-        s.clear();
-        TShape* list = Molecule2Shape(s.molecule, style, s.rotation);
-        list->draw_list();
-        list->delete_list();
-    }
+    pictureIn(state, m, [](MPlotStyle& style) { style.ShadedSpheres = 1; });
 }
 
 // Molecule2Shape alone (building the shapes and sorting them).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -84,14 +85,19 @@ void makeLevels(uint32_t color, void (*stops)(COLORREF, ShadeStop*), uint32_t* o
 }
 
 // The levels of the gradients last used on this thread, a few colours at a time: a picture
-// has few colours (an element's at each fade).
-const uint32_t* levelsOf(uint32_t color, bool sphere) {
+// has few colours (an element's at each fade). Where the thread has no room for them, they
+// are made in own.
+const uint32_t* levelsOf(uint32_t color, bool sphere, uint32_t (&own)[kLevels]) {
     constexpr int kSlots = 64;
     struct Slot {
         uint32_t key = 0; // the colour's RGB and the kind, 0: empty
         uint32_t levels[kLevels];
     };
-    thread_local std::unique_ptr<Slot[]> slots(new Slot[kSlots]);
+    thread_local std::unique_ptr<Slot[]> slots(new (std::nothrow) Slot[kSlots]);
+    if (!slots) {
+        makeLevels(color, sphere ? &SphereShadeStops : &CylinderShadeStops, own);
+        return own;
+    }
     const uint32_t key = (color & 0xFFFFFFu) | (sphere ? 0x1000000u : 0x2000000u);
     Slot& slot = slots[(key * 2654435761u) >> 26];
     if (slot.key != key) {
@@ -179,8 +185,9 @@ struct SphereForm {
 };
 
 // The pixels of a box of width x height as SphereForm gives them, row by row, for the boxes
-// last drawn on this thread: a picture's spheres come in few sizes.
-constexpr int kTabledSide = 160;
+// last drawn on this thread: a picture's spheres come in few sizes. Null where the thread has no
+// room for them.
+constexpr int kTabledSide = 128;
 
 const uint32_t* sphereTable(int width, int height) {
     constexpr int kSlots = 16;
@@ -191,7 +198,12 @@ const uint32_t* sphereTable(int width, int height) {
     thread_local Slot slots[kSlots];
     Slot& slot = slots[static_cast<unsigned>(width * 31 + height) % kSlots];
     if (slot.width != width || slot.height != height) {
-        slot.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        slot.width = 0;
+        try {
+            slot.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
         const SphereForm form(width / 2.0, height / 2.0);
         const double cx = width / 2.0 - 0.5, cy = height / 2.0 - 0.5;
         for (int j = 0; j < height; ++j) {
@@ -222,10 +234,13 @@ void shadeSphere(const Target& t, long long left, long long top, long long right
     if (x0 >= x1 || y0 >= y1) {
         return;
     }
-    const uint32_t* levels = levelsOf(color, true);
+    uint32_t own[kLevels];
+    const uint32_t* levels = levelsOf(color, true, own);
     const long long width = right - left, height = bottom - top;
-    if (width <= kTabledSide && height <= kTabledSide) {
-        const uint32_t* table = sphereTable(static_cast<int>(width), static_cast<int>(height));
+    const uint32_t* table = width <= kTabledSide && height <= kTabledSide
+                                ? sphereTable(static_cast<int>(width), static_cast<int>(height))
+                                : nullptr;
+    if (table) {
         for (int y = y0; y < y1; ++y) {
             uint32_t* row = t.bits + static_cast<long>(y) * t.stride;
             const uint32_t* from = table + (y - top) * width - left;
@@ -313,7 +328,8 @@ void shadedLine(const Target& t, double x0, double y0, double x1, double y1, dou
         return;
     }
     const auto inverse = static_cast<float>(1.0 / radius);
-    const uint32_t* levels = levelsOf(color, false);
+    uint32_t own[kLevels];
+    const uint32_t* levels = levelsOf(color, false, own);
     const double sqFull = full > 0.0 ? full * full : -1.0;
     // The side toward the upper left is offset 0: across from (-ey, ex), or from its opposite
     // when that points up and left.
