@@ -59,7 +59,10 @@ namespace {
 constexpr int kLevels = 256;
 
 int levelOf(float offset) {
-    return static_cast<int>(std::clamp(offset, 0.0f, 1.0f) * (kLevels - 1) + 0.5f);
+    if (!(offset > 0.0f)) { // not a number too
+        return 0;
+    }
+    return static_cast<int>(std::min(offset, 1.0f) * (kLevels - 1) + 0.5f);
 }
 
 void makeLevels(uint32_t color, void (*stops)(COLORREF, ShadeStop*), uint32_t* out) {
