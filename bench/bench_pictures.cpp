@@ -1,7 +1,8 @@
 // Pictures and movies out, as medians: a 24-frame 600 x 600 GIF of one mode of a 50-atom
 // molecule (in the process, and the whole program from start to exit on one core), a
-// 4096 x 4096 PNG of the 32,767-atom lattice, and the time Save Picture holds the window for a
-// pane-sized picture of that lattice.
+// 4096 x 4096 PNG of the 32,767-atom lattice (in the process, flat and shaded, and --render from
+// start to exit), --render of its SVG (with the file's size), and the time Save Picture holds the
+// window for a pane-sized picture of that lattice.
 
 #include <benchmark/benchmark.h>
 
@@ -46,8 +47,10 @@ void ShowMolecule(int n, bool withMode) {
     Vibro.Frequency.push_back(1000.0f);
 }
 
-PictureView ViewOf(int width, int height) {
-    return firstView(MainMolecule, MPlotStyle(), false, width, height);
+PictureView ViewOf(int width, int height, bool shaded = false) {
+    MPlotStyle style;
+    style.ShadedSpheres = shaded ? 1 : 0;
+    return firstView(MainMolecule, style, false, width, height);
 }
 
 void BM_Gif50Atoms(benchmark::State& state) {
@@ -69,13 +72,13 @@ void BM_Gif50Atoms(benchmark::State& state) {
 
 // A PNG of the lattice at width x height: at 766 x 598, what Save Picture does after its dialog
 // at the size of a pane of the window's first size.
-void BM_LatticePng(benchmark::State& state, int width, int height) {
+void BM_LatticePng(benchmark::State& state, int width, int height, bool shaded) {
     MakeLattice(MainMolecule, 32767);
     MainMolecule.GenerateBonds();
     MoleculeLoaded = 1;
     QTemporaryDir folder;
     const std::string path = folder.path().toStdString() + "/lattice.png";
-    const PictureView view = ViewOf(width, height);
+    const PictureView view = ViewOf(width, height, shaded);
     for (auto _ : state) {
         Picture picture;
         std::string reason;
@@ -84,6 +87,41 @@ void BM_LatticePng(benchmark::State& state, int width, int height) {
             break;
         }
     }
+}
+
+// The program from start to exit, with no display: kelvane --render of the lattice to out
+// (named by its type) at size, flat or shaded; the counter "MB" is the file's size.
+void BM_RenderLatticeProcess(benchmark::State& state, const char* out, const char* size,
+                             bool shaded) {
+    QTemporaryDir folder;
+    TMolecule molecule;
+    MakeLattice(molecule, 32767);
+    const std::string xyz = folder.path().toStdString() + "/lattice.xyz";
+    {
+        std::ofstream out(xyz);
+        out << molecule.nAtoms << "\nlattice\n";
+        char line[512];
+        for (int i = 0; i < molecule.nAtoms; ++i) {
+            const TAtom& a = molecule.Atoms[static_cast<size_t>(i)];
+            std::snprintf(line, sizeof line, "%s %.5f %.5f %.5f\n",
+                          ChemistryInfo::symbolOf(a.Element), a.x, a.y, a.z);
+            out << line;
+        }
+    }
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                std::string(KELVANE_PROGRAM) + " --render " +
+                                folder.path().toStdString() + "/" + out + " --size " + size +
+                                (shaded ? " --style shaded " : " --style flat ") + xyz;
+    for (auto _ : state) {
+        const int status = std::system(command.c_str());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("kelvane --render failed");
+            break;
+        }
+    }
+    std::ifstream written(folder.path().toStdString() + "/" + out,
+                          std::ios::binary | std::ios::ate);
+    state.counters["MB"] = static_cast<double>(written.tellg()) / 1e6;
 }
 
 // A Gaussian frequency output of the molecule with three modes, in the layout of
@@ -160,9 +198,19 @@ int main(int argc, char** argv) {
     for (auto* bench :
          {benchmark::RegisterBenchmark("Pictures/Gif24Frames600x600_50atoms", BM_Gif50Atoms),
           benchmark::RegisterBenchmark("Pictures/Png4096x4096_lattice32767", BM_LatticePng, 4096,
-                                       4096),
+                                       4096, false),
+          benchmark::RegisterBenchmark("Pictures/Png4096x4096_lattice32767_shaded", BM_LatticePng,
+                                       4096, 4096, true),
           benchmark::RegisterBenchmark("Pictures/SavePicture766x598_lattice32767", BM_LatticePng,
-                                       766, 598),
+                                       766, 598, false),
+          benchmark::RegisterBenchmark("Pictures/RenderPngProcess4096x4096_lattice32767",
+                                       BM_RenderLatticeProcess, "lattice.png", "4096x4096", false),
+          benchmark::RegisterBenchmark("Pictures/RenderPngProcess4096x4096_lattice32767_shaded",
+                                       BM_RenderLatticeProcess, "lattice.png", "4096x4096", true),
+          benchmark::RegisterBenchmark("Pictures/RenderSvgProcess1000x800_lattice32767",
+                                       BM_RenderLatticeProcess, "lattice.svg", "1000x800", false),
+          benchmark::RegisterBenchmark("Pictures/RenderSvgProcess1000x800_lattice32767_shaded",
+                                       BM_RenderLatticeProcess, "lattice.svg", "1000x800", true),
           benchmark::RegisterBenchmark("Pictures/RenderGifProcess600x600_50atoms",
                                        BM_RenderGifProcess)})
         bench->Unit(benchmark::kMillisecond)

@@ -3,7 +3,7 @@
 // two largest are also timed phase by phase. Phases that draw, and Molecule2Shape, which shares
 // its work out to the same threads, run as the program runs them ("bands:auto") and on one band;
 // the whole picture also in a band for every core. Each benchmark selects its own scene's surface
-// and frame before it starts.
+// and frame before it starts. PictureShaded is the whole picture with shaded spheres.
 
 #include <algorithm>
 #include <memory>
@@ -150,20 +150,30 @@ void BM_Picture(benchmark::State& state, size_t m) {
     list->delete_list();
 }
 
-// The whole picture without atom labels: what the shapes other than text cost.
-void BM_PictureUnlabelled(benchmark::State& state, size_t m) {
+// The whole picture in the scene's style as change leaves it.
+void pictureIn(benchmark::State& state, size_t m, void (*change)(MPlotStyle&)) {
     Scene* const selected = scene(state, m);
     if (!selected)
         return;
     Scene& s = *selected;
     MPlotStyle style = s.style;
-    style.LabelAtoms = 0;
+    change(style);
     for (auto _ : state) {
         s.clear();
         TShape* list = Molecule2Shape(s.molecule, style, s.rotation);
         list->draw_list();
         list->delete_list();
     }
+}
+
+// The whole picture without atom labels: what the shapes other than text cost.
+void BM_PictureUnlabelled(benchmark::State& state, size_t m) {
+    pictureIn(state, m, [](MPlotStyle& style) { style.LabelAtoms = 0; });
+}
+
+// The whole picture with shaded spheres and bonds, to hold against Picture.
+void BM_PictureShaded(benchmark::State& state, size_t m) {
+    pictureIn(state, m, [](MPlotStyle& style) { style.ShadedSpheres = 1; });
 }
 
 // Molecule2Shape alone (building the shapes and sorting them).
@@ -376,6 +386,7 @@ void registerAll() {
         void (*run)(benchmark::State&, size_t);
     } phases[] = {{"Picture", BM_Picture},
                   {"PictureUnlabelled", BM_PictureUnlabelled},
+                  {"PictureShaded", BM_PictureShaded},
                   {"Convert", BM_Convert},
                   {"Sort", BM_Sort},
                   {"SortAsPainted", BM_SortAsPainted},

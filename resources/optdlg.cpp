@@ -65,6 +65,7 @@ DialogTemplate colorOptions() {
                       control(ControlKind::CheckBox, 342, "Show &Bonds", 10, 100, 70, 12, check),
                       control(ControlKind::CheckBox, 343, "&Label Atoms", 10, 115, 70, 12, check),
                       control(ControlKind::CheckBox, 344, "Orient on o&pen", 95, 40, 80, 12, check),
+                      control(ControlKind::CheckBox, 345, "&Shaded spheres", 95, 51, 80, 12, check),
                       button(1, "&OK", 111, 64, 27, 14),
                       button(2, "&Cancel", 111, 87, 27, 14),
                       button(11, "&Help", 111, 110, 27, 14),

@@ -499,8 +499,9 @@ TEST(Bands, CrowdedDrawingsHeldOnAClippedImageSurfaceGiveThePixelsOfDrawingAtOnc
 }
 
 // Drawings of a run: discs, ellipses, lines of all widths (from the end of the one before or
-// not), texts and gaps, some cut by the edges or wholly outside.
-std::vector<SolidDrawing> solidRun(size_t n, bool farLine) {
+// not), texts and gaps, some cut by the edges or wholly outside; shaded, the discs, ellipses and
+// lines are shaded ones of any fade.
+std::vector<SolidDrawing> solidRun(size_t n, bool farLine, bool shaded = false) {
     std::mt19937 random(11);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     std::vector<SolidDrawing> run;
@@ -530,6 +531,11 @@ std::vector<SolidDrawing> solidRun(size_t n, bool farLine) {
         default:
             break;
         }
+        if (shaded && (d.kind == SolidDrawing::Ellipse || d.kind == SolidDrawing::Line)) {
+            d.kind = d.kind == SolidDrawing::Ellipse ? SolidDrawing::ShadedSphere
+                                                     : SolidDrawing::ShadedLine;
+            d.fade = static_cast<unsigned char>(pick(0, 255));
+        }
         run.push_back(d);
     }
     if (farLine) // beyond the int range once the origin is added
@@ -548,6 +554,11 @@ void drawOneByOne(HDC dc, const std::vector<SolidDrawing>& run) {
             LineToSolid(dc, d.x1, d.y1, d.width, d.color);
         } else if (d.kind == SolidDrawing::Text) {
             TextOut(dc, d.x0, d.y0, d.text, d.width);
+        } else if (d.kind == SolidDrawing::ShadedSphere) {
+            ShadedSphere(dc, d.x0, d.y0, d.x1, d.y1, d.color, d.fade);
+        } else if (d.kind == SolidDrawing::ShadedLine) {
+            MoveTo(dc, d.x0, d.y0);
+            ShadedLineTo(dc, d.x1, d.y1, d.width, d.color, d.fade);
         }
     }
 }
@@ -557,11 +568,12 @@ TEST(Bands, ARunOfSolidDrawingsDrawsWhatItsCallsDraw) {
     // surface with an origin and a clip rectangle, leaving the same current position.
     QImage white(190, 160, QImage::Format_RGB32);
     white.fill(kWhite);
-    for (const bool opaque : {false, true}) {
+    for (const int form : {0, 1, 2}) {
+        const bool opaque = form == 1, shaded = form == 2;
         for (const bool farLine : {false, true}) {
             SCOPED_TRACE(std::string(opaque ? "opaque" : "transparent") +
-                         (farLine ? ", a line far outside" : ""));
-            const std::vector<SolidDrawing> run = solidRun(20000, farLine);
+                         (shaded ? ", shaded" : "") + (farLine ? ", a line far outside" : ""));
+            const std::vector<SolidDrawing> run = solidRun(20000, farLine, shaded);
             auto draw = [&](bool whole, bool held, POINT& at) {
                 QImage image = white;
                 HDC dc = CreateImageSurface(&image, QPoint(7, -5), QRect(9, 6, 170, 140));

@@ -35,7 +35,7 @@ bool SameStyle(const MPlotStyle& a, const MPlotStyle& b) {
            std::memcmp(&a.StereoAngle, &b.StereoAngle, sizeof(float)) == 0 &&
            a.ShowAtoms == b.ShowAtoms && a.ShowHydrogens == b.ShowHydrogens &&
            a.ShowBonds == b.ShowBonds && a.LabelAtoms == b.LabelAtoms &&
-           a.OrientOnOpen == b.OrientOnOpen;
+           a.OrientOnOpen == b.OrientOnOpen && a.ShadedSpheres == b.ShadedSpheres;
 }
 
 std::string GetWindowTextString(HWND window) {
@@ -156,12 +156,15 @@ TEST_F(PlotDialogTest, ShowsTheDefaults) {
             checks.push_back(box->GetCheck());
         checks.push_back(dialog.OrientBox->GetCheck());
         texts.push_back(ControlText(d, 344));
+        EXPECT_EQ(dialog.ShadedBox->GetCheck(), BF_UNCHECKED);
+        texts.push_back(ControlText(d, 345));
         ClickControl(d, IDOK);
     });
     EXPECT_EQ(result, IDOK);
     // Bond Width, Bond Color, Rotation Angle, Sphere Factor, Stereo Angle,
-    // and the text of the orientation's box.
-    EXPECT_EQ(texts, (std::vector<std::string>{"0.06", "1", "1", "0.2", "3", "Orient on open"}));
+    // and the texts of the orientation's and the shading's boxes.
+    EXPECT_EQ(texts, (std::vector<std::string>{"0.06", "1", "1", "0.2", "3", "Orient on open",
+                                               "Shaded spheres"}));
     EXPECT_EQ(checks, (std::vector<WORD>(5, BF_CHECKED)));
     EXPECT_TRUE(SameStyle(style_, MPlotStyle())) << "OK on an unchanged dialog changes nothing";
     EXPECT_TRUE(boxes_.calls.empty());
@@ -177,10 +180,12 @@ TEST_F(PlotDialogTest, StoresEveryField) {
         ClickControl(d, 340);
         ClickControl(d, 343);
         ClickControl(d, 344);
+        ClickControl(d, 345);
         ClickControl(d, IDOK);
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(style_.OrientOnOpen, 0);
+    EXPECT_EQ(style_.ShadedSpheres, 1);
     EXPECT_EQ(style_.BondWidth, 10.0f);
     EXPECT_EQ(style_.BondColor, 0);
     EXPECT_EQ(style_.Angle, 180.0f);
@@ -269,7 +274,7 @@ TEST_F(PlotDialogTest, CancelAndCloseStoreNothing) {
             TypeText(d, 312, "4");
             TypeText(d, 313, "0.5");
             TypeText(d, 314, "6");
-            for (int id = 340; id <= 344; ++id)
+            for (int id = 340; id <= 345; ++id)
                 ClickControl(d, id);
             if (closeBox)
                 ClickCloseBox(d);

@@ -264,6 +264,44 @@ TEST_F(PictureTest, SavePictureCopyAndRenderGiveThePanesPixels) {
     EXPECT_EQ(Opaque(QImage(QString::fromStdString((folder / "cli-pair.png").string()))), pair);
 }
 
+// Shaded spheres, chosen in Options, Plot: the pane, Save Picture, Copy and --render --style
+// shaded give the same pixels; --render without --style takes the style kelvane.ini has.
+TEST_F(PictureTest, ShadedSpheresAreThePanesPixelsEverywhere) {
+    const fs::path folder = Scratch();
+    const std::string file = kExamples + "benzene.xyz";
+    Open(file);
+    Resize(432, 300);
+    const QImage flat = Opaque(Pane(0));
+    {
+        ScopedModalDialogHook modal([](TDialog& dialog) {
+            ClickControl(dialog, 345); // Shaded spheres
+            ClickControl(dialog, IDOK);
+        });
+        Command(CM_PLOTOPTIONS);
+    }
+    ProcessPendingMessages();
+    ASSERT_EQ(main->PlotStyle.ShadedSpheres, 1);
+    const QImage pane = Opaque(Pane(0));
+    ASSERT_NE(pane, flat);
+    ASSERT_TRUE(Save(CM_SAVEPICTURE, {(folder / "one.png").string()}).empty());
+    EXPECT_EQ(Opaque(QImage(QString::fromStdString((folder / "one.png").string()))), pane);
+    Command(CM_EDITCOPY);
+    EXPECT_EQ(Opaque(QGuiApplication::clipboard()->image()), pane);
+    const std::string size =
+        " --size " + std::to_string(pane.width()) + "x" + std::to_string(pane.height()) + " ";
+    auto render = [&](const std::string& style) {
+        const std::string out = (folder / "cli.png").string();
+        const ProgramRun run = RunProgram("--render " + out + style + size + file);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        return Opaque(QImage(QString::fromStdString(out)));
+    };
+    EXPECT_EQ(render(" --style shaded"), pane);
+    EXPECT_EQ(render(""), flat); // not saved yet
+    Command(CM_SAVEOPTIONS);
+    EXPECT_EQ(render(""), pane);
+    EXPECT_EQ(render(" --style flat"), flat);
+}
+
 // A chosen size is drawn at that size, not scaled up: it is what a pane of that size shows,
 // for a large picture too, which is drawn a band of rows at a time.
 TEST_F(PictureTest, APictureAtAChosenSizeIsDrawnAtThatSize) {
@@ -391,17 +429,21 @@ int CountOf(const std::string& text, const std::string& needle) {
 }
 
 // The SVG holds an element for each recorded drawing, and a browser's renderer draws it as the
-// PNG is drawn, in stereo both pictures side by side; --render writes the same file.
+// PNG is drawn, in stereo both pictures side by side, with shaded spheres too (as gradients, one
+// for each colour); --render writes the same file.
 TEST_F(PictureTest, AnSvgPictureIsTheRecordingOfThePanesDrawing) {
     const fs::path folder = Scratch();
     const std::string file = kExamples + "water.xyz";
     Open(file);
     Resize(432, 300);
     const bool rsvg = std::system("command -v rsvg-convert >/dev/null 2>&1") == 0;
-    for (const bool stereo : {false, true}) {
-        SCOPED_TRACE(stereo);
-        if (stereo)
-            Command(CM_STEREO);
+    for (const int step : {0, 1, 2}) {
+        const bool stereo = step == 1;
+        const bool shaded = step == 2;
+        SCOPED_TRACE(step);
+        if (step > 0)
+            Command(CM_STEREO); // on, then off
+        main->PlotStyle.ShadedSpheres = static_cast<int16_t>(shaded);
         const std::string svg = (folder / "w.svg").string(), png = (folder / "w.png").string();
         ASSERT_TRUE(Save(CM_SAVEPICTURE, {svg}).empty());
         ASSERT_TRUE(Save(CM_SAVEPICTURE, {png}).empty());
@@ -409,15 +451,21 @@ TEST_F(PictureTest, AnSvgPictureIsTheRecordingOfThePanesDrawing) {
         const PictureView view = windowView(*main, 0, 0);
         std::vector<std::vector<RecordedDrawing>> recorded;
         ASSERT_TRUE(recordPicture(view, recorded));
-        int counts[4] = {};
+        int counts[RecordedDrawing::ShadedLine + 1] = {};
         for (const auto& drawings : recorded)
             for (const RecordedDrawing& d : drawings)
                 ++counts[d.kind];
-        ASSERT_GT(counts[RecordedDrawing::Ellipse], 2);
-        ASSERT_GT(counts[RecordedDrawing::Line], 1);
-        EXPECT_EQ(CountOf(text, "<circle ") + CountOf(text, "<ellipse "),
-                  counts[RecordedDrawing::Ellipse]);
-        EXPECT_EQ(CountOf(text, "<line "), counts[RecordedDrawing::Line]);
+        const int spheres =
+            counts[RecordedDrawing::Ellipse] + counts[RecordedDrawing::ShadedSphere];
+        const int bonds = counts[RecordedDrawing::Line] + counts[RecordedDrawing::ShadedLine];
+        ASSERT_GT(spheres, 2);
+        ASSERT_GT(bonds, 1);
+        EXPECT_EQ(counts[shaded ? RecordedDrawing::Ellipse : RecordedDrawing::ShadedSphere], 0);
+        EXPECT_EQ(CountOf(text, "<circle ") + CountOf(text, "<ellipse "), spheres);
+        EXPECT_EQ(CountOf(text, "<line ") + CountOf(text, " rx="), bonds);
+        // Water: one colour of oxygen and one of hydrogen each, the bonds in BondColor.
+        EXPECT_EQ(CountOf(text, "<radialGradient "), shaded ? 2 + 2 * stereo : 0);
+        EXPECT_EQ(CountOf(text, "<linearGradient "), shaded ? 1 : 0);
         EXPECT_EQ(CountOf(text, "<text "), counts[RecordedDrawing::Text]);
         EXPECT_EQ(text, svgPicture(view, recorded));
         const QImage drawn = Opaque(QImage(QString::fromStdString(png)));
@@ -426,7 +474,8 @@ TEST_F(PictureTest, AnSvgPictureIsTheRecordingOfThePanesDrawing) {
                   std::string::npos);
         const std::string cli = (folder / "cli.svg").string();
         const ProgramRun render = RunProgram("--render " + cli + (stereo ? " --stereo" : "") +
-                                             " --size " + std::to_string(drawn.width()) + "x" +
+                                             (shaded ? " --style shaded" : "") + " --size " +
+                                             std::to_string(drawn.width()) + "x" +
                                              std::to_string(drawn.height()) + " " + file);
         EXPECT_EQ(render.status, 0) << render.errors;
         EXPECT_NE(ReadAll(cli).find("<circle "), std::string::npos);
@@ -654,9 +703,8 @@ TEST(RenderCommand, ARefusalExitsOneWithTheMessageAndWritesNothing) {
          "The type of " + out +
              ".bmp is not known: pictures are saved as .png or .svg, movies "
              "as .gif or .mp4\n"},
-        {"--render " + out + ".png --style shaded " + water,
-         "kelvane: Shaded spheres cannot be drawn yet: --style takes flat\nTry 'kelvane "
-         "--help'.\n"},
+        {"--render " + out + ".png --style round " + water,
+         "kelvane: 'round' is not a value of --style\nTry 'kelvane --help'.\n"},
         {"--render " + out + ".png --size 9000x10 " + water,
          "kelvane: '9000x10' is not a value of --size\nTry 'kelvane --help'.\n"},
         {"--render " + out + ".png --zoom 0 " + water,

@@ -206,6 +206,7 @@ TEST_F(SettingsTest, ChangedSettingsSurviveSavesAndStarts) {
         s.plot.ShowHydrogens = 0;
         s.plot.LabelAtoms = 0;
         s.plot.OrientOnOpen = 0;
+        s.plot.ShadedSpheres = 1;
         s.file.Type = 2;
         ChemistryInfo::BondFudge = 1.5f;
         ChemistryInfo::CovalentRadius[6] = 0.8f;
@@ -236,6 +237,7 @@ TEST_F(SettingsTest, ChangedSettingsSurviveSavesAndStarts) {
         EXPECT_EQ(s.plot.ShowBonds, 1);
         EXPECT_EQ(s.plot.LabelAtoms, 0);
         EXPECT_EQ(s.plot.OrientOnOpen, 0);
+        EXPECT_EQ(s.plot.ShadedSpheres, 1);
         EXPECT_EQ(s.file.Type, 2);
         EXPECT_FLOAT_EQ(ChemistryInfo::BondFudge, 1.5f);
         EXPECT_FLOAT_EQ(ChemistryInfo::CovalentRadius[6], 0.8f);

@@ -350,6 +350,89 @@ TEST(ShapeDrawTest, SphereIsFilledWithItsPaletteColourAndOutlinedInBlue) {
         EXPECT_EQ(s.pixel(x, y), White) << x << "," << y;
 }
 
+// The brightness of a pixel: the sum of its channels.
+int brightness(QRgb c) {
+    return qRed(c) + qGreen(c) + qBlue(c);
+}
+
+TEST(ShapeDrawTest, ShadedSphereIsLitFromTheUpperLeftWithoutOutline) {
+    Surface s(100, 100, 10);
+    auto* sphere = new TSphere(nullptr, TPoint(5, 0, 5), 1.0f, 8); // box 40..60 around (50, 50)
+    sphere->shaded = true;
+    drawOne(sphere);
+    const QRgb red = PaletteColor(8);
+    // The highlight up and left, near white; the lower right darker than the colour.
+    EXPECT_GT(brightness(s.pixel(46, 46)), brightness(red) + 150);
+    EXPECT_GT(brightness(s.pixel(46, 46)), brightness(s.pixel(50, 50)));
+    EXPECT_GT(brightness(s.pixel(50, 50)), brightness(s.pixel(55, 55)));
+    EXPECT_LT(brightness(s.pixel(56, 56)), brightness(red));
+    for (int x = 40; x < 60; ++x) // no blue outline
+        EXPECT_LT(qBlue(s.pixel(x, 50)), qRed(s.pixel(x, 50)) + 1) << x;
+    // A pixel on the edge, partly covered, blends with the white beneath; outside the box
+    // nothing is drawn.
+    const QRgb partial = s.pixel(42, 43);
+    EXPECT_NE(partial, White);
+    EXPECT_GT(qGreen(partial), qGreen(s.pixel(43, 44)) + 40) << std::hex << partial;
+    for (auto [x, y] : {std::pair{39, 50}, {60, 50}, {50, 39}, {50, 60}, {41, 41}})
+        EXPECT_EQ(s.pixel(x, y), White) << x << "," << y;
+}
+
+TEST(ShapeDrawTest, ShadedBondIsLitAcrossItsWidthAndItsHalvesMeetWithoutASeam) {
+    Surface s(100, 100, 10);
+    // From (10, 50) to (90, 50), 16 pixels wide, unfaded: oxygen, then carbon and oxygen.
+    drawOne(new TShadedCylinder(nullptr, TPoint(1, 0, 5), TPoint(9, 0, 5), 8, 8, 0, 0, 1.6f));
+    // Across the width: lit toward the top, dark at the bottom; along the bond alike.
+    EXPECT_GT(brightness(s.pixel(30, 46)), brightness(s.pixel(30, 50)));
+    EXPECT_GT(brightness(s.pixel(30, 50)), brightness(s.pixel(30, 56)));
+    for (int y = 42; y < 58; ++y)
+        EXPECT_EQ(s.pixel(30, y), s.pixel(70, y)) << y;
+    Surface t(100, 100, 10);
+    drawOne(new TShadedCylinder(nullptr, TPoint(1, 0, 5), TPoint(9, 0, 5), 6, 8, 0, 0, 1.6f));
+    for (int y = 42; y < 58; ++y) {
+        EXPECT_EQ(t.pixel(70, y), s.pixel(70, y)) << y; // the oxygen half
+        EXPECT_NE(t.pixel(30, y), s.pixel(30, y)) << y; // the carbon half
+    }
+    // No seam where they meet: within the rows the width covers whole, the oxygen half's round
+    // end over the carbon half is shaded as its length.
+    for (int y = 43; y < 57; ++y)
+        EXPECT_EQ(t.pixel(50, y), t.pixel(51, y)) << y;
+}
+
+TEST(ShapeDrawTest, ShadedAtomsFadeTowardWhiteWithDepth) {
+    // Three oxygens in a row going away from the viewer: the nearest keeps its colour, the
+    // farthest is faded by the fixed fraction, the middle one between.
+    TMolecule m;
+    ASSERT_TRUE(m.allocate(3));
+    for (int i = 0; i < 3; ++i) {
+        m.Atoms[static_cast<size_t>(i)].x = (i - 1) * 4.0f;
+        m.Atoms[static_cast<size_t>(i)].y = i * 3.0f;
+        m.Atoms[static_cast<size_t>(i)].Element = 8;
+    }
+    MPlotStyle style;
+    style.ShadedSpheres = 1;
+    style.LabelAtoms = 0;
+    style.ShowBonds = 0;
+    TShape* list = Molecule2Shape(m, style, TMatrix(1.0f));
+    ASSERT_NE(list, nullptr);
+    std::vector<int> fades;
+    for (const TShape* shape = list; shape; shape = shape->next) {
+        const auto* sphere = dynamic_cast<const TSphere*>(shape);
+        ASSERT_NE(sphere, nullptr);
+        EXPECT_TRUE(sphere->shaded);
+        fades.push_back(sphere->fade);
+    }
+    list->delete_list();
+    // Far to near.
+    ASSERT_EQ(fades.size(), 3u);
+    EXPECT_GT(fades[0], fades[1]);
+    EXPECT_GT(fades[1], fades[2]);
+    EXPECT_EQ(fades[2], 0);
+    EXPECT_LE(fades[0], 128) << "a modest fraction";
+    EXPECT_EQ(fadedRgb(qRgb(0, 100, 255), 0), qRgb(0, 100, 255));
+    EXPECT_EQ(fadedRgb(qRgb(0, 100, 255), 255), qRgb(255, 255, 255));
+    EXPECT_EQ(fadedRgb(qRgb(0, 100, 255), 51), qRgb(51, 131, 255));
+}
+
 TEST(ShapeDrawTest, SphereUnderOnePixelDrawsNothing) {
     Surface s(40, 40, 10);
     drawOne(new TSphere(nullptr, TPoint(2, 0, 2), 0.099f, 8)); // 0.99 pixel
@@ -652,6 +735,10 @@ TEST(ShapeDrawTest, MoleculePictureIsTheStoredOneInAnyNumberOfBands) {
     plain.LabelAtoms = 0;
     MPlotStyle bare = plain;
     bare.ShowAtoms = 0;
+    MPlotStyle shaded;
+    shaded.ShadedSpheres = 1;
+    MPlotStyle shadedBonds = bare;
+    shadedBonds.ShadedSpheres = 1;
     const struct {
         const char* what;
         TMatrix rotation;
@@ -660,7 +747,10 @@ TEST(ShapeDrawTest, MoleculePictureIsTheStoredOneInAnyNumberOfBands) {
     } cases[] = {{"square, labelled", TMatrix(1.0f), MPlotStyle(), 0x09cb91a2067ee6eau},
                  {"turned, labelled", turned, MPlotStyle(), 0x23be28af30fee91au},
                  {"turned", turned, plain, 0x2cec373f47169d1bu},
-                 {"turned, bonds alone", turned, bare, 0xbcccfe2fd0a4b9c8u}};
+                 {"turned, bonds alone", turned, bare, 0xbcccfe2fd0a4b9c8u},
+                 {"turned, shaded, labelled", turned, shaded, 0x377c3ce2f4a3a824u},
+                 {"square, shaded, labelled", TMatrix(1.0f), shaded, 0x5c6a0089f4c0cfc7u},
+                 {"turned, shaded bonds alone", turned, shadedBonds, 0xc11620509236e17bu}};
     gdiraster::setVectorShading(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -703,50 +793,65 @@ void replayRecording(const std::vector<RecordedDrawing>& drawings, HDC dc) {
             BitBlt(dc, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0, nullptr, 0, 0,
                    d.brush == RGB(255, 255, 255) ? WHITENESS : BLACKNESS);
             break;
+        case RecordedDrawing::ShadedSphere: // faded already
+            ShadedSphere(dc, d.x0, d.y0, d.x1, d.y1, d.brush, 0);
+            break;
+        case RecordedDrawing::ShadedLine:
+            MoveTo(dc, d.x0, d.y0);
+            ShadedLineTo(dc, d.x1, d.y1, d.width, d.pen, 0);
+            break;
         }
     }
 }
 
 TEST(ShapeDrawTest, AListDrawnOnARecordingSurfaceRecordsThePictureItDraws) {
     // The same list recorded in any number of bands gives the same operations, and those,
-    // drawn again, give the stored picture of the list.
+    // drawn again, give the stored picture of the list, flat and shaded.
     const TMolecule m = mixedLattice();
     TMatrix turned(0, 0.4f);
     turned *= TMatrix(2, 0.6f);
-    const MPlotStyle style;
+    MPlotStyle shaded;
+    shaded.ShadedSpheres = 1;
+    const struct {
+        MPlotStyle style;
+        uint64_t stored;
+    } cases[] = {{MPlotStyle(), 0x23be28af30fee91au}, {shaded, 0x377c3ce2f4a3a824u}};
     gdiraster::setVectorShading(false);
-    std::vector<RecordedDrawing> first;
-    for (int bands : {1, 3, 16}) {
-        SCOPED_TRACE(bands);
-        gdibands::setBandCount(bands);
-        TShape* list = Molecule2Shape(m, style, turned);
-        ASSERT_NE(list, nullptr);
-        HDC recording = CreateRecordingSurface(200, 160);
-        CurrentWindow::DC = recording;
-        CurrentWindow::Frame = latticeFrame();
-        CurrentWindow::rc = RECT{0, 0, 200, 160};
-        list->draw_list();
-        list->delete_list();
-        const std::vector<RecordedDrawing> got = *RecordedDrawings(recording);
-        DeleteDC(recording);
-        ASSERT_GT(got.size(), static_cast<size_t>(m.nAtoms));
-        if (first.empty()) {
-            first = got;
-            Surface s(200, 160, 1);
-            replayRecording(got, s.dc);
-            EXPECT_EQ(checksum(s.image()), 0x23be28af30fee91au) << std::hex << checksum(s.image());
-            continue;
-        }
-        ASSERT_EQ(got.size(), first.size());
-        for (size_t i = 0; i < got.size(); ++i) {
-            ASSERT_EQ(std::vector<int>(
-                          {got[i].kind, got[i].x0, got[i].y0, got[i].x1, got[i].y1, got[i].width}),
-                      std::vector<int>({first[i].kind, first[i].x0, first[i].y0, first[i].x1,
-                                        first[i].y1, first[i].width}))
-                << i;
-            ASSERT_EQ(got[i].pen, first[i].pen) << i;
-            ASSERT_EQ(got[i].brush, first[i].brush) << i;
-            ASSERT_EQ(got[i].text, first[i].text) << i;
+    for (const auto& c : cases) {
+        const MPlotStyle& style = c.style;
+        std::vector<RecordedDrawing> first;
+        for (int bands : {1, 3, 16}) {
+            SCOPED_TRACE(bands);
+            gdibands::setBandCount(bands);
+            TShape* list = Molecule2Shape(m, style, turned);
+            ASSERT_NE(list, nullptr);
+            HDC recording = CreateRecordingSurface(200, 160);
+            CurrentWindow::DC = recording;
+            CurrentWindow::Frame = latticeFrame();
+            CurrentWindow::rc = RECT{0, 0, 200, 160};
+            list->draw_list();
+            list->delete_list();
+            const std::vector<RecordedDrawing> got = *RecordedDrawings(recording);
+            DeleteDC(recording);
+            ASSERT_GT(got.size(), static_cast<size_t>(m.nAtoms));
+            if (first.empty()) {
+                first = got;
+                Surface s(200, 160, 1);
+                replayRecording(got, s.dc);
+                EXPECT_EQ(checksum(s.image()), c.stored) << std::hex << checksum(s.image());
+                continue;
+            }
+            ASSERT_EQ(got.size(), first.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(std::vector<int>({got[i].kind, got[i].x0, got[i].y0, got[i].x1, got[i].y1,
+                                            got[i].width}),
+                          std::vector<int>({first[i].kind, first[i].x0, first[i].y0, first[i].x1,
+                                            first[i].y1, first[i].width}))
+                    << i;
+                ASSERT_EQ(got[i].pen, first[i].pen) << i;
+                ASSERT_EQ(got[i].brush, first[i].brush) << i;
+                ASSERT_EQ(got[i].text, first[i].text) << i;
+            }
         }
     }
     gdibands::setBandCount(0);

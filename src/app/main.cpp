@@ -53,7 +53,7 @@ const char kUsage[] =
     "  --rotate AX,AY,AZ     turn the first view by degrees about x, y and z\n"
     "  --zoom F              the first view's scale times F\n"
     "  --stereo              the stereo pair side by side, each half the width\n"
-    "  --style flat|shaded   how atoms are drawn (flat)\n"
+    "  --style flat|shaded   flat discs or shaded spheres (as Options, Plot has it)\n"
     "  --labels on|off       atom labels\n"
     "  --background white|transparent\n"
     "                        the picture's background (transparent: .png)\n"

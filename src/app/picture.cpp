@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <new>
+#include <set>
+#include <utility>
 
 #include "app/kelvane.h"
 #include "platform/filewrite.h"
@@ -200,6 +203,73 @@ void svgLine(std::string& out, const RecordedDrawing& d) {
            "\" stroke-linecap=\"round\"/>\n";
 }
 
+// ------------------------------------------------- shaded spheres and bonds as gradients
+
+// The gradient of a shaded sphere (kind 's') or bond ('c') of the faded colour c, one for
+// every such drawing of that colour.
+std::string gradientId(char kind, COLORREF c) {
+    return kind + svgColor(c).substr(1);
+}
+
+std::string svgStops(COLORREF c, void (*stopsOf)(COLORREF, ShadeStop*)) {
+    ShadeStop stops[kShadeStops];
+    stopsOf(c, stops);
+    std::string out;
+    for (const ShadeStop& stop : stops)
+        out += "<stop offset=\"" + svgNumber(stop.offset) + "\" stop-color=\"" +
+               svgColor(stop.color) + "\"/>";
+    return out;
+}
+
+// The gradients the shaded drawings use, each once.
+void svgGradients(std::string& out, const std::vector<std::vector<RecordedDrawing>>& recorded) {
+    std::set<COLORREF> spheres, bonds;
+    for (const auto& drawings : recorded)
+        for (const RecordedDrawing& d : drawings) {
+            if (d.kind == RecordedDrawing::ShadedSphere)
+                spheres.insert(d.brush);
+            else if (d.kind == RecordedDrawing::ShadedLine)
+                bonds.insert(d.pen);
+        }
+    const std::string focus = svgNumber(kSphereFocus);
+    for (const COLORREF c : spheres)
+        out += "<radialGradient id=\"" + gradientId('s', c) + "\" fx=\"" + focus + "\" fy=\"" +
+               focus + "\">" + svgStops(c, &SphereShadeStops) + "</radialGradient>\n";
+    for (const COLORREF c : bonds)
+        out += "<linearGradient id=\"" + gradientId('c', c) + "\" x2=\"0\" y2=\"1\">" +
+               svgStops(c, &CylinderShadeStops) + "</linearGradient>\n";
+}
+
+void svgShadedSphere(std::string& out, const RecordedDrawing& d) {
+    const double a = (d.x1 - d.x0) / 2.0, b = (d.y1 - d.y0) / 2.0;
+    const std::string at = " cx=\"" + svgNumber((d.x0 + d.x1) / 2.0) + "\" cy=\"" +
+                           svgNumber((d.y0 + d.y1) / 2.0) + "\"";
+    if (a == b)
+        out += "<circle" + at + " r=\"" + svgNumber(a) + "\"";
+    else
+        out += "<ellipse" + at + " rx=\"" + svgNumber(a) + "\" ry=\"" + svgNumber(b) + "\"";
+    out += " fill=\"url(#" + gradientId('s', d.brush) + ")\"/>\n";
+}
+
+// A shaded bond as a rectangle with round ends along it, turned so that its gradient runs
+// across it from the side toward the upper left, as the raster shades it.
+void svgShadedLine(std::string& out, const RecordedDrawing& d) {
+    int x0 = d.x0, y0 = d.y0, x1 = d.x1, y1 = d.y1;
+    if ((x1 - x0) - (y1 - y0) < 0) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const double ex = x1 - x0, ey = y1 - y0;
+    const double length = std::sqrt(ex * ex + ey * ey);
+    const double degrees = std::atan2(ey, ex) * 180.0 / 3.14159265358979323846;
+    const double w = std::max(d.width, 1), half = w / 2.0;
+    out += "<rect x=\"" + svgNumber(-half) + "\" y=\"" + svgNumber(-half) + "\" width=\"" +
+           svgNumber(length + w) + "\" height=\"" + svgNumber(w) + "\" rx=\"" + svgNumber(half) +
+           "\" transform=\"translate(" + svgNumber(x0 + 0.5) + " " + svgNumber(y0 + 0.5) +
+           ") rotate(" + svgNumber(degrees) + ")\" fill=\"url(#" + gradientId('c', d.pen) +
+           ")\"/>\n";
+}
+
 // The text anchored as its alignment says, on its cell when the background is opaque.
 void svgTextAt(std::string& out, const RecordedDrawing& d, const QFontMetrics& metrics) {
     const UINT horizontal = d.align & TA_CENTER;
@@ -244,6 +314,12 @@ void svgDrawings(std::string& out, const std::vector<RecordedDrawing>& drawings,
             break;
         case RecordedDrawing::Text:
             svgTextAt(out, d, metrics);
+            break;
+        case RecordedDrawing::ShadedSphere:
+            svgShadedSphere(out, d);
+            break;
+        case RecordedDrawing::ShadedLine:
+            svgShadedLine(out, d);
             break;
         case RecordedDrawing::Fill:
             if (!transparent)
@@ -413,6 +489,7 @@ std::string svgPicture(const PictureView& view,
     for (int i = 0; i < view.panes; ++i)
         out += "<clipPath id=\"pane" + std::to_string(i) + "\"><rect width=\"" +
                std::to_string(paneWidth) + "\" height=\"" + h + "\"/></clipPath>\n";
+    svgGradients(out, recorded);
     out += "</defs>\n";
     if (!view.transparent)
         out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n";

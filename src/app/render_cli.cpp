@@ -84,11 +84,8 @@ bool readOption(const std::string& name, const std::string& value, RenderOptions
     else if (name == "--zoom")
         ok = readReal(value, o.zoom) && o.zoom > 0.0f;
     else if (name == "--style") {
-        if (value == "shaded") {
-            message = "Shaded spheres cannot be drawn yet: --style takes flat";
-            return false;
-        }
-        ok = value == "flat";
+        ok = value == "flat" || value == "shaded";
+        o.shaded = value == "shaded" ? 1 : 0;
     } else if (name == "--labels") {
         ok = value == "on" || value == "off";
         o.labels = value == "on" ? 1 : 0;
@@ -115,6 +112,8 @@ bool readOption(const std::string& name, const std::string& value, RenderOptions
 PictureView optionsView(const RenderOptions& o, MPlotStyle style) {
     if (o.labels >= 0)
         style.LabelAtoms = static_cast<int16_t>(o.labels);
+    if (o.shaded >= 0)
+        style.ShadedSpheres = static_cast<int16_t>(o.shaded);
     // As the window opens the molecule: turned to its principal axes where the
     // settings say so, then by the options' turns.
     MainRotation = style.OrientOnOpen != 0 ? principalAxesRotation(MainMolecule) : TMatrix(1.0f);

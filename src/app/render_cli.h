@@ -21,6 +21,7 @@ struct RenderOptions {
     float zoom = 1.0f;
     bool stereo = false;
     int labels = -1;          // 1 on, 0 off, -1 as kelvane.ini has it
+    int shaded = -1;          // --style: 1 shaded, 0 flat, -1 as kelvane.ini has it
     bool transparent = false; // --background transparent
     int mode = 0;             // 1-based; 0 the first
     int frames = 24;

@@ -12,4 +12,5 @@ target_sources(kelvane_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gdi_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gdi_raster.h
   ${CMAKE_CURRENT_LIST_DIR}/gdi_seams.h
-  ${CMAKE_CURRENT_LIST_DIR}/gdi_raster.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/gdi_raster.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gdi_shade.cpp)

@@ -53,7 +53,10 @@ using gdibatch::makeOp;
 using gdibatch::maskOp;
 using gdibatch::maskRows;
 using gdibatch::Placed;
+using gdibatch::Reach;
 using gdibatch::rowsOf;
+using gdibatch::setShadedEllipse;
+using gdibatch::setShadedLine;
 using gdibatch::textLength;
 using gdibatch::textStart;
 
@@ -592,6 +595,12 @@ QRgb colorRefToRgb(COLORREF color) {
     return qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
 }
 
+QRgb fadedRgb(QRgb rgb, int fade) {
+    const int f = std::clamp(fade, 0, 255);
+    auto toWhite = [f](int c) { return c + ((255 - c) * f + 127) / 255; };
+    return qRgb(toWhite(qRed(rgb)), toWhite(qGreen(rgb)), toWhite(qBlue(rgb)));
+}
+
 COLORREF rgbToColorRef(QRgb rgb) {
     return RGB(static_cast<BYTE>(qRed(rgb)), static_cast<BYTE>(qGreen(rgb)),
                static_cast<BYTE>(qBlue(rgb)));
@@ -897,20 +906,84 @@ const gdiraster::Target* holdingClip(const GdiSurface* dc) {
     return batch != nullptr && batch->set ? &batch->clip : nullptr;
 }
 
+// A shaded drawing held in the batch (the clip rectangle it holds for, else the surface's;
+// false when it could not be held, after settling), else drawn at once.
+template <class Set, class Draw>
+BOOL holdOrDraw(GdiSurface* dc, bool fits, const Set& set, const Draw& draw) {
+    const gdiraster::Target* clip = holdingClip(dc);
+    if (fits && clip != nullptr) {
+        RasterOp op;
+        const Reach r = set(op);
+        if (hold(dc, *clip, op, rowsOf(*clip, r.top, r.bottom))) {
+            return TRUE;
+        }
+    }
+    gdiraster::Target t;
+    if (!rasterTarget(dc, t)) {
+        return TRUE;
+    }
+    if (dc->batch != nullptr) {
+        if (fits) {
+            RasterOp op;
+            const Reach r = set(op);
+            if (hold(dc, t, op, rowsOf(t, r.top, r.bottom))) {
+                return TRUE;
+            }
+        } else {
+            settle(dc); // far outside the image: drawn at once, in order
+        }
+    }
+    draw(t);
+    return TRUE;
+}
+
+// ShadedSphere's sphere in the image box e, on a raster surface.
+BOOL shadedEllipseIn(GdiSurface* dc, const Box& e, QRgb color) {
+    return holdOrDraw(
+        dc, e.fits(), [&](RasterOp& op) { return setShadedEllipse(op, e, color); },
+        [&](const gdiraster::Target& t) {
+            gdiraster::shadedEllipseInBox(t, static_cast<double>(e.left),
+                                          static_cast<double>(e.top), static_cast<double>(e.right),
+                                          static_cast<double>(e.bottom), color);
+        });
+}
+
+// ShadedLineTo's cylinder between image points, on a raster surface.
+BOOL shadedLineIn(GdiSurface* dc, long long x0, long long y0, long long x1, long long y1, int width,
+                  QRgb color) {
+    return holdOrDraw(
+        dc, lineFits(x0, y0, x1, y1),
+        [&](RasterOp& op) { return setShadedLine(op, x0, y0, x1, y1, width, color); },
+        [&](const gdiraster::Target& t) {
+            gdiraster::shadedLine(t, static_cast<double>(x0), static_cast<double>(y0),
+                                  static_cast<double>(x1), static_cast<double>(y1), width, color);
+        });
+}
+
 // Ellipse with an outline of penWidth pixels (0: none) in pen and a fill of
 // brush, on a live surface.
+// shaded: ShadedSphere's sphere in brush (penWidth and pen unused).
 BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int penWidth, QRgb pen,
-               QRgb brush) {
+               QRgb brush, bool shaded = false) {
     const Box e = imageBox(dc->origin.x(), dc->origin.y(), left, top, right, bottom);
     if (e.empty()) {
         return TRUE;
     }
     if (dc->sink) {
         const Box box = imageBox(0, 0, left, top, right, bottom);
+        if (shaded) {
+            dc->sink->shadedSphere(static_cast<int>(box.left), static_cast<int>(box.top),
+                                   static_cast<int>(box.right), static_cast<int>(box.bottom),
+                                   brush);
+            return TRUE;
+        }
         dc->sink->ellipse(static_cast<int>(box.left), static_cast<int>(box.top),
                           static_cast<int>(box.right), static_cast<int>(box.bottom), penWidth, pen,
                           brush);
         return TRUE;
+    }
+    if (shaded) {
+        return shadedEllipseIn(dc, e, brush);
     }
     const bool fits = e.fits();
     const gdiraster::Target* clip = holdingClip(dc);
@@ -942,15 +1015,23 @@ BOOL ellipseIn(GdiSurface* dc, int left, int top, int right, int bottom, int pen
 
 // A line of width pixels (at least 1) in color from the current position to
 // (x, y), which becomes the current position, on a live surface.
-BOOL lineIn(GdiSurface* dc, int x, int y, int width, QRgb color) {
+// shaded: ShadedLineTo's cylinder.
+BOOL lineIn(GdiSurface* dc, int x, int y, int width, QRgb color, bool shaded = false) {
     const POINT from = dc->position;
     dc->position = {x, y};
     if (dc->sink) {
-        dc->sink->line(from, dc->position, width, color);
+        if (shaded) {
+            dc->sink->shadedLine(from, dc->position, width, color);
+        } else {
+            dc->sink->line(from, dc->position, width, color);
+        }
         return TRUE;
     }
     const long long ox = dc->origin.x(), oy = dc->origin.y();
     const long long x0 = from.x + ox, y0 = from.y + oy, x1 = x + ox, y1 = y + oy;
+    if (shaded) {
+        return shadedLineIn(dc, x0, y0, x1, y1, width, color);
+    }
     const bool fits = lineFits(x0, y0, x1, y1);
     const gdiraster::Target* clip = holdingClip(dc);
     if (fits && clip != nullptr) {
@@ -1032,6 +1113,21 @@ BOOL LineToSolid(HDC dc, int x, int y, int width, COLORREF color) {
         return FALSE;
     }
     return lineIn(dc, x, y, std::max(width, 1), colorRefToRgb(color));
+}
+
+BOOL ShadedSphere(HDC dc, int left, int top, int right, int bottom, COLORREF color, int fade) {
+    if (!enter(dc, Use::Drawing)) {
+        return FALSE;
+    }
+    const QRgb faded = fadedRgb(colorRefToRgb(color), fade);
+    return ellipseIn(dc, left, top, right, bottom, 0, faded, faded, true);
+}
+
+BOOL ShadedLineTo(HDC dc, int x, int y, int width, COLORREF color, int fade) {
+    if (!enter(dc, Use::Drawing)) {
+        return FALSE;
+    }
+    return lineIn(dc, x, y, std::max(width, 1), fadedRgb(colorRefToRgb(color), fade), true);
 }
 
 int SetBkMode(HDC dc, int mode) {
@@ -1150,6 +1246,14 @@ void drawOne(GdiSurface* dc, const SolidDrawing& d) {
         break;
     case SolidDrawing::Text:
         TextOut(dc, d.x0, d.y0, d.text, d.width);
+        break;
+    case SolidDrawing::ShadedSphere:
+        ellipseIn(dc, d.x0, d.y0, d.x1, d.y1, 0, 0, fadedRgb(colorRefToRgb(d.color), d.fade), true);
+        break;
+    case SolidDrawing::ShadedLine:
+        dc->position = {d.x0, d.y0};
+        lineIn(dc, d.x1, d.y1, std::max(d.width, 1), fadedRgb(colorRefToRgb(d.color), d.fade),
+               true);
         break;
     case SolidDrawing::Nothing:
         break;

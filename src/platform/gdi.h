@@ -123,13 +123,38 @@ BOOL LineTo(HDC dc, int x, int y);
 // surface's own pen as it is.
 BOOL LineToSolid(HDC dc, int x, int y, int width, COLORREF color);
 
+// Shaded spheres and bonds, lit from the upper left with a highlight and antialiased at the
+// edge, their colour first faded toward white by fade / 255 (0 to 255; the depth cue).
+// ShadedSphere shades the ellipse inscribed in the box as Ellipse places it, with no outline.
+BOOL ShadedSphere(HDC dc, int left, int top, int right, int bottom, COLORREF color, int fade);
+// ShadedLineTo draws LineToSolid's line shaded as a cylinder across its width (its ends are
+// round); (x, y) becomes the current position.
+BOOL ShadedLineTo(HDC dc, int x, int y, int width, COLORREF color, int fade);
+// Their colours are gradients of the faded colour, each of kShadeStops stops in order of
+// offset (0 to 1), colours between stops mixed linearly: a sphere's a radial one over its box,
+// centred, reaching the box's edge at offset 1, its focus (offset 0, the highlight)
+// kSphereFocus of the box's width and height from its upper left; a cylinder's a linear one
+// across its width, offset 0 at the side toward the upper left (of a bond from lower left to
+// upper right, or of a vertical one, its left side; of a horizontal one its upper side), 1
+// at the other, its round ends as the width they end.
+struct ShadeStop {
+    float offset;
+    COLORREF color;
+};
+constexpr int kShadeStops = 4;
+constexpr float kSphereFocus = 0.35f;
+void SphereShadeStops(COLORREF color, ShadeStop out[kShadeStops]);
+void CylinderShadeStops(COLORREF color, ShadeStop out[kShadeStops]);
+
 // A drawing of DrawSolidRun, in surface coordinates.
 struct SolidDrawing {
     enum Kind : unsigned char {
         Nothing,
-        Ellipse, // EllipseSolid(x0, y0, x1, y1, 1, pen, color)
-        Line,    // MoveTo(x0, y0), then LineToSolid(x1, y1, width, color)
-        Text     // TextOut(x0, y0, text, width)
+        Ellipse,      // EllipseSolid(x0, y0, x1, y1, 1, pen, color)
+        Line,         // MoveTo(x0, y0), then LineToSolid(x1, y1, width, color)
+        Text,         // TextOut(x0, y0, text, width)
+        ShadedSphere, // ShadedSphere(x0, y0, x1, y1, color, fade)
+        ShadedLine    // MoveTo(x0, y0), then ShadedLineTo(x1, y1, width, color, fade)
     };
     Kind kind;
     COLORREF color;
@@ -137,6 +162,7 @@ struct SolidDrawing {
     int x0, y0, x1, y1;
     int width;
     const char* text;
+    unsigned char fade = 0; // of the shaded kinds
 };
 
 // Makes the drawings' calls in order, with their effects (the current
@@ -209,19 +235,20 @@ COLORREF GetPixel(HDC dc, int x, int y);
 // vector picture to be written from them. It is width x height pixels (what
 // lies outside is kept too: a vector picture clips it). Ellipse, EllipseSolid,
 // LineTo, LineToSolid, TextOut, DrawSolidRun and the WHITENESS and BLACKNESS
-// fills of BitBlt are recorded; an ellipse box smaller than a pixel, a NULL
-// pen's line and an empty text draw nothing and are not. What needs pixels
-// fails: GetPixel gives CLR_INVALID, SRCCOPY, DSTINVERT, InvertRect and
-// DrawIcon answer FALSE (0), SurfaceImage null, DrawMadeRun false; batches
-// change nothing. DeleteDC releases it.
+// fills of BitBlt are recorded, and ShadedSphere and ShadedLineTo; an ellipse box smaller than a
+// pixel, a NULL pen's line and an empty text draw nothing and are not. What needs pixels fails:
+// GetPixel gives CLR_INVALID, SRCCOPY, DSTINVERT, InvertRect and DrawIcon answer FALSE (0),
+// SurfaceImage null, DrawMadeRun false; batches change nothing. DeleteDC releases it.
 struct RecordedDrawing {
     enum Kind : unsigned char {
-        Ellipse, // the box x0..x1, y0..y1 (x0 < x1, y0 < y1); outline width (0: none) in pen,
-                 // filled with brush
-        Line,    // from (x0, y0) to (x1, y1), width wide, in pen, round caps
-        Text,    // text at (x0, y0) placed as align says, in pen; on an OPAQUE bkMode its
-                 // cell filled with brush first
-        Fill     // the rectangle x0..x1 - 1, y0..y1 - 1 in brush
+        Ellipse,      // the box x0..x1, y0..y1 (x0 < x1, y0 < y1); outline width (0: none) in pen,
+                      // filled with brush
+        Line,         // from (x0, y0) to (x1, y1), width wide, in pen, round caps
+        Text,         // text at (x0, y0) placed as align says, in pen; on an OPAQUE bkMode its
+                      // cell filled with brush first
+        Fill,         // the rectangle x0..x1 - 1, y0..y1 - 1 in brush
+        ShadedSphere, // the sphere in the box x0..x1, y0..y1 in brush, faded already
+        ShadedLine    // a cylinder from (x0, y0) to (x1, y1), width wide, in pen, faded already
     };
     Kind kind = Fill;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;

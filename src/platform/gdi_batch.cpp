@@ -37,6 +37,16 @@ void replay(const gdiraster::Target& t, const RasterOp& op) {
         }
         break;
     }
+    case RasterOp::Kind::ShadedEllipse: {
+        const RasterOp::EllipseArgs& e = op.ellipse;
+        gdiraster::shadedEllipseInBox(t, e.left, e.top, e.right, e.bottom, op.color);
+        break;
+    }
+    case RasterOp::Kind::ShadedLine: {
+        const RasterOp::LineArgs& l = op.line;
+        gdiraster::shadedLine(t, l.x0, l.y0, l.x1, l.y1, l.width, op.color);
+        break;
+    }
     }
 }
 
@@ -120,6 +130,7 @@ void setBands(DrawBatch& batch, int top, int bottom) {
 // About how many pixels the drawing writes at full coverage.
 double solidArea(const RasterOp& op) {
     switch (op.kind) {
+    case RasterOp::Kind::ShadedEllipse:
     case RasterOp::Kind::Ellipse: {
         const double r = std::min(op.ellipse.right - static_cast<double>(op.ellipse.left),
                                   op.ellipse.bottom - static_cast<double>(op.ellipse.top)) /
@@ -127,6 +138,7 @@ double solidArea(const RasterOp& op) {
                          0.5;
         return r > 0.0 ? 3.0 * r * r : 0.0;
     }
+    case RasterOp::Kind::ShadedLine:
     case RasterOp::Kind::Line: {
         const RasterOp::LineArgs& l = op.line;
         const double length = std::max(std::fabs(l.x1 - static_cast<double>(l.x0)),
@@ -149,6 +161,7 @@ namespace {
 // says the rows that need drawing.
 bool hidden(const RasterOp& op, gdiraster::Cover& cover, gdiraster::Cover::Open& open) {
     switch (op.kind) {
+    case RasterOp::Kind::ShadedEllipse: // writes what the flat shapes write at full coverage
     case RasterOp::Kind::Ellipse: {
         // As ellipseInBox places it.
         const RasterOp::EllipseArgs& e = op.ellipse;
@@ -162,6 +175,7 @@ bool hidden(const RasterOp& op, gdiraster::Cover& cover, gdiraster::Cover::Open&
         cover.addEllipse(cx, cy, a, b);
         return false;
     }
+    case RasterOp::Kind::ShadedLine:
     case RasterOp::Kind::Line: {
         const RasterOp::LineArgs& l = op.line;
         if (cover.lineHidden(l.x0, l.y0, l.x1, l.y1, l.width, open)) {
@@ -227,8 +241,10 @@ bool sameOp(const RasterOp& a, const RasterOp& b) {
     }
     // The arguments have no padding.
     switch (a.kind) {
+    case RasterOp::Kind::ShadedEllipse:
     case RasterOp::Kind::Ellipse:
         return std::memcmp(&a.ellipse, &b.ellipse, sizeof a.ellipse) == 0;
+    case RasterOp::Kind::ShadedLine:
     case RasterOp::Kind::Line:
         return std::memcmp(&a.line, &b.line, sizeof a.line) == 0;
     case RasterOp::Kind::Mask:
@@ -413,6 +429,34 @@ long long drawBands(const gdiraster::Target& t, DrawBatch& batch) {
 
 namespace {
 
+// The shaded drawing d as heldOp holds it: false when the call would not hold it; rows empty
+// when it holds nothing.
+bool heldShaded(const RunSurface& surface, const gdiraster::Target& clip, const SolidDrawing& d,
+                RasterOp& op, Rows& rows) {
+    const long long ox = surface.ox, oy = surface.oy;
+    const QRgb color = fadedRgb(colorRefToRgb(d.color), d.fade);
+    if (d.kind == SolidDrawing::ShadedSphere) {
+        const Box e = imageBox(ox, oy, d.x0, d.y0, d.x1, d.y1);
+        if (e.empty()) {
+            rows = {0, 0};
+            return true;
+        }
+        if (!e.fits()) {
+            return false;
+        }
+        const Reach r = setShadedEllipse(op, e, color);
+        rows = rowsOf(clip, r.top, r.bottom);
+        return true;
+    }
+    const long long x0 = d.x0 + ox, y0 = d.y0 + oy, x1 = d.x1 + ox, y1 = d.y1 + oy;
+    if (!lineFits(x0, y0, x1, y1)) {
+        return false;
+    }
+    const Reach r = setShadedLine(op, x0, y0, x1, y1, std::max(d.width, 1), color);
+    rows = rowsOf(clip, r.top, r.bottom);
+    return true;
+}
+
 // What d's call holds on the batch's clip rectangle: made false when it holds
 // nothing; false when the call would not hold it. A text needs its mask (null:
 // it draws nothing) and a transparent background.
@@ -442,6 +486,12 @@ bool heldOp(const RunSurface& surface, const gdiraster::Target& clip, const Soli
         rows = rowsOf(clip, r.top, r.bottom);
         break;
     }
+    case SolidDrawing::ShadedSphere:
+    case SolidDrawing::ShadedLine:
+        if (!heldShaded(surface, clip, d, op, rows)) {
+            return false;
+        }
+        break;
     case SolidDrawing::Text: {
         if (mask == nullptr || mask->bits == nullptr) {
             return true;
@@ -597,7 +647,7 @@ private:
             if (!heldOp(surface_, part.here, di, masks_[i], ops[i - c], r, held)) {
                 return false;
             }
-            if (di.kind == SolidDrawing::Line) {
+            if (di.kind == SolidDrawing::Line || di.kind == SolidDrawing::ShadedLine) {
                 part.last = i;
                 part.end = {di.x1, di.y1};
             }

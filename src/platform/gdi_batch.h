@@ -5,8 +5,9 @@
 // surface) and gdi_batch.cpp use it.
 //
 // Words
-// - held drawing: one Ellipse, LineTo, text or background fill kept as a
-//   RasterOp (32 bytes, image pixels) instead of drawn at once.
+// - held drawing: one Ellipse, LineTo, text, background fill, ShadedSphere or
+//   ShadedLineTo kept as a RasterOp (32 bytes, image pixels) instead of drawn
+//   at once.
 // - batch: the held drawings of one surface, from BeginDrawingBatch to its
 //   end, in call order (DrawBatch).
 // - settle: draw what the batch holds and empty it. The surface settles
@@ -97,7 +98,9 @@ struct TextMask {
 // One drawing of a batch in image pixels, as the drawing call gave it: half a
 // cache line.
 struct alignas(32) RasterOp {
-    enum class Kind : unsigned char { Ellipse, Line, Mask, Fill };
+    // ShadedEllipse and ShadedLine take the ellipse's (penWidth 0, brush unused) and the line's
+    // arguments.
+    enum class Kind : unsigned char { Ellipse, Line, Mask, Fill, ShadedEllipse, ShadedLine };
     struct EllipseArgs {
         uint32_t brush;
         int32_t left, top, right, bottom; // the box, left <= right, top <= bottom
@@ -377,6 +380,20 @@ inline Placed lineOp(long long x0, long long y0, long long x1, long long y1, int
     p.top = r.top;
     p.bottom = r.bottom;
     return p;
+}
+
+// The ellipse and the line of setEllipse and setLine drawn shaded in color.
+inline Reach setShadedEllipse(RasterOp& op, const Box& e, QRgb color) {
+    const Reach r = setEllipse(op, e, 0, color, color);
+    op.kind = RasterOp::Kind::ShadedEllipse;
+    return r;
+}
+
+inline Reach setShadedLine(RasterOp& op, long long x0, long long y0, long long x1, long long y1,
+                           int width, QRgb color) {
+    const Reach r = setLine(op, x0, y0, x1, y1, width, color);
+    op.kind = RasterOp::Kind::ShadedLine;
+    return r;
 }
 
 // The characters of text that TextOut draws: up to count (all if negative),

@@ -56,6 +56,16 @@ void ellipseInBox(const Target& t, double l, double tp, double r, double b, doub
 void line(const Target& t, double x0, double y0, double x1, double y1, double width,
           uint32_t color);
 
+// Shaded shapes (gdi_shade.cpp): lit from the upper left, with a highlight, each pixel worked
+// out from its own place alone, so that a shape's pixels do not depend on the rows it is
+// clipped to. The edges are antialiased as ellipse's and line's, and the pixels they write at
+// full coverage are theirs, so Cover holds for them as for the flat shapes.
+// The sphere in the box as ellipseInBox places it (no outline).
+void shadedEllipseInBox(const Target& t, double l, double tp, double r, double b, uint32_t color);
+// line's capsule, shaded as a cylinder across its width.
+void shadedLine(const Target& t, double x0, double y0, double x1, double y1, double width,
+                uint32_t color);
+
 // Blends colour into the pixels under an 8-bit coverage mask (w x h, rows
 // stride bytes apart) placed with its top left corner at (x, y), clipped.
 void mask(const Target& t, int x, int y, const uint8_t* coverage, int stride, int w, int h,

@@ -73,3 +73,26 @@ void Recording::fillRect(const QRect& rect, QRgb color) {
         d.brush = rgbToColorRef(color);
     });
 }
+
+void Recording::shadedSphere(int left, int top, int right, int bottom, QRgb color) {
+    keep(drawings_, [&](RecordedDrawing& d) {
+        d.kind = RecordedDrawing::ShadedSphere;
+        d.x0 = left;
+        d.y0 = top;
+        d.x1 = right;
+        d.y1 = bottom;
+        d.brush = rgbToColorRef(color);
+    });
+}
+
+void Recording::shadedLine(POINT from, POINT to, int width, QRgb color) {
+    keep(drawings_, [&](RecordedDrawing& d) {
+        d.kind = RecordedDrawing::ShadedLine;
+        d.x0 = from.x;
+        d.y0 = from.y;
+        d.x1 = to.x;
+        d.y1 = to.y;
+        d.width = width;
+        d.pen = rgbToColorRef(color);
+    });
+}

@@ -52,6 +52,9 @@ constexpr QRgb UnknownPaletteColor = 0xFFFF1493;
 // An RGB value or a palette-index reference as an opaque QRgb.
 QRgb colorRefToRgb(COLORREF color);
 COLORREF rgbToColorRef(QRgb rgb);
+// rgb faded toward white by fade / 255 (fade 0 to 255; outside, held there): the depth cue of
+// ShadedSphere and ShadedLineTo.
+QRgb fadedRgb(QRgb rgb, int fade);
 
 // ------------------------------------------------------ drawing objects
 

@@ -103,7 +103,24 @@ struct Picture {
     TShapeRoom room;                          // of the shapes
     std::vector<std::array<TShape*, 2>> made; // the first and last shape of each piece
     const std::vector<char>* labelled = nullptr; // which atoms get their label; null: all
+    // Shaded spheres: the finite depths of each piece of shown atoms, and of them all.
+    std::vector<std::array<float, 2>> atomRange;
+    float nearest = 0.0f, farthest = 0.0f;
 };
+
+// The depth cue of shaded spheres: the nearest atom keeps its colour, the farthest is faded
+// toward white by kFarthestFade / 255, in kFadeLevels steps (few colours to a picture).
+constexpr int kFadeLevels = 16;
+constexpr int kFarthestFade = 100;
+
+uint8_t fadeOf(const Picture& picture, float depth) {
+    const double spread = static_cast<double>(picture.farthest) - picture.nearest;
+    if (!(spread > 0.0) || !std::isfinite(depth))
+        return 0;
+    const double t = std::clamp((depth - static_cast<double>(picture.nearest)) / spread, 0.0, 1.0);
+    const auto level = static_cast<int>(t * (kFadeLevels - 1) + 0.5);
+    return static_cast<uint8_t>(level * kFarthestFade / (kFadeLevels - 1));
+}
 
 // Whether atom i gets its label (labels being on).
 bool labelledAtom(const Picture& picture, size_t i) {
@@ -288,9 +305,18 @@ TShape* makeShape(const TMolecule& molecule, const MPlotStyle& style, const Pict
         const float r = picture.radius[i];
         if (what & 1)
             return ::new (room) TLabel(nullptr, labelPosition(P, r), labelText(atom));
-        return ::new (room) TSphere(nullptr, P, r, atom.Element);
+        TSphere* sphere = ::new (room) TSphere(nullptr, P, r, atom.Element);
+        if (style.ShadedSpheres != 0) {
+            sphere->shaded = true;
+            sphere->fade = fadeOf(picture, P.y);
+        }
+        return sphere;
     }
     const Bond& bond = picture.bonds[what];
+    if (style.ShadedSpheres != 0)
+        return ::new (room) TShadedCylinder(nullptr, bond.end[0], bond.end[1], bond.color1,
+                                            bond.color2, fadeOf(picture, bond.end[0].y),
+                                            fadeOf(picture, bond.end[1].y), style.BondWidth);
     return ::new (room)
         TCylinder(nullptr, bond.end[0], bond.end[1], bond.color1, bond.color2, style.BondWidth);
 }
@@ -473,6 +499,35 @@ void addAtomSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& sty
     });
 }
 
+// The steps that find the depths of the shown atoms, nearest and farthest, for the depth cue
+// of shaded spheres.
+void addDepthCueSteps(Steps& steps, const MPlotStyle& style, const TMolecule& molecule,
+                      const Plan& p, Picture& picture) {
+    picture.atomRange.resize(p.atomPieces);
+    steps.add(p.atomPieces, [&, pieces = p.atomPieces, nAtoms = p.nAtoms](size_t c) {
+        float lo = std::numeric_limits<float>::infinity();
+        float hi = -lo;
+        for (size_t i = pieceBegin(nAtoms, c, pieces); i < pieceBegin(nAtoms, c + 1, pieces); ++i) {
+            const float y = picture.position[i].y;
+            if (!hidden(molecule.Atoms[i], style) && std::isfinite(y)) {
+                lo = std::min(lo, y);
+                hi = std::max(hi, y);
+            }
+        }
+        picture.atomRange[c] = {lo, hi};
+    });
+    steps.add(1, [&picture](size_t) {
+        float lo = std::numeric_limits<float>::infinity();
+        float hi = -lo;
+        for (const auto& range : picture.atomRange) {
+            lo = std::min(lo, range[0]);
+            hi = std::max(hi, range[1]);
+        }
+        picture.nearest = lo;
+        picture.farthest = hi;
+    });
+}
+
 // The steps that give the bonds their depths, sort them into depth buckets and work out their
 // cylinders.
 void addBondSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& style, const Plan& p,
@@ -559,6 +614,8 @@ TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TM
     bool room = false;
     Steps steps;
     addAtomSteps(steps, molecule, style, rotation, p, picture);
+    if (style.ShadedSpheres != 0)
+        addDepthCueSteps(steps, style, molecule, p, picture);
     if (p.nBonds > 0)
         addBondSteps(steps, molecule, style, p, picture);
     steps.add(p.entryPieces, [&](size_t c) {

@@ -106,7 +106,7 @@ private:
 // The class of a shape when it is exactly one of this file's, without a virtual call; any
 // other (a class derived from them, or type information duplicated across libraries) takes
 // the virtual calls.
-enum class Kind { Other, Sphere, Label, Cylinder };
+enum class Kind { Other, Sphere, Label, Cylinder, ShadedCylinder };
 
 Kind kindOf(const TShape& s) {
     const std::type_info* t = &typeid(s);
@@ -116,6 +116,8 @@ Kind kindOf(const TShape& s) {
         return Kind::Sphere;
     if (t == &typeid(TLabel))
         return Kind::Label;
+    if (t == &typeid(TShadedCylinder))
+        return Kind::ShadedCylinder;
     return Kind::Other;
 }
 
@@ -292,8 +294,11 @@ struct Drawn {
     int y1;
     int x2;
     int y2;
-    int width;        // a cylinder's
-    const char* text; // a label's, x2 characters long
+    int width;           // a cylinder's
+    const char* text;    // a label's, x2 characters long
+    bool shaded = false; // a shaded sphere or cylinder, faded by fade1 (a cylinder's second
+    uint8_t fade1 = 0;   // half by fade2)
+    uint8_t fade2 = 0;
 };
 
 Drawn workOutSphere(const TSphere& s, const Mapping& m) {
@@ -314,6 +319,8 @@ Drawn workOutSphere(const TSphere& s, const Mapping& m) {
     const int X = base::saturate16(x, base::NanTo::Lowest) - rc.left;
     const int Y = base::saturate16(y, base::NanTo::Lowest) - rc.top;
     d.shown = true;
+    d.shaded = s.shaded;
+    d.fade1 = s.fade;
     d.x1 = X - R;
     d.y1 = Y - R;
     d.x2 = X + R;
@@ -337,8 +344,20 @@ Drawn workOutCylinder(const TCylinder& c, const Mapping& m) {
     return d;
 }
 
+Drawn workOutShadedCylinder(const TShadedCylinder& c, const Mapping& m) {
+    Drawn d{Kind::Cylinder, true, c.color[0], c.color[1], 0, 0, 0, 0, m.pixels(c.width), nullptr};
+    d.shaded = true;
+    d.fade1 = c.fade[0];
+    d.fade2 = c.fade[1];
+    m.screen(c.end[0], d.x1, d.y1);
+    m.screen(c.end[1], d.x2, d.y2);
+    return d;
+}
+
 Drawn workOut(const TShape& s, const Mapping& m) {
     switch (kindOf(s)) {
+    case Kind::ShadedCylinder:
+        return workOutShadedCylinder(static_cast<const TShadedCylinder&>(s), m);
     case Kind::Cylinder:
         return workOutCylinder(static_cast<const TCylinder&>(s), m);
     case Kind::Sphere:
@@ -358,8 +377,30 @@ void setLabelMode() {
 
 // Draws what was worked out for shape s. labelMode: the surface's text settings are a label's
 // already (set by an earlier label of the list).
+// A shaded sphere or cylinder as put draws it.
+void putShaded(const Drawn& d) {
+    HDC dc = CurrentWindow::DC;
+    const COLORREF first = PALETTEINDEX(static_cast<WORD>(d.color1));
+    if (d.kind == Kind::Sphere) {
+        if (d.shown)
+            ShadedSphere(dc, d.x1, d.y1, d.x2, d.y2, first, d.fade1);
+        return;
+    }
+    MoveTo(dc, d.x1, d.y1);
+    if (d.color1 == d.color2 && d.fade1 == d.fade2) {
+        ShadedLineTo(dc, d.x2, d.y2, d.width, first, d.fade1);
+        return;
+    }
+    ShadedLineTo(dc, (d.x1 + d.x2) / 2, (d.y1 + d.y2) / 2, d.width, first, d.fade1);
+    ShadedLineTo(dc, d.x2, d.y2, d.width, PALETTEINDEX(static_cast<WORD>(d.color2)), d.fade2);
+}
+
 void put(const Drawn& d, const TShape& s, bool& labelMode) {
     HDC dc = CurrentWindow::DC;
+    if (d.shaded) {
+        putShaded(d);
+        return;
+    }
     switch (d.kind) {
     case Kind::Sphere:
         if (d.shown)
@@ -386,6 +427,8 @@ void put(const Drawn& d, const TShape& s, bool& labelMode) {
         }
         break;
     }
+    case Kind::ShadedCylinder: // worked out as a shaded Cylinder
+        break;
     case Kind::Other:
         s.draw(); // may change the surface's text settings
         labelMode = false;
@@ -408,8 +451,39 @@ void setSolid(SolidDrawing& o, SolidDrawing::Kind kind, COLORREF color, COLORREF
     o.text = text;
 }
 
+// The calls of putShaded as two drawings of a run.
+void toShadedSolid(const Drawn& d, SolidDrawing* out) {
+    out[1].kind = SolidDrawing::Nothing;
+    const COLORREF first = PALETTEINDEX(static_cast<WORD>(d.color1));
+    if (d.kind == Kind::Sphere) {
+        if (d.shown)
+            setSolid(out[0], SolidDrawing::ShadedSphere, first, 0, d.x1, d.y1, d.x2, d.y2, 0,
+                     nullptr);
+        else
+            out[0].kind = SolidDrawing::Nothing;
+        out[0].fade = d.fade1;
+        return;
+    }
+    out[0].fade = d.fade1;
+    if (d.color1 == d.color2 && d.fade1 == d.fade2) {
+        setSolid(out[0], SolidDrawing::ShadedLine, first, 0, d.x1, d.y1, d.x2, d.y2, d.width,
+                 nullptr);
+        return;
+    }
+    const int mx = (d.x1 + d.x2) / 2;
+    const int my = (d.y1 + d.y2) / 2;
+    setSolid(out[0], SolidDrawing::ShadedLine, first, 0, d.x1, d.y1, mx, my, d.width, nullptr);
+    setSolid(out[1], SolidDrawing::ShadedLine, PALETTEINDEX(static_cast<WORD>(d.color2)), 0, mx, my,
+             d.x2, d.y2, d.width, nullptr);
+    out[1].fade = d.fade2;
+}
+
 // The calls of put for a shape of this file (not Other), as two drawings of a run.
 void toSolid(const Drawn& d, SolidDrawing* out) {
+    if (d.shaded) {
+        toShadedSolid(d, out);
+        return;
+    }
     out[1].kind = SolidDrawing::Nothing;
     switch (d.kind) {
     case Kind::Sphere:
@@ -439,6 +513,7 @@ void toSolid(const Drawn& d, SolidDrawing* out) {
         }
         return;
     }
+    case Kind::ShadedCylinder: // worked out as a shaded Cylinder
     case Kind::Other:
         break;
     }
@@ -545,7 +620,8 @@ void TShape::operator delete(void* p, std::size_t size) noexcept {
 }
 
 static_assert(sizeof(TSphere) <= TShapeRoom::kRoom && sizeof(TLabel) <= TShapeRoom::kRoom &&
-                  sizeof(TCylinder) <= TShapeRoom::kRoom,
+                  sizeof(TCylinder) <= TShapeRoom::kRoom &&
+                  sizeof(TShadedCylinder) <= TShapeRoom::kRoom,
               "a shape fits its room");
 static_assert(TShapeRoom::kRoom % alignof(std::max_align_t) == 0, "rooms stay aligned");
 
@@ -569,6 +645,9 @@ std::size_t destroyOwn(TShape* s) {
     case Kind::Label:
         static_cast<TLabel*>(s)->TLabel::~TLabel();
         return roundUp(sizeof(TLabel));
+    case Kind::ShadedCylinder:
+        static_cast<TShadedCylinder*>(s)->TShadedCylinder::~TShadedCylinder();
+        return roundUp(sizeof(TShadedCylinder));
     case Kind::Other:
         break;
     }
@@ -788,4 +867,9 @@ void TLabel::draw() const {
 void TCylinder::draw() const {
     bool labelMode = false;
     put(workOutCylinder(*this, Mapping()), *this, labelMode);
+}
+
+void TShadedCylinder::draw() const {
+    bool labelMode = false;
+    put(workOutShadedCylinder(*this, Mapping()), *this, labelMode);
 }

@@ -35,12 +35,15 @@ public:
     void draw_list() const;
 };
 
-// An atom: a disc outlined in blue and filled with a palette colour.
+// An atom: a disc outlined in blue and filled with a palette colour, or, shaded, a lit sphere
+// without outline faded toward white by fade / 255 (the depth cue).
 class TSphere : public TShape {
 public:
     TPoint center;
     float radius;  // user units
     int16_t color; // palette index
+    bool shaded = false;
+    uint8_t fade = 0;
 
     TSphere(TShape* next_, const TPoint& center_, float radius_, int16_t color_)
         : TShape(next_), center(center_), radius(radius_), color(color_) {}
@@ -80,9 +83,35 @@ public:
     }
 };
 
+// A bond drawn as lit cylinders, its halves in two palette colours (indices 0 to 255; any
+// other gives the same colour as 255), each faded toward white by its fade / 255.
+class TShadedCylinder : public TShape {
+public:
+    TPoint end[2];
+    uint8_t color[2]; // the halves at end[0] and end[1]
+    uint8_t fade[2];
+    float width; // user units
+
+    TShadedCylinder(TShape* next_, const TPoint& end0, const TPoint& end1, int16_t color1,
+                    int16_t color2, uint8_t fade1, uint8_t fade2, float width_)
+        : TShape(next_), end{end0, end1}, color{paletteByte(color1), paletteByte(color2)},
+          fade{fade1, fade2}, width(width_) {}
+
+    void draw() const override;
+    float depth() const override {
+        return static_cast<float>((static_cast<double>(end[0].y) + end[1].y) / 2.0);
+    }
+
+    // A palette index as a byte: the element colours 0 to 103 as they are, every other index
+    // as 255, the "unknown" colour they share.
+    static uint8_t paletteByte(int16_t index) {
+        return index >= 0 && index <= 103 ? static_cast<uint8_t>(index) : uint8_t{255};
+    }
+};
+
 // Room for n shapes made at once, by several threads if need be: at(k) is where the k-th is
-// made, by placement new of a TSphere, TLabel or TCylinder; each is then owned as if made by
-// new, and destroyed by delete_list (or delete). Every room reserved must be filled. The
+// made, by placement new of a TSphere, TLabel, TCylinder or TShadedCylinder; each is then owned as
+// if made by new, and destroyed by delete_list (or delete). Every room reserved must be filled. The
 // reserving itself is single-threaded, like the lists.
 class TShapeRoom {
 public:

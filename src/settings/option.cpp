@@ -147,6 +147,7 @@ MColorOptionDialog::MColorOptionDialog(TWindowsObject* parent, const char* name,
     for (int i = 0; i < 4; ++i)
         FlagBox[i] = new TCheckBox(this, 340 + i);
     OrientBox = new TCheckBox(this, 344);
+    ShadedBox = new TCheckBox(this, 345);
     OnCommand(kHelpButton, &MColorOptionDialog::HandleHelpButton);
 }
 
@@ -160,6 +161,7 @@ void MColorOptionDialog::SetupWindow() {
     for (int i = 0; i < 4; ++i)
         FlagBox[i]->SetCheck(Style.flag(i) != 0 ? BF_CHECKED : BF_UNCHECKED);
     OrientBox->SetCheck(Style.OrientOnOpen != 0 ? BF_CHECKED : BF_UNCHECKED);
+    ShadedBox->SetCheck(Style.ShadedSpheres != 0 ? BF_CHECKED : BF_UNCHECKED);
 }
 
 BOOL MColorOptionDialog::CanClose() {
@@ -183,6 +185,7 @@ BOOL MColorOptionDialog::CanClose() {
     for (int i = 0; i < 4; ++i)
         Style.flag(i) = FlagBox[i]->GetCheck() == BF_CHECKED ? 1 : 0;
     Style.OrientOnOpen = OrientBox->GetCheck() == BF_CHECKED ? 1 : 0;
+    Style.ShadedSpheres = ShadedBox->GetCheck() == BF_CHECKED ? 1 : 0;
     return TRUE;
 }
 

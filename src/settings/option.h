@@ -69,6 +69,7 @@ public:
     MOptionEdit* StereoAngleEdit;  // 314
     TCheckBox* FlagBox[4];         // 340 to 343, the flags by index
     TCheckBox* OrientBox;          // 344, OrientOnOpen
+    TCheckBox* ShadedBox;          // 345, ShadedSpheres
 };
 
 // Options, Inputs: chooses the main window's FileParams.Type (template

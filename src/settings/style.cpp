@@ -114,6 +114,7 @@ int MPlotStyle::getFile() {
     for (int i = 0; i < 4; ++i)
         readShort("PLOT", PlotFlagKeys[i], 1, flag(i));
     readShort("PLOT", "OrientOnOpen", 1, OrientOnOpen);
+    readShort("PLOT", "ShadedSpheres", 0, ShadedSpheres);
     return 0;
 }
 
@@ -127,6 +128,7 @@ int MPlotStyle::putFile() {
     for (int i = 0; i < 4; ++i)
         SaveInt("PLOT", PlotFlagKeys[i], flag(i));
     SaveInt("PLOT", "OrientOnOpen", OrientOnOpen);
+    SaveInt("PLOT", "ShadedSpheres", ShadedSpheres);
     file.commitChanges();
     return 0;
 }

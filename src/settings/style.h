@@ -36,6 +36,9 @@ public:
     // At every open the picture is turned to the molecule's principal axes
     // (key "OrientOnOpen"); off, a new molecule keeps the orientation shown.
     std::int16_t OrientOnOpen = 1;
+    // Atoms drawn as lit spheres and bonds as lit cylinders, farther atoms faded toward the
+    // background (key "ShadedSpheres"); off, flat discs outlined in blue.
+    std::int16_t ShadedSpheres = 0;
 
     // The four flags by index 0 to 3, in the order of PlotFlagKeys;
     // an index outside 0 to 3 gives ShowAtoms.

@@ -36,6 +36,7 @@ inline std::string FirstStartSettingsText() {
            "ShowBonds=1\n"
            "LabelAtoms=1\n"
            "OrientOnOpen=1\n"
+           "ShadedSpheres=0\n"
            "[FILE]\n"
            "Type=XYZ\n"
            "Directory=" +
