@@ -92,7 +92,7 @@ TEST_F(MoleculeTest, AllocateAndRelease) {
     EXPECT_EQ(m.nAtoms, 0);
     EXPECT_EQ(m.nBonds, 0);
 
-    for (int bad : {-1, -32768, 32768, 100000}) {
+    for (int bad : {-1, -32768, kMaxMoleculeAtoms + 1, std::numeric_limits<int>::max()}) {
         ASSERT_TRUE(m.allocate(3));
         EXPECT_FALSE(m.allocate(bad)) << bad;
         EXPECT_EQ(m.nAtoms, 0);
@@ -100,6 +100,9 @@ TEST_F(MoleculeTest, AllocateAndRelease) {
     }
     ASSERT_TRUE(m.allocate(32767));
     EXPECT_EQ(m.nAtoms, 32767);
+    ASSERT_TRUE(m.allocate(40000)); // past the old 16-bit count
+    EXPECT_EQ(m.nAtoms, 40000);
+    EXPECT_EQ(m.Atoms.size(), 40000u);
 
     m.release();
     EXPECT_EQ(m.nAtoms, 0);

@@ -159,7 +159,6 @@ TEST(ReadPDB, ShortRecordsReadBlanksPastTheirEnd) {
 }
 
 TEST(ReadPDB, MasterCount) {
-    const std::string tooMany = "More atoms than the limit of 32767";
     struct Case {
         std::string master;
         int records;
@@ -176,9 +175,9 @@ TEST(ReadPDB, MasterCount) {
         {master(12345, 0), 2345, ReadSuccess},  // columns 52-57: "2345  "
         {master(12345, 0), 12345, ReadSuccess}, // "2345  " misreads the count
         {master(20000, 1), 20000, ReadSuccess}, // "0000 " gives 0
-        {master(99999, 10000), 0, ReadNoMemory, tooMany + " (line 2)"}, // "999910": beyond 16 bits
-        {master(99999, 10000), 5, ReadSuccess},                         //   and 5 records: all read
-        {master(0, 0), 32768, ReadNoMemory, tooMany}, // more records than atoms can be
+        {master(99999, 10000), 0, ReadCountDiffers, "No \"ATOM\" or \"HETATM\" records"},
+        {master(99999, 10000), 5, ReadSuccess}, // "999910" and 5 records: all read
+        {master(0, 0), 32768, ReadSuccess},     // more records than 16 bits count
         {"MASTER" + std::string(45, ' ') + "-3\n", 0, ReadNoMemory,
          "A negative atom count (line 2)"},
         {"MASTER" + std::string(45, ' ') + "+2   \n", 2, ReadSuccess},

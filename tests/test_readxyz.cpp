@@ -129,7 +129,7 @@ TEST(ReadXYZ, AtomLineTokensAndCoordinates) {
 
 TEST(ReadXYZ, CountLine) {
     const std::string noCount = "No atom count on the first line (line 1)";
-    const std::string tooMany = "More atoms than the limit of 32767 (line 1)";
+    const std::string tooMany = "More atoms than the limit of 268435455 (line 1)";
     struct Case {
         const char* text;
         int code;
@@ -143,7 +143,9 @@ TEST(ReadXYZ, CountLine) {
         {"water\n", ReadBadFormat, 0, noCount}, // first line without an integer
         {"\n3\n", ReadBadFormat, 0, noCount},
         {"-1\n", ReadNoMemory, 0, "A negative atom count (line 1)"}, // cannot be allocated
-        {"32768\n", ReadNoMemory, 0, tooMany}, // nor one beyond the 16-bit atom count
+        {"32768\n", ReadBadFormat, 0, "The file ends after 0 of its 32768 atoms"}, // past 16 bits
+        {"268435455\n", ReadBadFormat, 0, "The file ends after 0 of its 268435455 atoms"},
+        {"268435456\n", ReadNoMemory, 0, tooMany}, // beyond what the 32-bit indices hold
         {"99999999999999999999999\n", ReadNoMemory, 0, tooMany},
     };
     for (const Case& c : cases) {

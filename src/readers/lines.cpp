@@ -152,6 +152,24 @@ bool LineReader::rewind() {
     return true;
 }
 
+long long LineReader::bytesLeft() {
+    const long long held = static_cast<long long>(end_ - pos_);
+    if (exhausted_)
+        return held;
+    const std::streampos at = in_.tellg();
+    if (at < 0)
+        return -1;
+    in_.seekg(0, std::ios::end);
+    const std::streampos end = in_.tellg();
+    in_.seekg(at);
+    if (end < 0 || in_.fail()) {
+        in_.clear();
+        in_.seekg(at);
+        return -1;
+    }
+    return held + static_cast<long long>(end - at);
+}
+
 bool openRegularFile(const char* fileName, std::ifstream& in, std::string* reason) {
     auto fail = [reason](const std::string& why) {
         if (reason)

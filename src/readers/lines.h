@@ -51,6 +51,8 @@ public:
     // Goes back to where the input stood when the reader was made. False when the stream cannot
     // seek; the reader is then at the end of the input.
     bool rewind();
+    // The bytes of input not yet read as lines; -1 when the stream cannot tell (it cannot seek).
+    long long bytesLeft();
 
 private:
     const char* read();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/tuning.h"
+#include "model/bondsearch.h"
 #include "model/chemistr.h"
 #include "platform/gdi_bands.h"
 #include "scene/drawarr.h"
@@ -111,6 +112,9 @@ bool labelledAtom(const Picture& picture, size_t i) {
 }
 
 constexpr uint32_t kAtomShape = 0x80000000u;
+static_assert(2u * kMaxMoleculeAtoms + 1u < kAtomShape &&
+                  kMaxBondsPerAtom * kMaxMoleculeAtoms < kAtomShape,
+              "an atom's or bond's index fits below kAtomShape");
 
 constexpr uint64_t kUnused = ~uint64_t{0}; // no depth has this key
 uint64_t entry(float depth, uint32_t what) {
