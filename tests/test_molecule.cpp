@@ -225,12 +225,14 @@ BondList unboundedBonds(const TMolecule& m) {
 
 TEST_F(MoleculeTest, BondSearchStopsAtEightBondsPerAtom) {
     // n atoms at one point: every pair bonds, n (n - 1) / 2 in all. The list keeps the first
-    // 8 n of the loop order; 17 atoms have exactly 8 x 17 bonds and lose none.
+    // 8 n of the loop order; 17 atoms have exactly 8 x 17 bonds and lose none. 40,000 atoms,
+    // past the old 16-bit count, bond their first atoms to atoms past 32,767.
     struct Case {
         int n;
         bool reached;
     };
-    for (const Case c : {Case{17, false}, Case{18, true}, Case{400, true}, Case{3000, true}}) {
+    for (const Case c :
+         {Case{17, false}, Case{18, true}, Case{400, true}, Case{3000, true}, Case{40000, true}}) {
         SCOPED_TRACE(c.n);
         TMolecule m = make(std::vector<AtomData>(static_cast<size_t>(c.n), {6, 1, 2, 3}));
         const BondList list = bothWays(m);

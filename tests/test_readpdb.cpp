@@ -158,6 +158,36 @@ TEST(ReadPDB, ShortRecordsReadBlanksPastTheirEnd) {
     EXPECT_FLOAT_EQ(m.Atoms[1].x, -1.25f);
 }
 
+// Past the old 16-bit count, a file reads as a small one does: by its "MASTER" count where
+// columns 52-57 hold it, else as its first model.
+TEST(ReadPDB, FortyThousandAtoms) {
+    constexpr int kAtoms = 40000;
+    std::string records;
+    for (int i = 0; i < kAtoms; ++i)
+        records +=
+            atom(i % 2 ? " O" : " C", static_cast<float>(i % 200), static_cast<float>(i / 200));
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"counted", records + "MASTER" + std::string(45, ' ') + "40000\nEND\n"},
+        {"standard MASTER", records + master(kAtoms, 0) + "END\n"}, // columns 52-57 "0000 0"
+        {"no MASTER", records + "END\n"},
+        {"two models",
+         "MODEL        1\n" + records + "ENDMDL\nMODEL        2\n" + records + "ENDMDL\nEND\n"},
+    };
+    for (const auto& c : cases) {
+        TMolecule m;
+        std::string reason;
+        ASSERT_EQ(readPdb(m, c.text, &reason), ReadSuccess) << c.name << ": " << reason;
+        ASSERT_EQ(m.nAtoms, kAtoms) << c.name;
+        EXPECT_EQ(m.Names.size(), static_cast<size_t>(kAtoms)) << c.name;
+        EXPECT_EQ(m.Atoms[kAtoms - 1].Element, 8) << c.name;
+        EXPECT_FLOAT_EQ(m.Atoms[kAtoms - 1].x, 199.0f) << c.name;
+        EXPECT_FLOAT_EQ(m.Atoms[kAtoms - 1].y, 199.0f) << c.name;
+    }
+}
+
 TEST(ReadPDB, MasterCount) {
     struct Case {
         std::string master;

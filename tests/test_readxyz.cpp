@@ -158,6 +158,28 @@ TEST(ReadXYZ, CountLine) {
     }
 }
 
+// Past the old 16-bit count: 40,000 atoms read whole, the last as the file gives it.
+TEST(ReadXYZ, FortyThousandAtoms) {
+    constexpr int kAtoms = 40000;
+    std::string text = std::to_string(kAtoms) + "\nforty thousand\n";
+    for (int i = 0; i < kAtoms; ++i)
+        text += (i % 2 ? "O " : "C ") + std::to_string(i % 200) + " " + std::to_string(i / 200) +
+                " 0\n";
+    TMolecule m;
+    std::string reason;
+    ASSERT_EQ(readXyz(m, text, &reason), ReadSuccess) << reason;
+    ASSERT_EQ(m.nAtoms, kAtoms);
+    ASSERT_EQ(m.Atoms.size(), static_cast<size_t>(kAtoms));
+    EXPECT_EQ(m.Atoms[kAtoms - 1].Element, 8);
+    EXPECT_STREQ(m.Atoms[kAtoms - 1].Label, "O");
+    EXPECT_FLOAT_EQ(m.Atoms[kAtoms - 1].x, 199.0f);
+    EXPECT_FLOAT_EQ(m.Atoms[kAtoms - 1].y, 199.0f);
+    // One atom line short of the count.
+    text.erase(text.rfind("O "));
+    EXPECT_EQ(readXyz(m, text, &reason), ReadBadFormat);
+    EXPECT_EQ(reason, "The file ends after 39999 of its 40000 atoms");
+}
+
 TEST(ReadXYZ, MissingOrBlankAtomLinesFail) {
     const std::string blank = "A blank line where an atom should be (line 4)";
     struct Case {
