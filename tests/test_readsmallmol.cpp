@@ -334,6 +334,33 @@ TEST(ReadSmallMolecule, PdbConectRecordsAddTheirBonds) {
     EXPECT_EQ(b.nAtoms, 0);
 }
 
+// A count past the old 16-bit limit that the rest of the file cannot hold takes no memory for
+// it: the file is refused at once. Counts the file can hold read on as any other.
+TEST(ReadSmallMolecule, ACountTheFileCannotHoldIsRefusedAtOnce) {
+    const struct Case {
+        RecordReader read;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {ReadMOL2Record, "@<TRIPOS>MOLECULE\nm\n200000000 0\n@<TRIPOS>ATOM\n 1 C 0 0 0 C.3\n",
+         "The file is too short for its 200000000 atoms (line 3)"},
+        {ReadMolfileRecord,
+         "x\n\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\n"
+         "M  V30 COUNTS 268435455 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\n",
+         "The file is too short for its 268435455 atoms (line 6)"},
+        {ReadTinkerXYZRecord, "40000 t\n 1 C 0 0 0 1\n",
+         "The file is too short for its 40000 atoms (line 1)"},
+    };
+    for (const Case& c : cases) {
+        TMolecule m;
+        ReadReport report;
+        EXPECT_EQ(readRecord(c.read, m, c.text, 0, report), ReadBadFormat) << c.text;
+        EXPECT_EQ(report.text(), c.reason);
+        EXPECT_EQ(m.nAtoms, 0);
+        EXPECT_EQ(m.Atoms.capacity(), 0u);
+    }
+}
+
 // Past 99,999 atoms programs write the serials in hybrid-36 ("A0000" is 100,000), wrapped at
 // 100,000, or starred. Every such file reads whole; its "CONECT" records keep the bonds whose
 // serials name one atom and leave out the others, with no failure.

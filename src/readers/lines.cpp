@@ -211,7 +211,8 @@ long firstNulLine(std::istream& in) {
     return line;
 }
 
-int allocateAtoms(TMolecule& molecule, long long count, ReadReport& report, long line) {
+int allocateAtoms(TMolecule& molecule, long long count, ReadReport& report, long line,
+                  LineReader* lines) {
     if (count < 0) {
         molecule.release();
         return report.fail(ReadNoMemory, "A negative atom count", line);
@@ -220,6 +221,15 @@ int allocateAtoms(TMolecule& molecule, long long count, ReadReport& report, long
         molecule.release();
         return report.fail(ReadNoMemory, "More atoms than the limit of " + std::to_string(MaxAtoms),
                            line);
+    }
+    if (lines && count > kTrustedCount) {
+        const long long room = lines->bytesLeft();
+        if (room >= 0 && count > room) {
+            molecule.release();
+            return report.fail(ReadBadFormat,
+                               "The file is too short for its " + std::to_string(count) + " atoms",
+                               line);
+        }
     }
     if (!molecule.allocate(static_cast<int>(count)))
         return report.fail(ReadNoMemory,
