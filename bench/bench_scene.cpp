@@ -1,4 +1,4 @@
-// Pictures of molecules of 1,000 to 32,767 atoms: Molecule2Shape (with its sort), drawing every
+// Pictures of molecules of 1,000 to 1,000,000 atoms: Molecule2Shape (with its sort), drawing every
 // shape into a 1000 x 800 memory surface, and destroying the list, as a pane's paint does. The
 // two largest are also timed phase by phase. Phases that draw, and Molecule2Shape, which shares
 // its work out to the same threads, run as the program runs them ("bands:auto") and on one band;
@@ -31,19 +31,20 @@ namespace {
 constexpr int Width = 1000;
 constexpr int Height = 800;
 
-enum Kind { Protein, Lattice };
+enum Kind { Protein, Lattice, Water };
 
-// The molecules pictured: proteins of 1,000 to 11,000 atoms and the largest lattice.
+// The molecules pictured: proteins of 1,000 to 11,000 atoms, lattices of 32,767 and a million
+// atoms, and a million-atom water box.
 struct Molecule {
     const char* name;
     Kind kind;
     int atoms;
     bool everyPhase; // timed phase by phase too, else as a whole picture only
 };
-constexpr Molecule Molecules[] = {{"protein1000", Protein, 1000, false},
-                                  {"protein4000", Protein, 4000, false},
-                                  {"protein11000", Protein, 11000, true},
-                                  {"lattice32767", Lattice, 32767, true}};
+constexpr Molecule Molecules[] = {
+    {"protein1000", Protein, 1000, false},      {"protein4000", Protein, 4000, false},
+    {"protein11000", Protein, 11000, true},     {"lattice32767", Lattice, 32767, true},
+    {"lattice1000000", Lattice, 1000000, true}, {"water1000000", Water, 1000000, false}};
 constexpr size_t MoleculeCount = sizeof Molecules / sizeof Molecules[0];
 
 // A molecule fitted to a white 1000 x 800 memory surface, as File Open leaves a pane.
@@ -54,6 +55,8 @@ public:
         ChemistryInfo::BondFudge = 1.12f;
         if (m.kind == Protein)
             MakeProtein(molecule, m.atoms);
+        else if (m.kind == Water)
+            MakeWaterBox(molecule, m.atoms);
         else
             MakeLattice(molecule, m.atoms);
         molecule.GenerateBonds();
