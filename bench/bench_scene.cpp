@@ -295,21 +295,21 @@ void BM_Delete(benchmark::State& state, size_t m) {
     }
 }
 
-// Pictures of 32,767 atoms that no chemist writes, each painted as a pane paints it
+// Pictures of 32,767 and a million atoms that no chemist writes, each painted as a pane paints it
 // (Molecule2Shape, Shape2Screen onto a 1000 x 800 surface, delete_list): every atom at one
 // point, every atom in a 1 angstrom cube, and a lattice at a bond tolerance of 10. Each paints
 // at most the bonds the search keeps, 8 per atom.
 enum Crowd { AtOnePoint, InCube, WideLattice };
 
-void BM_CrowdedPaint(benchmark::State& state, Crowd crowd) {
+void BM_CrowdedPaint(benchmark::State& state, Crowd crowd, int atoms) {
     const ChemistryInfo info;
     (void)info;
     ChemistryInfo::BondFudge = crowd == WideLattice ? 10.0f : 1.12f;
     TMolecule m;
     if (crowd == WideLattice)
-        MakeLattice(m, 32767);
+        MakeLattice(m, atoms);
     else
-        MakeCrowd(m, 32767, crowd == InCube ? 1.0f : 0.0f);
+        MakeCrowd(m, atoms, crowd == InCube ? 1.0f : 0.0f);
     m.GenerateBonds();
     const MPlotStyle style;
     TMatrix rotation(0, 0.4f);
@@ -358,9 +358,12 @@ void registerCrowded() {
     const struct {
         const char* name;
         Crowd crowd;
-    } crowds[] = {{"CrowdedPaint/onepoint32767", AtOnePoint},
-                  {"CrowdedPaint/cube32767", InCube},
-                  {"CrowdedPaint/lattice32767tol10", WideLattice}};
+        int atoms;
+    } crowds[] = {{"CrowdedPaint/onepoint32767", AtOnePoint, 32767},
+                  {"CrowdedPaint/cube32767", InCube, 32767},
+                  {"CrowdedPaint/lattice32767tol10", WideLattice, 32767},
+                  {"CrowdedPaint/onepoint1000000", AtOnePoint, 1000000},
+                  {"CrowdedPaint/cube1000000", InCube, 1000000}};
     // In as many bands as the machine's cores give, and in one band.
     const int cores = gdibands::bandCount();
     std::vector<int> counts{cores};
@@ -368,9 +371,10 @@ void registerCrowded() {
         counts.push_back(1);
     for (const auto& c : crowds)
         for (int bands : counts)
-            registerInBands(
-                std::string(c.name) + "/bands:" + std::to_string(bands), bands,
-                [crowd = c.crowd](benchmark::State& state) { BM_CrowdedPaint(state, crowd); });
+            registerInBands(std::string(c.name) + "/bands:" + std::to_string(bands), bands,
+                            [crowd = c.crowd, atoms = c.atoms](benchmark::State& state) {
+                                BM_CrowdedPaint(state, crowd, atoms);
+                            });
 }
 
 void registerAll() {
