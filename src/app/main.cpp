@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <malloc.h>
-
 #include "app/convert_cli.h"
 #include "app/render_cli.h"
 #include "app/spectrum_cli.h"
@@ -153,10 +151,6 @@ int commandWords(int argc, char** argv, int option, int end, std::vector<const c
 } // namespace
 
 int main(int argc, char** argv) {
-    // Arrays of 128 KB and more are taken from the system and given back when freed. Left to
-    // itself, the C library raises that threshold to the size of the first such array freed,
-    // and a million-atom picture's arrays then stay in the heap after it is drawn.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const int end = optionsEnd(argc, argv);
     // Answered before Qt starts, so that they work without a display.
     for (int i = 1; i < end; ++i) {

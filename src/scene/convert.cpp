@@ -8,7 +8,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <type_traits>
 #include <vector>
 
 #include "base/tuning.h"
@@ -554,23 +553,6 @@ TShape* linkPieces(const Picture& picture) {
 }
 
 // The picture made in picture's memory; throws std::bad_alloc.
-// Pictures of up to this many shapes keep their working arrays for the next one. A larger
-// one gives them back once its shapes are made: kept, a million atoms' arrays (about 240 MB)
-// would stay beside the shapes and their held drawings for as long as the program runs.
-constexpr size_t kKeptWorkShapes = size_t{1} << 21;
-
-template <class... Arrays> void releaseArrays(Arrays&... arrays) {
-    (std::decay_t<decltype(arrays)>().swap(arrays), ...);
-}
-
-// Empties every array of the picture but the rooms of its shapes.
-void releaseWork(Picture& picture) {
-    releaseArrays(picture.position, picture.radius, picture.depth, picture.bucket,
-                  picture.depthRange, picture.bondOrder, picture.bucketStart, picture.bonds,
-                  picture.entries, picture.buffer, picture.pieceStart, picture.counts,
-                  picture.unused);
-}
-
 TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation,
                     Picture& picture) {
     if (pictureMemoryFails)
@@ -597,8 +579,6 @@ TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TM
     // (and destroyed from them by the band threads) without walking it.
     if (head)
         picture.room.noteList(shapes);
-    if (p.n > kKeptWorkShapes)
-        releaseWork(picture);
     return head;
 }
 
