@@ -1,5 +1,5 @@
 # Benchmarks of this area: kelvane_bench(name SOURCES ... LIBS ...).
-# One tick of a held rotation button with an 11,000-atom molecule open.
+# One tick of a held rotation button with an 11,000-atom molecule or a million-atom lattice open.
 kelvane_bench(bench_tick SOURCES bench_tick.cpp molgen.cpp LIBS kelvane_app)
 # From a file on disk to the first picture: read, bonds and one paint.
 kelvane_bench(bench_first_picture SOURCES bench_first_picture.cpp molgen.cpp LIBS kelvane_app)

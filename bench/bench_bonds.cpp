@@ -5,8 +5,9 @@
 // times denser than water, it runs files no chemist writes: every atom at one point, every atom in
 // a 1 angstrom cube, and a plain lattice at a bond tolerance of 10, where nearly every pair is
 // within bonding distance; a pile of atoms without a radius at one point, where no pair bonds; and
-// hydrogens too far apart to bond with one francium among them. Then File Open's read and bond
-// search of 32,767-atom files of the three input types.
+// hydrogens too far apart to bond with one francium among them; and at a million atoms a water
+// box, a simple cubic lattice, a point and a 1 angstrom cube. Then File Open's read and bond
+// search of 32,767-atom files of the three input types, and of million-atom XYZ and PDB files.
 
 #include <benchmark/benchmark.h>
 
@@ -37,11 +38,12 @@ enum Kind {
     WideLattice,
     LonePile,
     SmallAndLarge,
+    Lattice,
     Kinds
 };
-const char* const KindNames[Kinds] = {"liquid",         "diamond",       "water",
-                                      "protein",        "one point",     "1 A cube",
-                                      "lattice tol 10", "radius-0 pile", "H lattice + Fr"};
+const char* const KindNames[Kinds] = {
+    "liquid",   "diamond",        "water",         "protein",        "one point",
+    "1 A cube", "lattice tol 10", "radius-0 pile", "H lattice + Fr", "lattice"};
 
 // A random liquid of mixed H, C, N, O at about one atom per 1.2^3 cubic angstrom, or a diamond
 // lattice of carbon with 1.54 angstrom bonds.
@@ -61,6 +63,7 @@ TMolecule makeMolecule(int n, int kind) {
         MakeCrowd(m, n, 1.0f);
         return m;
     case WideLattice:
+    case Lattice:
         MakeLattice(m, n);
         return m;
     case SmallAndLarge: // hydrogens 0.70 angstrom apart, too far to bond, and one francium
@@ -148,6 +151,7 @@ void BM_AllPairs(benchmark::State& state) {
 BENCHMARK(BM_Grid)
     ->ArgsProduct({{1000, 10000, 32767}, {Liquid, Diamond, Water, Protein}})
     ->ArgsProduct({{32767}, {OnePoint, Cube, WideLattice, LonePile, SmallAndLarge}})
+    ->ArgsProduct({{1000000}, {Water, Lattice, OnePoint, Cube}})
     ->ArgNames({"atoms", "kind"})
     ->Repetitions(9)
     ->ReportAggregatesOnly(true)
@@ -228,6 +232,7 @@ BENCHMARK(BM_Open)
     ->ArgsProduct({{32767},
                    {Water, Protein, OnePoint, Cube, WideLattice, LonePile, SmallAndLarge},
                    {XYZ, PDB, Gaussian}})
+    ->ArgsProduct({{1000000}, {Water, Lattice, OnePoint, Cube}, {XYZ, PDB}})
     ->ArgNames({"atoms", "kind", "format"})
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
@@ -290,7 +295,7 @@ int main(int argc, char** argv) {
                         pairsMs / gridMs);
         }
     }
-    std::printf("\nopen (read + bonds) of 32767 atoms, median ms:\n");
+    std::printf("\nopen (read + bonds), median ms:\n");
     for (const auto& [name, ms] : reporter.medians) {
         if (name.rfind("BM_Open/", 0) != 0)
             continue;
@@ -299,7 +304,9 @@ int main(int argc, char** argv) {
             continue;
         const int kind = std::stoi(name.substr(kindAt + 5));
         const int format = std::stoi(name.substr(formatAt + 7));
-        std::printf("%-16s %-9s %10.3f\n", kind >= 0 && kind < Kinds ? KindNames[kind] : "?",
+        const int atoms = std::stoi(name.substr(name.find("atoms:") + 6));
+        std::printf("%8d %-16s %-9s %10.3f\n", atoms,
+                    kind >= 0 && kind < Kinds ? KindNames[kind] : "?",
                     format >= 0 && format < Formats ? FormatNames[format] : "?", ms);
     }
     rusage usage{};

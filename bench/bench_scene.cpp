@@ -1,4 +1,4 @@
-// Pictures of molecules of 1,000 to 32,767 atoms: Molecule2Shape (with its sort), drawing every
+// Pictures of molecules of 1,000 to 1,000,000 atoms: Molecule2Shape (with its sort), drawing every
 // shape into a 1000 x 800 memory surface, and destroying the list, as a pane's paint does. The
 // two largest are also timed phase by phase. Phases that draw, and Molecule2Shape, which shares
 // its work out to the same threads, run as the program runs them ("bands:auto") and on one band;
@@ -31,19 +31,20 @@ namespace {
 constexpr int Width = 1000;
 constexpr int Height = 800;
 
-enum Kind { Protein, Lattice };
+enum Kind { Protein, Lattice, Water };
 
-// The molecules pictured: proteins of 1,000 to 11,000 atoms and the largest lattice.
+// The molecules pictured: proteins of 1,000 to 11,000 atoms, lattices of 32,767 and a million
+// atoms, and a million-atom water box.
 struct Molecule {
     const char* name;
     Kind kind;
     int atoms;
     bool everyPhase; // timed phase by phase too, else as a whole picture only
 };
-constexpr Molecule Molecules[] = {{"protein1000", Protein, 1000, false},
-                                  {"protein4000", Protein, 4000, false},
-                                  {"protein11000", Protein, 11000, true},
-                                  {"lattice32767", Lattice, 32767, true}};
+constexpr Molecule Molecules[] = {
+    {"protein1000", Protein, 1000, false},      {"protein4000", Protein, 4000, false},
+    {"protein11000", Protein, 11000, true},     {"lattice32767", Lattice, 32767, true},
+    {"lattice1000000", Lattice, 1000000, true}, {"water1000000", Water, 1000000, false}};
 constexpr size_t MoleculeCount = sizeof Molecules / sizeof Molecules[0];
 
 // A molecule fitted to a white 1000 x 800 memory surface, as File Open leaves a pane.
@@ -54,6 +55,8 @@ public:
         ChemistryInfo::BondFudge = 1.12f;
         if (m.kind == Protein)
             MakeProtein(molecule, m.atoms);
+        else if (m.kind == Water)
+            MakeWaterBox(molecule, m.atoms);
         else
             MakeLattice(molecule, m.atoms);
         molecule.GenerateBonds();
@@ -302,21 +305,21 @@ void BM_Delete(benchmark::State& state, size_t m) {
     }
 }
 
-// Pictures of 32,767 atoms that no chemist writes, each painted as a pane paints it
+// Pictures of 32,767 and a million atoms that no chemist writes, each painted as a pane paints it
 // (Molecule2Shape, Shape2Screen onto a 1000 x 800 surface, delete_list): every atom at one
 // point, every atom in a 1 angstrom cube, and a lattice at a bond tolerance of 10. Each paints
 // at most the bonds the search keeps, 8 per atom.
 enum Crowd { AtOnePoint, InCube, WideLattice };
 
-void BM_CrowdedPaint(benchmark::State& state, Crowd crowd) {
+void BM_CrowdedPaint(benchmark::State& state, Crowd crowd, int atoms) {
     const ChemistryInfo info;
     (void)info;
     ChemistryInfo::BondFudge = crowd == WideLattice ? 10.0f : 1.12f;
     TMolecule m;
     if (crowd == WideLattice)
-        MakeLattice(m, 32767);
+        MakeLattice(m, atoms);
     else
-        MakeCrowd(m, 32767, crowd == InCube ? 1.0f : 0.0f);
+        MakeCrowd(m, atoms, crowd == InCube ? 1.0f : 0.0f);
     m.GenerateBonds();
     const MPlotStyle style;
     TMatrix rotation(0, 0.4f);
@@ -365,9 +368,12 @@ void registerCrowded() {
     const struct {
         const char* name;
         Crowd crowd;
-    } crowds[] = {{"CrowdedPaint/onepoint32767", AtOnePoint},
-                  {"CrowdedPaint/cube32767", InCube},
-                  {"CrowdedPaint/lattice32767tol10", WideLattice}};
+        int atoms;
+    } crowds[] = {{"CrowdedPaint/onepoint32767", AtOnePoint, 32767},
+                  {"CrowdedPaint/cube32767", InCube, 32767},
+                  {"CrowdedPaint/lattice32767tol10", WideLattice, 32767},
+                  {"CrowdedPaint/onepoint1000000", AtOnePoint, 1000000},
+                  {"CrowdedPaint/cube1000000", InCube, 1000000}};
     // In as many bands as the machine's cores give, and in one band.
     const int cores = gdibands::bandCount();
     std::vector<int> counts{cores};
@@ -375,9 +381,10 @@ void registerCrowded() {
         counts.push_back(1);
     for (const auto& c : crowds)
         for (int bands : counts)
-            registerInBands(
-                std::string(c.name) + "/bands:" + std::to_string(bands), bands,
-                [crowd = c.crowd](benchmark::State& state) { BM_CrowdedPaint(state, crowd); });
+            registerInBands(std::string(c.name) + "/bands:" + std::to_string(bands), bands,
+                            [crowd = c.crowd, atoms = c.atoms](benchmark::State& state) {
+                                BM_CrowdedPaint(state, crowd, atoms);
+                            });
 }
 
 void registerAll() {

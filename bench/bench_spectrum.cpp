@@ -36,7 +36,7 @@ TVibration MakeModes(int atoms) {
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     TVibration v;
     const int modes = 3 * atoms - 6;
-    v.nModes = static_cast<int16_t>(modes);
+    v.nModes = static_cast<int32_t>(modes);
     for (int k = 0; k < modes; ++k) {
         const float nu = 100.0f + 3900.0f * static_cast<float>(k) / static_cast<float>(modes);
         v.Frequency.push_back(nu);

@@ -1,5 +1,5 @@
-// One tick of a held rotation button with an 11,000-atom molecule on show in
-// panes of 1000 x 800:
+// One tick of a held rotation button with an 11,000-atom molecule (and a
+// million-atom lattice) on show in panes of 1000 x 800:
 // the time from the palette's step message to the end of the panes' repaint,
 // which must stay well under the 50 ms between ticks. The molecule is opened
 // through File Open like a user's file; each iteration is one tick.
@@ -41,12 +41,20 @@ constexpr double kTickMs = 50.0;
 constexpr int kPaneWidth = 1000;
 constexpr int kPaneHeight = 800;
 
-std::string WriteProtein(const std::string& folder) {
+// The molecules held: the protein of 11,000 atoms and a lattice of a million.
+enum Kind { Protein, Lattice };
+constexpr int kAtomsOf[] = {11000, 1000000};
+constexpr const char* kNameOf[] = {"protein11000", "lattice1000000"};
+
+std::string WriteMolecule(const std::string& folder, Kind kind) {
     TMolecule protein;
-    MakeProtein(protein, 11000);
-    const std::string path = folder + "/protein11000.xyz";
+    if (kind == Protein)
+        MakeProtein(protein, kAtomsOf[kind]);
+    else
+        MakeLattice(protein, kAtomsOf[kind]);
+    const std::string path = folder + "/" + kNameOf[kind] + ".xyz";
     std::ofstream out(path);
-    out << protein.nAtoms << "\nbenchmark protein\n";
+    out << protein.nAtoms << "\nbenchmark molecule\n";
     char line[512];
     for (const TAtom& a : protein.Atoms) {
         std::snprintf(line, sizeof line, "%-2s %12.6f %12.6f %12.6f\n",
@@ -114,15 +122,16 @@ struct Viewer {
     MWindow* main = nullptr;
 };
 
-std::string ProteinFile() {
+std::string MoleculeFile(Kind kind) {
     static QTemporaryDir folder;
-    static const std::string path = WriteProtein(folder.path().toStdString());
-    return path;
+    static const std::string paths[] = {WriteMolecule(folder.path().toStdString(), Protein),
+                                        WriteMolecule(folder.path().toStdString(), Lattice)};
+    return paths[kind];
 }
 
-void BM_HeldRotationTick(benchmark::State& state, bool stereo) {
-    Viewer viewer(ProteinFile(), stereo);
-    if (MainMolecule.nAtoms != 11000) {
+void BM_HeldRotationTick(benchmark::State& state, Kind kind, bool stereo) {
+    Viewer viewer(MoleculeFile(kind), stereo);
+    if (MainMolecule.nAtoms != kAtomsOf[kind]) {
         state.SkipWithError("the benchmark molecule did not open");
         return;
     }
@@ -169,20 +178,24 @@ int main(int argc, char** argv) {
     std::vector<int> counts{cores};
     if (cores > 1)
         counts.push_back(1);
-    for (bool stereo : {false, true})
-        for (int bands : counts) {
-            const std::string name = std::string("HeldRotationTick/protein11000") +
-                                     (stereo ? "/stereo" : "") + "/bands:" + std::to_string(bands);
-            benchmark::RegisterBenchmark(name.c_str(),
-                                         [stereo, bands](benchmark::State& state) {
-                                             gdibands::setBandCount(bands);
-                                             BM_HeldRotationTick(state, stereo);
-                                             state.counters["bands"] = gdibands::bandCount();
-                                             gdibands::setBandCount(0);
-                                         })
-                ->Iterations(100)
-                ->Unit(benchmark::kMillisecond);
-        }
+    for (Kind kind : {Protein, Lattice})
+        for (bool stereo : {false, true})
+            for (int bands : counts) {
+                if (kind == Lattice && stereo)
+                    continue;
+                const std::string name = std::string("HeldRotationTick/") + kNameOf[kind] +
+                                         (stereo ? "/stereo" : "") +
+                                         "/bands:" + std::to_string(bands);
+                benchmark::RegisterBenchmark(name.c_str(),
+                                             [kind, stereo, bands](benchmark::State& state) {
+                                                 gdibands::setBandCount(bands);
+                                                 BM_HeldRotationTick(state, kind, stereo);
+                                                 state.counters["bands"] = gdibands::bandCount();
+                                                 gdibands::setBandCount(0);
+                                             })
+                    ->Iterations(kind == Lattice ? 30 : 100)
+                    ->Unit(benchmark::kMillisecond);
+            }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

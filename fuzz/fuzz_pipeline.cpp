@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ReadFrequencies(InputGaussianOutput, Vibro, MainMolecule, program.file.c_str()) ==
                 ReadSuccess &&
             Vibro.nModes > 0) {
-            Vibro.CurrentMode = static_cast<int16_t>(size % static_cast<size_t>(Vibro.nModes));
+            Vibro.CurrentMode = static_cast<int32_t>(size % static_cast<size_t>(Vibro.nModes));
             const std::vector<TAtom> rest = MainMolecule.Atoms;
             TMessage step(nullptr, WM_VIBRATE, 0x100, 0);
             window.IDVibrate(step);

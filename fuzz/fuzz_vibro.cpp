@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             atoms = atoms * 10 + (input[i] - '0');
         }
     }
-    atoms %= 32768;
     TMolecule molecule;
     if (!molecule.allocate(atoms)) {
         return 0;
@@ -60,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // A second read into tables that already hold modes, with the last one selected.
     std::istringstream again(file);
-    const int16_t before = v.nModes;
-    v.CurrentMode = before > 0 ? static_cast<int16_t>(before - 1) : 0;
+    const int32_t before = v.nModes;
+    v.CurrentMode = before > 0 ? before - 1 : 0;
     const int second = ReadGaussianVibro(v, molecule, again);
     Check(second == code);
     Check(v.nModes == before);

@@ -92,7 +92,7 @@ TEST_F(MoleculeTest, AllocateAndRelease) {
     EXPECT_EQ(m.nAtoms, 0);
     EXPECT_EQ(m.nBonds, 0);
 
-    for (int bad : {-1, -32768, 32768, 100000}) {
+    for (int bad : {-1, -32768, kMaxMoleculeAtoms + 1, std::numeric_limits<int>::max()}) {
         ASSERT_TRUE(m.allocate(3));
         EXPECT_FALSE(m.allocate(bad)) << bad;
         EXPECT_EQ(m.nAtoms, 0);
@@ -100,6 +100,9 @@ TEST_F(MoleculeTest, AllocateAndRelease) {
     }
     ASSERT_TRUE(m.allocate(32767));
     EXPECT_EQ(m.nAtoms, 32767);
+    ASSERT_TRUE(m.allocate(40000)); // past the old 16-bit count
+    EXPECT_EQ(m.nAtoms, 40000);
+    EXPECT_EQ(m.Atoms.size(), 40000u);
 
     m.release();
     EXPECT_EQ(m.nAtoms, 0);
@@ -222,12 +225,14 @@ BondList unboundedBonds(const TMolecule& m) {
 
 TEST_F(MoleculeTest, BondSearchStopsAtEightBondsPerAtom) {
     // n atoms at one point: every pair bonds, n (n - 1) / 2 in all. The list keeps the first
-    // 8 n of the loop order; 17 atoms have exactly 8 x 17 bonds and lose none.
+    // 8 n of the loop order; 17 atoms have exactly 8 x 17 bonds and lose none. 40,000 atoms,
+    // past the old 16-bit count, bond their first atoms to atoms past 32,767.
     struct Case {
         int n;
         bool reached;
     };
-    for (const Case c : {Case{17, false}, Case{18, true}, Case{400, true}, Case{3000, true}}) {
+    for (const Case c :
+         {Case{17, false}, Case{18, true}, Case{400, true}, Case{3000, true}, Case{40000, true}}) {
         SCOPED_TRACE(c.n);
         TMolecule m = make(std::vector<AtomData>(static_cast<size_t>(c.n), {6, 1, 2, 3}));
         const BondList list = bothWays(m);

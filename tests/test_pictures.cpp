@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRect>
 #include <QTest>
 #include <QTimer>
 
@@ -29,6 +30,7 @@ extern "C" {
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/kelvane.h"
@@ -36,6 +38,7 @@ extern "C" {
 #include "app/picture.h"
 #include "app/picturedia.h"
 #include "app/tools.h"
+#include "model/chemistr.h"
 #include "platform/testhooks.h"
 #include "readers/readvibr.h"
 #include "support/app_fixture.h"
@@ -496,6 +499,91 @@ TEST_F(PictureTest, AnSvgPictureIsTheRecordingOfThePanesDrawing) {
         const long all = static_cast<long>(drawn.width()) * drawn.height();
         EXPECT_GE(close * 100, all * 99) << close << " of " << all;
     }
+}
+
+// A molecule past the old 16-bit counts opens, bonds, draws and animates as a small one does:
+// a block of 40,000 carbon atoms 1.4 A apart, 34 x 34 a layer, whose last two atoms may be
+// oxygen, and one normal mode that moves only the last atom. The layers run toward the viewer,
+// so the last one, partly filled, is in front.
+TEST_F(PictureTest, AMoleculeOf40000AtomsOpensDrawsAndAnimates) {
+    const fs::path folder = Scratch();
+    constexpr int kSide = 34;
+    constexpr int kLayer = kSide * kSide;
+    constexpr int kAtoms = 40000;
+    constexpr double kBohr = 0.529177210903;
+    auto write = [&](const std::string& name, bool oxygen) {
+        std::string atoms, coordinates, vector;
+        char line[128];
+        for (int i = 0; i < kAtoms; ++i) {
+            const bool o = oxygen && i >= kAtoms - 2;
+            const double x = 1.4 * (i % kSide), y = -1.4 * (i / kLayer),
+                         z = 1.4 * (i / kSide % kSide);
+            std::snprintf(line, sizeof line, "%s %d %d %.4f %.4f %.4f\n", o ? "O" : "C", i + 1,
+                          o ? 8 : 6, x, y, z);
+            atoms += line;
+            std::snprintf(line, sizeof line, "%s %.6f %.6f %.6f\n", o ? "O" : "C", x / kBohr,
+                          y / kBohr, z / kBohr);
+            coordinates += line;
+            vector += i == kAtoms - 1 ? "1.0 0.0 0.0\n" : "0.0 0.0 0.0\n";
+        }
+        const std::string path = (folder / name).string();
+        std::ofstream(path) << "[Molden Format]\n[Atoms] Angs\n"
+                            << atoms << "[FREQ]\n1000.0\n[FR-COORD]\n"
+                            << coordinates << "[FR-NORM-COORD]\nvibration 1\n"
+                            << vector;
+        return path;
+    };
+    const ChemistryInfo table; // the built-in radii: 1.4 A apart, neighbours bond
+    (void)table;
+    ChemistryInfo::BondFudge = 1.12f;
+    main->PlotStyle.OrientOnOpen = 0;
+    MainRotation = TMatrix(1.0f);
+    Resize(600, 600);
+    Open(write("carbon.molden", false));
+    ASSERT_EQ(MainMolecule.nAtoms, kAtoms);
+    const QImage carbon = Opaque(Pane(0));
+    Open(write("block.molden", true));
+    ASSERT_EQ(MainMolecule.nAtoms, kAtoms);
+    EXPECT_EQ(MainMolecule.Atoms[kAtoms - 1].Element, 8);
+    EXPECT_FLOAT_EQ(MainMolecule.Atoms[kAtoms - 1].y, -1.4f * (kAtoms / kLayer));
+    // Each atom bonds to its neighbours along the three axes.
+    const int full = kAtoms / kLayer, rest = kAtoms % kLayer; // 34 whole layers, 696 atoms
+    const int inLayers = full * 2 * kSide * (kSide - 1) + (full - 1) * kLayer;
+    const int rows = rest / kSide; // 20 whole rows and 16 atoms in the last layer
+    const int inRest =
+        rows * (kSide - 1) + (rows - 1) * kSide + (rest % kSide - 1) + rest % kSide + rest;
+    EXPECT_EQ(MainMolecule.nBonds, inLayers + inRest);
+    const TBond& last = MainMolecule.Bonds.back();
+    EXPECT_EQ(std::make_pair(last.Atom1, last.Atom2), std::make_pair(kAtoms - 2, kAtoms - 1));
+
+    // The oxygen atoms change the picture only about their place.
+    const QImage sheet = Opaque(Pane(0));
+    ASSERT_EQ(sheet.size(), carbon.size());
+    QRect changed;
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x)
+            if (sheet.pixel(x, y) != carbon.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_LT(changed.width(), sheet.width() / 20);
+    EXPECT_LT(changed.height(), sheet.height() / 20);
+
+    // The mode moves the last atom alone, and the picture with it; release puts it back.
+    ReadModes();
+    ASSERT_EQ(Vibro.nModes, 1);
+    main->VibroStyle.Phase = 30.0f;
+    main->VibroStyle.Amplitude = 0.5f;
+    const TAtom first = MainMolecule.Atoms[0];
+    const TAtom moved = MainMolecule.Atoms[kAtoms - 1];
+    for (int t = 0; t < 3; ++t)
+        SendMessage(Main(), WM_VIBRATE, kStepLeft, 0);
+    ProcessPendingMessages();
+    EXPECT_NE(MainMolecule.Atoms[kAtoms - 1].x, moved.x);
+    EXPECT_EQ(MainMolecule.Atoms[0].x, first.x);
+    EXPECT_NE(Opaque(Pane(0)), sheet);
+    SendMessage(Main(), WM_VIBRATE, kRelease, 0);
+    ProcessPendingMessages();
+    EXPECT_EQ(MainMolecule.Atoms[kAtoms - 1].x, moved.x);
 }
 
 // ----------------------------------------------------------------- movies

@@ -162,8 +162,37 @@ TEST(ReadPDB, ShortRecordsReadBlanksPastTheirEnd) {
     EXPECT_FLOAT_EQ(m.Atoms[1].x, -1.25f);
 }
 
+// Past the old 16-bit count, a file reads as a small one does: by its "MASTER" count where
+// columns 52-57 hold it, else as its first model.
+TEST(ReadPDB, FortyThousandAtoms) {
+    constexpr int kAtoms = 40000;
+    std::string records;
+    for (int i = 0; i < kAtoms; ++i)
+        records +=
+            atom(i % 2 ? " O" : " C", static_cast<float>(i % 200), static_cast<float>(i / 200));
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"counted", records + "MASTER" + std::string(45, ' ') + "40000\nEND\n"},
+        {"standard MASTER", records + master(kAtoms, 0) + "END\n"}, // columns 52-57 "0000 0"
+        {"no MASTER", records + "END\n"},
+        {"two models",
+         "MODEL        1\n" + records + "ENDMDL\nMODEL        2\n" + records + "ENDMDL\nEND\n"},
+    };
+    for (const auto& c : cases) {
+        TMolecule m;
+        std::string reason;
+        ASSERT_EQ(readPdb(m, c.text, &reason), ReadSuccess) << c.name << ": " << reason;
+        ASSERT_EQ(m.nAtoms, kAtoms) << c.name;
+        EXPECT_EQ(m.Names.size(), static_cast<size_t>(kAtoms)) << c.name;
+        EXPECT_EQ(m.Atoms[kAtoms - 1].Element, 8) << c.name;
+        EXPECT_FLOAT_EQ(m.Atoms[kAtoms - 1].x, 199.0f) << c.name;
+        EXPECT_FLOAT_EQ(m.Atoms[kAtoms - 1].y, 199.0f) << c.name;
+    }
+}
+
 TEST(ReadPDB, MasterCount) {
-    const std::string tooMany = "More atoms than the limit of 32767";
     struct Case {
         std::string master;
         int records;
@@ -180,9 +209,9 @@ TEST(ReadPDB, MasterCount) {
         {master(12345, 0), 2345, ReadSuccess},  // columns 52-57: "2345  "
         {master(12345, 0), 12345, ReadSuccess}, // "2345  " misreads the count
         {master(20000, 1), 20000, ReadSuccess}, // "0000 " gives 0
-        {master(99999, 10000), 0, ReadNoMemory, tooMany + " (line 2)"}, // "999910": beyond 16 bits
-        {master(99999, 10000), 5, ReadSuccess},                         //   and 5 records: all read
-        {master(0, 0), 32768, ReadNoMemory, tooMany}, // more records than atoms can be
+        {master(99999, 10000), 0, ReadCountDiffers, "No \"ATOM\" or \"HETATM\" records"},
+        {master(99999, 10000), 5, ReadSuccess}, // "999910" and 5 records: all read
+        {master(0, 0), 32768, ReadSuccess},     // more records than 16 bits count
         {"MASTER" + std::string(45, ' ') + "-3\n", 0, ReadNoMemory,
          "A negative atom count (line 2)"},
         {"MASTER" + std::string(45, ' ') + "+2   \n", 2, ReadSuccess},

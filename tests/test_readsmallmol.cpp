@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -331,6 +332,100 @@ TEST(ReadSmallMolecule, PdbConectRecordsAddTheirBonds) {
     EXPECT_EQ(ReadPDBConect(b, bad, report), ReadBadFormat);
     EXPECT_EQ(report.text(), "A bond to atom 9, which the file does not hold (line 9)");
     EXPECT_EQ(b.nAtoms, 0);
+}
+
+// A count past the old 16-bit limit that the rest of the file cannot hold takes no memory for
+// it: the file is refused at once. Counts the file can hold read on as any other.
+TEST(ReadSmallMolecule, ACountTheFileCannotHoldIsRefusedAtOnce) {
+    const struct Case {
+        RecordReader read;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {ReadMOL2Record, "@<TRIPOS>MOLECULE\nm\n200000000 0\n@<TRIPOS>ATOM\n 1 C 0 0 0 C.3\n",
+         "The file is too short for its 200000000 atoms (line 3)"},
+        {ReadMolfileRecord,
+         "x\n\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\n"
+         "M  V30 COUNTS 268435455 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\n",
+         "The file is too short for its 268435455 atoms (line 6)"},
+        {ReadTinkerXYZRecord, "40000 t\n 1 C 0 0 0 1\n",
+         "The file is too short for its 40000 atoms (line 1)"},
+    };
+    for (const Case& c : cases) {
+        TMolecule m;
+        ReadReport report;
+        EXPECT_EQ(readRecord(c.read, m, c.text, 0, report), ReadBadFormat) << c.text;
+        EXPECT_EQ(report.text(), c.reason);
+        EXPECT_EQ(m.nAtoms, 0);
+        EXPECT_EQ(m.Atoms.capacity(), 0u);
+    }
+}
+
+// Past 99,999 atoms programs write the serials in hybrid-36 ("A0000" is 100,000), wrapped at
+// 100,000, or starred. Every such file reads whole; its "CONECT" records keep the bonds whose
+// serials name one atom and leave out the others, with no failure.
+TEST(ReadSmallMolecule, PdbSerialsPast99999) {
+    constexpr int kAtoms = 100010;
+    auto hybrid36 = [](long long v) {
+        if (v < 100000)
+            return std::to_string(v);
+        long long pure = v - 100000 + 10LL * 36 * 36 * 36 * 36;
+        std::string s(5, '0');
+        for (int k = 4; k >= 0; --k, pure /= 36)
+            s[static_cast<size_t>(k)] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[pure % 36];
+        return s;
+    };
+    auto wrapped = [](long long v) { return std::to_string(v % 100000); };
+    auto starred = [](long long v) { return v < 100000 ? std::to_string(v) : "*****"; };
+    auto conect = [](const std::string& a, const std::string& b) {
+        char line[64];
+        std::snprintf(line, sizeof line, "CONECT%5s%5s\n", a.c_str(), b.c_str());
+        return std::string(line);
+    };
+    const struct Case {
+        const char* name;
+        std::function<std::string(long long)> serial;
+        std::vector<std::pair<std::string, std::string>> conects;
+        Bonds bonds;
+    } cases[] = {
+        {"hybrid-36",
+         hybrid36,
+         {{"1", "A0000"}, {"99999", "A0009"}, {"A0009", "A0008"}},
+         {{0, 99999}, {99998, 100008}, {100007, 100008}}},
+        // Atoms 100,000 to 100,009 repeat the serials 1 to 10 (and atom 99,999 takes 0).
+        {"wrapped",
+         wrapped,
+         {{"1", "15"}, {"16", "17"}, {"0", "3"}, {"99998", "99999"}},
+         {{15, 16}, {99997, 99998}}},
+        // No atom carries 0: elsewhere a format error.
+        {"starred", starred, {{"5", "6"}, {"*****", "5"}, {"7", "*****"}, {"7", "0"}}, {{4, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "HEADER    LARGE\n";
+        char line[128];
+        for (int i = 0; i < kAtoms; ++i) {
+            std::snprintf(line, sizeof line,
+                          "HETATM%5s  H   HOH A%4d    %8.3f%8.3f%8.3f  1.00  0.00           H\n",
+                          c.serial(i + 1).c_str(), i % 10000, i % 100 * 2.0, i / 100 % 100 * 2.0,
+                          i / 10000 * 2.0);
+            text += line;
+        }
+        for (const auto& [a, b] : c.conects)
+            text += conect(a, b);
+        text += "END\n";
+        std::istringstream in(text);
+        TMolecule m;
+        ReadReport report;
+        ASSERT_EQ(ReadPDB(m, in, report), ReadSuccess) << report.text();
+        ASSERT_EQ(m.nAtoms, kAtoms);
+        EXPECT_FLOAT_EQ(m.Atoms[kAtoms - 1].z, 20.0f);
+        in.clear();
+        in.seekg(0);
+        ASSERT_EQ(ReadPDBConect(m, in, report), ReadSuccess) << report.text();
+        EXPECT_EQ(bondsOf(m), c.bonds);
+        EXPECT_EQ(m.nAtoms, kAtoms);
+    }
 }
 
 // A file that lists every bond gives exactly those with the option on, even a bond the radii

@@ -129,7 +129,7 @@ TEST(ReadXYZ, AtomLineTokensAndCoordinates) {
 
 TEST(ReadXYZ, CountLine) {
     const std::string noCount = "No atom count on the first line (line 1)";
-    const std::string tooMany = "More atoms than the limit of 32767 (line 1)";
+    const std::string tooMany = "More atoms than the limit of 268435455 (line 1)";
     struct Case {
         const char* text;
         int code;
@@ -143,7 +143,9 @@ TEST(ReadXYZ, CountLine) {
         {"water\n", ReadBadFormat, 0, noCount}, // first line without an integer
         {"\n3\n", ReadBadFormat, 0, noCount},
         {"-1\n", ReadNoMemory, 0, "A negative atom count (line 1)"}, // cannot be allocated
-        {"32768\n", ReadNoMemory, 0, tooMany}, // nor one beyond the 16-bit atom count
+        {"32768\n", ReadBadFormat, 0, "The file ends after 0 of its 32768 atoms"}, // past 16 bits
+        {"268435455\n", ReadBadFormat, 0, "The file ends after 0 of its 268435455 atoms"},
+        {"268435456\n", ReadNoMemory, 0, tooMany}, // beyond what the 32-bit indices hold
         {"99999999999999999999999\n", ReadNoMemory, 0, tooMany},
     };
     for (const Case& c : cases) {
@@ -154,6 +156,28 @@ TEST(ReadXYZ, CountLine) {
         EXPECT_EQ(m.nAtoms, c.atoms) << c.text;
         EXPECT_EQ(m.Atoms.size(), static_cast<size_t>(c.atoms)) << c.text;
     }
+}
+
+// Past the old 16-bit count: 40,000 atoms read whole, the last as the file gives it.
+TEST(ReadXYZ, FortyThousandAtoms) {
+    constexpr int kAtoms = 40000;
+    std::string text = std::to_string(kAtoms) + "\nforty thousand\n";
+    for (int i = 0; i < kAtoms; ++i)
+        text += (i % 2 ? "O " : "C ") + std::to_string(i % 200) + " " + std::to_string(i / 200) +
+                " 0\n";
+    TMolecule m;
+    std::string reason;
+    ASSERT_EQ(readXyz(m, text, &reason), ReadSuccess) << reason;
+    ASSERT_EQ(m.nAtoms, kAtoms);
+    ASSERT_EQ(m.Atoms.size(), static_cast<size_t>(kAtoms));
+    EXPECT_EQ(m.Atoms[kAtoms - 1].Element, 8);
+    EXPECT_STREQ(m.Atoms[kAtoms - 1].Label, "O");
+    EXPECT_FLOAT_EQ(m.Atoms[kAtoms - 1].x, 199.0f);
+    EXPECT_FLOAT_EQ(m.Atoms[kAtoms - 1].y, 199.0f);
+    // One atom line short of the count.
+    text.erase(text.rfind("O "));
+    EXPECT_EQ(readXyz(m, text, &reason), ReadBadFormat);
+    EXPECT_EQ(reason, "The file ends after 39999 of its 40000 atoms");
 }
 
 TEST(ReadXYZ, MissingOrBlankAtomLinesFail) {

@@ -93,7 +93,7 @@ bool readOption(const std::string& name, const std::string& value, RenderOptions
         ok = value == "white" || value == "transparent";
         o.transparent = value == "transparent";
     } else if (name == "--mode")
-        ok = readInt(value, 1, 32767, o.mode);
+        ok = readInt(value, 1, 3 * MaxAtoms, o.mode);
     else if (name == "--frames")
         ok = readInt(value, 1, kMovieFramesLimit, o.frames);
     else if (name == "--amplitude" || name == "--temperature" || name == "--quantum") {
@@ -154,7 +154,7 @@ bool renderMovie(const RenderOptions& o, int type, const std::string& file, Pict
                   std::to_string(o.mode);
         return false;
     }
-    Vibro.CurrentMode = static_cast<int16_t>(o.mode > 0 ? o.mode - 1 : 0);
+    Vibro.CurrentMode = static_cast<int32_t>(o.mode > 0 ? o.mode - 1 : 0);
     if (o.motion >= 0) {
         motion.Mode = static_cast<int16_t>(o.motion);
         motion.modeValue(o.motion) = o.motionValue;

@@ -141,7 +141,7 @@ void MWindow::CMSpectrum(TMessage&) {
         SpectrumHost host;
         host.chooseMode = [this](int mode) {
             if (mode >= 0 && mode < Vibro.nModes)
-                Vibro.CurrentMode = static_cast<int16_t>(mode);
+                Vibro.CurrentMode = static_cast<int32_t>(mode);
             repaintWindow();
         };
         // The steps a held animation button would post.

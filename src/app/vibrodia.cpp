@@ -58,7 +58,7 @@ void MVibroDialog::SetupWindow() {
 BOOL MVibroDialog::CanClose() {
     const int line = ModeList->GetSelIndex();
     if (line >= 0 && line < Vibration->nModes)
-        Vibration->CurrentMode = static_cast<int16_t>(line);
+        Vibration->CurrentMode = static_cast<int32_t>(line);
     return TRUE;
 }
 

@@ -224,8 +224,7 @@ private:
                     if (bondedAt(dx * dx + dy * dy + dz * dz, (ra + r_[b]) * fudge,
                                  atoms[static_cast<size_t>(first)],
                                  atoms[static_cast<size_t>(second)]))
-                        bonds.emplace_back(static_cast<int16_t>(first),
-                                           static_cast<int16_t>(second));
+                        bonds.emplace_back(first, second);
                 }
                 if (bonds.size() > limit)
                     return false;
@@ -398,7 +397,7 @@ bool BondSink::add(int i, std::vector<int32_t>& partners) {
     const size_t kept = std::min(limit_ - std::min(limit_, at), partners.size());
     bonds_.resize(at + kept);
     for (size_t k = 0; k < kept; ++k)
-        bonds_[at + k] = TBond(static_cast<int16_t>(i), static_cast<int16_t>(partners[k]));
+        bonds_[at + k] = TBond(i, partners[k]);
     if (kept < partners.size()) {
         reached_ = true;
         return false;
@@ -549,8 +548,7 @@ bool BondGrids::placed(int i) const {
     partners_.clear();
     grid.around(i, reach, partnerTest(atoms_, classes_, i, after, partners_));
     for (const int32_t j : partners_)
-        bonds.emplace_back(static_cast<int16_t>(std::min(i, j)),
-                           static_cast<int16_t>(std::max(i, j)));
+        bonds.emplace_back(std::min(i, j), std::max(i, j));
     return bonds.size() <= limit_;
 }
 

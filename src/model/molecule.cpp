@@ -14,7 +14,7 @@ TMolecule MainMolecule;
 
 bool TMolecule::allocate(int n) {
     release();
-    if (n < 0 || n > std::numeric_limits<int16_t>::max())
+    if (n < 0 || n > kMaxMoleculeAtoms)
         return false;
     try {
         Atoms.resize(static_cast<size_t>(n));
@@ -23,7 +23,7 @@ bool TMolecule::allocate(int n) {
         release();
         return false;
     }
-    nAtoms = static_cast<int16_t>(n);
+    nAtoms = n;
     return true;
 }
 

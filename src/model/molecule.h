@@ -14,13 +14,18 @@ struct TAtom : TPoint {
     TAtom() = default;
 };
 
+// The most atoms a molecule holds: its bond list (up to 8 bonds per atom, counted in 32 bits)
+// and the shapes' keys (an atom index doubled in 31 bits) stay within their 32-bit numbers.
+// Memory, not this bound, is what limits the molecules of real files.
+constexpr int32_t kMaxMoleculeAtoms = (int32_t{1} << 28) - 1;
+
 // One bond between two atom indices; Atom1 < Atom2.
 struct TBond {
-    int16_t Atom1 = 0;
-    int16_t Atom2 = 0;
+    int32_t Atom1 = 0;
+    int32_t Atom2 = 0;
 
     TBond() = default;
-    TBond(int16_t a1, int16_t a2) : Atom1(a1), Atom2(a2) {}
+    TBond(int32_t a1, int32_t a2) : Atom1(a1), Atom2(a2) {}
 };
 
 // The names a PDB coordinate record gives its atom, blanks taken off: the atom name, the
@@ -47,8 +52,8 @@ enum class TFileBonds : uint8_t {
 // atoms; never resize the vectors by hand.
 class TMolecule {
 public:
-    int16_t nAtoms = 0;
-    int32_t nBonds = 0; // may exceed 32767 for a large molecule
+    int32_t nAtoms = 0;
+    int32_t nBonds = 0;
     char Title[256] = {};
     std::vector<TAtom> Atoms;
     std::vector<TBond> Bonds;
@@ -59,7 +64,7 @@ public:
 
     // Replaces the atoms by n default atoms (position 0, element 0, empty label) and empties the
     // bonds, reserving room for 3 x n. Returns false, leaving the molecule empty, when n is
-    // outside 0 to 32767 or memory runs out; never throws. Title is kept.
+    // outside 0 to kMaxMoleculeAtoms or memory runs out; never throws. Title is kept.
     bool allocate(int n);
     // Empties atoms, bonds and names, sets both counts to 0 and FileBonds to None. Title is kept.
     void release();

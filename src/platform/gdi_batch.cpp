@@ -559,8 +559,11 @@ private:
     bool prepare() {
         try {
             // Each text's entry is written before it is read; the others are not read.
-            if (batch_.runMasks.size() < n_) {
-                batch_.runMasks.resize(n_);
+            if (batch_.runMaskRoom < n_) {
+                batch_.runMasks.reset();
+                batch_.runMaskRoom = 0;
+                batch_.runMasks.reset(new const TextMask*[n_]);
+                batch_.runMaskRoom = n_;
             }
             for (int p = 0; p < parts_; ++p) {
                 batch_.runStarts[static_cast<size_t>(p)].resize(batch_.starts.size());
@@ -572,7 +575,7 @@ private:
         } catch (const std::bad_alloc&) {
             return false;
         }
-        masks_ = batch_.runMasks.data();
+        masks_ = batch_.runMasks.get();
         for (int k = 0; binning_ && k < batch_.count; ++k) {
             for (int row = std::max(batch_.edge[static_cast<size_t>(k)], clip_.top);
                  row < std::min(batch_.edge[static_cast<size_t>(k) + 1], clip_.bottom); ++row) {
@@ -644,7 +647,8 @@ private:
             }
             bool held = false;
             Rows& r = rows[i - c];
-            if (!heldOp(surface_, part.here, di, masks_[i], ops[i - c], r, held)) {
+            const TextMask* mask = di.kind == SolidDrawing::Text ? masks_[i] : nullptr;
+            if (!heldOp(surface_, part.here, di, mask, ops[i - c], r, held)) {
                 return false;
             }
             if (di.kind == SolidDrawing::Line || di.kind == SolidDrawing::ShadedLine) {

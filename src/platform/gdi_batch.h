@@ -282,7 +282,10 @@ struct DrawBatch {
     std::array<Bins, tuning::kMaxBands> bins;
     // Kept from run to run while the batch is kept: the texts' masks of a run, each recording
     // part's row counts, and the band of each row of the clip rectangle.
-    std::vector<const TextMask*> runMasks;
+    // runMasks is left uninitialised (only texts' entries are written and read), so that
+    // a run of millions of drawings touches no memory for them.
+    std::unique_ptr<const TextMask*[]> runMasks;
+    size_t runMaskRoom = 0;
     std::array<std::vector<int>, tuning::kMaxBands> runStarts;
     std::vector<unsigned char> runBandOf;
     // Empties the batch of drawings, keeping its bands' parting and its buffers.

@@ -45,7 +45,7 @@ int listedBonds::add(int a, int b, long long written1, long long written2, long 
     if (a == b)
         return report.fail(ReadBadFormat,
                            "A bond of atom " + std::to_string(written1) + " to itself", line);
-    bonds_.emplace_back(static_cast<int16_t>(std::min(a, b)), static_cast<int16_t>(std::max(a, b)));
+    bonds_.emplace_back(std::min(a, b), std::max(a, b));
     return ReadSuccess;
 }
 

@@ -167,7 +167,7 @@ int buildModes(TVibration& v, const TMolecule& molecule, const FchkData& d, Read
     if (modes == 0 || modes * 3 * n != d.Modes.size() || modes > 3 * n ||
         d.E2.size() < (kE2IR + 1) * modes)
         return report.fail(ReadBadFormat, kSizesDiffer);
-    v.nModes = static_cast<int16_t>(modes);
+    v.nModes = static_cast<int32_t>(modes);
     v.Displacement.resize(modes * n);
     for (std::size_t k = 0; k < modes; ++k) {
         for (std::size_t a = 0; a < n; ++a) {

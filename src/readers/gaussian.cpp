@@ -207,7 +207,7 @@ int readDocumentedGeometry(TMolecule& molecule, std::istream& in, ReadReport& re
             }
             TAtom& atom = molecule.Atoms[static_cast<std::size_t>(n)];
             ++n;
-            molecule.nAtoms = static_cast<int16_t>(n);
+            molecule.nAtoms = static_cast<int32_t>(n);
             if (!readDocumentedAtom(lines.view(), n, atom))
                 return report.fail(ReadBadFormat, kCenterOutOfOrder, lines.lineNumber());
             lines.next();
@@ -765,7 +765,7 @@ int readDocumentedModes(TVibration& v, const TMolecule& molecule, std::istream& 
             if (!table->empty())
                 table->resize(modes);
         v.Displacement.resize(modes * static_cast<std::size_t>(n));
-        v.nModes = static_cast<int16_t>(read);
+        v.nModes = static_cast<int32_t>(read);
     } catch (const std::bad_alloc&) {
         clearModes(v, molecule);
         return ReadNoMemory;
@@ -958,7 +958,7 @@ void deriveMissingForces(TVibration& v) {
 
 // Reads the blocks of one section, from its first mode numbers line, into v.
 int readSection(LineReader& lines, int n, TVibration& v, Form& shape) {
-    const long maxModes = std::min<long>(3L * n, MaxAtoms);
+    const long maxModes = 3L * n;
     long total = 0;
     shape = Form::Unknown;
     BlockValues block;
@@ -1007,7 +1007,7 @@ int readSection(LineReader& lines, int n, TVibration& v, Form& shape) {
     if (total == 0)
         return ReadBadFormat;
     deriveMissingForces(v);
-    v.nModes = static_cast<int16_t>(total);
+    v.nModes = static_cast<int32_t>(total);
     return ReadSuccess;
 }
 
@@ -1051,14 +1051,14 @@ int readCurrentModes(TVibration& v, std::istream& in, const SectionStarts& start
 }
 
 // A kept CurrentMode that the new list has no line for becomes 0.
-void keepCurrentMode(TVibration& v, int16_t current) {
+void keepCurrentMode(TVibration& v, int32_t current) {
     v.CurrentMode = current >= 0 && current < v.nModes ? current : 0;
 }
 
 } // namespace
 
 int ReadGaussianVibro(TVibration& vibration, const TMolecule& molecule, std::istream& in) {
-    const int16_t current = vibration.CurrentMode;
+    const int32_t current = vibration.CurrentMode;
     const long markers = countMarkers(in);
     if (markers > 0) {
         const int code = readDocumentedModes(vibration, molecule, in, markers);

@@ -152,6 +152,24 @@ bool LineReader::rewind() {
     return true;
 }
 
+long long LineReader::bytesLeft() {
+    const long long held = static_cast<long long>(end_ - pos_);
+    if (exhausted_)
+        return held;
+    const std::streampos at = in_.tellg();
+    if (at < 0)
+        return -1;
+    in_.seekg(0, std::ios::end);
+    const std::streampos end = in_.tellg();
+    in_.seekg(at);
+    if (end < 0 || in_.fail()) {
+        in_.clear();
+        in_.seekg(at);
+        return -1;
+    }
+    return held + static_cast<long long>(end - at);
+}
+
 bool openRegularFile(const char* fileName, std::ifstream& in, std::string* reason) {
     auto fail = [reason](const std::string& why) {
         if (reason)
@@ -193,7 +211,8 @@ long firstNulLine(std::istream& in) {
     return line;
 }
 
-int allocateAtoms(TMolecule& molecule, long long count, ReadReport& report, long line) {
+int allocateAtoms(TMolecule& molecule, long long count, ReadReport& report, long line,
+                  LineReader* lines) {
     if (count < 0) {
         molecule.release();
         return report.fail(ReadNoMemory, "A negative atom count", line);
@@ -202,6 +221,15 @@ int allocateAtoms(TMolecule& molecule, long long count, ReadReport& report, long
         molecule.release();
         return report.fail(ReadNoMemory, "More atoms than the limit of " + std::to_string(MaxAtoms),
                            line);
+    }
+    if (lines && count > kTrustedCount) {
+        const long long room = lines->bytesLeft();
+        if (room >= 0 && count > room) {
+            molecule.release();
+            return report.fail(ReadBadFormat,
+                               "The file is too short for its " + std::to_string(count) + " atoms",
+                               line);
+        }
     }
     if (!molecule.allocate(static_cast<int>(count)))
         return report.fail(ReadNoMemory,

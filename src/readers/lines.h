@@ -51,6 +51,8 @@ public:
     // Goes back to where the input stood when the reader was made. False when the stream cannot
     // seek; the reader is then at the end of the input.
     bool rewind();
+    // The bytes of input not yet read as lines; -1 when the stream cannot tell (it cannot seek).
+    long long bytesLeft();
 
 private:
     const char* read();
@@ -93,5 +95,9 @@ constexpr std::size_t kTextProbe = 64 * 1024;
 long firstNulLine(std::istream& in);
 
 // TMolecule::allocate for count atoms, with the reason when it cannot: a count below 0 or above
-// MaxAtoms, or not enough memory. line is the count's line, 0 when the atoms were counted.
-int allocateAtoms(TMolecule& molecule, long long count, ReadReport& report, long line = 0);
+// MaxAtoms, or not enough memory. line is the count's line, 0 when the atoms were counted. A
+// count a file states (with lines, the reader past its count) above kTrustedCount that the
+// bytes left cannot hold, one at least an atom, is refused before any memory is taken.
+constexpr long long kTrustedCount = 32767;
+int allocateAtoms(TMolecule& molecule, long long count, ReadReport& report, long line = 0,
+                  LineReader* lines = nullptr);

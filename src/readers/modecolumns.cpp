@@ -121,7 +121,7 @@ int buildColumnModes(const ModeColumns& c, const TMolecule& molecule,
     const std::size_t n = c.Atoms;
     if (!complete(c.Frequency, kept) || !complete(c.Vector, kept, n * 3))
         return report.fail(ReadBadFormat, "A normal mode without its frequency or displacements");
-    v.nModes = static_cast<int16_t>(kept.size());
+    v.nModes = static_cast<int32_t>(kept.size());
     v.Displacement.resize(kept.size() * n);
     // A table is taken when it covers every mode kept (the translations and rotations left out
     // need none).

@@ -114,7 +114,7 @@ std::array<char, 21> makeModeName(std::string_view symmetry, float frequency, in
 }
 
 void acceptModes(TVibration& vibration, TVibration&& read, const TMolecule& molecule) {
-    const int16_t current = vibration.CurrentMode;
+    const int32_t current = vibration.CurrentMode;
     vibration = std::move(read);
     vibration.Molecule = &molecule;
     vibration.CurrentMode = current >= 0 && current < vibration.nModes ? current : 0;

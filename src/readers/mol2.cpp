@@ -122,7 +122,7 @@ int readCounts(TMolecule& molecule, LineReader& lines, long long& bondCount, Rea
     counts.integer(bondCount);
     if (bondCount < 0)
         return report.fail(ReadBadFormat, "A negative bond count", lines.lineNumber());
-    return allocateAtoms(molecule, atoms, report, lines.lineNumber());
+    return allocateAtoms(molecule, atoms, report, lines.lineNumber(), &lines);
 }
 
 // One record, from just after its "@<TRIPOS>MOLECULE" line up to the next one or the end.

@@ -286,7 +286,7 @@ int buildModes(TVibration& v, const TMolecule& molecule, const MoldenData& d, Re
         return report.fail(ReadBadFormat, kNoModes);
     const bool ir = d.IR.size() == d.Frequency.size();
     const bool raman = d.Raman.size() == d.Frequency.size();
-    v.nModes = static_cast<int16_t>(kept.size());
+    v.nModes = static_cast<int32_t>(kept.size());
     for (std::size_t k : kept) {
         v.Displacement.insert(v.Displacement.end(), d.Vectors[k].begin(), d.Vectors[k].end());
         v.Frequency.push_back(d.Frequency[k]);

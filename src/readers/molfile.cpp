@@ -224,7 +224,7 @@ int readV3000(TMolecule& molecule, LineReader& lines, ReadReport& report) {
             if (splitWords(line, words) < 3 || !text::wholeInteger(words[1], atoms) ||
                 !text::wholeInteger(words[2], count))
                 return report.fail(ReadBadFormat, "No atom and bond counts after \"COUNTS\"", at);
-            if (const int code = allocateAtoms(molecule, atoms, report, at))
+            if (const int code = allocateAtoms(molecule, atoms, report, at, &lines))
                 return code;
             bonds = listedBonds(molecule.nAtoms);
             counted = at;
@@ -272,7 +272,7 @@ int readRecord(TMolecule& molecule, LineReader& lines, ReadReport& report, bool&
     if (!fieldInteger(counts, kAtomCountColumn, kCountWidth, atoms) ||
         !fieldInteger(counts, kBondCountColumn, kCountWidth, bonds))
         return report.fail(ReadBadFormat, "No atom and bond counts on the counts line", countsLine);
-    if (const int code = allocateAtoms(molecule, atoms, report, countsLine))
+    if (const int code = allocateAtoms(molecule, atoms, report, countsLine, &lines))
         return code;
     return readV2000(molecule, lines, bonds, report);
 }

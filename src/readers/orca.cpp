@@ -210,7 +210,7 @@ int buildModes(const OrcaModes& m, const TMolecule& molecule, const std::vector<
     const int first = rows - vibrations;
     if (rows != 3 * n || first < 0)
         return report.fail(ReadBadFormat, kOtherMolecule);
-    v.nModes = static_cast<int16_t>(vibrations);
+    v.nModes = static_cast<int32_t>(vibrations);
     v.Displacement.resize(static_cast<std::size_t>(vibrations) * static_cast<std::size_t>(n));
     bool ir = true, raman = true;
     for (int k = 0; k < vibrations; ++k) {

@@ -153,7 +153,7 @@ int buildModes(TVibration& v, const TMolecule& molecule, const HessData& d, Read
         return report.fail(ReadBadFormat, kOtherMolecule);
     const int vibrations = vibrationCount(molecule);
     const std::size_t first = rows - static_cast<std::size_t>(vibrations);
-    v.nModes = static_cast<int16_t>(vibrations);
+    v.nModes = static_cast<int32_t>(vibrations);
     for (std::size_t j = first; j < rows; ++j) {
         const float* column = &d.Table[j * rows];
         for (std::size_t a = 0; a < n; ++a)

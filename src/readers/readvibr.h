@@ -25,8 +25,8 @@ struct TVibration {
     std::vector<float> ReducedMass;   // amu
     std::vector<float> IRIntensity;   // km/mol
     std::vector<float> RamanActivity; // A**4/amu
-    int16_t nModes = 0;
-    int16_t CurrentMode = 0; // always 0 to nModes - 1, or 0 without modes
+    int32_t nModes = 0;
+    int32_t CurrentMode = 0; // always 0 to nModes - 1, or 0 without modes
 
     // Empties the tables and sets nModes to 0; CurrentMode becomes 0.
     void release();

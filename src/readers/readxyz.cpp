@@ -238,15 +238,19 @@ int readXyz(TMolecule& molecule, std::istream& in, ReadReport& report) {
     lines.next();
     if (!text::Scanner(lines.view()).integer(count))
         return report.fail(ReadBadFormat, "No atom count on the first line", 1);
-    if (const int code = allocateAtoms(molecule, count, report, 1))
+    // Each atom takes a line of at least one byte: a count beyond the bytes left cannot be met,
+    // and no more atoms than those bytes are allocated for it.
+    const long long room = lines.bytesLeft();
+    const bool fits = count < 0 || count > MaxAtoms || room < 0 || count <= room;
+    if (const int code = allocateAtoms(molecule, fits ? count : room, report, 1))
         return code;
     lines.next();
     std::memset(molecule.Title, 0, sizeof molecule.Title);
     std::memcpy(molecule.Title, lines.text(), lines.length());
     // A missing or blank atom line (a file shorter than its count) is no atom at the origin.
-    for (std::size_t n = 0; n < molecule.Atoms.size(); ++n) {
+    for (std::size_t n = 0; n < static_cast<std::size_t>(count); ++n) {
         lines.next();
-        if (lines.pastEnd())
+        if (lines.pastEnd() || n == molecule.Atoms.size())
             return report.fail(ReadBadFormat, "The file ends after " + std::to_string(n) +
                                                   " of its " + std::to_string(count) + " atoms");
         if (text::trim(lines.view()).empty())

@@ -10,8 +10,8 @@ class TMolecule;
 
 // Each reader replaces the atoms of the molecule with those of the file and leaves the bonds
 // empty (TMolecule::GenerateBonds finds them). A read that fails leaves no atoms and no bonds.
-// Counts that do not fit the molecule's 16-bit atom count (above 32767, or negative) give
-// ReadNoMemory. The readers take the stream in large blocks: afterwards its position is not
+// Counts beyond MaxAtoms, or negative, give ReadNoMemory, and so does a molecule memory cannot
+// hold. The readers take the stream in large blocks: afterwards its position is not
 // that of the last line read. Each reader also comes with a ReadReport, which receives the
 // reason of a failure and the line where the format went wrong.
 

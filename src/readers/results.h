@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "model/molecule.h"
+
 // What every reader shares with its callers: the result codes, the reason reported beside them,
 // the input types and the largest molecule.
 
@@ -62,5 +64,7 @@ constexpr bool isInputType(int type) {
     return type >= 0 && type < InputTypeCount;
 }
 
-// Atom counts (and so mode counts) are 16-bit.
-constexpr int MaxAtoms = 32767;
+// The largest atom count a reader accepts: what the molecule's 32-bit indices hold
+// (kMaxMoleculeAtoms). Below it, memory is the limit: a molecule it cannot hold gives
+// ReadNoMemory with "Not enough memory for ... atoms". A molecule has up to 3 x MaxAtoms modes.
+constexpr int MaxAtoms = kMaxMoleculeAtoms;

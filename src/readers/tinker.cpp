@@ -121,7 +121,7 @@ int readRecord(TMolecule& molecule, LineReader& lines, ReadReport& report) {
     if (lines.pastEnd() || !first.integer(count))
         return report.fail(ReadBadFormat, "No atom count at the start of the record",
                            lines.lineNumber());
-    if (const int code = allocateAtoms(molecule, count, report, lines.lineNumber()))
+    if (const int code = allocateAtoms(molecule, count, report, lines.lineNumber(), &lines))
         return code;
     const std::string_view title =
         text::trim(lines.view().substr(static_cast<std::size_t>(first.rest() - lines.text())));

@@ -8,9 +8,11 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "base/tuning.h"
+#include "model/bondsearch.h"
 #include "model/chemistr.h"
 #include "platform/gdi_bands.h"
 #include "scene/drawarr.h"
@@ -128,6 +130,9 @@ bool labelledAtom(const Picture& picture, size_t i) {
 }
 
 constexpr uint32_t kAtomShape = 0x80000000u;
+static_assert(2u * kMaxMoleculeAtoms + 1u < kAtomShape &&
+                  kMaxBondsPerAtom * kMaxMoleculeAtoms < kAtomShape,
+              "an atom's or bond's index fits below kAtomShape");
 
 constexpr uint64_t kUnused = ~uint64_t{0}; // no depth has this key
 uint64_t entry(float depth, uint32_t what) {
@@ -604,6 +609,25 @@ TShape* linkPieces(const Picture& picture) {
 }
 
 // The picture made in picture's memory; throws std::bad_alloc.
+// Pictures of up to this many shapes (a 1.6-million-atom lattice) keep their working arrays for
+// the next one: a paint that finds them has its pages at hand, where fresh ones come zeroed (a
+// million-atom held-rotation tick took 196 ms instead of 72). A larger picture gives them back
+// once its shapes are made, or ten million atoms' arrays (2.4 GB) would stay beside the shapes
+// and their held drawings.
+constexpr size_t kKeptWorkShapes = size_t{1} << 23;
+
+template <class... Arrays> void releaseArrays(Arrays&... arrays) {
+    (std::decay_t<decltype(arrays)>().swap(arrays), ...);
+}
+
+// Empties every array of the picture but the rooms of its shapes.
+void releaseWork(Picture& picture) {
+    releaseArrays(picture.position, picture.radius, picture.depth, picture.bucket,
+                  picture.depthRange, picture.bondOrder, picture.bucketStart, picture.bonds,
+                  picture.entries, picture.buffer, picture.pieceStart, picture.counts,
+                  picture.unused);
+}
+
 TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation,
                     Picture& picture) {
     if (pictureMemoryFails)
@@ -632,6 +656,8 @@ TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TM
     // (and destroyed from them by the band threads) without walking it.
     if (head)
         picture.room.noteList(shapes);
+    if (p.n > kKeptWorkShapes)
+        releaseWork(picture);
     return head;
 }
 
