@@ -106,6 +106,12 @@ constexpr std::size_t kParallelPictureFewBands = 65536;
 // walked by their links (bench_scene Picture/11k against 4k).
 constexpr std::size_t kParallelListDrawing = 20000;
 
+// From this many shapes on, a picture drawn where its spheres can hide others (the largest some
+// pixels across) is walked from the nearest shape to the farthest before its shapes are made,
+// leaving out those nearer spheres hide (scene/cover.h). The walk is one thread's; below this it
+// costs more than the shapes it leaves out (chosen by hand pending a recorded run).
+constexpr std::size_t kCoverCullShapes = 16384;
+
 // Items a piece of a picture's steps takes, by step: the atoms' rotation, the bonds' depths and
 // cylinders, the sorted entries of bonds and of atoms, the shapes made (chosen by hand so that
 // a piece takes some tens of microseconds).

@@ -15,7 +15,9 @@
 #include "model/bondsearch.h"
 #include "model/chemistr.h"
 #include "platform/gdi_bands.h"
+#include "scene/cover.h"
 #include "scene/drawarr.h"
+#include "scene/mapping.h"
 
 namespace {
 
@@ -108,6 +110,11 @@ struct Picture {
     // Shaded spheres: the finite depths of each piece of shown atoms, and of them all.
     std::vector<std::array<float, 2>> atomRange;
     float nearest = 0.0f, farthest = 0.0f;
+    // The cover cull: where the picture is drawn (null: no cull), its mask, and how many of the
+    // sorted entries it left out, the first ones.
+    const TPictureView* view = nullptr;
+    CoverMask cover;
+    size_t culled = 0;
 };
 
 // The depth cue of shaded spheres: the nearest atom keeps its colour, the farthest is faded
@@ -581,7 +588,7 @@ void addBondSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& sty
 void addShapeSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& style, const Plan& p,
                    Picture& picture, const uint64_t* const* sorted, size_t* shapes, bool* room) {
     steps.add(1, [&picture, n = p.n, shapes, room](size_t) {
-        *shapes = n;
+        *shapes = n - picture.culled;
         for (const uint32_t u : picture.unused)
             *shapes -= u;
         *room = picture.room.reserve(*shapes);
@@ -593,6 +600,74 @@ void addShapeSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& st
                 makeShapes(molecule, style, picture, *sorted, picture.room,
                            pieceBegin(*shapes, c, pieces), pieceBegin(*shapes, c + 1, pieces));
     });
+}
+
+// ---- the cover cull: shapes that nearer spheres hide, left out before they are made
+
+// Whether the sorted entry e makes a shape that changes no pixel of the view: a sphere without
+// pixels there or whose reach the mask covers, a cylinder whose reach it covers. A sphere kept
+// marks the pixels it paints whole; labels are kept and mark nothing.
+bool hiddenShape(const MPlotStyle& style, const Picture& picture, const PaneMapping& m, uint64_t e,
+                 CoverMask& mask) {
+    const auto what = static_cast<uint32_t>(e);
+    if (what & kAtomShape) {
+        if (what & 1)
+            return false;
+        const size_t i = (what & ~kAtomShape) >> 1;
+        int X = 0;
+        int Y = 0;
+        int R = 0;
+        if (!m.sphere(picture.position[i], picture.radius[i], X, Y, R))
+            return true;
+        if (mask.sphereHidden(X - R, Y - R, X + R, Y + R))
+            return true;
+        mask.addDisc(X - R, Y - R, X + R, Y + R);
+        return false;
+    }
+    const Bond& bond = picture.bonds[what];
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    m.screen(bond.end[0], x0, y0);
+    m.screen(bond.end[1], x1, y1);
+    return mask.lineHidden(x0, y0, x1, y1, m.pixels(style.BondWidth));
+}
+
+// Whether the largest sphere of the picture is wide enough on the view to hide anything.
+bool spheresCanHide(const Picture& picture, const PaneMapping& m) {
+    float largest = 0.0f;
+    for (const float r : picture.radius)
+        largest = std::max(largest, r);
+    return CoverMask::discMarks(m.pixels(largest));
+}
+
+// Walks the sorted entries from the nearest shape to the farthest and leaves out those nearer
+// spheres hide: the kept ones, in order, end where the entries did, and *sorted is moved to the
+// first of them (picture.culled past the old one).
+void cullHidden(const MPlotStyle& style, Picture& picture, const uint64_t** sorted) {
+    picture.culled = 0;
+    const TPictureView& view = *picture.view;
+    const PaneMapping m(view.frame, view.rc);
+    if (!spheresCanHide(picture, m))
+        return;
+    size_t shapes = picture.entries.size();
+    for (const uint32_t u : picture.unused)
+        shapes -= u;
+    picture.cover.reset(view.rc.right - view.rc.left, view.rc.bottom - view.rc.top);
+    uint64_t* entries =
+        *sorted == picture.entries.data() ? picture.entries.data() : picture.buffer.data();
+    size_t kept = shapes; // entries kept .. shapes - 1 are those kept so far
+    for (size_t k = shapes; k-- > 0;) {
+        const uint64_t e = entries[k];
+        if (!hiddenShape(style, picture, m, e, picture.cover))
+            entries[--kept] = e;
+    }
+    picture.culled = kept;
+    *sorted = entries + kept;
+}
+
+// Whether the cover cull runs for this picture.
+bool cullsCover(const MPlotStyle& style, const Picture& picture, const Plan& p) {
+    return picture.view != nullptr && coverCullOn() && style.ShowAtoms != 0 &&
+           p.n >= tuning::kCoverCullShapes && picture.view->frame.Scale > 0.0f;
 }
 
 // The pieces' lists linked into one, its head returned.
@@ -647,6 +722,9 @@ TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TM
               picture.counts[c], picture.unused[c]);
     });
     addSort(steps, picture, &sorted);
+    picture.culled = 0;
+    if (cullsCover(style, picture, p))
+        steps.add(1, [&](size_t) { cullHidden(style, picture, &sorted); });
     addShapeSteps(steps, molecule, style, p, picture, &sorted, &shapes, &room);
     steps.run(p.parallel);
     if (!room)
@@ -668,7 +746,8 @@ void setPictureMemoryFails(bool fail) {
 }
 
 TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation,
-                       bool* outOfMemory, const std::vector<char>* labelled) {
+                       bool* outOfMemory, const std::vector<char>* labelled,
+                       const TPictureView* view) {
     bool failed = false;
     bool& noMemory = outOfMemory ? *outOfMemory : failed;
     noMemory = false;
@@ -680,6 +759,7 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
             own = std::make_unique<Picture>();
         Picture& picture = kept ? *kept : *own;
         picture.labelled = labelled;
+        picture.view = view;
         TShape* head = makePicture(molecule, style, rotation, picture);
         store.give(kept);
         return head;
