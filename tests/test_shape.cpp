@@ -876,13 +876,16 @@ TEST(ShapeDrawTest, PictureWithoutTheShapesNearerSpheresHideHasThePixelsOfTheWho
     MPlotStyle twoColours = plain; // bonds in the colours of their atoms
     twoColours.SphereFactor = 0.5f;
     twoColours.BondWidth = 0.3f;
+    MPlotStyle tiny = plain; // too small to hide anything: only what is off the pane is left out
+    tiny.SphereFactor = 0.1f;
     const CullView views[] = {
         {"dense lattice, whole", big, turned, 300, 240, 0, 300, 24.0f},
         {"labelled", labelled, turned, 300, 240, 0, 300, 24.0f},
         {"shaded spheres", shaded, turned, 300, 240, 0, 300, 24.0f},
         {"stereo, the right pane", big, right, 150, 240, 150, 300, 24.0f},
         {"zoomed in, atoms partly off the pane", plain, turned, 300, 240, 0, 300, 6.0f},
-        {"zoomed in, wide bonds", twoColours, TMatrix(1.0f), 300, 240, 0, 300, 9.0f}};
+        {"zoomed in, wide bonds", twoColours, TMatrix(1.0f), 300, 240, 0, 300, 9.0f},
+        {"zoomed in, spheres too small to hide", tiny, turned, 300, 240, 0, 300, 12.0f}};
     for (const CullView& v : views) {
         SCOPED_TRACE(v.what);
         size_t all = 0;
@@ -891,7 +894,7 @@ TEST(ShapeDrawTest, PictureWithoutTheShapesNearerSpheresHideHasThePixelsOfTheWho
             SCOPED_TRACE(bands);
             size_t kept = 0;
             EXPECT_EQ(culledPicture(m, v, true, bands, &kept), whole);
-            EXPECT_LT(kept, all * 3 / 4) << kept << " of " << all;
+            EXPECT_LT(kept, all);
         }
     }
     gdibands::setBandCount(0);

@@ -115,6 +115,9 @@ struct Picture {
     const TPictureView* view = nullptr;
     CoverMask cover;
     size_t culled = 0;
+    size_t cullShapes = 0;      // the shapes sorted, before the cull
+    bool cullWalks = false;     // spheres can hide others: the cull walks from the front
+    std::vector<size_t> keptIn; // the entries kept in each piece, after a first 0; then summed
 };
 
 // The depth cue of shaded spheres: the nearest atom keeps its colour, the farthest is faded
@@ -605,10 +608,11 @@ void addShapeSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& st
 // ---- the cover cull: shapes that nearer spheres hide, left out before they are made
 
 // Whether the sorted entry e makes a shape that changes no pixel of the view: a sphere without
-// pixels there or whose reach the mask covers, a cylinder whose reach it covers. A sphere kept
-// marks the pixels it paints whole; labels are kept and mark nothing.
+// pixels there or whose reach the mask covers, a cylinder whose reach it covers (with nothing
+// marked, those wholly off the surface). A sphere kept marks the pixels it paints whole when
+// marking; labels are kept and mark nothing.
 bool hiddenShape(const MPlotStyle& style, const Picture& picture, const PaneMapping& m, uint64_t e,
-                 CoverMask& mask) {
+                 CoverMask& mask, bool marking) {
     const auto what = static_cast<uint32_t>(e);
     if (what & kAtomShape) {
         if (what & 1)
@@ -621,7 +625,8 @@ bool hiddenShape(const MPlotStyle& style, const Picture& picture, const PaneMapp
             return true;
         if (mask.sphereHidden(X - R, Y - R, X + R, Y + R))
             return true;
-        mask.addDisc(X - R, Y - R, X + R, Y + R);
+        if (marking)
+            mask.addDisc(X - R, Y - R, X + R, Y + R);
         return false;
     }
     const Bond& bond = picture.bonds[what];
@@ -639,29 +644,84 @@ bool spheresCanHide(const Picture& picture, const PaneMapping& m) {
     return CoverMask::discMarks(m.pixels(largest));
 }
 
-// Walks the sorted entries from the nearest shape to the farthest and leaves out those nearer
-// spheres hide: the kept ones, in order, end where the entries did, and *sorted is moved to the
-// first of them (picture.culled past the old one).
-void cullHidden(const MPlotStyle& style, Picture& picture, const uint64_t** sorted) {
-    picture.culled = 0;
-    const TPictureView& view = *picture.view;
-    const PaneMapping m(view.frame, view.rc);
-    if (!spheresCanHide(picture, m))
-        return;
-    size_t shapes = picture.entries.size();
-    for (const uint32_t u : picture.unused)
-        shapes -= u;
-    picture.cover.reset(view.rc.right - view.rc.left, view.rc.bottom - view.rc.top);
-    uint64_t* entries =
-        *sorted == picture.entries.data() ? picture.entries.data() : picture.buffer.data();
-    size_t kept = shapes; // entries kept .. shapes - 1 are those kept so far
-    for (size_t k = shapes; k-- > 0;) {
+PaneMapping viewMapping(const Picture& picture) {
+    return PaneMapping(picture.view->frame, picture.view->rc);
+}
+
+// The sorted entries being culled, where the sort left them, and the other array.
+uint64_t* sortedEntries(Picture& picture, const uint64_t* sorted) {
+    return sorted == picture.entries.data() ? picture.entries.data() : picture.buffer.data();
+}
+uint64_t* otherEntries(Picture& picture, const uint64_t* sorted) {
+    return sorted == picture.entries.data() ? picture.buffer.data() : picture.entries.data();
+}
+
+// The serial part of the cull: from the nearest shape to the farthest, those that nearer
+// spheres hide are left out, the kept ones (in order) put to end where the entries do.
+void walkFrontToBack(const MPlotStyle& style, Picture& picture, uint64_t* entries) {
+    const PaneMapping m = viewMapping(picture);
+    size_t kept = picture.cullShapes; // entries kept .. cullShapes - 1 are those kept so far
+    for (size_t k = picture.cullShapes; k-- > 0;) {
         const uint64_t e = entries[k];
-        if (!hiddenShape(style, picture, m, e, picture.cover))
+        if (e != kUnused && !hiddenShape(style, picture, m, e, picture.cover, true))
             entries[--kept] = e;
     }
     picture.culled = kept;
-    *sorted = entries + kept;
+}
+
+// The steps of the cull, after the sort: the shapes that draw nothing on the surface (no pixels,
+// or wholly off it) found in pieces on all the threads; then, where spheres are wide enough to
+// hide others, the walk from the front; else the kept entries gathered in pieces into the other
+// array. *sorted is moved to the first kept entry, picture.culled past where the sort left them.
+void addCullSteps(Steps& steps, const MPlotStyle& style, const Plan& p, Picture& picture,
+                  const uint64_t** sorted) {
+    const size_t pieces = p.makePieces;
+    picture.keptIn.assign(pieces + 1, 0);
+    steps.add(1, [&picture, n = p.n](size_t) {
+        picture.cullShapes = n;
+        for (const uint32_t u : picture.unused)
+            picture.cullShapes -= u;
+        const TPictureView& view = *picture.view;
+        picture.cover.reset(view.rc.right - view.rc.left, view.rc.bottom - view.rc.top);
+        picture.cullWalks = spheresCanHide(picture, viewMapping(picture));
+    });
+    steps.add(pieces, [&, pieces, sorted](size_t c) {
+        uint64_t* entries = sortedEntries(picture, *sorted);
+        const PaneMapping m = viewMapping(picture);
+        size_t kept = 0;
+        for (size_t k = pieceBegin(picture.cullShapes, c, pieces);
+             k < pieceBegin(picture.cullShapes, c + 1, pieces); ++k) {
+            if (hiddenShape(style, picture, m, entries[k], picture.cover, false))
+                entries[k] = kUnused;
+            else
+                ++kept;
+        }
+        picture.keptIn[c + 1] = kept;
+    });
+    steps.add(1, [&, pieces, sorted](size_t) {
+        if (picture.cullWalks) {
+            walkFrontToBack(style, picture, sortedEntries(picture, *sorted));
+            *sorted += picture.culled;
+            return;
+        }
+        for (size_t c = 0; c < pieces; ++c)
+            picture.keptIn[c + 1] += picture.keptIn[c];
+        picture.culled = picture.cullShapes - picture.keptIn[pieces];
+    });
+    steps.add(pieces, [&, pieces, sorted](size_t c) {
+        if (picture.cullWalks)
+            return;
+        const uint64_t* from = *sorted;
+        uint64_t* to = otherEntries(picture, *sorted) + picture.culled + picture.keptIn[c];
+        for (size_t k = pieceBegin(picture.cullShapes, c, pieces);
+             k < pieceBegin(picture.cullShapes, c + 1, pieces); ++k)
+            if (from[k] != kUnused)
+                *to++ = from[k];
+    });
+    steps.add(1, [&picture, sorted](size_t) {
+        if (!picture.cullWalks)
+            *sorted = otherEntries(picture, *sorted) + picture.culled;
+    });
 }
 
 // Whether the cover cull runs for this picture.
@@ -724,7 +784,7 @@ TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TM
     addSort(steps, picture, &sorted);
     picture.culled = 0;
     if (cullsCover(style, picture, p))
-        steps.add(1, [&](size_t) { cullHidden(style, picture, &sorted); });
+        addCullSteps(steps, style, p, picture, &sorted);
     addShapeSteps(steps, molecule, style, p, picture, &sorted, &shapes, &room);
     steps.run(p.parallel);
     if (!room)
