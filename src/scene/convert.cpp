@@ -111,13 +111,12 @@ struct Picture {
     std::vector<std::array<float, 2>> atomRange;
     float nearest = 0.0f, farthest = 0.0f;
     // The cover cull: where the picture is drawn (null: no cull), its mask, and how many of the
-    // sorted entries it left out, the first ones.
+    // sorted entries it left out, the first ones (those that draw nothing on the surface at all
+    // are left out as the entries are set down, as hidden atoms are).
     const TPictureView* view = nullptr;
     CoverMask cover;
     size_t culled = 0;
-    size_t cullShapes = 0;      // the shapes sorted, before the cull
-    bool cullWalks = false;     // spheres can hide others: the cull walks from the front
-    std::vector<size_t> keptIn; // the entries kept in each piece, after a first 0; then summed
+    bool culling = false; // the cull runs
 };
 
 // The depth cue of shaded spheres: the nearest atom keeps its colour, the farthest is faded
@@ -266,6 +265,21 @@ void cylinders(const TMolecule& molecule, const MPlotStyle& style, Picture& pict
     }
 }
 
+// With the cover cull on (Picture::culling), which spheres and cylinders draw nothing on the
+// surface at all: left out with the hidden atoms as the entries are set down, on every thread
+// and in the order of memory. Defined with the cull below.
+class OffView {
+public:
+    OffView(const MPlotStyle& style, const Picture& picture);
+    bool sphere(size_t i) const;
+    bool cylinder(const Bond& bond) const;
+
+private:
+    const MPlotStyle& style_;
+    const Picture& picture_;
+    PaneMapping mapping_;
+};
+
 // The entries at places begin .. end - 1 (see Picture), which hold whole atoms, counting
 // their digits for the first pass of the sort.
 void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture, size_t begin,
@@ -283,11 +297,13 @@ void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
         ++local[digitOf(value, 0)];
         none += value == kUnused;
     };
+    const OffView off(style, picture);
     for (size_t place = begin; place < std::min(end, nBonds); ++place) {
         const size_t c = nBonds - 1 - place;
         const Bond& bond = picture.bonds[c];
-        put(bond.drawn ? entry(cylinderDepth(bond.end[0], bond.end[1]), static_cast<uint32_t>(c))
-                       : kUnused);
+        put(bond.drawn && !off.cylinder(bond)
+                ? entry(cylinderDepth(bond.end[0], bond.end[1]), static_cast<uint32_t>(c))
+                : kUnused);
     }
     if (end > nBonds) {
         const size_t perAtom = labels ? 2 : 1;
@@ -302,7 +318,7 @@ void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
                 put(shown && labelledAtom(picture, i)
                         ? entry(labelPosition(P, picture.radius[i]).y, what | 1)
                         : kUnused);
-            put(shown ? entry(P.y, what) : kUnused);
+            put(shown && !off.sphere(i) ? entry(P.y, what) : kUnused);
         }
     }
     counts = local;
@@ -607,33 +623,56 @@ void addShapeSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& st
 
 // ---- the cover cull: shapes that nearer spheres hide, left out before they are made
 
-// Whether the sorted entry e makes a shape that changes no pixel of the view: a sphere without
-// pixels there or whose reach the mask covers, a cylinder whose reach it covers (with nothing
-// marked, those wholly off the surface). A sphere kept marks the pixels it paints whole when
-// marking; labels are kept and mark nothing.
-bool hiddenShape(const MPlotStyle& style, const Picture& picture, const PaneMapping& m, uint64_t e,
-                 CoverMask& mask, bool marking) {
-    const auto what = static_cast<uint32_t>(e);
-    if (what & kAtomShape) {
-        if (what & 1)
-            return false;
-        const size_t i = (what & ~kAtomShape) >> 1;
-        int X = 0;
-        int Y = 0;
-        int R = 0;
-        if (!m.sphere(picture.position[i], picture.radius[i], X, Y, R))
-            return true;
-        if (mask.sphereHidden(X - R, Y - R, X + R, Y + R))
-            return true;
-        if (marking)
-            mask.addDisc(X - R, Y - R, X + R, Y + R);
-        return false;
-    }
-    const Bond& bond = picture.bonds[what];
+PaneMapping viewMapping(const Picture& picture) {
+    return PaneMapping(picture.view->frame, picture.view->rc);
+}
+
+// Whether atom i's sphere changes no pixel of the view: it has no pixels there, or the mask
+// covers its reach (with nothing marked, when it lies wholly off the surface). Kept, it marks the
+// pixels it paints whole in mark, when given.
+bool hiddenSphere(const Picture& picture, const PaneMapping& m, size_t i, const CoverMask& mask,
+                  CoverMask* mark) {
+    int X = 0;
+    int Y = 0;
+    int R = 0;
+    if (!m.sphere(picture.position[i], picture.radius[i], X, Y, R))
+        return true;
+    if (mask.sphereHidden(X - R, Y - R, X + R, Y + R))
+        return true;
+    if (mark)
+        mark->addDisc(X - R, Y - R, X + R, Y + R);
+    return false;
+}
+
+// Whether a cylinder changes no pixel of the view: the mask covers its reach.
+bool hiddenCylinder(const MPlotStyle& style, const PaneMapping& m, const Bond& bond,
+                    const CoverMask& mask) {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     m.screen(bond.end[0], x0, y0);
     m.screen(bond.end[1], x1, y1);
     return mask.lineHidden(x0, y0, x1, y1, m.pixels(style.BondWidth));
+}
+
+// The same for the shape of sorted entry e; labels are kept and mark nothing.
+bool hiddenShape(const MPlotStyle& style, const Picture& picture, const PaneMapping& m, uint64_t e,
+                 CoverMask& mask) {
+    const auto what = static_cast<uint32_t>(e);
+    if (what & kAtomShape)
+        return (what & 1) == 0 && hiddenSphere(picture, m, (what & ~kAtomShape) >> 1, mask, &mask);
+    return hiddenCylinder(style, m, picture.bonds[what], mask);
+}
+
+OffView::OffView(const MPlotStyle& style, const Picture& picture)
+    : style_(style), picture_(picture),
+      mapping_(picture.culling ? viewMapping(picture) : PaneMapping(MFrame(), RECT{})) {}
+
+// The mask is empty while the entries are set down: only what lies off the surface is found.
+bool OffView::sphere(size_t i) const {
+    return picture_.culling && hiddenSphere(picture_, mapping_, i, picture_.cover, nullptr);
+}
+
+bool OffView::cylinder(const Bond& bond) const {
+    return picture_.culling && hiddenCylinder(style_, mapping_, bond, picture_.cover);
 }
 
 // Whether the largest sphere of the picture is wide enough on the view to hide anything.
@@ -644,83 +683,30 @@ bool spheresCanHide(const Picture& picture, const PaneMapping& m) {
     return CoverMask::discMarks(m.pixels(largest));
 }
 
-PaneMapping viewMapping(const Picture& picture) {
-    return PaneMapping(picture.view->frame, picture.view->rc);
-}
-
-// The sorted entries being culled, where the sort left them, and the other array.
-uint64_t* sortedEntries(Picture& picture, const uint64_t* sorted) {
-    return sorted == picture.entries.data() ? picture.entries.data() : picture.buffer.data();
-}
-uint64_t* otherEntries(Picture& picture, const uint64_t* sorted) {
-    return sorted == picture.entries.data() ? picture.buffer.data() : picture.entries.data();
-}
-
-// The serial part of the cull: from the nearest shape to the farthest, those that nearer
-// spheres hide are left out, the kept ones (in order) put to end where the entries do.
-void walkFrontToBack(const MPlotStyle& style, Picture& picture, uint64_t* entries) {
-    const PaneMapping m = viewMapping(picture);
-    size_t kept = picture.cullShapes; // entries kept .. cullShapes - 1 are those kept so far
-    for (size_t k = picture.cullShapes; k-- > 0;) {
-        const uint64_t e = entries[k];
-        if (e != kUnused && !hiddenShape(style, picture, m, e, picture.cover, true))
-            entries[--kept] = e;
-    }
-    picture.culled = kept;
-}
-
-// The steps of the cull, after the sort: the shapes that draw nothing on the surface (no pixels,
-// or wholly off it) found in pieces on all the threads; then, where spheres are wide enough to
-// hide others, the walk from the front; else the kept entries gathered in pieces into the other
-// array. *sorted is moved to the first kept entry, picture.culled past where the sort left them.
+// The serial part of the cull, where spheres are wide enough to hide others: from the nearest
+// shape to the farthest, those nearer spheres hide are left out, the kept ones (in order) put to
+// end where the sorted entries do. *sorted is moved to the first of them, picture.culled past
+// where the sort left it. (The shapes that draw nothing on the surface at all were left out as
+// the entries were set down.)
 void addCullSteps(Steps& steps, const MPlotStyle& style, const Plan& p, Picture& picture,
                   const uint64_t** sorted) {
-    const size_t pieces = p.makePieces;
-    picture.keptIn.assign(pieces + 1, 0);
-    steps.add(1, [&picture, n = p.n](size_t) {
-        picture.cullShapes = n;
-        for (const uint32_t u : picture.unused)
-            picture.cullShapes -= u;
-        const TPictureView& view = *picture.view;
-        picture.cover.reset(view.rc.right - view.rc.left, view.rc.bottom - view.rc.top);
-        picture.cullWalks = spheresCanHide(picture, viewMapping(picture));
-    });
-    steps.add(pieces, [&, pieces, sorted](size_t c) {
-        uint64_t* entries = sortedEntries(picture, *sorted);
+    steps.add(1, [&, n = p.n, sorted](size_t) {
         const PaneMapping m = viewMapping(picture);
-        size_t kept = 0;
-        for (size_t k = pieceBegin(picture.cullShapes, c, pieces);
-             k < pieceBegin(picture.cullShapes, c + 1, pieces); ++k) {
-            if (hiddenShape(style, picture, m, entries[k], picture.cover, false))
-                entries[k] = kUnused;
-            else
-                ++kept;
-        }
-        picture.keptIn[c + 1] = kept;
-    });
-    steps.add(1, [&, pieces, sorted](size_t) {
-        if (picture.cullWalks) {
-            walkFrontToBack(style, picture, sortedEntries(picture, *sorted));
-            *sorted += picture.culled;
+        if (!spheresCanHide(picture, m))
             return;
+        size_t shapes = n;
+        for (const uint32_t u : picture.unused)
+            shapes -= u;
+        uint64_t* entries =
+            *sorted == picture.entries.data() ? picture.entries.data() : picture.buffer.data();
+        size_t kept = shapes; // entries kept .. shapes - 1 are those kept so far
+        for (size_t k = shapes; k-- > 0;) {
+            const uint64_t e = entries[k];
+            if (!hiddenShape(style, picture, m, e, picture.cover))
+                entries[--kept] = e;
         }
-        for (size_t c = 0; c < pieces; ++c)
-            picture.keptIn[c + 1] += picture.keptIn[c];
-        picture.culled = picture.cullShapes - picture.keptIn[pieces];
-    });
-    steps.add(pieces, [&, pieces, sorted](size_t c) {
-        if (picture.cullWalks)
-            return;
-        const uint64_t* from = *sorted;
-        uint64_t* to = otherEntries(picture, *sorted) + picture.culled + picture.keptIn[c];
-        for (size_t k = pieceBegin(picture.cullShapes, c, pieces);
-             k < pieceBegin(picture.cullShapes, c + 1, pieces); ++k)
-            if (from[k] != kUnused)
-                *to++ = from[k];
-    });
-    steps.add(1, [&picture, sorted](size_t) {
-        if (!picture.cullWalks)
-            *sorted = otherEntries(picture, *sorted) + picture.culled;
+        picture.culled = kept;
+        *sorted = entries + kept;
     });
 }
 
@@ -768,6 +754,11 @@ TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TM
     if (pictureMemoryFails)
         throw std::bad_alloc();
     const Plan p = planPicture(molecule, style, picture);
+    picture.culled = 0;
+    picture.culling = cullsCover(style, picture, p);
+    if (picture.culling)
+        picture.cover.reset(picture.view->rc.right - picture.view->rc.left,
+                            picture.view->rc.bottom - picture.view->rc.top);
     const uint64_t* sorted = nullptr;
     size_t shapes = 0;
     bool room = false;
@@ -782,8 +773,7 @@ TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TM
               picture.counts[c], picture.unused[c]);
     });
     addSort(steps, picture, &sorted);
-    picture.culled = 0;
-    if (cullsCover(style, picture, p))
+    if (picture.culling && gdibands::bandCount() <= tuning::kCoverWalkBands)
         addCullSteps(steps, style, p, picture, &sorted);
     addShapeSteps(steps, molecule, style, p, picture, &sorted, &shapes, &room);
     steps.run(p.parallel);
