@@ -1,5 +1,5 @@
-// One tick of a held rotation button with an 11,000-atom molecule on show in
-// panes of 1000 x 800:
+// One tick of a held rotation button with an 11,000-atom molecule (and the
+// 32,767-atom lattice) on show in panes of 1000 x 800:
 // the time from the palette's step message to the end of the panes' repaint,
 // which must stay well under the 50 ms between ticks. The molecule is opened
 // through File Open like a user's file; each iteration is one tick.
@@ -41,14 +41,28 @@ constexpr double kTickMs = 50.0;
 constexpr int kPaneWidth = 1000;
 constexpr int kPaneHeight = 800;
 
-std::string WriteProtein(const std::string& folder) {
-    TMolecule protein;
-    MakeProtein(protein, 11000);
-    const std::string path = folder + "/protein11000.xyz";
+enum Kind { Protein, Lattice };
+
+// The molecules ticked: an 11,000-atom protein and the largest lattice.
+struct Molecule {
+    const char* name;
+    Kind kind;
+    int atoms;
+};
+constexpr Molecule Molecules[] = {{"protein11000", Protein, 11000},
+                                  {"lattice32767", Lattice, 32767}};
+
+std::string WriteMolecule(const std::string& folder, const Molecule& m) {
+    TMolecule molecule;
+    if (m.kind == Protein)
+        MakeProtein(molecule, m.atoms);
+    else
+        MakeLattice(molecule, m.atoms);
+    const std::string path = folder + "/" + m.name + ".xyz";
     std::ofstream out(path);
-    out << protein.nAtoms << "\nbenchmark protein\n";
+    out << molecule.nAtoms << "\nbenchmark molecule\n";
     char line[512];
-    for (const TAtom& a : protein.Atoms) {
+    for (const TAtom& a : molecule.Atoms) {
         std::snprintf(line, sizeof line, "%-2s %12.6f %12.6f %12.6f\n",
                       ChemistryInfo::symbolOf(a.Element), a.x, a.y, a.z);
         out << line;
@@ -114,15 +128,14 @@ struct Viewer {
     MWindow* main = nullptr;
 };
 
-std::string ProteinFile() {
+std::string FileOf(const Molecule& m) {
     static QTemporaryDir folder;
-    static const std::string path = WriteProtein(folder.path().toStdString());
-    return path;
+    return WriteMolecule(folder.path().toStdString(), m);
 }
 
-void BM_HeldRotationTick(benchmark::State& state, bool stereo) {
-    Viewer viewer(ProteinFile(), stereo);
-    if (MainMolecule.nAtoms != 11000) {
+void BM_HeldRotationTick(benchmark::State& state, const Molecule& m, bool stereo) {
+    Viewer viewer(FileOf(m), stereo);
+    if (MainMolecule.nAtoms != m.atoms) {
         state.SkipWithError("the benchmark molecule did not open");
         return;
     }
@@ -169,20 +182,22 @@ int main(int argc, char** argv) {
     std::vector<int> counts{cores};
     if (cores > 1)
         counts.push_back(1);
-    for (bool stereo : {false, true})
-        for (int bands : counts) {
-            const std::string name = std::string("HeldRotationTick/protein11000") +
-                                     (stereo ? "/stereo" : "") + "/bands:" + std::to_string(bands);
-            benchmark::RegisterBenchmark(name.c_str(),
-                                         [stereo, bands](benchmark::State& state) {
-                                             gdibands::setBandCount(bands);
-                                             BM_HeldRotationTick(state, stereo);
-                                             state.counters["bands"] = gdibands::bandCount();
-                                             gdibands::setBandCount(0);
-                                         })
-                ->Iterations(100)
-                ->Unit(benchmark::kMillisecond);
-        }
+    for (const Molecule& m : Molecules)
+        for (bool stereo : {false, true})
+            for (int bands : counts) {
+                const std::string name = std::string("HeldRotationTick/") + m.name +
+                                         (stereo ? "/stereo" : "") +
+                                         "/bands:" + std::to_string(bands);
+                benchmark::RegisterBenchmark(name.c_str(),
+                                             [&m, stereo, bands](benchmark::State& state) {
+                                                 gdibands::setBandCount(bands);
+                                                 BM_HeldRotationTick(state, m, stereo);
+                                                 state.counters["bands"] = gdibands::bandCount();
+                                                 gdibands::setBandCount(0);
+                                             })
+                    ->Iterations(100)
+                    ->Unit(benchmark::kMillisecond);
+            }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
