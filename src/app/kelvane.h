@@ -18,6 +18,7 @@
 #include "scene/frame.h"
 #include "scene/pick.h"
 #include "scene/shape.h"
+#include "scene/view.h"
 #include "settings/style.h"
 
 class MTools;
@@ -139,8 +140,10 @@ std::string fileErrorText(const std::string& file, const std::string& reason);
 // cannot be read or holds no atoms.
 bool readIntoMainMolecule(int type, const std::string& file, std::string& reason);
 // Half the width of the user area of the first view and of View, Fit: the
-// molecule's bounding sphere with its largest drawn sphere, and a margin.
-float fitHalfWidth(const TMolecule& molecule, const MPlotStyle& style);
+// molecule's bounding sphere (bound, found once by the caller: it is the
+// longest step of a large first view) with its largest drawn sphere, and a
+// margin.
+float fitHalfWidth(const TSphereBound& bound, const TMolecule& molecule, const MPlotStyle& style);
 // The user area u moved, its size kept, so that it is centred on centre as a
 // pane turned by rotation shows it.
 realArea areaAbout(const realArea& u, const TPoint& centre, const TMatrix& rotation);

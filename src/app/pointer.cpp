@@ -137,10 +137,9 @@ realArea areaAbout(const realArea& u, const TPoint& centre, const TMatrix& rotat
     return area;
 }
 
-float fitHalfWidth(const TMolecule& molecule, const MPlotStyle& style) {
+float fitHalfWidth(const TSphereBound& bound, const TMolecule& molecule, const MPlotStyle& style) {
     // The first view frames the spheres, not only the atom centres.
-    return static_cast<float>(
-        (boundingSphere(molecule).radius + largestSphereRadius(molecule, style)) * kFitMargin);
+    return static_cast<float>((bound.radius + largestSphereRadius(molecule, style)) * kFitMargin);
 }
 
 void MWindow::centreFrames() {
@@ -150,8 +149,9 @@ void MWindow::centreFrames() {
 }
 
 void MWindow::fit() {
-    ViewCentre = boundingSphere(MainMolecule).centre;
-    const float c = fitHalfWidth(MainMolecule, PlotStyle);
+    const TSphereBound bound = boundingSphere(MainMolecule);
+    ViewCentre = bound.centre;
+    const float c = fitHalfWidth(bound, MainMolecule, PlotStyle);
     for (int i = 0; i <= Stereo; ++i)
         if (Plot[i])
             Plot[i]->Frame.setUCS(-c, c, c, -c);
