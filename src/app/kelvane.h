@@ -191,7 +191,10 @@ public:
     // type is read as FileParams.Type.
     // A failed open leaves FileParams.Type as it was, and FileName naming
     // the file shown (ShownFile) while a molecule is shown.
-    bool openFile(const std::string& path);
+    // The file of the command line (listLater) enters the recent list a moment
+    // after start, not before the first picture (writing the list waits for
+    // the disk); opening another file or closing lists it at once.
+    bool openFile(const std::string& path, bool listLater = false);
     std::string ShownFile;
     // How many times MainMolecule has been replaced by a read: an animation
     // tells by it that the molecule was replaced during a press.
@@ -209,6 +212,10 @@ public:
     // list; the File menu shows it anew.
     void rememberFile(const std::string& path, bool forget = false);
     void showRecentFiles();
+    // The file openFile listed later, while it waits (the timer kRecentTimer runs).
+    std::string LaterListed;
+    void listLaterFile();
+    void WMTimer(TMessage& msg);
     // Edit
     void CMEditCopy(TMessage& msg);
     // View

@@ -118,7 +118,9 @@ void ring(HDC dc, double x, double y, double r) {
 
 } // namespace
 
-MWindow::~MWindow() = default;
+MWindow::~MWindow() {
+    listLaterFile();
+}
 
 bool MWindow::viewReady() const {
     return MoleculeLoaded != 0 && MainMolecule.nAtoms > 0 && Plot[0] != nullptr;
