@@ -903,6 +903,25 @@ TEST(RenderCommand, AMovieOfTheChosenModeAndAmplitude) {
     EXPECT_EQ(a.images[0].size(), QSize(160, 120));
 }
 
+// FFmpeg and the libraries it pulls in are loaded for an MP4 movie alone: a picture (as every
+// start of the program) goes without them. The loader's own list of the files it opens tells.
+TEST(RenderCommand, LoadsFfmpegOnlyForAnMp4Movie) {
+    const fs::path folder = Scratch();
+    const std::string picture = (folder / "water.png").string();
+    const std::string movie = (folder / "water.mp4").string();
+    const ProgramRun still =
+        RunProgram("--render " + picture + " " + kExamples + "water.xyz", "LD_DEBUG=files");
+    EXPECT_EQ(still.status, 0);
+    EXPECT_NE(still.errors.find("libQt6Core"), std::string::npos) << "the loader listed nothing";
+    EXPECT_EQ(still.errors.find("libavcodec"), std::string::npos);
+    const ProgramRun moving = RunProgram(
+        "--render " + movie + " --mode 3 --frames 2 --size 160x120 " + kExamples + "water-freq.out",
+        "LD_DEBUG=files");
+    EXPECT_EQ(moving.status, 0) << moving.errors.substr(moving.errors.size() - 400);
+    EXPECT_NE(moving.errors.find("libavcodec"), std::string::npos);
+    EXPECT_GT(fs::file_size(movie), 0u);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -126,6 +126,9 @@ std::vector<TFileDialog::FileType> moleculeFileTypes() {
 constexpr int kFileMenuPopup = 0;
 constexpr int kFileMenuItems = 4;
 const char kRecentFileName[] = "recent";
+// The main window's timer that lists the command line's file, and its delay: well after the
+// first picture of a large file is on the screen.
+constexpr UINT kRecentDelayMs = 1000;
 
 // The recent files the state file holds: one path a line, newest first.
 std::vector<std::string> readRecentFiles() {
@@ -472,7 +475,6 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     OnCommand(CM_ORIENT, &MWindow::CMOrient);
     for (UINT command : {CM_FIRSTFRAME, CM_PREVIOUSFRAME, CM_NEXTFRAME, CM_LASTFRAME})
         OnCommand(command, &MWindow::CMFrame);
-    OnMessage(WM_TIMER, &MWindow::WMTimer);
     OnCommand(CM_READVIBRATION, &MWindow::CMReadVibration);
     OnCommand(CM_SELECTVIBRATION, &MWindow::CMSelectVibration);
     OnCommand(CM_VIBROOPTIONS, &MWindow::CMVibroOptions);
@@ -493,6 +495,7 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     OnMessage(WM_VIBRATE, &MWindow::IDVibrate);
     OnMessage(WM_DROPFILES, &MWindow::WMDropFiles);
     OnMessage(WM_KEYDOWN, &MWindow::WMKeyDown);
+    OnMessage(WM_TIMER, &MWindow::WMTimer);
     for (int i = 0; i < kRecentFiles; ++i)
         OnCommand(CM_RECENTFILE1 + static_cast<UINT>(i), &MWindow::CMRecentFile);
     RecentFiles = readRecentFiles();
@@ -502,6 +505,7 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
 // (the destructor is in pointer.cpp).
 
 BOOL MWindow::CanClose() {
+    listLaterFile();
     WinHelp(HWindow, nullptr, HELP_QUIT, 0);
     return TRUE;
 }
@@ -572,7 +576,7 @@ void MWindow::CMFileOpen(TMessage&) {
     openFile(std::string(FileName));
 }
 
-bool MWindow::openFile(const std::string& path) {
+bool MWindow::openFile(const std::string& path, bool listLater) {
     const int16_t keptType = FileParams.Type;
     const int type = inputTypeOfFile(path.c_str());
     if (isInputType(type))
@@ -593,7 +597,13 @@ bool MWindow::openFile(const std::string& path) {
         return false;
     }
     ShownFile = FileName;
-    rememberFile(FileName);
+    if (listLater) {
+        listLaterFile();
+        LaterListed = FileName;
+        SetTimer(HWindow, kRecentTimer, kRecentDelayMs, nullptr);
+    } else {
+        rememberFile(FileName);
+    }
     return true;
 }
 
@@ -607,7 +617,24 @@ void MWindow::CMRecentFile(TMessage& msg) {
         rememberFile(path, true);
 }
 
+void MWindow::listLaterFile() {
+    if (LaterListed.empty())
+        return;
+    KillTimer(HWindow, kRecentTimer);
+    const std::string path = std::move(LaterListed);
+    LaterListed.clear();
+    rememberFile(path);
+}
+
+void MWindow::WMTimer(TMessage& msg) {
+    if (msg.WParam == kRecentTimer)
+        listLaterFile();
+    else if (msg.WParam == kFrameTimer)
+        playNextFrame();
+}
+
 void MWindow::rememberFile(const std::string& path, bool forget) {
+    listLaterFile(); // the list stays in the order of the opens
     // Read again: another window of the program may have opened files since.
     std::vector<std::string> files = readRecentFiles();
     files.erase(std::remove(files.begin(), files.end(), path), files.end());
@@ -898,7 +925,7 @@ void MApp::InitInstance() {
     }
     if (auto* main = dynamic_cast<MWindow*>(MainWindow))
         if (lpCmdLine && lpCmdLine[0] != '\0')
-            main->openFile(lpCmdLine);
+            main->openFile(lpCmdLine, true);
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, char* cmdLine, int cmdShow) {

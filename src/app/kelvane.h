@@ -19,6 +19,7 @@
 #include "scene/frame.h"
 #include "scene/pick.h"
 #include "scene/shape.h"
+#include "scene/view.h"
 #include "settings/style.h"
 
 class MTools;
@@ -152,8 +153,10 @@ bool readIntoMainMolecule(int type, const std::string& file, std::string& reason
 bool readMoleculeFile(int type, const std::string& file, TMolecule& read, TFrames& frames,
                       std::string& reason);
 // Half the width of the user area of the first view and of View, Fit: the
-// molecule's bounding sphere with its largest drawn sphere, and a margin.
-float fitHalfWidth(const TMolecule& molecule, const MPlotStyle& style);
+// molecule's bounding sphere (bound, found once by the caller: it is the
+// longest step of a large first view) with its largest drawn sphere, and a
+// margin.
+float fitHalfWidth(const TSphereBound& bound, const TMolecule& molecule, const MPlotStyle& style);
 // The user area u moved, its size kept, so that it is centred on centre as a
 // pane turned by rotation shows it.
 realArea areaAbout(const realArea& u, const TPoint& centre, const TMatrix& rotation);
@@ -201,7 +204,10 @@ public:
     // type is read as FileParams.Type.
     // A failed open leaves FileParams.Type as it was, and FileName naming
     // the file shown (ShownFile) while a molecule is shown.
-    bool openFile(const std::string& path);
+    // The file of the command line (listLater) enters the recent list a moment
+    // after start, not before the first picture (writing the list waits for
+    // the disk); opening another file or closing lists it at once.
+    bool openFile(const std::string& path, bool listLater = false);
     std::string ShownFile;
     // How many times MainMolecule has been replaced by a read: an animation
     // tells by it that the molecule was replaced during a press.
@@ -219,6 +225,13 @@ public:
     // list; the File menu shows it anew.
     void rememberFile(const std::string& path, bool forget = false);
     void showRecentFiles();
+    // The file openFile listed later, while it waits (the timer kRecentTimer runs).
+    std::string LaterListed;
+    void listLaterFile();
+    // The main window's timers: kRecentTimer lists a file later, kFrameTimer plays frames.
+    static constexpr UINT kRecentTimer = 1;
+    static constexpr UINT kFrameTimer = 2;
+    void WMTimer(TMessage& msg);
     // Edit
     void CMEditCopy(TMessage& msg);
     // View
@@ -318,7 +331,8 @@ public:
     // Plays the frames at up to kFramesPerSecond from the one shown (from the first when the
     // last is shown), or stops.
     void playFrames(bool play);
-    void WMTimer(TMessage& msg);
+    // One tick of the frame timer while the frames play: the next frame, or the end of play.
+    void playNextFrame();
     // Whether the modes may move the atoms shown: on their own frame, or tied to no frame.
     bool modesOnShow() const;
     // The palette's animation button and Save Animation for the frame shown.

@@ -372,8 +372,9 @@ PictureView firstView(const TMolecule& molecule, const MPlotStyle& style, bool s
         stereoRotations(MainRotation, style.StereoAngle, view.rotation[0], view.rotation[1]);
     else
         view.rotation[0] = MainRotation;
-    const float c = fitHalfWidth(molecule, style);
-    const TPoint centre = boundingSphere(molecule).centre;
+    const TSphereBound bound = boundingSphere(molecule);
+    const float c = fitHalfWidth(bound, molecule, style);
+    const TPoint& centre = bound.centre;
     for (int i = 0; i < view.panes; ++i)
         view.area[i] = areaAbout(realArea{-c, c, c, -c}, centre, view.rotation[i]);
     view.width = width;

@@ -1336,9 +1336,8 @@ size_t DrawMadeDrawings(HDC dc, size_t count, const SolidRunMaker& make) {
     if (surface == nullptr) {
         return 0;
     }
-    // With bands that sleep between passes, recording on their threads costs more than it
-    // spreads.
-    const bool spread = gdibands::bandCount() >= tuning::kSpinningBands;
+    // Recorded on the band threads from kRecordingBands on, sleeping between passes or not.
+    const bool spread = gdibands::bandCount() >= tuning::kRecordingBands;
     if (spread && DrawMadeRun(dc, count, make)) {
         return count;
     }

@@ -29,7 +29,7 @@
 // 2. Each drawing call makes a RasterOp (setEllipse, setLine, setMask here)
 //    with the rows it may reach and holds it (rows counted in starts), or,
 //    with a run of kParallelRun drawings or more on several bands (a shape
-//    list's made run: on kSpinningBands or more), the run is recorded by the
+//    list's made run: on kRecordingBands or more), the run is recorded by the
 //    pool in parts, binned (recordRun).
 // 3. At EndDrawingBatch, or at the first read or change of the pixels, the
 //    batch settles: drawBands hands a band to each thread; a band picks the
@@ -39,7 +39,7 @@
 // 4. The rows each drawing reached, and the time each band took, part the
 //    bands of the next picture of the same height so they come out even.
 //
-// Thresholds (base/tuning.h): kDrawingsPerBand, kParallelRun, kRecordPiece,
+// Thresholds (base/tuning.h): kDrawingsPerBand, kParallelRun, kRecordingBands, kRecordPiece,
 // kProbeDrawings and kProbeSolidShare (on one core the batch holds the first
 // drawings and goes on holding only if they cover that share solidly),
 // kHiddenTrial and kHiddenWorth (when leaving out hidden drawings stops
