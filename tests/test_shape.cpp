@@ -439,6 +439,44 @@ TEST(ShapeDrawTest, NearerShapesCoverFartherOnes) {
     }
 }
 
+TEST(ShapeDrawTest, ArrowRunsFromItsTailToAHeadAtItsTip) {
+    // 10 pixels a unit: the tail (2, 0, 5) at pixel (20, 50), the vector 3 units right, the
+    // line 0.2 units = 2 pixels wide. The head is 3 x 2 + 3 = 9 pixels long and as wide:
+    // its base at x = 41, its corners (50, 50), (41, 54.5) and (41, 45.5).
+    const ArrowPixels a = arrowPixels(20, 50, 50, 50, 2);
+    ASSERT_TRUE(a.shown);
+    EXPECT_NEAR(a.baseX, 41.0, 0.041);
+    EXPECT_NEAR(a.headY[1], 54.5, 0.0545);
+    EXPECT_NEAR(a.headY[2], 45.5, 0.0455);
+    EXPECT_NEAR(a.headX[1], 41.0, 0.041);
+    // Along a slant the head keeps its length: 9 pixels back along (0.6, -0.8).
+    const ArrowPixels slant = arrowPixels(0, 100, 30, 60, 2);
+    EXPECT_NEAR(slant.baseX, 30 - 0.6 * 9, 0.03);
+    EXPECT_NEAR(slant.baseY, 60 + 0.8 * 9, 0.07);
+    EXPECT_NEAR(std::hypot(slant.headX[1] - slant.headX[2], slant.headY[1] - slant.headY[2]), 9.0,
+                0.009);
+    // An arrow shorter than the head is all head; one under a tenth of a pixel is none.
+    EXPECT_NEAR(arrowPixels(0, 0, 4, 0, 2).baseX, 0.0, 1e-9);
+    EXPECT_FALSE(arrowPixels(0, 0, 0.09, 0, 1).shown);
+    EXPECT_TRUE(arrowPixels(0, 0, 0.11, 0, 1).shown);
+
+    const QRgb green = PaletteColor(9);
+    {
+        Surface s(100, 100, 10);
+        drawOne(new TArrow(nullptr, TPoint(2, 0, 5), TPoint(3, 0, 0), 0.2f, 9));
+        EXPECT_EQ(s.pixel(30, 50), green); // the line
+        EXPECT_EQ(s.pixel(44, 52), green); // the head, wider than the line
+        EXPECT_EQ(s.pixel(44, 55), White); // beside it
+        EXPECT_EQ(s.pixel(30, 53), White); // beside the line
+        EXPECT_EQ(s.pixel(53, 50), White); // past the tip
+    }
+    {
+        Surface s(100, 100, 10);
+        drawOne(new TArrow(nullptr, TPoint(2, 0, 5), TPoint(0.009f, 0.5f, 0), 0.2f, 9));
+        EXPECT_TRUE(s.allWhite()); // 0.09 pixels seen: no arrow
+    }
+}
+
 // Shapes partly or wholly outside the surface, and far away.
 TShape* scene() {
     TShape* list = nullptr;
@@ -703,6 +741,11 @@ void replayRecording(const std::vector<RecordedDrawing>& drawings, HDC dc) {
             BitBlt(dc, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0, nullptr, 0, 0,
                    d.brush == RGB(255, 255, 255) ? WHITENESS : BLACKNESS);
             break;
+        case RecordedDrawing::Triangle: {
+            const POINT corners[3] = {{d.x0, d.y0}, {d.x1, d.y1}, {d.x2, d.y2}};
+            TriangleSolid(dc, corners, d.brush);
+            break;
+        }
         }
     }
 }

@@ -72,7 +72,8 @@ bool drawPanes(HDC memory, const PictureView& view, DWORD fill, Bands& bands) {
         for (int top = 0; top < view.height && going; top += rows) {
             const RECT rc{0, top, paneWidth, std::min(view.height, top + rows)};
             bool outOfMemory = false;
-            paintMolecule(pane, rc, frame, view.rotation[i], view.style, fill, &outOfMemory);
+            paintMolecule(pane, rc, frame, view.rotation[i], view.style, fill, &outOfMemory, {},
+                          &view.vibration);
             going = bands.next();
         }
         BitBlt(memory, i * paneWidth, 0, paneWidth, view.height, pane, 0, 0, SRCCOPY);
@@ -200,6 +201,15 @@ void svgLine(std::string& out, const RecordedDrawing& d) {
            "\" stroke-linecap=\"round\"/>\n";
 }
 
+// A triangle's corners are pixel centres, as a line's ends.
+void svgTriangle(std::string& out, const RecordedDrawing& d) {
+    out += "<polygon points=\"";
+    const int corners[3][2] = {{d.x0, d.y0}, {d.x1, d.y1}, {d.x2, d.y2}};
+    for (const auto& c : corners)
+        out += svgNumber(c[0] + 0.5) + "," + svgNumber(c[1] + 0.5) + (&c == &corners[2] ? "" : " ");
+    out += "\" fill=\"" + svgColor(d.brush) + "\"/>\n";
+}
+
 // The text anchored as its alignment says, on its cell when the background is opaque.
 void svgTextAt(std::string& out, const RecordedDrawing& d, const QFontMetrics& metrics) {
     const UINT horizontal = d.align & TA_CENTER;
@@ -245,6 +255,9 @@ void svgDrawings(std::string& out, const std::vector<RecordedDrawing>& drawings,
         case RecordedDrawing::Text:
             svgTextAt(out, d, metrics);
             break;
+        case RecordedDrawing::Triangle:
+            svgTriangle(out, d);
+            break;
         case RecordedDrawing::Fill:
             if (!transparent)
                 out += "<rect x=\"" + std::to_string(d.x0) + "\" y=\"" + std::to_string(d.y0) +
@@ -268,6 +281,7 @@ std::vector<RecordedDrawing> takeRecording(HDC surface) {
 PictureView windowView(const MWindow& window, int width, int height) {
     PictureView view;
     view.style = window.PlotStyle;
+    view.vibration = window.VibroStyle;
     view.panes = window.Stereo + 1;
     int paneWidth = 0;
     int paneHeight = 0;
@@ -383,7 +397,7 @@ bool recordPicture(const PictureView& view, std::vector<std::vector<RecordedDraw
                 return false;
             bool outOfMemory = false;
             paintMolecule(pane, RECT{0, 0, paneWidth, view.height}, frame, view.rotation[i],
-                          view.style, WHITENESS, &outOfMemory);
+                          view.style, WHITENESS, &outOfMemory, {}, &view.vibration);
             out.push_back(takeRecording(pane));
         }
         HDC whole = CreateRecordingSurface(view.width, view.height);

@@ -27,6 +27,7 @@ struct PictureView {
     int height = 0;
     bool transparent = false; // the background left out (PNG)
     std::string caption;      // drawn at the upper left when not empty
+    MVibroStyle vibration;    // its Arrows on: Vibro's current mode drawn as arrows
 };
 
 // The largest picture drawn, in each direction.

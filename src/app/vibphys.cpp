@@ -157,3 +157,19 @@ std::string largestDisplacementText(const MVibroStyle& style, const TVibration& 
                   style.Thermal == 1 ? "r.m.s. " : "", largestDisplacement(style, v, n));
     return text;
 }
+
+bool arrowVectors(const MVibroStyle& style, const TVibration& v, int n, std::vector<TPoint>& out) {
+    out.clear();
+    if (!vectorsFit(v, n) || v.CurrentMode < 0 || v.CurrentMode >= v.nModes)
+        return false;
+    const std::size_t k = static_cast<std::size_t>(v.CurrentMode);
+    const TPoint* d = &v.Displacement[k * static_cast<std::size_t>(n)];
+    const double factor =
+        static_cast<double>(modeAmplitude(style, v.ForceConstant[k], v.Frequency[k])) *
+        style.ArrowScale;
+    out.resize(static_cast<std::size_t>(n));
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = TPoint(static_cast<float>(d[i].x * factor), static_cast<float>(d[i].y * factor),
+                        static_cast<float>(d[i].z * factor));
+    return true;
+}

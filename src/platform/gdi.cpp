@@ -1034,6 +1034,60 @@ BOOL LineToSolid(HDC dc, int x, int y, int width, COLORREF color) {
     return lineIn(dc, x, y, std::max(width, 1), ColorRefToRgb(color));
 }
 
+namespace {
+
+// The triangle filled with color, on a live surface.
+BOOL triangleIn(GdiSurface* dc, const POINT (&corners)[3], QRgb color) {
+    if (dc->sink) {
+        dc->sink->triangle(corners, color);
+        return TRUE;
+    }
+    const long long ox = dc->origin.x(), oy = dc->origin.y();
+    long long x[3], y[3];
+    bool fits = true;
+    for (int i = 0; i < 3; ++i) {
+        x[i] = corners[i].x + ox;
+        y[i] = corners[i].y + oy;
+        fits = fits && fitsInt32(static_cast<double>(x[i])) && fitsInt32(static_cast<double>(y[i]));
+    }
+    const gdiraster::Target* clip = holdingClip(dc);
+    if (fits && clip != nullptr) {
+        const Placed p = gdibatch::triangleOp(x, y, color);
+        if (hold(dc, *clip, p.op, rowsOf(*clip, p.top, p.bottom))) {
+            return TRUE;
+        }
+    }
+    gdiraster::Target t;
+    if (!rasterTarget(dc, t)) {
+        return TRUE;
+    }
+    if (dc->batch != nullptr) {
+        if (fits) {
+            const Placed p = gdibatch::triangleOp(x, y, color);
+            if (hold(dc, t, p.op, rowsOf(t, p.top, p.bottom))) {
+                return TRUE;
+            }
+        } else {
+            settle(dc); // far outside the image: drawn at once, in order
+        }
+    }
+    const double dx[3] = {static_cast<double>(x[0]), static_cast<double>(x[1]),
+                          static_cast<double>(x[2])};
+    const double dy[3] = {static_cast<double>(y[0]), static_cast<double>(y[1]),
+                          static_cast<double>(y[2])};
+    gdiraster::triangle(t, dx, dy, color);
+    return TRUE;
+}
+
+} // namespace
+
+BOOL TriangleSolid(HDC dc, const POINT (&corners)[3], COLORREF color) {
+    if (!enter(dc, Use::Drawing)) {
+        return FALSE;
+    }
+    return triangleIn(dc, corners, ColorRefToRgb(color));
+}
+
 int SetBkMode(HDC dc, int mode) {
     if (!enter(dc, Use::Settings) || (mode != TRANSPARENT && mode != OPAQUE)) {
         return 0;

@@ -123,6 +123,10 @@ BOOL LineTo(HDC dc, int x, int y);
 // surface's own pen as it is.
 BOOL LineToSolid(HDC dc, int x, int y, int width, COLORREF color);
 
+// The triangle with the three corners (surface coordinates, pixel centres) filled with color,
+// antialiased by the area of each pixel it covers; no outline, the current position kept.
+BOOL TriangleSolid(HDC dc, const POINT (&corners)[3], COLORREF color);
+
 // A drawing of DrawSolidRun, in surface coordinates.
 struct SolidDrawing {
     enum Kind : unsigned char {
@@ -221,10 +225,12 @@ struct RecordedDrawing {
         Line,    // from (x0, y0) to (x1, y1), width wide, in pen, round caps
         Text,    // text at (x0, y0) placed as align says, in pen; on an OPAQUE bkMode its
                  // cell filled with brush first
-        Fill     // the rectangle x0..x1 - 1, y0..y1 - 1 in brush
+        Fill,    // the rectangle x0..x1 - 1, y0..y1 - 1 in brush
+        Triangle // corners (x0, y0), (x1, y1), (x2, y2) filled with brush
     };
     Kind kind = Fill;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int x2 = 0, y2 = 0; // a triangle's third corner
     int width = 0;
     COLORREF pen = 0;   // RGB, palette indices resolved
     COLORREF brush = 0; // RGB

@@ -37,6 +37,16 @@ void replay(const gdiraster::Target& t, const RasterOp& op) {
         }
         break;
     }
+    case RasterOp::Kind::Triangle: {
+        const RasterOp::TriangleArgs& a = op.triangle;
+        double x[3], y[3];
+        for (int i = 0; i < 3; ++i) {
+            x[i] = a.x[i];
+            y[i] = a.y[i];
+        }
+        gdiraster::triangle(t, x, y, op.color);
+        break;
+    }
     }
 }
 
@@ -137,6 +147,7 @@ double solidArea(const RasterOp& op) {
         return (op.fill.right - static_cast<double>(op.fill.left)) *
                (op.fill.bottom - static_cast<double>(op.fill.top));
     case RasterOp::Kind::Mask:
+    case RasterOp::Kind::Triangle: // blends at its edges; covers nothing counted
         break;
     }
     return 0.0;
@@ -182,6 +193,13 @@ bool hidden(const RasterOp& op, gdiraster::Cover& cover, gdiraster::Cover::Open&
         }
         cover.addRect(f.left, f.top, f.right, f.bottom);
         return false;
+    }
+    case RasterOp::Kind::Triangle: {
+        // Its box with the pixels its edges touch; it adds nothing to the cover.
+        const RasterOp::TriangleArgs& a = op.triangle;
+        const auto [left, right] = std::minmax({a.x[0], a.x[1], a.x[2]});
+        const auto [top, bottom] = std::minmax({a.y[0], a.y[1], a.y[2]});
+        return cover.rectHidden(left - 1, top - 1, right + 2, bottom + 2, open);
     }
     }
     return false;
@@ -235,6 +253,8 @@ bool sameOp(const RasterOp& a, const RasterOp& b) {
         return std::memcmp(&a.mask, &b.mask, sizeof a.mask) == 0;
     case RasterOp::Kind::Fill:
         return std::memcmp(&a.fill, &b.fill, sizeof a.fill) == 0;
+    case RasterOp::Kind::Triangle:
+        return std::memcmp(&a.triangle, &b.triangle, sizeof a.triangle) == 0;
     }
     return false;
 }

@@ -97,7 +97,7 @@ struct TextMask {
 // One drawing of a batch in image pixels, as the drawing call gave it: half a
 // cache line.
 struct alignas(32) RasterOp {
-    enum class Kind : unsigned char { Ellipse, Line, Mask, Fill };
+    enum class Kind : unsigned char { Ellipse, Line, Mask, Fill, Triangle };
     struct EllipseArgs {
         uint32_t brush;
         int32_t left, top, right, bottom; // the box, left <= right, top <= bottom
@@ -113,6 +113,9 @@ struct alignas(32) RasterOp {
     struct FillArgs {
         int32_t left, top, right, bottom; // right and bottom excluded
     };
+    struct TriangleArgs {
+        int32_t x[3], y[3]; // the corners
+    };
     Kind kind;
     uint32_t color;
     union {
@@ -120,6 +123,7 @@ struct alignas(32) RasterOp {
         LineArgs line;
         MaskArgs mask;
         FillArgs fill;
+        TriangleArgs triangle;
     };
 };
 static_assert(sizeof(RasterOp) == 32, "two drawings a cache line");
@@ -376,6 +380,21 @@ inline Placed lineOp(long long x0, long long y0, long long x1, long long y1, int
     const Reach r = setLine(p.op, x0, y0, x1, y1, width, color);
     p.top = r.top;
     p.bottom = r.bottom;
+    return p;
+}
+
+// The triangle in image pixels, which fits int32, written to op: the rows of its corners, a
+// row more each way.
+inline Placed triangleOp(const long long (&x)[3], const long long (&y)[3], QRgb color) {
+    Placed p;
+    p.op.kind = RasterOp::Kind::Triangle;
+    p.op.color = color;
+    for (int i = 0; i < 3; ++i) {
+        p.op.triangle.x[i] = static_cast<int32_t>(x[i]);
+        p.op.triangle.y[i] = static_cast<int32_t>(y[i]);
+    }
+    p.top = std::min({y[0], y[1], y[2]}) - 1;
+    p.bottom = std::max({y[0], y[1], y[2]}) + 2;
     return p;
 }
 

@@ -1549,6 +1549,79 @@ void Cover::addRect(int left, int top, int right, int bottom) {
     markTiles(left, top, right - 1, bottom - 1);
 }
 
+// ---------------------------------------------------------------- triangles
+
+namespace {
+
+struct Corner {
+    double x, y;
+};
+
+// The part of the polygon p[0 .. n) on the side of the line x * ax + y * ay <= c, into out;
+// its corner count. A convex clip keeps any polygon's area exact.
+int clipHalf(const Corner* p, int n, double ax, double ay, double c, Corner* out) {
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        const Corner& a = p[i];
+        const Corner& b = p[(i + 1) % n];
+        const double da = a.x * ax + a.y * ay - c;
+        const double db = b.x * ax + b.y * ay - c;
+        if (da <= 0.0)
+            out[m++] = a;
+        if ((da < 0.0 && db > 0.0) || (da > 0.0 && db < 0.0)) {
+            const double s = da / (da - db);
+            out[m++] = {a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s};
+        }
+    }
+    return m;
+}
+
+// The area of the triangle inside the pixel square [x0, x0 + 1] x [y0, y0 + 1].
+double areaInPixel(const Corner (&t)[3], double x0, double y0) {
+    Corner a[8], b[8];
+    int n = clipHalf(t, 3, -1.0, 0.0, -x0, a);
+    n = clipHalf(a, n, 1.0, 0.0, x0 + 1.0, b);
+    n = clipHalf(b, n, 0.0, -1.0, -y0, a);
+    n = clipHalf(a, n, 0.0, 1.0, y0 + 1.0, b);
+    double twice = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const Corner& p = b[i];
+        const Corner& q = b[(i + 1) % n];
+        twice += p.x * q.y - q.x * p.y;
+    }
+    return std::fabs(twice) / 2.0;
+}
+
+} // namespace
+
+void triangle(const Target& t, const double (&x)[3], const double (&y)[3], uint32_t color) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
+            return;
+    // Pixel (i, j) is the square about its centre: corners moved by half a pixel, each pixel
+    // is the unit square at (i, j).
+    const Corner c[3] = {
+        {x[0] + 0.5, y[0] + 0.5}, {x[1] + 0.5, y[1] + 0.5}, {x[2] + 0.5, y[2] + 0.5}};
+    const double lx = std::min({c[0].x, c[1].x, c[2].x}), hx = std::max({c[0].x, c[1].x, c[2].x});
+    const double ly = std::min({c[0].y, c[1].y, c[2].y}), hy = std::max({c[0].y, c[1].y, c[2].y});
+    const int left = std::max(t.left, static_cast<int>(std::max(std::floor(lx), -1e9)));
+    const int right = std::min(t.right, static_cast<int>(std::min(std::ceil(hx), 1e9)));
+    const int top = std::max(t.top, static_cast<int>(std::max(std::floor(ly), -1e9)));
+    const int bottom = std::min(t.bottom, static_cast<int>(std::min(std::ceil(hy), 1e9)));
+    const uint32_t solid = 0xFF000000u | color;
+    for (int row = top; row < bottom; ++row) {
+        uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
+        for (int col = left; col < right; ++col) {
+            const double area = areaInPixel(c, col, row);
+            const int w = static_cast<int>(std::min(area, 1.0) * 256.0 + 0.5);
+            if (w >= 256)
+                line[col] = solid;
+            else if (w > 0)
+                line[col] = mix2(line[col], solid, w);
+        }
+    }
+}
+
 void setVectorShading(bool on, bool wide) {
     chosenShading() = Shading{on, wide};
 }

@@ -73,3 +73,16 @@ void Recording::fillRect(const QRect& rect, QRgb color) {
         d.brush = RgbToColorRef(color);
     });
 }
+
+void Recording::triangle(const POINT (&corners)[3], QRgb color) {
+    keep(drawings_, [&](RecordedDrawing& d) {
+        d.kind = RecordedDrawing::Triangle;
+        d.x0 = corners[0].x;
+        d.y0 = corners[0].y;
+        d.x1 = corners[1].x;
+        d.y1 = corners[1].y;
+        d.x2 = corners[2].x;
+        d.y2 = corners[2].y;
+        d.brush = RgbToColorRef(color);
+    });
+}

@@ -1,10 +1,10 @@
 #pragma once
 
 // The drawing operations that shapes use, as a kind of surface receives them: the one
-// interface behind Ellipse, EllipseSolid, LineTo, LineToSolid, TextOut, DrawSolidRun and the
-// fills of BitBlt. Every entry passes the surface's door in gdi.cpp, which resolves pens,
-// brushes, palette indices, the current position and the clip, then hands the operation to
-// the surface's kind:
+// interface behind Ellipse, EllipseSolid, LineTo, LineToSolid, TriangleSolid, TextOut,
+// DrawSolidRun and the fills of BitBlt. Every entry passes the surface's door in gdi.cpp, which
+// resolves pens, brushes, palette indices, the current position and the clip, then hands the
+// operation to the surface's kind:
 // - the raster surface (no sink: gdi.cpp draws at once, or holds the drawing in the batch of
 //   gdi_batch.h and draws it in bands), and
 // - the recording surface (Recording, gdi_record.cpp), which keeps the operations in order.
@@ -36,6 +36,8 @@ public:
                       int bkMode, QRgb background) = 0;
     // The rectangle, right and bottom excluded, filled with color.
     virtual void fillRect(const QRect& rect, QRgb color) = 0;
+    // The triangle with these corners (pixel centres) filled with color.
+    virtual void triangle(const POINT (&corners)[3], QRgb color) = 0;
 };
 
 // The sink of a recording surface.
@@ -52,6 +54,7 @@ public:
     void text(int x, int y, const char* text, int length, UINT align, QRgb color, int bkMode,
               QRgb background) override;
     void fillRect(const QRect& rect, QRgb color) override;
+    void triangle(const POINT (&corners)[3], QRgb color) override;
 
 private:
     int width_, height_;

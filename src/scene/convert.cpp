@@ -103,7 +103,15 @@ struct Picture {
     TShapeRoom room;                          // of the shapes
     std::vector<std::array<TShape*, 2>> made; // the first and last shape of each piece
     const std::vector<char>* labelled = nullptr; // which atoms get their label; null: all
+    const ShapeArrows* arrows = nullptr;         // null: no arrows
+    std::vector<TPoint> arrowVector;             // each atom's arrow rotated, with arrows
 };
+
+// The entries of an atom: its label and sphere with atoms shown, and its arrow.
+size_t entriesPerAtom(const MPlotStyle& style, const Picture& picture) {
+    const size_t atom = style.ShowAtoms == 0 ? 0 : style.LabelAtoms != 0 ? 2 : 1;
+    return atom + (picture.arrows ? 1 : 0);
+}
 
 // Whether atom i gets its label (labels being on).
 bool labelledAtom(const Picture& picture, size_t i) {
@@ -234,6 +242,23 @@ void cylinders(const TMolecule& molecule, const MPlotStyle& style, Picture& pict
     }
 }
 
+// Whether an arrow of the vector has a direction on the screen.
+bool arrowSeen(const TPoint& v) {
+    const double across = std::hypot(static_cast<double>(v.x), static_cast<double>(v.z));
+    return across > 0.0 && std::isfinite(across);
+}
+
+// The arrow of atom i, from its sphere's outline (its centre with atoms off).
+TShape* makeArrow(const MPlotStyle& style, const Picture& picture, size_t i, void* room) {
+    const TPoint& V = picture.arrowVector[i];
+    const TPoint& P = picture.position[i];
+    const double r = style.ShowAtoms != 0 ? picture.radius[i] : 0.0;
+    const double across = std::hypot(static_cast<double>(V.x), static_cast<double>(V.z));
+    const TPoint tail(static_cast<float>(P.x + V.x * r / across), P.y,
+                      static_cast<float>(P.z + V.z * r / across));
+    return ::new (room) TArrow(nullptr, tail, V, picture.arrows->width, picture.arrows->color);
+}
+
 // The entries at places begin .. end - 1 (see Picture), which hold whole atoms, counting
 // their digits for the first pass of the sort.
 void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture, size_t begin,
@@ -258,7 +283,8 @@ void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
                        : kUnused);
     }
     if (end > nBonds) {
-        const size_t perAtom = labels ? 2 : 1;
+        const size_t perAtom = entriesPerAtom(style, picture);
+        const bool atoms = style.ShowAtoms != 0;
         const size_t first = (std::max(begin, nBonds) - nBonds) / perAtom;
         const size_t last = (end - nBonds) / perAtom;
         for (size_t t = first; t < last; ++t) {
@@ -266,11 +292,16 @@ void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
             const bool shown = !hidden(molecule.Atoms[i], style);
             const TPoint& P = picture.position[i];
             const auto what = kAtomShape | static_cast<uint32_t>(i) << 1;
-            if (labels)
+            if (atoms && labels)
                 put(shown && labelledAtom(picture, i)
                         ? entry(labelPosition(P, picture.radius[i]).y, what | 1)
                         : kUnused);
-            put(shown ? entry(P.y, what) : kUnused);
+            if (atoms)
+                put(shown ? entry(P.y, what) : kUnused);
+            if (picture.arrows)
+                put(shown && arrowSeen(picture.arrowVector[i])
+                        ? entry(P.y, static_cast<uint32_t>(nBonds + i))
+                        : kUnused);
         }
     }
     counts = local;
@@ -290,6 +321,8 @@ TShape* makeShape(const TMolecule& molecule, const MPlotStyle& style, const Pict
             return ::new (room) TLabel(nullptr, labelPosition(P, r), labelText(atom));
         return ::new (room) TSphere(nullptr, P, r, atom.Element);
     }
+    if (what >= picture.bonds.size())
+        return makeArrow(style, picture, what - picture.bonds.size(), room);
     const Bond& bond = picture.bonds[what];
     return ::new (room)
         TCylinder(nullptr, bond.end[0], bond.end[1], bond.color1, bond.color2, style.BondWidth);
@@ -420,7 +453,7 @@ Plan planPicture(const TMolecule& molecule, const MPlotStyle& style, Picture& pi
     Plan p{};
     p.nAtoms = molecule.Atoms.size();
     p.nBonds = style.ShowBonds != 0 ? molecule.Bonds.size() : 0;
-    p.perAtom = style.ShowAtoms == 0 ? 0 : style.LabelAtoms != 0 ? 2 : 1;
+    p.perAtom = entriesPerAtom(style, picture);
     p.n = p.nBonds + p.perAtom * p.nAtoms;
     if (p.n > UINT32_MAX / 2)
         throw std::bad_alloc(); // more shapes than an entry can number
@@ -432,6 +465,7 @@ Plan planPicture(const TMolecule& molecule, const MPlotStyle& style, Picture& pi
     p.bondPieces = piecesFor(p.nBonds, tuning::kBondGrain, p.parallel);
     picture.position.resize(p.nAtoms);
     picture.radius.resize(p.nAtoms);
+    picture.arrowVector.resize(picture.arrows ? p.nAtoms : 0);
     picture.depth.resize(p.nBonds);
     picture.bucket.resize(p.nBonds);
     picture.depthRange.resize(p.bondPieces);
@@ -469,6 +503,11 @@ void addAtomSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& sty
             point.rotate(rotation);
             picture.position[i] = point;
             picture.radius[i] = sphereRadius(molecule.Atoms[i].Element, style);
+            if (picture.arrows) {
+                TPoint v = (*picture.arrows->vectors)[i];
+                v.rotate(rotation);
+                picture.arrowVector[i] = v;
+            }
         }
     });
 }
@@ -572,9 +611,10 @@ TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TM
         throw std::bad_alloc();
     TShape* head = linkPieces(picture);
     // The list is rooms 0 .. shapes - 1 in order: noted, so that it is drawn from its rooms
-    // (and destroyed from them by the band threads) without walking it.
+    // (and destroyed from them by the band threads) without walking it. A list with arrows is
+    // drawn by its links (an arrow draws itself).
     if (head)
-        picture.room.noteList(shapes);
+        picture.room.noteList(picture.arrows ? 0 : shapes);
     return head;
 }
 
@@ -585,7 +625,8 @@ void setPictureMemoryFails(bool fail) {
 }
 
 TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation,
-                       bool* outOfMemory, const std::vector<char>* labelled) {
+                       bool* outOfMemory, const std::vector<char>* labelled,
+                       const ShapeArrows* arrows) {
     bool failed = false;
     bool& noMemory = outOfMemory ? *outOfMemory : failed;
     noMemory = false;
@@ -597,6 +638,9 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
             own = std::make_unique<Picture>();
         Picture& picture = kept ? *kept : *own;
         picture.labelled = labelled;
+        picture.arrows =
+            arrows && arrows->vectors && arrows->vectors->size() == molecule.Atoms.size() ? arrows
+                                                                                          : nullptr;
         TShape* head = makePicture(molecule, style, rotation, picture);
         store.give(kept);
         return head;

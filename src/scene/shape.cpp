@@ -545,7 +545,7 @@ void TShape::operator delete(void* p, std::size_t size) noexcept {
 }
 
 static_assert(sizeof(TSphere) <= TShapeRoom::kRoom && sizeof(TLabel) <= TShapeRoom::kRoom &&
-                  sizeof(TCylinder) <= TShapeRoom::kRoom,
+                  sizeof(TCylinder) <= TShapeRoom::kRoom && sizeof(TArrow) <= TShapeRoom::kRoom,
               "a shape fits its room");
 static_assert(TShapeRoom::kRoom % alignof(std::max_align_t) == 0, "rooms stay aligned");
 
@@ -788,4 +788,58 @@ void TLabel::draw() const {
 void TCylinder::draw() const {
     bool labelMode = false;
     put(workOutCylinder(*this, Mapping()), *this, labelMode);
+}
+
+ArrowPixels arrowPixels(double x0, double y0, double x1, double y1, int width) {
+    ArrowPixels a;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double length = std::hypot(dx, dy);
+    if (!(length >= 0.1) || !std::isfinite(length))
+        return a;
+    a.shown = true;
+    a.width = std::max(width, 1);
+    a.tailX = x0;
+    a.tailY = y0;
+    a.tipX = x1;
+    a.tipY = y1;
+    const double head = std::min(length, 3.0 * a.width + 3.0);
+    const double ux = dx / length, uy = dy / length;
+    a.baseX = x1 - ux * head;
+    a.baseY = y1 - uy * head;
+    const double half = head / 2.0;
+    a.headX[0] = x1;
+    a.headY[0] = y1;
+    a.headX[1] = a.baseX - uy * half;
+    a.headY[1] = a.baseY + ux * half;
+    a.headX[2] = a.baseX + uy * half;
+    a.headY[2] = a.baseY - ux * half;
+    return a;
+}
+
+void TArrow::draw() const {
+    const Mapping m;
+    // The tail where the frame puts it, as a sphere's centre; the tip the vector's own length
+    // from it (z runs up the picture, rows down).
+    double x0 = 0.0, y0 = 0.0;
+    m.exact(tail.x, tail.z, x0, y0);
+    const double x1 = x0 + static_cast<double>(vector.x) * m.scale;
+    const double y1 = y0 - static_cast<double>(vector.z) * m.scale;
+    const ArrowPixels a = arrowPixels(x0, y0, x1, y1, m.pixels(width));
+    if (!a.shown)
+        return;
+    const RECT& rc = m.rc;
+    auto at = [&](double x, double y) {
+        return POINT{base::saturate16(std::round(x), base::NanTo::Lowest) - rc.left,
+                     base::saturate16(std::round(y), base::NanTo::Lowest) - rc.top};
+    };
+    HDC dc = CurrentWindow::DC;
+    const COLORREF c = PALETTEINDEX(static_cast<WORD>(color));
+    const POINT from = at(a.tailX, a.tailY), to = at(a.baseX, a.baseY);
+    if (std::hypot(a.baseX - a.tailX, a.baseY - a.tailY) >= 0.5) {
+        MoveTo(dc, from.x, from.y);
+        LineToSolid(dc, to.x, to.y, a.width, c);
+    }
+    const POINT head[3] = {at(a.headX[0], a.headY[0]), at(a.headX[1], a.headY[1]),
+                           at(a.headX[2], a.headY[2])};
+    TriangleSolid(dc, head, c);
 }
