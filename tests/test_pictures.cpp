@@ -510,6 +510,73 @@ TEST_F(PictureTest, GifFramesAreTheWindowsAnimationFrames) {
     SendMessage(Main(), WM_VIBRATE, kRelease, 0);
 }
 
+// With thermal motion chosen, the movie moves all modes at once: frame j is what the pane
+// shows after j steps of the animation (at the window's pace), arrows of the current mode
+// moving with the atoms; --render --motion thermal writes the same frames, and over twice the
+// seconds each frame is twice as long and shows the window's frame 2 j.
+TEST_F(PictureTest, ThermalMotionMoviesShowTheWindowsThermalFrames) {
+    const fs::path folder = Scratch();
+    const std::string file = kExamples + "water-freq.out";
+    Open(file);
+    ReadModes();
+    ASSERT_GT(Vibro.nModes, 0);
+    Resize(232 + 2, 162);
+    main->VibroStyle.Thermal = 1;
+    main->VibroStyle.Mode = 1;
+    main->VibroStyle.Temperature = 3000.0f;
+    main->VibroStyle.Arrows = 1;
+    std::string note;
+    {
+        ScopedModalDialogHook modal([&](TDialog& dialog) {
+            note = ControlText(dialog, MSavePictureDialog::kNoteId);
+            TypeText(dialog, MSavePictureDialog::kPathId, (folder / "thermal.gif").string());
+            TypeText(dialog, MSavePictureDialog::kFramesId, "12");
+            ClickControl(dialog, IDOK);
+        });
+        MessageBoxRecorder boxes;
+        Command(CM_SAVEANIMATION);
+        EXPECT_TRUE(boxes.calls.empty());
+    }
+    EXPECT_EQ(note, MSavePictureDialog::kThermalNote);
+    const GifFrames gif = DecodeGif((folder / "thermal.gif").string());
+    ASSERT_EQ(gif.images.size(), 12u);
+    for (int delay : gif.delays)
+        EXPECT_EQ(delay, 5);
+    std::vector<QImage> shown;
+    for (int t = 1; t < 12; ++t) {
+        SendMessage(Main(), WM_VIBRATE, kStepLeft, 0);
+        ProcessPendingMessages();
+        shown.push_back(Opaque(Pane(0)));
+        EXPECT_DOUBLE_EQ(ShareAlike(gif.images[static_cast<size_t>(t)], shown.back(), 0), 1.0)
+            << "step " << t;
+    }
+    SendMessage(Main(), WM_VIBRATE, kRelease, 0);
+    EXPECT_NE(shown[0], shown[4]);
+    // The same from the command line, the settings given as options.
+    const std::string size =
+        " --size " + std::to_string(shown[0].width()) + "x" + std::to_string(shown[0].height());
+    const std::string cli = (folder / "cli.gif").string();
+    const ProgramRun run = RunProgram("--render " + cli + size +
+                                      " --motion thermal --temperature 3000 --frames 6 --seconds "
+                                      "0.6 --arrows on --labels off " +
+                                      file);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const GifFrames slow = DecodeGif(cli);
+    ASSERT_EQ(slow.images.size(), 6u);
+    EXPECT_EQ(slow.delays[0], 10);
+    for (int j = 1; j < 6; ++j)
+        EXPECT_DOUBLE_EQ(ShareAlike(slow.images[static_cast<size_t>(j)],
+                                    shown[static_cast<size_t>(2 * j - 1)], 0),
+                         1.0)
+            << "frame " << j;
+    // Thermal motion takes a temperature.
+    const ProgramRun wrong = RunProgram("--render " + (folder / "no.gif").string() +
+                                        " --motion thermal --amplitude 1 " + file);
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.errors, "Thermal motion takes --temperature T or --quantum-temperature T\n");
+    EXPECT_FALSE(fs::exists(folder / "no.gif"));
+}
+
 // A frame of more than 256 colours gets a palette built for it: the GIF frame stays close to
 // the drawing.
 TEST_F(PictureTest, AGifFrameOfManyColoursKeepsCloseToTheDrawing) {

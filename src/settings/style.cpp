@@ -161,7 +161,7 @@ int MVibroStyle::getFile() {
     Temperature = readScaled("VIBRO", "Temperature", 27915);
     Quants = readScaled("VIBRO", "Quants", 0);
     Phase = readScaled("VIBRO", "Phase", 6000);
-    ArrowScale = readScaled("VIBRO", "ArrowScale", 200);
+    ArrowScale = readScaled("VIBRO", "ArrowScale", 100);
     ArrowWidth = readScaled("VIBRO", "ArrowWidth", 5);
     const int color = GetInt("VIBRO", "ArrowColor", ArrowColor);
     if (color >= 0 && color <= kArrowColorLast)

@@ -77,7 +77,7 @@ public:
     // angstrom of arrow per angstrom of displacement times the amplitude, ArrowWidth angstrom
     // wide in the colour number ArrowColor; 0: none.
     std::int16_t Arrows = 0;
-    float ArrowScale = 2.00f;
+    float ArrowScale = 1.00f;
     float ArrowWidth = 0.05f;
     std::int16_t ArrowColor = 9;
 
