@@ -269,15 +269,42 @@ TEST_F(VibroTest, AMeasuredValueFollowsTheVibrationWithItsRangeOverTheCycle) {
     Window->Selection = {0, 1};
     Window->showStatus();
     ASSERT_NE(Window->Status, nullptr);
-    EXPECT_EQ(Window->Status->text(), "Distance 0.969 \u00C5");
+    // After the measured value, the largest displacement of the modes shown: mode 2's longest
+    // vector |(0.52324, 0, 0.1)| = 0.532710 times the amplitude 1.
+    const std::string largest = "   Largest displacement 0.5327 \u00C5";
+    EXPECT_EQ(Window->Status->text(), "Distance 0.969 \u00C5" + largest);
     Vibrate(kStepLeft);
     EXPECT_EQ(Window->Status->text(),
-              "Distance 1.050 \u00C5, 0.963 \u00C5 to 1.189 \u00C5 over the cycle");
+              "Distance 1.050 \u00C5, 0.963 \u00C5 to 1.189 \u00C5 over the cycle" + largest);
     Vibrate(kStepLeft);
     EXPECT_EQ(Window->Status->text(),
-              "Distance 1.050 \u00C5, 0.963 \u00C5 to 1.189 \u00C5 over the cycle");
+              "Distance 1.050 \u00C5, 0.963 \u00C5 to 1.189 \u00C5 over the cycle" + largest);
     Vibrate(kRelease);
-    EXPECT_EQ(Window->Status->text(), "Distance 0.969 \u00C5");
+    EXPECT_EQ(Window->Status->text(), "Distance 0.969 \u00C5" + largest);
+}
+
+// The status bar shows the largest displacement for the amplitude chosen while modes are
+// read, follows the options and the mode chosen, and shows none without modes.
+TEST_F(VibroTest, TheStatusBarShowsTheLargestDisplacementOfTheChosenAmplitude) {
+    LoadTriatomic();
+    Window->showStatus();
+    ASSERT_NE(Window->Status, nullptr);
+    EXPECT_EQ(Window->Status->text(), "Largest displacement 0.7822 \u00C5");
+    {
+        ScopedModalDialogHook modal([&](TDialog& d) {
+            TypeText(d, 310, "2");
+            ClickControl(d, IDOK);
+        });
+        Command(CM_VIBROOPTIONS);
+        ProcessPendingMessages();
+    }
+    EXPECT_EQ(Window->Status->text(), "Largest displacement 1.564 \u00C5");
+    Window->VibroStyle.Thermal = 1;
+    Window->showStatus();
+    EXPECT_EQ(Window->Status->text().rfind("Largest r.m.s. displacement ", 0), 0u);
+    Vibro.release();
+    Window->showStatus();
+    EXPECT_EQ(Window->Status->text(), "");
 }
 
 TEST_F(VibroTest, AmplitudeComesFromTheSettingsModeAndFallsBackWhenItHasNone) {

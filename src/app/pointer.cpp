@@ -11,6 +11,7 @@
 
 #include "app/kelvane.h"
 #include "app/tools.h"
+#include "app/vibphys.h"
 #include "model/measure.h"
 #include "model/molecule.h"
 #include "readers/readvibr.h"
@@ -416,6 +417,9 @@ void MWindow::showStatus(const std::string& hover) {
         static const char* const kNames[] = {"", "", "Distance", "Angle", "Dihedral"};
         text += (text.empty() ? "" : "   ") + std::string(kNames[Selection.size()]) + " " + measure;
     }
+    const std::string moving = displacementStatus(VibroStyle, Vibro, MainMolecule.nAtoms);
+    if (!moving.empty())
+        text += (text.empty() ? "" : "   ") + moving;
     Status->setText(text);
 }
 

@@ -173,3 +173,19 @@ bool arrowVectors(const MVibroStyle& style, const TVibration& v, int n, std::vec
                         static_cast<float>(d[i].z * factor));
     return true;
 }
+
+std::string displacementStatus(const MVibroStyle& style, const TVibration& v, int n) {
+    if (!vectorsFit(v, n))
+        return std::string();
+    std::string utf8;
+    for (const char c : largestDisplacementText(style, v, n)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | u >> 6);
+            utf8 += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return utf8;
+}

@@ -70,3 +70,7 @@ std::string largestDisplacementText(const MVibroStyle& style, const TVibration& 
 // mode's amplitude (modeAmplitude) times style.ArrowScale, in angstrom along the molecule's
 // axes. False, out empty, when the current mode does not fit n atoms.
 bool arrowVectors(const MVibroStyle& style, const TVibration& v, int n, std::vector<TPoint>& out);
+
+// The status bar's part while v holds modes that fit n atoms: largestDisplacementText in UTF-8
+// (the bar's text); empty otherwise.
+std::string displacementStatus(const MVibroStyle& style, const TVibration& v, int n);

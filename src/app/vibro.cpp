@@ -80,6 +80,7 @@ void MWindow::CMReadVibration(TMessage&) {
         const std::string text =
             "No vibrational information in the file\n" + FileName + "\n" + report.text();
         MessageBox(HWindow, text.c_str(), "Kelvane", MB_OK);
+        showStatus();
         // A read that failed after it had begun has replaced the modes the window showed.
         if (Spectrum)
             Spectrum->modesChanged();
@@ -102,6 +103,7 @@ void MWindow::CMReadVibration(TMessage&) {
     EnableMenuItem(menu, CM_SPECTRUM, MF_BYCOMMAND | MF_ENABLED);
     if (Spectrum)
         Spectrum->modesChanged();
+    showStatus();
     SelectVibration();
 }
 
@@ -111,6 +113,7 @@ void MWindow::CMSelectVibration(TMessage&) {
 
 void MWindow::SelectVibration() {
     if (GetApplication()->ExecDialog(new MVibroDialog(this, "SELECTMODE", Vibro)) == IDOK) {
+        showStatus();
         repaintWindow();
         if (Spectrum)
             Spectrum->currentChanged(Vibro.CurrentMode);
@@ -123,6 +126,7 @@ void MWindow::CMSpectrum(TMessage&) {
         host.chooseMode = [this](int mode) {
             if (mode >= 0 && mode < Vibro.nModes)
                 Vibro.CurrentMode = static_cast<int16_t>(mode);
+            showStatus();
             repaintWindow();
         };
         // The steps a held animation button would post.
