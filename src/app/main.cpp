@@ -39,7 +39,8 @@ const char kUsage[] =
     "  --spectrum OUT FILE   write the IR spectrum of FILE's normal modes with no\n"
     "                        window: OUT named .csv (header wavenumber,intensity and\n"
     "                        one row per whole wavenumber, intensities in km/mol\n"
-    "                        per cm-1) or .png (the plot of Vibration, Spectrum).\n"
+    "                        per cm-1), .png or .svg (the plot of Vibration,\n"
+    "                        Spectrum).\n"
     "                        --shape lorentzian (default) or gaussian line shape of\n"
     "                        unit area, --fwhm its full width at half maximum in\n"
     "                        cm-1 (default 10), --scale the frequency scale factor\n"
@@ -133,7 +134,9 @@ int spectrumCommand(int argc, char** argv, int end) {
     }
     const auto write = [&] { return writeSpectrumFile(names[0], names[1], settings, std::cerr); };
     // The plot's text needs Qt, headless; a .csv is written without it.
-    return text::endsWithNoCase(names[0], ".png") ? StartHeadless(argv[0], write) : write();
+    const bool picture =
+        text::endsWithNoCase(names[0], ".png") || text::endsWithNoCase(names[0], ".svg");
+    return picture ? StartHeadless(argv[0], write) : write();
 }
 
 bool hasWord(char** argv, int end, const char* word) {

@@ -461,6 +461,32 @@ bool writeSvg(const std::string& path, const PictureView& view, std::string& rea
     return writeWholeFile(path, text, reason);
 }
 
+bool writeDrawingSvg(const std::string& path, int width, int height,
+                     const std::function<void(HDC)>& draw, std::string& reason) {
+    PictureView view;
+    view.width = width;
+    view.height = height;
+    std::string text;
+    try {
+        HDC surface =
+            width >= 1 && height >= 1 && width <= kPictureSizeLimit && height <= kPictureSizeLimit
+                ? CreateRecordingSurface(width, height)
+                : nullptr;
+        if (!surface) {
+            reason = "there is not enough memory for a picture of that size";
+            return false;
+        }
+        BitBlt(surface, 0, 0, width, height, nullptr, 0, 0, WHITENESS);
+        draw(surface);
+        const std::vector<std::vector<RecordedDrawing>> recorded{takeRecording(surface), {}};
+        text = svgPicture(view, recorded);
+    } catch (const std::bad_alloc&) {
+        reason = "there is not enough memory for a picture of that size";
+        return false;
+    }
+    return writeWholeFile(path, text, reason);
+}
+
 SaveResult savePictureFile(const std::string& path, const PictureView& view,
                            const PictureProgress& progress, std::string& reason) {
     switch (pictureTypeOf(path)) {

@@ -11,6 +11,7 @@
 
 #include "app/animation.h"
 #include "app/kelvane.h"
+#include "app/picture.h"
 #include "app/tools.h"
 #include "app/vibphys.h"
 #include "app/vibrodia.h"
@@ -141,6 +142,7 @@ void MWindow::CMSpectrum(TMessage&) {
         host.tell = [this](const std::string& text) {
             MessageBox(HWindow, text.c_str(), "Kelvane", MB_OK);
         };
+        host.writeSvg = writeDrawingSvg;
         Spectrum = SpectrumView::create(HWindow, Vibro, std::move(host));
     }
     Spectrum->show();
