@@ -441,20 +441,22 @@ TEST(ShapeDrawTest, NearerShapesCoverFartherOnes) {
 
 TEST(ShapeDrawTest, ArrowRunsFromItsTailToAHeadAtItsTip) {
     // 10 pixels a unit: the tail (2, 0, 5) at pixel (20, 50), the vector 3 units right, the
-    // line 0.2 units = 2 pixels wide. The head is 3 x 2 + 3 = 9 pixels long and as wide:
-    // its base at x = 41, its corners (50, 50), (41, 54.5) and (41, 45.5).
+    // line 0.2 units = 2 pixels wide. The head is 3 x 2 + 3 = 9 pixels long, its base at
+    // x = 41; as wide as long, its corners (50, 50), (41, 55) and (41, 45) on whole pixels
+    // (half of 9 rounded, the same each way).
     const ArrowPixels a = arrowPixels(20, 50, 50, 50, 2);
     ASSERT_TRUE(a.shown);
     EXPECT_NEAR(a.baseX, 41.0, 0.041);
-    EXPECT_NEAR(a.headY[1], 54.5, 0.0545);
-    EXPECT_NEAR(a.headY[2], 45.5, 0.0455);
-    EXPECT_NEAR(a.headX[1], 41.0, 0.041);
+    EXPECT_NEAR(a.baseY, 50.0, 0.05);
+    POINT head[3];
+    ArrowHeadCorners({41, 50}, {50, 50}, head);
+    EXPECT_EQ(std::vector<int>({head[0].x, head[0].y, head[1].x, head[1].y, head[2].x,
+                                 head[2].y}),
+              std::vector<int>({50, 50, 41, 55, 41, 45}));
     // Along a slant the head keeps its length: 9 pixels back along (0.6, -0.8).
     const ArrowPixels slant = arrowPixels(0, 100, 30, 60, 2);
     EXPECT_NEAR(slant.baseX, 30 - 0.6 * 9, 0.03);
     EXPECT_NEAR(slant.baseY, 60 + 0.8 * 9, 0.07);
-    EXPECT_NEAR(std::hypot(slant.headX[1] - slant.headX[2], slant.headY[1] - slant.headY[2]), 9.0,
-                0.009);
     // An arrow shorter than the head is all head; one under a tenth of a pixel is none.
     EXPECT_NEAR(arrowPixels(0, 0, 4, 0, 2).baseX, 0.0, 1e-9);
     EXPECT_FALSE(arrowPixels(0, 0, 0.09, 0, 1).shown);
@@ -716,6 +718,40 @@ TEST(ShapeDrawTest, MoleculePictureIsTheStoredOneInAnyNumberOfBands) {
             EXPECT_EQ(settings, expected);
         }
     }
+    gdibands::setBandCount(0);
+    gdiraster::setVectorShading(true);
+}
+
+TEST(ShapeDrawTest, ArrowsOfALargePictureAreTheSameInAnyNumberOfBands) {
+    // The lattice with an arrow for every atom, turned so that the arrows point every way and
+    // near atoms hide far arrows: drawn as one run in any number of bands, the pixels are those
+    // of drawing each shape by itself, and the arrows are there.
+    const TMolecule m = mixedLattice();
+    std::vector<TPoint> vectors;
+    for (size_t i = 0; i < m.Atoms.size(); ++i)
+        vectors.push_back(TPoint(std::sin(0.37f * i), std::cos(0.11f * i), std::sin(0.23f * i)));
+    ShapeArrows arrows;
+    arrows.vectors = &vectors;
+    arrows.width = 0.4f;
+    arrows.color = 13;
+    TMatrix turned(0, 0.4f);
+    turned *= TMatrix(2, 0.6f);
+    MPlotStyle style;
+    style.LabelAtoms = 0;
+    gdiraster::setVectorShading(false);
+    gdibands::setBandCount(1);
+    TShape* plain = Molecule2Shape(m, style, turned);
+    const uint64_t without = latticeDrawing(plain, 1);
+    plain->delete_list();
+    TShape* list = Molecule2Shape(m, style, turned, nullptr, nullptr, &arrows);
+    ASSERT_NE(list, nullptr);
+    const uint64_t linked = linkedDrawing(list);
+    EXPECT_NE(linked, without);
+    for (int bands : {1, 3, 16}) {
+        SCOPED_TRACE(bands);
+        EXPECT_EQ(latticeDrawing(list, bands), linked);
+    }
+    list->delete_list();
     gdibands::setBandCount(0);
     gdiraster::setVectorShading(true);
 }

@@ -1088,6 +1088,24 @@ BOOL TriangleSolid(HDC dc, const POINT (&corners)[3], COLORREF color) {
     return triangleIn(dc, corners, ColorRefToRgb(color));
 }
 
+void ArrowHeadCorners(POINT base, POINT tip, POINT (&corners)[3]) {
+    const double dx = static_cast<double>(tip.x) - base.x, dy = static_cast<double>(tip.y) - base.y;
+    // Half the length across: (-dy, dx) / 2, the same step each way.
+    const auto across = [](double v) {
+        return static_cast<int>(std::clamp(std::round(v / 2.0), -1e9, 1e9));
+    };
+    const int ax = across(-dy), ay = across(dx);
+    corners[0] = tip;
+    corners[1] = {base.x + ax, base.y + ay};
+    corners[2] = {base.x - ax, base.y - ay};
+}
+
+BOOL HeadSolid(HDC dc, int baseX, int baseY, int tipX, int tipY, COLORREF color) {
+    POINT corners[3];
+    ArrowHeadCorners({baseX, baseY}, {tipX, tipY}, corners);
+    return TriangleSolid(dc, corners, color);
+}
+
 int SetBkMode(HDC dc, int mode) {
     if (!enter(dc, Use::Settings) || (mode != TRANSPARENT && mode != OPAQUE)) {
         return 0;
@@ -1205,6 +1223,12 @@ void drawOne(GdiSurface* dc, const SolidDrawing& d) {
     case SolidDrawing::Text:
         TextOut(dc, d.x0, d.y0, d.text, d.width);
         break;
+    case SolidDrawing::Head: {
+        POINT corners[3];
+        ArrowHeadCorners({d.x0, d.y0}, {d.x1, d.y1}, corners);
+        triangleIn(dc, corners, ColorRefToRgb(d.color));
+        break;
+    }
     case SolidDrawing::Nothing:
         break;
     }

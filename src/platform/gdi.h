@@ -126,6 +126,11 @@ BOOL LineToSolid(HDC dc, int x, int y, int width, COLORREF color);
 // The triangle with the three corners (surface coordinates, pixel centres) filled with color,
 // antialiased by the area of each pixel it covers; no outline, the current position kept.
 BOOL TriangleSolid(HDC dc, const POINT (&corners)[3], COLORREF color);
+// The corners of the arrowhead from base to tip: the tip, and the base moved either way across
+// the line by half the head's length (the same whole-pixel step each way).
+void ArrowHeadCorners(POINT base, POINT tip, POINT (&corners)[3]);
+// TriangleSolid of ArrowHeadCorners(base, tip).
+BOOL HeadSolid(HDC dc, int baseX, int baseY, int tipX, int tipY, COLORREF color);
 
 // A drawing of DrawSolidRun, in surface coordinates.
 struct SolidDrawing {
@@ -133,7 +138,8 @@ struct SolidDrawing {
         Nothing,
         Ellipse, // EllipseSolid(x0, y0, x1, y1, 1, pen, color)
         Line,    // MoveTo(x0, y0), then LineToSolid(x1, y1, width, color)
-        Text     // TextOut(x0, y0, text, width)
+        Text,    // TextOut(x0, y0, text, width)
+        Head     // HeadSolid(x0, y0, x1, y1, color)
     };
     Kind kind;
     COLORREF color;

@@ -146,8 +146,17 @@ double solidArea(const RasterOp& op) {
     case RasterOp::Kind::Fill:
         return (op.fill.right - static_cast<double>(op.fill.left)) *
                (op.fill.bottom - static_cast<double>(op.fill.top));
+    case RasterOp::Kind::Triangle: {
+        // Its area less a half-pixel band along its edges.
+        const RasterOp::TriangleArgs& a = op.triangle;
+        const double ax = a.x[1] - static_cast<double>(a.x[0]);
+        const double ay = a.y[1] - static_cast<double>(a.y[0]);
+        const double bx = a.x[2] - static_cast<double>(a.x[0]);
+        const double by = a.y[2] - static_cast<double>(a.y[0]);
+        const double edges = std::hypot(ax, ay) + std::hypot(bx, by) + std::hypot(bx - ax, by - ay);
+        return std::max(0.0, std::fabs(ax * by - ay * bx) / 2.0 - edges / 2.0);
+    }
     case RasterOp::Kind::Mask:
-    case RasterOp::Kind::Triangle: // blends at its edges; covers nothing counted
         break;
     }
     return 0.0;
@@ -468,6 +477,22 @@ bool heldOp(const RunSurface& surface, const gdiraster::Target& clip, const Soli
         }
         setMask(op, *mask, textStart(ox, oy, surface.align, d.x0, d.y0, *mask), surface.textColor);
         rows = maskRows(clip, op);
+        break;
+    }
+    case SolidDrawing::Head: {
+        POINT corners[3];
+        ArrowHeadCorners({d.x0, d.y0}, {d.x1, d.y1}, corners);
+        long long x[3], y[3];
+        for (int i = 0; i < 3; ++i) {
+            x[i] = corners[i].x + ox;
+            y[i] = corners[i].y + oy;
+            if (!fitsInt32(static_cast<double>(x[i])) || !fitsInt32(static_cast<double>(y[i]))) {
+                return false;
+            }
+        }
+        const Placed p = triangleOp(x, y, ColorRefToRgb(d.color));
+        op = p.op;
+        rows = rowsOf(clip, p.top, p.bottom);
         break;
     }
     case SolidDrawing::Nothing:

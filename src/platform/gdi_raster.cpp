@@ -1609,10 +1609,61 @@ void triangle(const Target& t, const double (&x)[3], const double (&y)[3], uint3
     const int top = std::max(t.top, static_cast<int>(std::max(std::floor(ly), -1e9)));
     const int bottom = std::min(t.bottom, static_cast<int>(std::min(std::ceil(hy), 1e9)));
     const uint32_t solid = 0xFF000000u | color;
+    // Each edge's distance from a pixel's centre, positive inside. A pixel as far inside an
+    // edge as the pixel's square reaches along the edge's normal (reach) lies wholly inside it,
+    // one as far outside wholly outside; a pixel that only one edge crosses is covered as a
+    // square cut by one line, in closed form; only pixels near a corner are clipped.
+    double ex[3], ey[3], e0[3], reach[3], flat[3], across[3];
+    const double turn =
+        (c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[1].y - c[0].y) * (c[2].x - c[0].x);
+    if (turn == 0.0)
+        return; // no area
+    for (int i = 0; i < 3; ++i) {
+        const Corner& a = c[i];
+        const Corner& b = c[(i + 1) % 3];
+        const double length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        const double sign = turn > 0.0 ? 1.0 : -1.0;
+        ex[i] = -(b.y - a.y) / length * sign;
+        ey[i] = (b.x - a.x) / length * sign;
+        e0[i] = -(ex[i] * a.x + ey[i] * a.y);
+        const double u = std::max(std::fabs(ex[i]), std::fabs(ey[i]));
+        const double v = std::min(std::fabs(ex[i]), std::fabs(ey[i]));
+        reach[i] = (u + v) / 2.0;
+        flat[i] = (u - v) / 2.0;
+        across[i] = u;
+    }
+    // The part of a square on the inside of edge i, its centre s inside.
+    const auto cut = [&](int i, double s) {
+        if (std::fabs(s) <= flat[i])
+            return 0.5 + s / across[i];
+        const double t = reach[i] - std::fabs(s);
+        const double u = across[i], v = 2.0 * reach[i] - u;
+        const double corner = t * t / (2.0 * u * v);
+        return s > 0.0 ? 1.0 - corner : corner;
+    };
     for (int row = top; row < bottom; ++row) {
         uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
         for (int col = left; col < right; ++col) {
-            const double area = areaInPixel(c, col, row);
+            const double px = col + 0.5, py = row + 0.5;
+            int crossing = -1, crossings = 0;
+            bool outside = false;
+            double distance = 0.0;
+            for (int i = 0; i < 3; ++i) {
+                const double d = ex[i] * px + ey[i] * py + e0[i];
+                outside = outside || d <= -reach[i];
+                if (d < reach[i]) {
+                    crossing = i;
+                    distance = d;
+                    ++crossings;
+                }
+            }
+            if (outside)
+                continue;
+            if (crossings == 0) {
+                line[col] = solid;
+                continue;
+            }
+            const double area = crossings == 1 ? cut(crossing, distance) : areaInPixel(c, col, row);
             const int w = static_cast<int>(std::min(area, 1.0) * 256.0 + 0.5);
             if (w >= 256)
                 line[col] = solid;

@@ -244,7 +244,8 @@ void cylinders(const TMolecule& molecule, const MPlotStyle& style, Picture& pict
 
 // Whether an arrow of the vector has a direction on the screen.
 bool arrowSeen(const TPoint& v) {
-    const double across = std::hypot(static_cast<double>(v.x), static_cast<double>(v.z));
+    const double across =
+        std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.z) * v.z);
     return across > 0.0 && std::isfinite(across);
 }
 
@@ -253,7 +254,8 @@ TShape* makeArrow(const MPlotStyle& style, const Picture& picture, size_t i, voi
     const TPoint& V = picture.arrowVector[i];
     const TPoint& P = picture.position[i];
     const double r = style.ShowAtoms != 0 ? picture.radius[i] : 0.0;
-    const double across = std::hypot(static_cast<double>(V.x), static_cast<double>(V.z));
+    const double across =
+        std::sqrt(static_cast<double>(V.x) * V.x + static_cast<double>(V.z) * V.z);
     const TPoint tail(static_cast<float>(P.x + V.x * r / across), P.y,
                       static_cast<float>(P.z + V.z * r / across));
     return ::new (room) TArrow(nullptr, tail, V, picture.arrows->width, picture.arrows->color);
@@ -611,10 +613,9 @@ TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TM
         throw std::bad_alloc();
     TShape* head = linkPieces(picture);
     // The list is rooms 0 .. shapes - 1 in order: noted, so that it is drawn from its rooms
-    // (and destroyed from them by the band threads) without walking it. A list with arrows is
-    // drawn by its links (an arrow draws itself).
+    // (and destroyed from them by the band threads) without walking it.
     if (head)
-        picture.room.noteList(picture.arrows ? 0 : shapes);
+        picture.room.noteList(shapes);
     return head;
 }
 

@@ -106,7 +106,7 @@ private:
 // The class of a shape when it is exactly one of this file's, without a virtual call; any
 // other (a class derived from them, or type information duplicated across libraries) takes
 // the virtual calls.
-enum class Kind { Other, Sphere, Label, Cylinder };
+enum class Kind { Other, Sphere, Label, Cylinder, Arrow };
 
 Kind kindOf(const TShape& s) {
     const std::type_info* t = &typeid(s);
@@ -116,6 +116,8 @@ Kind kindOf(const TShape& s) {
         return Kind::Sphere;
     if (t == &typeid(TLabel))
         return Kind::Label;
+    if (t == &typeid(TArrow))
+        return Kind::Arrow;
     return Kind::Other;
 }
 
@@ -292,12 +294,14 @@ struct Drawn {
     int y1;
     int x2;
     int y2;
-    int width;        // a cylinder's
+    int width;        // a cylinder's, an arrow's line
     const char* text; // a label's, x2 characters long
+    int x3;           // an arrow's tip (x1, y1 its tail, x2, y2 its head's base)
+    int y3;
 };
 
 Drawn workOutSphere(const TSphere& s, const Mapping& m) {
-    Drawn d{Kind::Sphere, false, s.color, s.color, 0, 0, 0, 0, 0, nullptr};
+    Drawn d{Kind::Sphere, false, s.color, s.color, 0, 0, 0, 0, 0, nullptr, 0, 0};
     const int R = m.pixels(s.radius);
     if (R == 0)
         return d;
@@ -322,7 +326,7 @@ Drawn workOutSphere(const TSphere& s, const Mapping& m) {
 }
 
 Drawn workOutLabel(const TLabel& l, const Mapping& m) {
-    Drawn d{Kind::Label, l.text != nullptr, 0, 0, 0, 0, 0, 0, 0, l.text};
+    Drawn d{Kind::Label, l.text != nullptr, 0, 0, 0, 0, 0, 0, 0, l.text, 0, 0};
     if (d.shown) {
         m.screen(l.position, d.x1, d.y1);
         d.x2 = static_cast<int>(std::strlen(l.text));
@@ -331,9 +335,33 @@ Drawn workOutLabel(const TLabel& l, const Mapping& m) {
 }
 
 Drawn workOutCylinder(const TCylinder& c, const Mapping& m) {
-    Drawn d{Kind::Cylinder, true, c.color1, c.color2, 0, 0, 0, 0, m.pixels(c.width), nullptr};
+    Drawn d{Kind::Cylinder, true, c.color1, c.color2, 0, 0, 0, 0, m.pixels(c.width), nullptr, 0, 0};
     m.screen(c.end[0], d.x1, d.y1);
     m.screen(c.end[1], d.x2, d.y2);
+    return d;
+}
+
+// The tail where the frame puts it, as a sphere's centre; the tip the vector's own length from
+// it (z runs up the picture, rows down); all on whole pixels of the covered rectangle.
+Drawn workOutArrow(const TArrow& a, const Mapping& m) {
+    Drawn d{Kind::Arrow, false, a.color, a.color, 0, 0, 0, 0, 0, nullptr, 0, 0};
+    double x0 = 0.0, y0 = 0.0;
+    m.exact(a.tail.x, a.tail.z, x0, y0);
+    const double x1 = x0 + static_cast<double>(a.vector.x) * m.scale;
+    const double y1 = y0 - static_cast<double>(a.vector.z) * m.scale;
+    const ArrowPixels p = arrowPixels(x0, y0, x1, y1, m.pixels(a.width));
+    if (!p.shown)
+        return d;
+    const RECT& rc = m.rc;
+    auto at = [&](double x, double y, int& X, int& Y) {
+        X = base::saturate16(std::round(x), base::NanTo::Lowest) - rc.left;
+        Y = base::saturate16(std::round(y), base::NanTo::Lowest) - rc.top;
+    };
+    d.shown = true;
+    d.width = p.width;
+    at(p.tailX, p.tailY, d.x1, d.y1);
+    at(p.baseX, p.baseY, d.x2, d.y2);
+    at(p.tipX, p.tipY, d.x3, d.y3);
     return d;
 }
 
@@ -345,10 +373,12 @@ Drawn workOut(const TShape& s, const Mapping& m) {
         return workOutSphere(static_cast<const TSphere&>(s), m);
     case Kind::Label:
         return workOutLabel(static_cast<const TLabel&>(s), m);
+    case Kind::Arrow:
+        return workOutArrow(static_cast<const TArrow&>(s), m);
     case Kind::Other:
         break;
     }
-    return Drawn{Kind::Other, true, 0, 0, 0, 0, 0, 0, 0, nullptr};
+    return Drawn{Kind::Other, true, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0};
 }
 
 void setLabelMode() {
@@ -386,6 +416,16 @@ void put(const Drawn& d, const TShape& s, bool& labelMode) {
         }
         break;
     }
+    case Kind::Arrow:
+        if (d.shown) {
+            const COLORREF c = PALETTEINDEX(static_cast<WORD>(d.color1));
+            if (d.x1 != d.x2 || d.y1 != d.y2) {
+                MoveTo(dc, d.x1, d.y1);
+                LineToSolid(dc, d.x2, d.y2, d.width, c);
+            }
+            HeadSolid(dc, d.x2, d.y2, d.x3, d.y3, c);
+        }
+        break;
     case Kind::Other:
         s.draw(); // may change the surface's text settings
         labelMode = false;
@@ -439,6 +479,16 @@ void toSolid(const Drawn& d, SolidDrawing* out) {
         }
         return;
     }
+    case Kind::Arrow:
+        if (d.shown) {
+            const COLORREF c = PALETTEINDEX(static_cast<WORD>(d.color1));
+            const bool line = d.x1 != d.x2 || d.y1 != d.y2;
+            setSolid(out[0], line ? SolidDrawing::Line : SolidDrawing::Nothing, c, 0, d.x1, d.y1,
+                     d.x2, d.y2, d.width, nullptr);
+            setSolid(out[1], SolidDrawing::Head, c, 0, d.x2, d.y2, d.x3, d.y3, 0, nullptr);
+            return;
+        }
+        break;
     case Kind::Other:
         break;
     }
@@ -569,6 +619,9 @@ std::size_t destroyOwn(TShape* s) {
     case Kind::Label:
         static_cast<TLabel*>(s)->TLabel::~TLabel();
         return roundUp(sizeof(TLabel));
+    case Kind::Arrow:
+        static_cast<TArrow*>(s)->TArrow::~TArrow();
+        return roundUp(sizeof(TArrow));
     case Kind::Other:
         break;
     }
@@ -793,7 +846,8 @@ void TCylinder::draw() const {
 ArrowPixels arrowPixels(double x0, double y0, double x1, double y1, int width) {
     ArrowPixels a;
     const double dx = x1 - x0, dy = y1 - y0;
-    const double length = std::hypot(dx, dy);
+    const double length =
+        std::sqrt(dx * dx + dy * dy); // not hypot: far slower, and no overflow here
     if (!(length >= 0.1) || !std::isfinite(length))
         return a;
     a.shown = true;
@@ -806,40 +860,10 @@ ArrowPixels arrowPixels(double x0, double y0, double x1, double y1, int width) {
     const double ux = dx / length, uy = dy / length;
     a.baseX = x1 - ux * head;
     a.baseY = y1 - uy * head;
-    const double half = head / 2.0;
-    a.headX[0] = x1;
-    a.headY[0] = y1;
-    a.headX[1] = a.baseX - uy * half;
-    a.headY[1] = a.baseY + ux * half;
-    a.headX[2] = a.baseX + uy * half;
-    a.headY[2] = a.baseY - ux * half;
     return a;
 }
 
 void TArrow::draw() const {
-    const Mapping m;
-    // The tail where the frame puts it, as a sphere's centre; the tip the vector's own length
-    // from it (z runs up the picture, rows down).
-    double x0 = 0.0, y0 = 0.0;
-    m.exact(tail.x, tail.z, x0, y0);
-    const double x1 = x0 + static_cast<double>(vector.x) * m.scale;
-    const double y1 = y0 - static_cast<double>(vector.z) * m.scale;
-    const ArrowPixels a = arrowPixels(x0, y0, x1, y1, m.pixels(width));
-    if (!a.shown)
-        return;
-    const RECT& rc = m.rc;
-    auto at = [&](double x, double y) {
-        return POINT{base::saturate16(std::round(x), base::NanTo::Lowest) - rc.left,
-                     base::saturate16(std::round(y), base::NanTo::Lowest) - rc.top};
-    };
-    HDC dc = CurrentWindow::DC;
-    const COLORREF c = PALETTEINDEX(static_cast<WORD>(color));
-    const POINT from = at(a.tailX, a.tailY), to = at(a.baseX, a.baseY);
-    if (std::hypot(a.baseX - a.tailX, a.baseY - a.tailY) >= 0.5) {
-        MoveTo(dc, from.x, from.y);
-        LineToSolid(dc, to.x, to.y, a.width, c);
-    }
-    const POINT head[3] = {at(a.headX[0], a.headY[0]), at(a.headX[1], a.headY[1]),
-                           at(a.headX[2], a.headY[2])};
-    TriangleSolid(dc, head, c);
+    bool labelMode = false;
+    put(workOutArrow(*this, Mapping()), *this, labelMode);
 }

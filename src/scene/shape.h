@@ -97,17 +97,16 @@ public:
     float depth() const override { return tail.y; }
 };
 
-// The corners of an arrow on the screen, in pixels: the line runs from (tailX, tailY) to
-// (baseX, baseY), where the head's base lies, and the head is the triangle of head[].
-// Empty (shown false) for an arrow shorter than a tenth of a pixel.
+// An arrow on the screen, in pixels: the line runs from (tailX, tailY) to (baseX, baseY), the
+// head from there to the tip (drawn rounded to whole pixels, by HeadSolid: as wide as it is
+// long). Empty (shown false) for an arrow shorter than a tenth of a pixel.
 struct ArrowPixels {
     bool shown = false;
     double tailX = 0, tailY = 0, tipX = 0, tipY = 0, baseX = 0, baseY = 0;
-    double headX[3] = {0, 0, 0}, headY[3] = {0, 0, 0};
     int width = 1; // of the line
 };
 // The arrow from (x0, y0) to (x1, y1) in pixels with a line width pixels wide: its head is
-// 3 widths + 3 pixels long (the whole arrow when shorter) and as wide as it is long.
+// 3 widths + 3 pixels long (the whole arrow when shorter).
 ArrowPixels arrowPixels(double x0, double y0, double x1, double y1, int width);
 
 // Room for n shapes made at once, by several threads if need be: at(k) is where the k-th is
