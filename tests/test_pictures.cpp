@@ -510,6 +510,46 @@ TEST_F(PictureTest, GifFramesAreTheWindowsAnimationFrames) {
     SendMessage(Main(), WM_VIBRATE, kRelease, 0);
 }
 
+// With the arrows on, Save Picture's PNG and SVG and --render show the mode's arrows: the SVG
+// holds a polygon for every head, and shows as the PNG does.
+TEST_F(PictureTest, ArrowsAreInEverySavedPicture) {
+    const fs::path folder = Scratch();
+    const std::string file = kExamples + "water-freq.out";
+    Open(file);
+    ReadModes();
+    ASSERT_GT(Vibro.nModes, 0);
+    Resize(432, 300);
+    main->VibroStyle.Arrows = 1;
+    main->VibroStyle.ArrowColor = 13;
+    main->repaintWindow();
+    ProcessPendingMessages();
+    const std::string svg = (folder / "a.svg").string(), png = (folder / "a.png").string();
+    ASSERT_TRUE(Save(CM_SAVEPICTURE, {png}).empty());
+    ASSERT_TRUE(Save(CM_SAVEPICTURE, {svg}).empty());
+    const QImage drawn = Opaque(QImage(QString::fromStdString(png)));
+    EXPECT_EQ(drawn, Opaque(Pane(0)));
+    long arrowPixels = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            arrowPixels += drawn.pixel(x, y) == (PaletteColor(13) | 0xFF000000u);
+    EXPECT_GT(arrowPixels, 30);
+    const std::string text = ReadAll(svg);
+    EXPECT_EQ(CountOf(text, "<polygon "), 3); // one head for each atom
+    EXPECT_NE(text.find("fill=\"#bfa6a6\""), std::string::npos);
+    const std::string cli = (folder / "cli.png").string();
+    const ProgramRun render =
+        RunProgram("--render " + cli + " --arrows on --size " + std::to_string(drawn.width()) +
+                   "x" + std::to_string(drawn.height()) + " " + file);
+    EXPECT_EQ(render.status, 0) << render.errors;
+    if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0)
+        return;
+    const std::string shown = (folder / "shown.png").string();
+    ASSERT_EQ(std::system(("rsvg-convert -o " + shown + " " + svg).c_str()), 0);
+    const QImage back = Opaque(QImage(QString::fromStdString(shown)));
+    ASSERT_EQ(back.size(), drawn.size());
+    EXPECT_GE(ShareAlike(back, drawn, 24), 0.99);
+}
+
 // With thermal motion chosen, the movie moves all modes at once: frame j is what the pane
 // shows after j steps of the animation (at the window's pace), arrows of the current mode
 // moving with the atoms; --render --motion thermal writes the same frames, and over twice the
