@@ -1563,7 +1563,7 @@ int clipHalf(const Corner* p, int n, double ax, double ay, double c, Corner* out
     int m = 0;
     for (int i = 0; i < n; ++i) {
         const Corner& a = p[i];
-        const Corner& b = p[(i + 1) % n];
+        const Corner& b = p[i + 1 < n ? i + 1 : 0];
         const double da = a.x * ax + a.y * ay - c;
         const double db = b.x * ax + b.y * ay - c;
         if (da <= 0.0)
@@ -1576,17 +1576,25 @@ int clipHalf(const Corner* p, int n, double ax, double ay, double c, Corner* out
     return m;
 }
 
-// The area of the triangle inside the pixel square [x0, x0 + 1] x [y0, y0 + 1].
-double areaInPixel(const Corner (&t)[3], double x0, double y0) {
-    Corner a[8], b[8];
-    int n = clipHalf(t, 3, -1.0, 0.0, -x0, a);
-    n = clipHalf(a, n, 1.0, 0.0, x0 + 1.0, b);
-    n = clipHalf(b, n, 0.0, -1.0, -y0, a);
-    n = clipHalf(a, n, 0.0, 1.0, y0 + 1.0, b);
+// The area of the pixel square [x0, x0 + 1] x [y0, y0 + 1] inside the edges of mask (edge i
+// keeps the points where ex[i] x + ey[i] y + e0[i] >= 0): the square clipped by the edges that
+// cross it, the others holding it whole.
+double areaInPixel(const double* ex, const double* ey, const double* e0, int mask, double x0,
+                   double y0) {
+    Corner a[8] = {{x0, y0}, {x0 + 1.0, y0}, {x0 + 1.0, y0 + 1.0}, {x0, y0 + 1.0}}, b[8];
+    int n = 4;
+    Corner* from = a;
+    Corner* to = b;
+    for (int i = 0; i < 3; ++i) {
+        if (!(mask & (1 << i)))
+            continue;
+        n = clipHalf(from, n, -ex[i], -ey[i], e0[i], to);
+        std::swap(from, to);
+    }
     double twice = 0.0;
     for (int i = 0; i < n; ++i) {
-        const Corner& p = b[i];
-        const Corner& q = b[(i + 1) % n];
+        const Corner& p = from[i];
+        const Corner& q = from[i + 1 < n ? i + 1 : 0];
         twice += p.x * q.y - q.x * p.y;
     }
     return std::fabs(twice) / 2.0;
@@ -1645,7 +1653,7 @@ void triangle(const Target& t, const double (&x)[3], const double (&y)[3], uint3
         uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
         for (int col = left; col < right; ++col) {
             const double px = col + 0.5, py = row + 0.5;
-            int crossing = -1, crossings = 0;
+            int crossing = -1, crossings = 0, mask = 0;
             bool outside = false;
             double distance = 0.0;
             for (int i = 0; i < 3; ++i) {
@@ -1654,6 +1662,7 @@ void triangle(const Target& t, const double (&x)[3], const double (&y)[3], uint3
                 if (d < reach[i]) {
                     crossing = i;
                     distance = d;
+                    mask |= 1 << i;
                     ++crossings;
                 }
             }
@@ -1663,7 +1672,8 @@ void triangle(const Target& t, const double (&x)[3], const double (&y)[3], uint3
                 line[col] = solid;
                 continue;
             }
-            const double area = crossings == 1 ? cut(crossing, distance) : areaInPixel(c, col, row);
+            const double area =
+                crossings == 1 ? cut(crossing, distance) : areaInPixel(ex, ey, e0, mask, col, row);
             const int w = static_cast<int>(std::min(area, 1.0) * 256.0 + 0.5);
             if (w >= 256)
                 line[col] = solid;
