@@ -1651,27 +1651,25 @@ void triangle(const Target& t, const double (&x)[3], const double (&y)[3], uint3
     };
     for (int row = top; row < bottom; ++row) {
         uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
+        const double py = row + 0.5;
+        const double r0 = ey[0] * py + e0[0], r1 = ey[1] * py + e0[1], r2 = ey[2] * py + e0[2];
         for (int col = left; col < right; ++col) {
-            const double px = col + 0.5, py = row + 0.5;
-            int crossing = -1, crossings = 0, mask = 0;
-            bool outside = false;
-            double distance = 0.0;
-            for (int i = 0; i < 3; ++i) {
-                const double d = ex[i] * px + ey[i] * py + e0[i];
-                outside = outside || d <= -reach[i];
-                if (d < reach[i]) {
-                    crossing = i;
-                    distance = d;
-                    mask |= 1 << i;
-                    ++crossings;
-                }
-            }
-            if (outside)
+            const double px = col + 0.5;
+            const double d[3] = {ex[0] * px + r0, ex[1] * px + r1, ex[2] * px + r2};
+            if (d[0] <= -reach[0] || d[1] <= -reach[1] || d[2] <= -reach[2])
                 continue;
-            if (crossings == 0) {
+            if (d[0] >= reach[0] && d[1] >= reach[1] && d[2] >= reach[2]) {
                 line[col] = solid;
                 continue;
             }
+            int crossing = 0, crossings = 0, mask = 0;
+            for (int i = 0; i < 3; ++i)
+                if (d[i] < reach[i]) {
+                    crossing = i;
+                    mask |= 1 << i;
+                    ++crossings;
+                }
+            const double distance = d[crossing];
             const double area =
                 crossings == 1 ? cut(crossing, distance) : areaInPixel(ex, ey, e0, mask, col, row);
             const int w = static_cast<int>(std::min(area, 1.0) * 256.0 + 0.5);
