@@ -13,6 +13,7 @@
 
 #include "app/readprogress.h"
 #include "app/tools.h"
+#include "app/vibphys.h"
 #include "base/text.h"
 #include "model/chemistr.h"
 #include "model/molecule.h"
@@ -357,9 +358,10 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
     pictureFrame_ = Frame;
     pictureFrame_.setScale();
     atomsStale_ = true;
-    const bool drawn =
-        paintMolecule(dc, rc, Frame, Rotation, main->PlotStyle, WHITENESS, &outOfMemory,
-                      [&](HDC memory) { main->drawSelection(*this, memory, rc.left, rc.top); });
+    const bool drawn = paintMolecule(
+        dc, rc, Frame, Rotation, main->PlotStyle, WHITENESS, &outOfMemory,
+        [&](HDC memory) { main->drawSelection(*this, memory, rc.left, rc.top); },
+        &main->VibroStyle);
     if (!drawn) {
         atomsStale_ = false;
         // A white pane, never the last picture. The want of memory is told
@@ -379,12 +381,24 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
 
 bool paintMolecule(HDC dc, const RECT& rc, MFrame& frame, const TMatrix& rotation,
                    const MPlotStyle& style, DWORD fill, bool* outOfMemory,
-                   const std::function<void(HDC memory)>& over) {
+                   const std::function<void(HDC memory)>& over, const MVibroStyle* vibration) {
     frame.setScale();
     const std::vector<char> labelled =
         readableLabels(dc, MainMolecule, style, static_cast<double>(frame.Scale));
-    TShape* list = Molecule2Shape(MainMolecule, style, rotation, outOfMemory,
-                                  labelled.empty() ? nullptr : &labelled);
+    std::vector<TPoint> vectors;
+    ShapeArrows arrows;
+    const bool withArrows = vibration && vibration->Arrows == 1 &&
+                            MainMolecule.Atoms.size() ==
+                                static_cast<std::size_t>(std::max<int>(MainMolecule.nAtoms, 0)) &&
+                            arrowVectors(*vibration, Vibro, MainMolecule.nAtoms, vectors);
+    if (withArrows) {
+        arrows.vectors = &vectors;
+        arrows.width = vibration->ArrowWidth;
+        arrows.color = vibration->ArrowColor;
+    }
+    TShape* list =
+        Molecule2Shape(MainMolecule, style, rotation, outOfMemory,
+                       labelled.empty() ? nullptr : &labelled, withArrows ? &arrows : nullptr);
     if (!list) {
         BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0, fill);
         return false;

@@ -137,9 +137,12 @@ void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list, DWO
 // this. Nothing to draw (atoms and bonds both off), or no memory for the
 // picture (outOfMemory set), fills rc with fill and gives false. Labels only
 // where their atom's disc is as wide as their text; over as for Shape2Screen.
+// With vibration given and its Arrows on, the current mode of Vibro is drawn as arrows
+// (arrowVectors).
 bool paintMolecule(HDC dc, const RECT& rc, MFrame& frame, const TMatrix& rotation,
                    const MPlotStyle& style, DWORD fill, bool* outOfMemory,
-                   const std::function<void(HDC memory)>& over = {});
+                   const std::function<void(HDC memory)>& over = {},
+                   const MVibroStyle* vibration = nullptr);
 // The File Error box's text for a structure file that cannot be shown.
 std::string fileErrorText(const std::string& file, const std::string& reason);
 // Reads the structure file as input type `type` into MainMolecule (its bonds

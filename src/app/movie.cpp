@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "app/animation.h"
 #include "app/ffmpeg_calls.h"
+#include "app/vibphys.h"
 #include "model/molecule.h"
 #include "platform/filewrite.h"
 
@@ -90,6 +92,7 @@ public:
         if (gif_)
             EGifCloseFile(gif_, nullptr);
     }
+    explicit GifMovie(int delay) : delay_(delay) {}
     bool begin(int width, int height, std::string&) {
         int error = 0;
         gif_ = EGifOpen(&bytes_, appendGifBytes, &error);
@@ -115,7 +118,7 @@ public:
         colours.resize(static_cast<std::size_t>(1) << bits, GifColorType{0, 0, 0});
         GraphicsControlBlock control{};
         control.DisposalMode = DISPOSE_DO_NOT;
-        control.DelayTime = 100 / kMovieFramesPerSecond;
+        control.DelayTime = delay_;
         control.TransparentColor = NO_TRANSPARENT_COLOR;
         GifByteType extension[4];
         const size_t length = EGifGCBToExtension(&control, extension);
@@ -141,6 +144,7 @@ public:
     }
 
 private:
+    int delay_; // hundredths of a second a frame
     GifFileType* gif_ = nullptr;
     std::string bytes_;
 };
@@ -201,6 +205,7 @@ const AVCodec* videoEncoder(const FfmpegCalls& av) {
 // even numbers (as 4:2:0 colour needs), the added row and column white.
 class Mp4Movie {
 public:
+    explicit Mp4Movie(AVRational frameTime) : frameTime_(frameTime) {}
     ~Mp4Movie() {
         if (!av_)
             return; // not begun: nothing was made
@@ -234,10 +239,10 @@ public:
             return false;
         codec_->width = (width + 1) & ~1;
         codec_->height = (height + 1) & ~1;
-        codec_->time_base = AVRational{1, kMovieFramesPerSecond};
-        codec_->framerate = AVRational{kMovieFramesPerSecond, 1};
+        codec_->time_base = frameTime_;
+        codec_->framerate = AVRational{frameTime_.den, frameTime_.num};
         codec_->pix_fmt = AV_PIX_FMT_YUV420P;
-        codec_->gop_size = kMovieFramesPerSecond;
+        codec_->gop_size = std::max(1, frameTime_.den / std::max(1, frameTime_.num));
         if (format_->oformat->flags & AVFMT_GLOBALHEADER)
             codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_->av_opt_set(codec_->priv_data, "crf", "18", 0);
@@ -307,6 +312,7 @@ private:
     }
 
     const FfmpegCalls* av_ = nullptr;
+    AVRational frameTime_; // seconds a frame
     int64_t next_ = 0;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
@@ -390,11 +396,47 @@ std::string modeCaption(const TVibration& modes) {
     return caption + " " + frequency + " cm-1";
 }
 
+double thermalFrameTime(const MovieRequest& request, int frame) {
+    const double seconds = request.seconds > 0.0
+                               ? request.seconds
+                               : static_cast<double>(request.frames) / kMovieFramesPerSecond;
+    return kMovieFramesPerSecond * seconds * frame / std::max(request.frames, 1);
+}
+
+namespace {
+
+// Frame j of a thermal movie: the atoms as the window's thermal motion places them.
+bool drawThermalFrame(const MovieRequest& request, int frame, Picture& out) {
+    const int n = MainMolecule.nAtoms;
+    const ThermalMotion motion(request.motion, Vibro, n);
+    if (motion.modeCount() == 0)
+        return false;
+    PictureView view = request.view;
+    if (request.caption)
+        view.caption = "Thermal motion";
+    const RestoreAtoms saved;
+    std::vector<TPoint> rest(saved.rest().begin(), saved.rest().end());
+    std::vector<TPoint> moved(rest.size());
+    motion.place(rest.data(), moved.data(), thermalFrameTime(request, frame));
+    for (std::size_t i = 0; i < moved.size(); ++i)
+        static_cast<TPoint&>(MainMolecule.Atoms[i]) = moved[i];
+    return drawPicture(view, out);
+}
+
+} // namespace
+
 bool drawMovieFrame(const MovieRequest& request, int frame, Picture& out) {
     const int n = MainMolecule.nAtoms;
     if (!modeFits(Vibro, n) || MainMolecule.Atoms.size() != static_cast<std::size_t>(n) ||
         request.frames < 1)
         return false;
+    if (request.motion.Thermal == 1) {
+        try {
+            return drawThermalFrame(request, frame, out);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
     const std::size_t k = static_cast<std::size_t>(Vibro.CurrentMode);
     const float a = modeAmplitude(request.motion, Vibro.ForceConstant[k], Vibro.Frequency[k]);
     const double phase = 360.0 * frame / request.frames;
@@ -425,9 +467,21 @@ MovieResult saveMovie(const std::string& path, const MovieRequest& request,
         reason = "the number of frames must be 1 to " + std::to_string(kMovieFramesLimit);
         return MovieResult::Failed;
     }
+    const bool thermal = request.motion.Thermal == 1;
+    if (thermal && !(request.seconds >= 0.0 && request.seconds <= kMovieSecondsLimit)) {
+        reason = "a thermal movie lasts up to " +
+                 std::to_string(static_cast<int>(kMovieSecondsLimit)) + " seconds";
+        return MovieResult::Failed;
+    }
+    // A frame's time in milliseconds: 50 for a mode's cycle, as the window steps.
+    const double seconds = thermal && request.seconds > 0.0
+                               ? request.seconds
+                               : static_cast<double>(request.frames) / kMovieFramesPerSecond;
+    const int milliseconds =
+        std::max(1, static_cast<int>(std::lround(1000.0 * seconds / request.frames)));
     std::string bytes;
-    GifMovie gif;
-    Mp4Movie mp4;
+    GifMovie gif(std::max(1, (milliseconds + 5) / 10));
+    Mp4Movie mp4(AVRational{milliseconds, 1000});
     const MovieResult result = type == PictureType::Gif
                                    ? encode(gif, "GIF file", request, progress, bytes, reason)
                                    : encode(mp4, "H.264 movie", request, progress, bytes, reason);

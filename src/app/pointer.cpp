@@ -11,6 +11,7 @@
 
 #include "app/kelvane.h"
 #include "app/tools.h"
+#include "app/vibphys.h"
 #include "model/measure.h"
 #include "model/molecule.h"
 #include "readers/readvibr.h"
@@ -423,6 +424,9 @@ void MWindow::showStatus(const std::string& hover) {
     }
     if (!frameNote().empty())
         text += (text.empty() ? "" : "   ") + frameNote();
+    const std::string moving = displacementStatus(VibroStyle, Vibro, MainMolecule.nAtoms);
+    if (!moving.empty())
+        text += (text.empty() ? "" : "   ") + moving;
     Status->setText(text);
 }
 

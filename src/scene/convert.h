@@ -13,8 +13,16 @@
 // *outOfMemory, when given, says which. The memory it takes is a fixed multiple of the atom and
 // bond counts, which the bond search bounds by the atom count. With labels on, labelled (when
 // given) says which atoms get theirs: atom i where labelled[i] is non-zero.
+// With arrows given (vectors for every atom), each shown atom whose vector is seen from the
+// side gets a TArrow from its outline, drawn right after its sphere at its depth.
+struct ShapeArrows {
+    const std::vector<TPoint>* vectors = nullptr; // per atom, the molecule's axes, user units
+    float width = 0.05f;                          // user units
+    int16_t color = 0;                            // palette index
+};
 TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation,
-                       bool* outOfMemory = nullptr, const std::vector<char>* labelled = nullptr);
+                       bool* outOfMemory = nullptr, const std::vector<char>* labelled = nullptr,
+                       const ShapeArrows* arrows = nullptr);
 
 // Test seam (listed in platform/testhooks.h): while set, the picture's memory cannot be had, as
 // when memory runs out, and Molecule2Shape answers null with *outOfMemory set.
