@@ -35,7 +35,6 @@ namespace {
 constexpr int kFrames = 1814;
 constexpr int kAtoms = 40;
 constexpr double kPeriodMs = 20.0;
-constexpr UINT kFrameTimer = 1; // the main window's play timer
 constexpr int kPaneWidth = 1000;
 constexpr int kPaneHeight = 800;
 
@@ -111,11 +110,11 @@ struct Player {
         main->playFrames(false);
         main->showFrame(0);
         main->playFrames(true);
-        KillTimer(main->HWindow, kFrameTimer);
+        KillTimer(main->HWindow, MWindow::kFrameTimer);
         ProcessPendingMessages(20000);
     }
     void tick() {
-        SendMessage(main->HWindow, WM_TIMER, kFrameTimer, 0);
+        SendMessage(main->HWindow, WM_TIMER, MWindow::kFrameTimer, 0);
         ProcessPendingMessages(20000);
     }
     std::unique_ptr<MApp> app;

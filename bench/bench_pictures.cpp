@@ -1,8 +1,9 @@
 // Pictures and movies out, as medians: a 24-frame 600 x 600 GIF of one mode of a 50-atom
 // molecule (in the process, and the whole program from start to exit on one core), a
 // 4096 x 4096 PNG of the 32,767-atom lattice (in the process, flat and shaded, and --render from
-// start to exit), --render of its SVG (with the file's size), and the time Save Picture holds the
-// window for a pane-sized picture of that lattice.
+// start to exit), --render of its SVG (with the file's size), the time Save Picture holds the
+// window for a pane-sized picture of that lattice, and 1000 x 800 pictures with and without the
+// mode's displacement arrows.
 
 #include <benchmark/benchmark.h>
 
@@ -124,6 +125,27 @@ void BM_RenderLatticeProcess(benchmark::State& state, const char* out, const cha
     state.counters["MB"] = static_cast<double>(written.tellg()) / 1e6;
 }
 
+// A 1000 x 800 picture of n atoms of the protein-like molecule with its mode, drawn with the
+// mode's displacement arrows or without: what the arrows add to a picture's time.
+void BM_PictureArrows(benchmark::State& state, int n, bool arrows) {
+    ShowMolecule(n, true);
+    PictureView view = ViewOf(1000, 800);
+    view.vibration.Arrows = arrows ? 1 : 0;
+    view.vibration.ArrowScale = 5.0f;
+    // The first pictures of the process also make its memory and start its threads.
+    for (int i = 0; i < 50; ++i) {
+        Picture warm;
+        drawPicture(view, warm);
+    }
+    for (auto _ : state) {
+        Picture picture;
+        if (!drawPicture(view, picture)) {
+            state.SkipWithError("the picture could not be made");
+            break;
+        }
+    }
+}
+
 // A Gaussian frequency output of the molecule with three modes, in the layout of
 // examples/water-freq.out (the modes' vectors by coordinate, atom and element).
 std::string WriteModesFile(const QTemporaryDir& folder, const TMolecule& molecule) {
@@ -212,7 +234,15 @@ int main(int argc, char** argv) {
           benchmark::RegisterBenchmark("Pictures/RenderSvgProcess1000x800_lattice32767_shaded",
                                        BM_RenderLatticeProcess, "lattice.svg", "1000x800", true),
           benchmark::RegisterBenchmark("Pictures/RenderGifProcess600x600_50atoms",
-                                       BM_RenderGifProcess)})
+                                       BM_RenderGifProcess),
+          benchmark::RegisterBenchmark("Pictures/Picture1000x800_200atoms", BM_PictureArrows, 200,
+                                       false),
+          benchmark::RegisterBenchmark("Pictures/Picture1000x800_200atoms_arrows", BM_PictureArrows,
+                                       200, true),
+          benchmark::RegisterBenchmark("Pictures/Picture1000x800_11000atoms", BM_PictureArrows,
+                                       11000, false),
+          benchmark::RegisterBenchmark("Pictures/Picture1000x800_11000atoms_arrows",
+                                       BM_PictureArrows, 11000, true)})
         bench->Unit(benchmark::kMillisecond)
             ->Repetitions(7)
             ->ReportAggregatesOnly(true)

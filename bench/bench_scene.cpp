@@ -159,11 +159,13 @@ void BM_Picture(benchmark::State& state, size_t m) {
     const TPictureView view = s.view();
     for (auto _ : state) {
         s.clear();
-        TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation, nullptr, nullptr, &view);
+        TShape* list =
+            Molecule2Shape(s.molecule, s.style, s.rotation, nullptr, nullptr, nullptr, &view);
         list->draw_list();
         list->delete_list();
     }
-    TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation, nullptr, nullptr, &view);
+    TShape* list =
+        Molecule2Shape(s.molecule, s.style, s.rotation, nullptr, nullptr, nullptr, &view);
     count(state, s, list);
     list->delete_list();
 }
@@ -179,7 +181,8 @@ void pictureIn(benchmark::State& state, size_t m, void (*change)(MPlotStyle&)) {
     const TPictureView view = s.view();
     for (auto _ : state) {
         s.clear();
-        TShape* list = Molecule2Shape(s.molecule, style, s.rotation, nullptr, nullptr, &view);
+        TShape* list =
+            Molecule2Shape(s.molecule, style, s.rotation, nullptr, nullptr, nullptr, &view);
         list->draw_list();
         list->delete_list();
     }
@@ -197,11 +200,13 @@ void pictureZoomed(benchmark::State& state, size_t m, bool cull) {
     setCoverCull(cull);
     for (auto _ : state) {
         s.clear();
-        TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation, nullptr, nullptr, &view);
+        TShape* list =
+            Molecule2Shape(s.molecule, s.style, s.rotation, nullptr, nullptr, nullptr, &view);
         list->draw_list();
         list->delete_list();
     }
-    TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation, nullptr, nullptr, &view);
+    TShape* list =
+        Molecule2Shape(s.molecule, s.style, s.rotation, nullptr, nullptr, nullptr, &view);
     count(state, s, list);
     list->delete_list();
     setCoverCull(true);
@@ -382,7 +387,7 @@ void BM_CrowdedPaint(benchmark::State& state, Crowd crowd, int atoms) {
     HBITMAP bitmap = CreateCompatibleBitmap(dc, Width, Height);
     HBITMAP old = SelectObject(dc, bitmap);
     for (auto _ : state) {
-        TShape* list = Molecule2Shape(m, style, rotation, nullptr, nullptr, &view);
+        TShape* list = Molecule2Shape(m, style, rotation, nullptr, nullptr, nullptr, &view);
         if (!list) {
             state.SkipWithError("no picture");
             break;

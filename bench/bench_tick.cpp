@@ -1,5 +1,5 @@
-// One tick of a held rotation button with an 11,000-atom molecule (and a
-// million-atom lattice) on show in panes of 1000 x 800:
+// One tick of a held rotation button with an 11,000-atom molecule (and the
+// 32,767-atom and million-atom lattices) on show in panes of 1000 x 800:
 // the time from the palette's step message to the end of the panes' repaint,
 // which must stay well under the 50 ms between ticks. The molecule is opened
 // through File Open like a user's file; each iteration is one tick.
@@ -41,22 +41,30 @@ constexpr double kTickMs = 50.0;
 constexpr int kPaneWidth = 1000;
 constexpr int kPaneHeight = 800;
 
-// The molecules held: the protein of 11,000 atoms and a lattice of a million.
 enum Kind { Protein, Lattice };
-constexpr int kAtomsOf[] = {11000, 1000000};
-constexpr const char* kNameOf[] = {"protein11000", "lattice1000000"};
 
-std::string WriteMolecule(const std::string& folder, Kind kind) {
-    TMolecule protein;
-    if (kind == Protein)
-        MakeProtein(protein, kAtomsOf[kind]);
+// The molecules ticked: an 11,000-atom protein and the largest lattice.
+struct Molecule {
+    const char* name;
+    Kind kind;
+    int atoms;
+};
+constexpr Molecule Molecules[] = {{"protein11000", Protein, 11000},
+                                  {"lattice32767", Lattice, 32767},
+                                  {"lattice1000000", Lattice, 1000000}};
+constexpr int kLargeAtoms = 100000; // ticked fewer times, and not in stereo
+
+std::string WriteMolecule(const std::string& folder, const Molecule& m) {
+    TMolecule molecule;
+    if (m.kind == Protein)
+        MakeProtein(molecule, m.atoms);
     else
-        MakeLattice(protein, kAtomsOf[kind]);
-    const std::string path = folder + "/" + kNameOf[kind] + ".xyz";
+        MakeLattice(molecule, m.atoms);
+    const std::string path = folder + "/" + m.name + ".xyz";
     std::ofstream out(path);
-    out << protein.nAtoms << "\nbenchmark molecule\n";
+    out << molecule.nAtoms << "\nbenchmark molecule\n";
     char line[512];
-    for (const TAtom& a : protein.Atoms) {
+    for (const TAtom& a : molecule.Atoms) {
         std::snprintf(line, sizeof line, "%-2s %12.6f %12.6f %12.6f\n",
                       ChemistryInfo::symbolOf(a.Element), a.x, a.y, a.z);
         out << line;
@@ -122,16 +130,14 @@ struct Viewer {
     MWindow* main = nullptr;
 };
 
-std::string MoleculeFile(Kind kind) {
+std::string FileOf(const Molecule& m) {
     static QTemporaryDir folder;
-    static const std::string paths[] = {WriteMolecule(folder.path().toStdString(), Protein),
-                                        WriteMolecule(folder.path().toStdString(), Lattice)};
-    return paths[kind];
+    return WriteMolecule(folder.path().toStdString(), m);
 }
 
-void BM_HeldRotationTick(benchmark::State& state, Kind kind, bool stereo) {
-    Viewer viewer(MoleculeFile(kind), stereo);
-    if (MainMolecule.nAtoms != kAtomsOf[kind]) {
+void BM_HeldRotationTick(benchmark::State& state, const Molecule& m, bool stereo) {
+    Viewer viewer(FileOf(m), stereo);
+    if (MainMolecule.nAtoms != m.atoms) {
         state.SkipWithError("the benchmark molecule did not open");
         return;
     }
@@ -178,22 +184,22 @@ int main(int argc, char** argv) {
     std::vector<int> counts{cores};
     if (cores > 1)
         counts.push_back(1);
-    for (Kind kind : {Protein, Lattice})
+    for (const Molecule& m : Molecules)
         for (bool stereo : {false, true})
             for (int bands : counts) {
-                if (kind == Lattice && stereo)
+                if (m.atoms >= kLargeAtoms && stereo)
                     continue;
-                const std::string name = std::string("HeldRotationTick/") + kNameOf[kind] +
+                const std::string name = std::string("HeldRotationTick/") + m.name +
                                          (stereo ? "/stereo" : "") +
                                          "/bands:" + std::to_string(bands);
                 benchmark::RegisterBenchmark(name.c_str(),
-                                             [kind, stereo, bands](benchmark::State& state) {
+                                             [&m, stereo, bands](benchmark::State& state) {
                                                  gdibands::setBandCount(bands);
-                                                 BM_HeldRotationTick(state, kind, stereo);
+                                                 BM_HeldRotationTick(state, m, stereo);
                                                  state.counters["bands"] = gdibands::bandCount();
                                                  gdibands::setBandCount(0);
                                              })
-                    ->Iterations(kind == Lattice ? 30 : 100)
+                    ->Iterations(m.atoms >= kLargeAtoms ? 30 : 100)
                     ->Unit(benchmark::kMillisecond);
             }
     benchmark::Initialize(&argc, argv);

@@ -111,7 +111,7 @@ DialogTemplate vibroOptions() {
     const DWORD radio = BS_AUTORADIOBUTTON | WS_TABSTOP;
     const DWORD check = BS_AUTOCHECKBOX | WS_TABSTOP;
     return dialog(
-        "Vibration Options", 11, 29, 215, 170,
+        "Vibration Options", 11, 29, 215, 216,
         {
             control(ControlKind::GroupBox, 330, "", 5, 5, 170, 75, BS_GROUPBOX | WS_GROUP),
             control(ControlKind::RadioButton, 320, "&Amplitude", 15, 15, 105, 12, radio),
@@ -130,12 +130,19 @@ DialogTemplate vibroOptions() {
                     check | WS_GROUP),
             control(ControlKind::CheckBox, 325, "Thermal &motion of all modes", 10, 120, 160, 12,
                     check),
-            label(326, "", 10, 136, 195, 8),
+            control(ControlKind::CheckBox, 327, "&Displacement arrows", 10, 134, 160, 12, check),
+            label(-1, "Arrow &length", 10, 152, 52, 8),
+            edit(314, 64, 150, 32, 12),
+            label(-1, "Arrow &width", 106, 152, 52, 8),
+            edit(315, 160, 150, 32, 12),
+            label(-1, "Colour &number", 10, 168, 52, 8),
+            edit(316, 64, 166, 32, 12),
+            label(326, "", 10, 182, 195, 8),
             // An imaginary mode animates with the plain amplitude.
             label(-1,
                   "Temperature and quantum number need a real frequency; an imaginary mode "
                   "moves by the amplitude.",
-                  10, 150, 195, 16),
+                  10, 196, 195, 16),
             button(1, "&OK", 180, 10, 25, 14),
             button(2, "&Cancel", 180, 30, 25, 14),
             button(11, "&Help", 180, 50, 24, 14),

@@ -14,14 +14,14 @@ DialogControlTemplate Control(ControlKind kind, int id, const char* text, int x,
 }
 
 // The file name (101), the width (102) and height (103), the check box (104)
-// and for a movie the frames (105), then OK and Cancel.
+// and for a movie the frames (105), the seconds (106) and a note (107), then OK and Cancel.
 DialogTemplate SaveTemplate(const char* caption, const char* option, bool movie) {
     DialogTemplate t;
     t.caption = caption;
     t.x = 40;
     t.y = 40;
     t.cx = 240;
-    const int optionY = movie ? 62 : 44;
+    const int optionY = movie ? 76 : 44;
     t.cy = optionY + 40;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     t.controls = {
@@ -38,6 +38,13 @@ DialogTemplate SaveTemplate(const char* caption, const char* option, bool movie)
             Control(ControlKind::StaticText, -1, "F&rames:", 8, 44, 50, 8, SS_LEFT));
         t.controls.push_back(
             Control(ControlKind::Edit, 105, "", 60, 42, 40, 12, WS_BORDER | WS_TABSTOP));
+        // Thermal motion's movie lasts the seconds given (106); the note (107) says that it
+        // has no cycle to loop.
+        t.controls.push_back(
+            Control(ControlKind::StaticText, -1, "&Seconds:", 110, 44, 30, 8, SS_LEFT));
+        t.controls.push_back(
+            Control(ControlKind::Edit, 106, "", 145, 42, 40, 12, WS_BORDER | WS_TABSTOP));
+        t.controls.push_back(Control(ControlKind::StaticText, 107, "", 8, 60, 224, 8, SS_LEFT));
     }
     t.controls.push_back(Control(ControlKind::CheckBox, 104, option, 8, optionY, 200, 10,
                                  BS_AUTOCHECKBOX | WS_TABSTOP));

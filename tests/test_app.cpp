@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
@@ -751,6 +752,37 @@ TEST_F(AppTest, TheFileMenuListsTheLastEightFilesOpened) {
     EXPECT_EQ(boxes.calls[0].text, FileError(files[8], "No such file or directory"));
     expectList({6, 7, 5, 4, 3, 2, 1}, "a file gone");
     EXPECT_FALSE(fs::exists(IniPath()));
+}
+
+// The file given on the command line is listed a moment after start, once its first picture is
+// on the screen, or at once when the window closes first.
+TEST_F(AppTest, TheCommandLinesFileIsListedAfterItsFirstPicture) {
+    const std::string file = fs::path(kExamples + "water.xyz").lexically_normal().string();
+    std::vector<char> words(file.begin(), file.end());
+    words.push_back('\0');
+    for (const bool closeFirst : {false, true}) {
+        app.reset();
+        ProcessPendingMessages();
+        std::remove(RecentPath().c_str());
+        app = std::make_unique<MApp>("Kelvane Program ", nullptr, nullptr, words.data(),
+                                     SW_SHOWNORMAL);
+        app->InitInstance();
+        main = dynamic_cast<MWindow*>(app->MainWindow);
+        ASSERT_NE(main, nullptr);
+        ASSERT_EQ(MainMolecule.nAtoms, 3);
+        EXPECT_FALSE(fs::exists(RecentPath())) << "listed before the first picture";
+        if (closeFirst) {
+            app.reset();
+        } else {
+            QElapsedTimer waited;
+            waited.start();
+            while (!fs::exists(RecentPath()) && waited.elapsed() < 5000)
+                ProcessPendingMessages(50);
+            EXPECT_EQ(FileMenuTexts(Menu()).value(5).toStdString(), "&1 " + file);
+        }
+        EXPECT_EQ(ReadAll(RecentPath()), file + "\n") << closeFirst;
+    }
+    app.reset();
 }
 
 TEST_F(AppTest, AFailedOpenShowsOneMessageAndChangesNothingElse) {
@@ -2515,7 +2547,7 @@ TEST_F(AppTest, PlayStepsThroughTheFramesToTheLast) {
     EXPECT_TRUE(main->Playing);
     EXPECT_EQ(play->toolTip().toStdString(), "Pause");
     for (int tick = 1; tick <= 3; ++tick) {
-        SendMessage(Main(), WM_TIMER, 1, 0);
+        SendMessage(Main(), WM_TIMER, MWindow::kFrameTimer, 0);
         ProcessPendingMessages();
         EXPECT_EQ(main->CurrentFrame, tick);
     }
@@ -2527,7 +2559,7 @@ TEST_F(AppTest, PlayStepsThroughTheFramesToTheLast) {
     EXPECT_EQ(main->CurrentFrame, 0);
     QTest::mouseClick(play, Qt::LeftButton);
     EXPECT_FALSE(main->Playing);
-    SendMessage(Main(), WM_TIMER, 1, 0);
+    SendMessage(Main(), WM_TIMER, MWindow::kFrameTimer, 0);
     EXPECT_EQ(main->CurrentFrame, 0);
     // Played by the real timer: every frame in turn.
     QTest::mouseClick(play, Qt::LeftButton);

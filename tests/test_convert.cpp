@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -427,6 +428,55 @@ TEST_F(ConvertTest, ManyBondsAreTakenAndDrawnInTheOrderOfTheirDepthBuckets) {
 }
 
 // Labels only for the atoms the caller lets have one; the spheres all stay.
+TEST_F(ConvertTest, ArrowsStartAtTheOutlineAndFollowTheirAtomInDepth) {
+    // C at the origin, O 3 A deeper, H 2 A nearer; the vectors along the molecule's axes.
+    const TMolecule m = makeMolecule({{6, 0, 0, 0, ""}, {8, 0, 3, 0, ""}, {1, 1, -2, 0, ""}});
+    const std::vector<TPoint> vectors = {TPoint(0.3f, 0.5f, 0.4f), TPoint(0, 0.7f, 0),
+                                         TPoint(-0.2f, 0, 0)};
+    ShapeArrows arrows;
+    arrows.vectors = &vectors;
+    arrows.width = 0.08f;
+    arrows.color = 9;
+    MPlotStyle style;
+    style.ShowBonds = 0;
+    style.LabelAtoms = 0;
+    TShape* list = Molecule2Shape(m, style, TMatrix(1.0f), nullptr, nullptr, &arrows);
+    ASSERT_NE(list, nullptr);
+    // Far to near: O (its vector points into the picture: no arrow), C and its arrow, H and its.
+    std::vector<std::string> order;
+    std::vector<const TArrow*> made;
+    for (const TShape* s = list; s; s = s->next) {
+        if (auto sphere = dynamic_cast<const TSphere*>(s))
+            order.push_back("sphere " + std::to_string(sphere->color));
+        else if (auto arrow = dynamic_cast<const TArrow*>(s)) {
+            order.push_back("arrow");
+            made.push_back(arrow);
+        }
+    }
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"sphere 8", "sphere 6", "arrow", "sphere 1", "arrow"}));
+    ASSERT_EQ(made.size(), 2u);
+    // Carbon: radius 0.37; the vector seen is (0.3, 0.4), 0.5 long: the tail 0.37 along it.
+    expectPoint(made[0]->tail, 0.37f * 0.6f, 0.0f, 0.37f * 0.8f);
+    expectPoint(made[0]->vector, 0.3f, 0.5f, 0.4f);
+    EXPECT_FLOAT_EQ(made[0]->width, 0.08f);
+    EXPECT_EQ(made[0]->color, 9);
+    EXPECT_FLOAT_EQ(made[0]->depth(), 0.0f);
+    // Hydrogen: radius 0.24, pointing left.
+    expectPoint(made[1]->tail, 1.0f - 0.24f, -2.0f, 0.0f);
+    EXPECT_FLOAT_EQ(made[1]->depth(), -2.0f);
+    list->delete_list();
+    // Vectors that do not fit the atoms give none.
+    const std::vector<TPoint> two(2, TPoint(1, 0, 0));
+    arrows.vectors = &two;
+    TShape* plain = Molecule2Shape(m, style, TMatrix(1.0f), nullptr, nullptr, &arrows);
+    int count = 0;
+    for (const TShape* s = plain; s; s = s->next)
+        count += dynamic_cast<const TArrow*>(s) != nullptr;
+    EXPECT_EQ(count, 0);
+    plain->delete_list();
+}
+
 TEST_F(ConvertTest, LabelsOnlyForTheAtomsLabelled) {
     const TMolecule m =
         makeMolecule({{6, 0, 0, 0, ""}, {8, 3, 0, 0, "O1"}, {7, 6, 0, 0, ""}, {1, 9, 0, 0, ""}});

@@ -394,6 +394,28 @@ TEST(Bands, HeldDrawingsGiveThePixelsOfDrawingEachCallAtOnce) {
 void drawCrowd(HDC dc) {
     std::mt19937 random(7);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    // First triangles of every size and turn, some cut by the edges, most hidden by what
+    // follows, and copies of one arrow (its line and head) at one place: drawn from a random
+    // sequence of their own.
+    std::mt19937 turns(11);
+    auto pickTurn = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(turns);
+    };
+    for (int i = 0; i < 200; ++i) {
+        const int x = pickTurn(-20, 170), y = pickTurn(-20, 140);
+        const POINT corners[3] = {{x, y},
+                                  {x + pickTurn(-30, 30), y + pickTurn(-30, 30)},
+                                  {x + pickTurn(-30, 30), y + pickTurn(-30, 30)}};
+        TriangleSolid(dc, corners, PALETTEINDEX(pickTurn(0, 20)));
+        if (i % 4 == 0)
+            EllipseSolid(dc, x - 15, y - 15, x + 15, y + 15, 1, RGB(0, 0, 255), PALETTEINDEX(6));
+    }
+    for (int i = 0; i < 300; ++i) {
+        MoveTo(dc, 100, 100);
+        LineToSolid(dc, 120, 110, 2, PALETTEINDEX(9));
+        const POINT head[3] = {{128, 114}, {117, 115}, {121, 106}};
+        TriangleSolid(dc, head, PALETTEINDEX(9));
+    }
     for (int i = 0; i < 900; ++i) {
         const int x = pick(-20, 170), y = pick(-20, 140);
         const COLORREF pen = PALETTEINDEX(pick(0, 12)), brush = PALETTEINDEX(pick(1, 20));
@@ -1400,6 +1422,51 @@ TEST(DrawIcon, DrawsThe32PixelImageAtItsTopLeftCornerThroughItsAlpha) {
 
 // ------------------------------------------------------------ the recording surface
 
+TEST(Triangle, CoversEachPixelByTheAreaOfItInside) {
+    // Corners at pixel centres (0, 0), (10, 0), (0, 10): black on white, each pixel darkened by
+    // the share of its square (about its centre) that the triangle covers.
+    Canvas canvas(16, 16);
+    const POINT corners[3] = {{0, 0}, {10, 0}, {0, 10}};
+    EXPECT_TRUE(TriangleSolid(canvas.dc(), corners, RGB(0, 0, 0)));
+    const struct {
+        int x, y;
+        double covered;
+    } cases[] = {
+        {2, 2, 1.0},    // inside
+        {0, 0, 0.25},   // the corner's quarter
+        {4, 0, 0.5},    // an edge through the centres
+        {0, 4, 0.5},    //
+        {5, 5, 0.5},    // the long edge through the centre
+        {4, 5, 1.0},    // the long edge through the far corner only
+        {6, 5, 0.0},    // and through the near one
+        {10, 0, 0.125}, // the sharp corner: the half square's triangle, 1/2 x 1/2 x 1/2
+        {8, 8, 0.0},    // outside
+        {11, 0, 0.0},
+    };
+    const QImage image = canvas.image();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(at(c.x, c.y));
+        const double expected = 255.0 * (1.0 - c.covered);
+        EXPECT_NEAR(qRed(image.pixel(c.x, c.y)), expected, 1.5);
+        EXPECT_EQ(qRed(image.pixel(c.x, c.y)), qBlue(image.pixel(c.x, c.y)));
+    }
+    // The whole ink is the triangle's area, 50 pixels.
+    double ink = 0.0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += (255 - qRed(image.pixel(x, y))) / 255.0;
+    EXPECT_NEAR(ink, 50.0, 0.3);
+    // Corners in either turn give the same pixels; a flat triangle draws nothing.
+    Canvas turned(16, 16);
+    const POINT reversed[3] = {{0, 10}, {10, 0}, {0, 0}};
+    TriangleSolid(turned.dc(), reversed, RGB(0, 0, 0));
+    EXPECT_EQ(turned.image(), image);
+    Canvas flat(16, 16);
+    const POINT line[3] = {{1, 1}, {5, 5}, {9, 9}};
+    TriangleSolid(flat.dc(), line, RGB(0, 0, 0));
+    EXPECT_EQ(countChanged(flat.image(), kWhite, [](int, int) { return true; }), 0);
+}
+
 TEST(Recording, KeepsEachOperationInOrderWithWhatItUsed) {
     HDC dc = CreateRecordingSurface(100, 80);
     ASSERT_NE(dc, nullptr);
@@ -1425,6 +1492,8 @@ TEST(Recording, KeepsEachOperationInOrderWithWhatItUsed) {
         {SolidDrawing::Line, RGB(7, 7, 7), 0, 1, 1, 9, 9, 5, nullptr},
     };
     DrawSolidRun(dc, run, 2);
+    const POINT corners[3] = {{1, 2}, {30, 4}, {5, 6}};
+    TriangleSolid(dc, corners, PALETTEINDEX(8));
     EndDrawingBatch(dc);
     const std::vector<RecordedDrawing>* got = RecordedDrawings(dc);
     ASSERT_NE(got, nullptr);
@@ -1443,6 +1512,7 @@ TEST(Recording, KeepsEachOperationInOrderWithWhatItUsed) {
         {K::Fill, 0, 0, 100, 80, 0, 0, RGB(255, 255, 255), ""},
         {K::Ellipse, 0, 0, 4, 4, 1, RGB(6, 6, 6), RGB(5, 5, 5), ""},
         {K::Line, 1, 1, 9, 9, 5, RGB(7, 7, 7), 0, ""},
+        {K::Triangle, 1, 2, 30, 4, 0, 0, RGB(0xFF, 0x0D, 0x0D), ""},
     };
     ASSERT_EQ(got->size(), std::size(expected));
     for (size_t i = 0; i < got->size(); ++i) {
@@ -1456,6 +1526,7 @@ TEST(Recording, KeepsEachOperationInOrderWithWhatItUsed) {
         EXPECT_EQ(d.brush, e.brush);
         EXPECT_EQ(d.text, e.text);
     }
+    EXPECT_EQ(std::vector<int>({got->back().x2, got->back().y2}), std::vector<int>({5, 6}));
     EXPECT_EQ((*got)[4].bkMode, TRANSPARENT);
     EXPECT_EQ((*got)[4].align, TA_LEFT | TA_BOTTOM);
     // What needs pixels fails, and leaves the recording as it was.

@@ -647,6 +647,113 @@ TEST_F(PictureTest, GifFramesAreTheWindowsAnimationFrames) {
     SendMessage(Main(), WM_VIBRATE, kRelease, 0);
 }
 
+// With the arrows on, Save Picture's PNG and SVG and --render show the mode's arrows: the SVG
+// holds a polygon for every head, and shows as the PNG does.
+TEST_F(PictureTest, ArrowsAreInEverySavedPicture) {
+    const fs::path folder = Scratch();
+    const std::string file = kExamples + "water-freq.out";
+    Open(file);
+    ReadModes();
+    ASSERT_GT(Vibro.nModes, 0);
+    Resize(432, 300);
+    main->VibroStyle.Arrows = 1;
+    main->VibroStyle.ArrowColor = 13;
+    main->repaintWindow();
+    ProcessPendingMessages();
+    const std::string svg = (folder / "a.svg").string(), png = (folder / "a.png").string();
+    ASSERT_TRUE(Save(CM_SAVEPICTURE, {png}).empty());
+    ASSERT_TRUE(Save(CM_SAVEPICTURE, {svg}).empty());
+    const QImage drawn = Opaque(QImage(QString::fromStdString(png)));
+    EXPECT_EQ(drawn, Opaque(Pane(0)));
+    long arrowPixels = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            arrowPixels += drawn.pixel(x, y) == (PaletteColor(13) | 0xFF000000u);
+    EXPECT_GT(arrowPixels, 30);
+    const std::string text = ReadAll(svg);
+    EXPECT_EQ(CountOf(text, "<polygon "), 3); // one head for each atom
+    EXPECT_NE(text.find("fill=\"#bfa6a6\""), std::string::npos);
+    const std::string cli = (folder / "cli.png").string();
+    const ProgramRun render =
+        RunProgram("--render " + cli + " --arrows on --size " + std::to_string(drawn.width()) +
+                   "x" + std::to_string(drawn.height()) + " " + file);
+    EXPECT_EQ(render.status, 0) << render.errors;
+    if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0)
+        return;
+    const std::string shown = (folder / "shown.png").string();
+    ASSERT_EQ(std::system(("rsvg-convert -o " + shown + " " + svg).c_str()), 0);
+    const QImage back = Opaque(QImage(QString::fromStdString(shown)));
+    ASSERT_EQ(back.size(), drawn.size());
+    EXPECT_GE(ShareAlike(back, drawn, 24), 0.99);
+}
+
+// With thermal motion chosen, the movie moves all modes at once: frame j is what the pane
+// shows after j steps of the animation (at the window's pace), arrows of the current mode
+// moving with the atoms; --render --motion thermal writes the same frames, and over twice the
+// seconds each frame is twice as long and shows the window's frame 2 j.
+TEST_F(PictureTest, ThermalMotionMoviesShowTheWindowsThermalFrames) {
+    const fs::path folder = Scratch();
+    const std::string file = kExamples + "water-freq.out";
+    Open(file);
+    ReadModes();
+    ASSERT_GT(Vibro.nModes, 0);
+    Resize(232 + 2, 162);
+    main->VibroStyle.Thermal = 1;
+    main->VibroStyle.Mode = 1;
+    main->VibroStyle.Temperature = 3000.0f;
+    main->VibroStyle.Arrows = 1;
+    std::string note;
+    {
+        ScopedModalDialogHook modal([&](TDialog& dialog) {
+            note = ControlText(dialog, MSavePictureDialog::kNoteId);
+            TypeText(dialog, MSavePictureDialog::kPathId, (folder / "thermal.gif").string());
+            TypeText(dialog, MSavePictureDialog::kFramesId, "12");
+            ClickControl(dialog, IDOK);
+        });
+        MessageBoxRecorder boxes;
+        Command(CM_SAVEANIMATION);
+        EXPECT_TRUE(boxes.calls.empty());
+    }
+    EXPECT_EQ(note, MSavePictureDialog::kThermalNote);
+    const GifFrames gif = DecodeGif((folder / "thermal.gif").string());
+    ASSERT_EQ(gif.images.size(), 12u);
+    for (int delay : gif.delays)
+        EXPECT_EQ(delay, 5);
+    std::vector<QImage> shown;
+    for (int t = 1; t < 12; ++t) {
+        SendMessage(Main(), WM_VIBRATE, kStepLeft, 0);
+        ProcessPendingMessages();
+        shown.push_back(Opaque(Pane(0)));
+        EXPECT_DOUBLE_EQ(ShareAlike(gif.images[static_cast<size_t>(t)], shown.back(), 0), 1.0)
+            << "step " << t;
+    }
+    SendMessage(Main(), WM_VIBRATE, kRelease, 0);
+    EXPECT_NE(shown[0], shown[4]);
+    // The same from the command line, the settings given as options.
+    const std::string size =
+        " --size " + std::to_string(shown[0].width()) + "x" + std::to_string(shown[0].height());
+    const std::string cli = (folder / "cli.gif").string();
+    const ProgramRun run = RunProgram("--render " + cli + size +
+                                      " --motion thermal --temperature 3000 --frames 6 --seconds "
+                                      "0.6 --arrows on --labels off " +
+                                      file);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const GifFrames slow = DecodeGif(cli);
+    ASSERT_EQ(slow.images.size(), 6u);
+    EXPECT_EQ(slow.delays[0], 10);
+    for (int j = 1; j < 6; ++j)
+        EXPECT_DOUBLE_EQ(ShareAlike(slow.images[static_cast<size_t>(j)],
+                                    shown[static_cast<size_t>(2 * j - 1)], 0),
+                         1.0)
+            << "frame " << j;
+    // Thermal motion takes a temperature.
+    const ProgramRun wrong = RunProgram("--render " + (folder / "no.gif").string() +
+                                        " --motion thermal --amplitude 1 " + file);
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.errors, "Thermal motion takes --temperature T or --quantum-temperature T\n");
+    EXPECT_FALSE(fs::exists(folder / "no.gif"));
+}
+
 // A frame of more than 256 colours gets a palette built for it: the GIF frame stays close to
 // the drawing.
 TEST_F(PictureTest, AGifFrameOfManyColoursKeepsCloseToTheDrawing) {
@@ -901,6 +1008,25 @@ TEST(RenderCommand, AMovieOfTheChosenModeAndAmplitude) {
     EXPECT_EQ(a.images[0], b.images[0]); // at rest
     EXPECT_NE(a.images[2], b.images[2]); // a quarter of the cycle: the farthest out
     EXPECT_EQ(a.images[0].size(), QSize(160, 120));
+}
+
+// FFmpeg and the libraries it pulls in are loaded for an MP4 movie alone: a picture (as every
+// start of the program) goes without them. The loader's own list of the files it opens tells.
+TEST(RenderCommand, LoadsFfmpegOnlyForAnMp4Movie) {
+    const fs::path folder = Scratch();
+    const std::string picture = (folder / "water.png").string();
+    const std::string movie = (folder / "water.mp4").string();
+    const ProgramRun still =
+        RunProgram("--render " + picture + " " + kExamples + "water.xyz", "LD_DEBUG=files");
+    EXPECT_EQ(still.status, 0);
+    EXPECT_NE(still.errors.find("libQt6Core"), std::string::npos) << "the loader listed nothing";
+    EXPECT_EQ(still.errors.find("libavcodec"), std::string::npos);
+    const ProgramRun moving = RunProgram(
+        "--render " + movie + " --mode 3 --frames 2 --size 160x120 " + kExamples + "water-freq.out",
+        "LD_DEBUG=files");
+    EXPECT_EQ(moving.status, 0) << moving.errors.substr(moving.errors.size() - 400);
+    EXPECT_NE(moving.errors.find("libavcodec"), std::string::npos);
+    EXPECT_GT(fs::file_size(movie), 0u);
 }
 
 } // namespace

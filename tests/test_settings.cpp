@@ -310,6 +310,24 @@ TEST_F(SettingsTest, VibrationSettingsAreReadButNeverWritten) {
         EXPECT_EQ(vibro.Pace, c.flag) << c.text;
         EXPECT_EQ(vibro.Thermal, c.flag) << c.text;
     }
+
+    // The arrows: a flag, their length and width in hundredths, a colour of the palette.
+    writeIni("[VIBRO]\nArrows=1\nArrowScale=350\nArrowWidth=8\nArrowColor=13\n");
+    MVibroStyle arrows;
+    arrows.getFile();
+    EXPECT_EQ(arrows.Arrows, 1);
+    EXPECT_FLOAT_EQ(arrows.ArrowScale, 3.5f);
+    EXPECT_FLOAT_EQ(arrows.ArrowWidth, 0.08f);
+    EXPECT_EQ(arrows.ArrowColor, 13);
+    writeIni("[VIBRO]\nArrows=2\nArrowColor=104\n");
+    arrows.getFile();
+    EXPECT_EQ(arrows.Arrows, 1);
+    EXPECT_EQ(arrows.ArrowColor, 13);
+    writeIni("[VIBRO]\n");
+    MVibroStyle none;
+    none.getFile();
+    EXPECT_EQ(none.Arrows, 0); // off unless asked for
+    EXPECT_FLOAT_EQ(none.ArrowScale, 1.0f);
 }
 
 TEST_F(SettingsTest, PlotIntegersKeepTheirDefaultWhenBeyondSixteenBits) {

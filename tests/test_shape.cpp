@@ -523,6 +523,45 @@ TEST(ShapeDrawTest, NearerShapesCoverFartherOnes) {
     }
 }
 
+TEST(ShapeDrawTest, ArrowRunsFromItsTailToAHeadAtItsTip) {
+    // 10 pixels a unit: the tail (2, 0, 5) at pixel (20, 50), the vector 3 units right, the
+    // line 0.2 units = 2 pixels wide. The head is 3 x 2 + 3 = 9 pixels long, its base at
+    // x = 41; as wide as long, its corners (50, 50), (41, 55) and (41, 45) on whole pixels
+    // (half of 9 rounded, the same each way).
+    const ArrowPixels a = arrowPixels(20, 50, 50, 50, 2);
+    ASSERT_TRUE(a.shown);
+    EXPECT_NEAR(a.baseX, 41.0, 0.041);
+    EXPECT_NEAR(a.baseY, 50.0, 0.05);
+    POINT head[3];
+    ArrowHeadCorners({41, 50}, {50, 50}, head);
+    EXPECT_EQ(std::vector<int>({head[0].x, head[0].y, head[1].x, head[1].y, head[2].x, head[2].y}),
+              std::vector<int>({50, 50, 41, 55, 41, 45}));
+    // Along a slant the head keeps its length: 9 pixels back along (0.6, -0.8).
+    const ArrowPixels slant = arrowPixels(0, 100, 30, 60, 2);
+    EXPECT_NEAR(slant.baseX, 30 - 0.6 * 9, 0.03);
+    EXPECT_NEAR(slant.baseY, 60 + 0.8 * 9, 0.07);
+    // An arrow shorter than the head is all head; one under a tenth of a pixel is none.
+    EXPECT_NEAR(arrowPixels(0, 0, 4, 0, 2).baseX, 0.0, 1e-9);
+    EXPECT_FALSE(arrowPixels(0, 0, 0.09, 0, 1).shown);
+    EXPECT_TRUE(arrowPixels(0, 0, 0.11, 0, 1).shown);
+
+    const QRgb green = PaletteColor(9);
+    {
+        Surface s(100, 100, 10);
+        drawOne(new TArrow(nullptr, TPoint(2, 0, 5), TPoint(3, 0, 0), 0.2f, 9));
+        EXPECT_EQ(s.pixel(30, 50), green); // the line
+        EXPECT_EQ(s.pixel(44, 52), green); // the head, wider than the line
+        EXPECT_EQ(s.pixel(44, 55), White); // beside it
+        EXPECT_EQ(s.pixel(30, 53), White); // beside the line
+        EXPECT_EQ(s.pixel(53, 50), White); // past the tip
+    }
+    {
+        Surface s(100, 100, 10);
+        drawOne(new TArrow(nullptr, TPoint(2, 0, 5), TPoint(0.009f, 0.5f, 0), 0.2f, 9));
+        EXPECT_TRUE(s.allWhite()); // 0.09 pixels seen: no arrow
+    }
+}
+
 // Shapes partly or wholly outside the surface, and far away.
 TShape* scene() {
     TShape* list = nullptr;
@@ -829,6 +868,7 @@ struct CullView {
     TMatrix rotation;
     int w, h, left, paneW;
     float half;
+    const ShapeArrows* arrows;
 };
 
 // The picture of m in the view, the cover cull on or off, in bands bands; *shapes is how many
@@ -843,7 +883,7 @@ QImage culledPicture(const TMolecule& m, const CullView& v, bool cull, int bands
     gdibands::setBandCount(bands);
     setCoverCull(cull);
     const TPictureView view{frame, CurrentWindow::rc};
-    TShape* list = Molecule2Shape(m, v.style, v.rotation, nullptr, nullptr, &view);
+    TShape* list = Molecule2Shape(m, v.style, v.rotation, nullptr, nullptr, v.arrows, &view);
     setCoverCull(true);
     EXPECT_NE(list, nullptr);
     *shapes = 0;
@@ -876,16 +916,24 @@ TEST(ShapeDrawTest, PictureWithoutTheShapesNearerSpheresHideHasThePixelsOfTheWho
     MPlotStyle twoColours = plain; // bonds in the colours of their atoms
     twoColours.SphereFactor = 0.5f;
     twoColours.BondWidth = 0.3f;
+    std::vector<TPoint> vectors; // an arrow for every atom, pointing every way
+    for (size_t i = 0; i < m.Atoms.size(); ++i)
+        vectors.push_back(TPoint(std::sin(0.37f * i), std::cos(0.11f * i), std::sin(0.23f * i)));
+    ShapeArrows arrows;
+    arrows.vectors = &vectors;
+    arrows.width = 0.4f;
+    arrows.color = 13;
     MPlotStyle tiny = plain; // too small to hide anything: only what is off the pane is left out
     tiny.SphereFactor = 0.1f;
     const CullView views[] = {
-        {"dense lattice, whole", big, turned, 300, 240, 0, 300, 24.0f},
-        {"labelled", labelled, turned, 300, 240, 0, 300, 24.0f},
-        {"shaded spheres", shaded, turned, 300, 240, 0, 300, 24.0f},
-        {"stereo, the right pane", big, right, 150, 240, 150, 300, 24.0f},
-        {"zoomed in, atoms partly off the pane", plain, turned, 300, 240, 0, 300, 6.0f},
-        {"zoomed in, wide bonds", twoColours, TMatrix(1.0f), 300, 240, 0, 300, 9.0f},
-        {"zoomed in, spheres too small to hide", tiny, turned, 300, 240, 0, 300, 12.0f}};
+        {"dense lattice, whole", big, turned, 300, 240, 0, 300, 24.0f, nullptr},
+        {"labelled", labelled, turned, 300, 240, 0, 300, 24.0f, nullptr},
+        {"shaded spheres", shaded, turned, 300, 240, 0, 300, 24.0f, nullptr},
+        {"stereo, the right pane", big, right, 150, 240, 150, 300, 24.0f, nullptr},
+        {"zoomed in, atoms partly off the pane", plain, turned, 300, 240, 0, 300, 6.0f, nullptr},
+        {"zoomed in, wide bonds", twoColours, TMatrix(1.0f), 300, 240, 0, 300, 9.0f, nullptr},
+        {"zoomed in, spheres too small to hide", tiny, turned, 300, 240, 0, 300, 12.0f, nullptr},
+        {"arrows", big, turned, 300, 240, 0, 300, 24.0f, &arrows}};
     for (const CullView& v : views) {
         SCOPED_TRACE(v.what);
         size_t all = 0;
@@ -898,6 +946,40 @@ TEST(ShapeDrawTest, PictureWithoutTheShapesNearerSpheresHideHasThePixelsOfTheWho
         }
     }
     gdibands::setBandCount(0);
+}
+
+TEST(ShapeDrawTest, ArrowsOfALargePictureAreTheSameInAnyNumberOfBands) {
+    // The lattice with an arrow for every atom, turned so that the arrows point every way and
+    // near atoms hide far arrows: drawn as one run in any number of bands, the pixels are those
+    // of drawing each shape by itself, and the arrows are there.
+    const TMolecule m = mixedLattice();
+    std::vector<TPoint> vectors;
+    for (size_t i = 0; i < m.Atoms.size(); ++i)
+        vectors.push_back(TPoint(std::sin(0.37f * i), std::cos(0.11f * i), std::sin(0.23f * i)));
+    ShapeArrows arrows;
+    arrows.vectors = &vectors;
+    arrows.width = 0.4f;
+    arrows.color = 13;
+    TMatrix turned(0, 0.4f);
+    turned *= TMatrix(2, 0.6f);
+    MPlotStyle style;
+    style.LabelAtoms = 0;
+    gdiraster::setVectorShading(false);
+    gdibands::setBandCount(1);
+    TShape* plain = Molecule2Shape(m, style, turned);
+    const uint64_t without = latticeDrawing(plain, 1);
+    plain->delete_list();
+    TShape* list = Molecule2Shape(m, style, turned, nullptr, nullptr, &arrows);
+    ASSERT_NE(list, nullptr);
+    const uint64_t linked = linkedDrawing(list);
+    EXPECT_NE(linked, without);
+    for (int bands : {1, 3, 16}) {
+        SCOPED_TRACE(bands);
+        EXPECT_EQ(latticeDrawing(list, bands), linked);
+    }
+    list->delete_list();
+    gdibands::setBandCount(0);
+    gdiraster::setVectorShading(true);
 }
 
 // The calls a recording stands for, made on dc.
@@ -928,6 +1010,11 @@ void replayRecording(const std::vector<RecordedDrawing>& drawings, HDC dc) {
             MoveTo(dc, d.x0, d.y0);
             ShadedLineTo(dc, d.x1, d.y1, d.width, d.pen, 0);
             break;
+        case RecordedDrawing::Triangle: {
+            const POINT corners[3] = {{d.x0, d.y0}, {d.x1, d.y1}, {d.x2, d.y2}};
+            TriangleSolid(dc, corners, d.brush);
+            break;
+        }
         }
     }
 }

@@ -16,8 +16,10 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -413,6 +415,55 @@ TEST_F(SpectrumWindowTest, WithoutIntensitiesSticksAreEqualAndImaginaryModesList
     const QImage image = plot->grab().toImage();
     for (int stick : {0, 1})
         EXPECT_NE(image.pixel(StickX(w, stick), static_cast<int>(axes.yOf(0.9))), kWhite) << stick;
+}
+
+// Export SVG writes the plot drawn on a recording surface through the pictures' SVG writer:
+// lines and texts, which rsvg-convert shows as the PNG export shows the plot (at least 99 % of
+// the pixels within 24 in each channel).
+TEST_F(SpectrumWindowTest, TheSvgExportShowsWhatThePngExportShows) {
+    SpectrumWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    const std::string svg = Temporary("export.svg", "");
+    const std::string png = Temporary("export.png", "");
+    std::vector<std::string> asked;
+    std::string next;
+    ScopedFileDialogHook files(
+        [&](const std::string& pattern, const std::string&, std::string& chosen) {
+            asked.push_back(pattern);
+            chosen = next;
+            return true;
+        });
+    MessageBoxRecorder boxes;
+    next = svg;
+    QTest::mouseClick(Find<QPushButton>(w, "exportSvg"), Qt::LeftButton);
+    next = png;
+    QTest::mouseClick(Find<QPushButton>(w, "exportPng"), Qt::LeftButton);
+    EXPECT_TRUE(boxes.calls.empty());
+    EXPECT_EQ(asked, (std::vector<std::string>{"*.svg", "*.png"}));
+    std::ifstream in(svg);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<svg "), std::string::npos);
+    EXPECT_NE(text.find("width=\"1200\" height=\"600\""), std::string::npos);
+    EXPECT_NE(text.find("Wavenumber (cm-\xC2\xB9)"), std::string::npos);
+    EXPECT_NE(text.find("<line "), std::string::npos);
+    if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "rsvg-convert is not installed";
+    const std::string shown = Temporary("shown.png", "");
+    ASSERT_EQ(std::system(("rsvg-convert -o " + shown + " " + svg).c_str()), 0);
+    const QImage drawn = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+    const QImage back = QImage(QString::fromStdString(shown)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(back.size(), drawn.size());
+    long close = 0, inked = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb a = drawn.pixel(x, y), b = back.pixel(x, y);
+            inked += (a & 0xFFFFFF) != 0xFFFFFF;
+            close += std::abs(qRed(a) - qRed(b)) <= 24 && std::abs(qGreen(a) - qGreen(b)) <= 24 &&
+                     std::abs(qBlue(a) - qBlue(b)) <= 24;
+        }
+    const long all = static_cast<long>(drawn.width()) * drawn.height();
+    EXPECT_GT(inked, 4000); // the plot is there, not a white page
+    EXPECT_GE(close * 100, all * 99) << close << " of " << all;
 }
 
 TEST_F(SpectrumWindowTest, ExportsTheCurveAndSticksAndAnUnreadableOverlayChangesNothing) {

@@ -270,15 +270,42 @@ TEST_F(VibroTest, AMeasuredValueFollowsTheVibrationWithItsRangeOverTheCycle) {
     Window->Selection = {0, 1};
     Window->showStatus();
     ASSERT_NE(Window->Status, nullptr);
-    EXPECT_EQ(Window->Status->text(), "Distance 0.969 \u00C5");
+    // After the measured value, the largest displacement of the modes shown: mode 2's longest
+    // vector |(0.52324, 0, 0.1)| = 0.532710 times the amplitude 1.
+    const std::string largest = "   Largest displacement 0.5327 \u00C5";
+    EXPECT_EQ(Window->Status->text(), "Distance 0.969 \u00C5" + largest);
     Vibrate(kStepLeft);
     EXPECT_EQ(Window->Status->text(),
-              "Distance 1.050 \u00C5, 0.963 \u00C5 to 1.189 \u00C5 over the cycle");
+              "Distance 1.050 \u00C5, 0.963 \u00C5 to 1.189 \u00C5 over the cycle" + largest);
     Vibrate(kStepLeft);
     EXPECT_EQ(Window->Status->text(),
-              "Distance 1.050 \u00C5, 0.963 \u00C5 to 1.189 \u00C5 over the cycle");
+              "Distance 1.050 \u00C5, 0.963 \u00C5 to 1.189 \u00C5 over the cycle" + largest);
     Vibrate(kRelease);
-    EXPECT_EQ(Window->Status->text(), "Distance 0.969 \u00C5");
+    EXPECT_EQ(Window->Status->text(), "Distance 0.969 \u00C5" + largest);
+}
+
+// The status bar shows the largest displacement for the amplitude chosen while modes are
+// read, follows the options and the mode chosen, and shows none without modes.
+TEST_F(VibroTest, TheStatusBarShowsTheLargestDisplacementOfTheChosenAmplitude) {
+    LoadTriatomic();
+    Window->showStatus();
+    ASSERT_NE(Window->Status, nullptr);
+    EXPECT_EQ(Window->Status->text(), "Largest displacement 0.7822 \u00C5");
+    {
+        ScopedModalDialogHook modal([&](TDialog& d) {
+            TypeText(d, 310, "2");
+            ClickControl(d, IDOK);
+        });
+        Command(CM_VIBROOPTIONS);
+        ProcessPendingMessages();
+    }
+    EXPECT_EQ(Window->Status->text(), "Largest displacement 1.564 \u00C5");
+    Window->VibroStyle.Thermal = 1;
+    Window->showStatus();
+    EXPECT_EQ(Window->Status->text().rfind("Largest r.m.s. displacement ", 0), 0u);
+    Vibro.release();
+    Window->showStatus();
+    EXPECT_EQ(Window->Status->text(), "");
 }
 
 TEST_F(VibroTest, AmplitudeComesFromTheSettingsModeAndFallsBackWhenItHasNone) {
@@ -489,6 +516,64 @@ TEST_F(VibroTest, LargestDisplacementIsTheAmplitudeTimesTheLongestVector) {
     EXPECT_EQ(largestDisplacementText(MVibroStyle(), Vibro, 4), "No modes read");
 }
 
+TEST_F(VibroTest, ArrowsAreTheVectorsTimesTheAmplitudeTimesTheScale) {
+    LoadTriatomic();
+    // Mode 0, atom 1: (0, 0.55039, 0.55584); quantum number 0 gives 0.0988786 A (above), the
+    // scale 2.5: (0, 0.136053, 0.137400) A.
+    MVibroStyle style;
+    style.Mode = 2;
+    style.ArrowScale = 2.5f;
+    std::vector<TPoint> arrows;
+    ASSERT_TRUE(arrowVectors(style, Vibro, 3, arrows));
+    ASSERT_EQ(arrows.size(), 3u);
+    EXPECT_NEAR(arrows[1].y, 0.136053, 1e-3 * 0.136053);
+    EXPECT_NEAR(arrows[1].z, 0.137400, 1e-3 * 0.137400);
+    EXPECT_EQ(arrows[1].x, 0.0f);
+    // The plain amplitude 1.5 on mode 2, atom 2: (0.52324, 0, -0.1) x 1.5 x 2.5.
+    style.Mode = 0;
+    style.Amplitude = 1.5f;
+    Vibro.CurrentMode = 2;
+    ASSERT_TRUE(arrowVectors(style, Vibro, 3, arrows));
+    EXPECT_NEAR(arrows[2].x, 1.962150, 1e-3 * 1.962150);
+    EXPECT_NEAR(arrows[2].z, -0.375, 1e-3 * 0.375);
+    EXPECT_FALSE(arrowVectors(style, Vibro, 4, arrows));
+    EXPECT_TRUE(arrows.empty());
+}
+
+// With arrows on, the pane draws them in their colour, moving with the atoms while the mode
+// is animated; off, or without modes, there are none.
+TEST_F(VibroTest, ThePaneDrawsTheCurrentModeAsArrowsWhenTheOptionIsOn) {
+    LoadTriatomic();
+    Vibro.CurrentMode = 2; // the hydrogens move along x, across the pane
+    Window->PlotStyle.ShowBonds = 0;
+    auto arrowPixels = [&] {
+        Window->repaintWindow();
+        ProcessPendingMessages();
+        const QImage* image = WindowBackingImage(Window->Plot[0]->HWindow);
+        int n = 0;
+        long long sumX = 0;
+        for (int y = 0; image && y < image->height(); ++y)
+            for (int x = 0; x < image->width(); ++x)
+                if ((image->pixel(x, y) | 0xFF000000u) == PaletteColor(13)) {
+                    ++n;
+                    sumX += x;
+                }
+        return std::pair<int, double>(n, n ? static_cast<double>(sumX) / n : 0.0);
+    };
+    Window->VibroStyle.ArrowColor = 13;
+    EXPECT_EQ(arrowPixels().first, 0);
+    Window->VibroStyle.Arrows = 1;
+    const auto still = arrowPixels();
+    EXPECT_GT(still.first, 20);
+    // A frame of the animation moves the atoms along x, and their arrows with them.
+    Vibrate(kStepLeft);
+    const auto moved = arrowPixels();
+    Vibrate(kRelease);
+    EXPECT_GT(moved.first, 20);
+    EXPECT_GT(std::fabs(moved.second - still.second), 1.0);
+    EXPECT_NEAR(arrowPixels().second, still.second, 1e-9);
+}
+
 // Vibration, Option shows the largest displacement of the values in its fields as they are
 // changed, and stores the quantum mode, the pace and the thermal motion on OK.
 TEST_F(VibroTest, OptionsShowTheLargestDisplacementAndStoreTheNewChoices) {
@@ -504,6 +589,10 @@ TEST_F(VibroTest, OptionsShowTheLargestDisplacementAndStoreTheNewChoices) {
         ClickControl(d, 323);
         ClickControl(d, 324);
         ClickControl(d, 325);
+        ClickControl(d, 327);
+        TypeText(d, 314, "3.5");
+        TypeText(d, 315, "0.1");
+        TypeText(d, 316, "7");
         ClickControl(d, IDOK);
     });
     Command(CM_VIBROOPTIONS);
@@ -515,6 +604,10 @@ TEST_F(VibroTest, OptionsShowTheLargestDisplacementAndStoreTheNewChoices) {
     EXPECT_EQ(Window->VibroStyle.Pace, 1);
     EXPECT_EQ(Window->VibroStyle.Thermal, 1);
     EXPECT_FLOAT_EQ(Window->VibroStyle.Amplitude, 2.0f);
+    EXPECT_EQ(Window->VibroStyle.Arrows, 1);
+    EXPECT_FLOAT_EQ(Window->VibroStyle.ArrowScale, 3.5f);
+    EXPECT_FLOAT_EQ(Window->VibroStyle.ArrowWidth, 0.1f);
+    EXPECT_EQ(Window->VibroStyle.ArrowColor, 7);
 }
 
 TEST_F(VibroTest, EachFrameTakesRootAndSineInDoubleAndRoundsAmplitudeAndProductToFloat) {

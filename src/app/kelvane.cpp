@@ -13,6 +13,7 @@
 
 #include "app/readprogress.h"
 #include "app/tools.h"
+#include "app/vibphys.h"
 #include "base/text.h"
 #include "model/chemistr.h"
 #include "model/molecule.h"
@@ -126,6 +127,9 @@ std::vector<TFileDialog::FileType> moleculeFileTypes() {
 constexpr int kFileMenuPopup = 0;
 constexpr int kFileMenuItems = 4;
 const char kRecentFileName[] = "recent";
+// The main window's timer that lists the command line's file, and its delay: well after the
+// first picture of a large file is on the screen.
+constexpr UINT kRecentDelayMs = 1000;
 
 // The recent files the state file holds: one path a line, newest first.
 std::vector<std::string> readRecentFiles() {
@@ -354,9 +358,10 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
     pictureFrame_ = Frame;
     pictureFrame_.setScale();
     atomsStale_ = true;
-    const bool drawn =
-        paintMolecule(dc, rc, Frame, Rotation, main->PlotStyle, WHITENESS, &outOfMemory,
-                      [&](HDC memory) { main->drawSelection(*this, memory, rc.left, rc.top); });
+    const bool drawn = paintMolecule(
+        dc, rc, Frame, Rotation, main->PlotStyle, WHITENESS, &outOfMemory,
+        [&](HDC memory) { main->drawSelection(*this, memory, rc.left, rc.top); },
+        &main->VibroStyle);
     if (!drawn) {
         atomsStale_ = false;
         // A white pane, never the last picture. The want of memory is told
@@ -376,16 +381,27 @@ void MPlot::UserPaint(HDC dc, const RECT& rc) {
 
 bool paintMolecule(HDC dc, const RECT& rc, MFrame& frame, const TMatrix& rotation,
                    const MPlotStyle& style, DWORD fill, bool* outOfMemory,
-                   const std::function<void(HDC memory)>& over) {
+                   const std::function<void(HDC memory)>& over, const MVibroStyle* vibration) {
     frame.setScale();
     const std::vector<char> labelled =
         readableLabels(dc, MainMolecule, style, static_cast<double>(frame.Scale));
+    std::vector<TPoint> vectors;
+    ShapeArrows arrows;
+    const bool withArrows = vibration && vibration->Arrows == 1 &&
+                            MainMolecule.Atoms.size() ==
+                                static_cast<std::size_t>(std::max<int>(MainMolecule.nAtoms, 0)) &&
+                            arrowVectors(*vibration, Vibro, MainMolecule.nAtoms, vectors);
+    if (withArrows) {
+        arrows.vectors = &vectors;
+        arrows.width = vibration->ArrowWidth;
+        arrows.color = vibration->ArrowColor;
+    }
     // Drawn on pixels, the list may leave out what nearer spheres hide; a recording keeps
     // every shape.
     const TPictureView view{frame, rc};
-    TShape* list = Molecule2Shape(MainMolecule, style, rotation, outOfMemory,
-                                  labelled.empty() ? nullptr : &labelled,
-                                  RecordedDrawings(dc) == nullptr ? &view : nullptr);
+    TShape* list = Molecule2Shape(
+        MainMolecule, style, rotation, outOfMemory, labelled.empty() ? nullptr : &labelled,
+        withArrows ? &arrows : nullptr, RecordedDrawings(dc) == nullptr ? &view : nullptr);
     if (!list) {
         BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0, fill);
         return false;
@@ -476,7 +492,6 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     OnCommand(CM_ORIENT, &MWindow::CMOrient);
     for (UINT command : {CM_FIRSTFRAME, CM_PREVIOUSFRAME, CM_NEXTFRAME, CM_LASTFRAME})
         OnCommand(command, &MWindow::CMFrame);
-    OnMessage(WM_TIMER, &MWindow::WMTimer);
     OnCommand(CM_READVIBRATION, &MWindow::CMReadVibration);
     OnCommand(CM_SELECTVIBRATION, &MWindow::CMSelectVibration);
     OnCommand(CM_VIBROOPTIONS, &MWindow::CMVibroOptions);
@@ -497,6 +512,7 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
     OnMessage(WM_VIBRATE, &MWindow::IDVibrate);
     OnMessage(WM_DROPFILES, &MWindow::WMDropFiles);
     OnMessage(WM_KEYDOWN, &MWindow::WMKeyDown);
+    OnMessage(WM_TIMER, &MWindow::WMTimer);
     for (int i = 0; i < kRecentFiles; ++i)
         OnCommand(CM_RECENTFILE1 + static_cast<UINT>(i), &MWindow::CMRecentFile);
     RecentFiles = readRecentFiles();
@@ -506,6 +522,7 @@ MWindow::MWindow(TWindowsObject* parent, const char* title) : TWindow(parent, ti
 // (the destructor is in pointer.cpp).
 
 BOOL MWindow::CanClose() {
+    listLaterFile();
     WinHelp(HWindow, nullptr, HELP_QUIT, 0);
     return TRUE;
 }
@@ -576,7 +593,7 @@ void MWindow::CMFileOpen(TMessage&) {
     openFile(std::string(FileName));
 }
 
-bool MWindow::openFile(const std::string& path) {
+bool MWindow::openFile(const std::string& path, bool listLater) {
     const int16_t keptType = FileParams.Type;
     const int type = inputTypeOfFile(path.c_str());
     if (isInputType(type))
@@ -597,7 +614,13 @@ bool MWindow::openFile(const std::string& path) {
         return false;
     }
     ShownFile = FileName;
-    rememberFile(FileName);
+    if (listLater) {
+        listLaterFile();
+        LaterListed = FileName;
+        SetTimer(HWindow, kRecentTimer, kRecentDelayMs, nullptr);
+    } else {
+        rememberFile(FileName);
+    }
     return true;
 }
 
@@ -611,7 +634,24 @@ void MWindow::CMRecentFile(TMessage& msg) {
         rememberFile(path, true);
 }
 
+void MWindow::listLaterFile() {
+    if (LaterListed.empty())
+        return;
+    KillTimer(HWindow, kRecentTimer);
+    const std::string path = std::move(LaterListed);
+    LaterListed.clear();
+    rememberFile(path);
+}
+
+void MWindow::WMTimer(TMessage& msg) {
+    if (msg.WParam == kRecentTimer)
+        listLaterFile();
+    else if (msg.WParam == kFrameTimer)
+        playNextFrame();
+}
+
 void MWindow::rememberFile(const std::string& path, bool forget) {
+    listLaterFile(); // the list stays in the order of the opens
     // Read again: another window of the program may have opened files since.
     std::vector<std::string> files = readRecentFiles();
     files.erase(std::remove(files.begin(), files.end(), path), files.end());
@@ -902,7 +942,7 @@ void MApp::InitInstance() {
     }
     if (auto* main = dynamic_cast<MWindow*>(MainWindow))
         if (lpCmdLine && lpCmdLine[0] != '\0')
-            main->openFile(lpCmdLine);
+            main->openFile(lpCmdLine, true);
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, char* cmdLine, int cmdShow) {

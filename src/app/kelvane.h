@@ -19,6 +19,7 @@
 #include "scene/frame.h"
 #include "scene/pick.h"
 #include "scene/shape.h"
+#include "scene/view.h"
 #include "settings/style.h"
 
 class MTools;
@@ -136,9 +137,12 @@ void Shape2Screen(HDC dc, const RECT& rc, MFrame& frame, const TShape* list, DWO
 // this. Nothing to draw (atoms and bonds both off), or no memory for the
 // picture (outOfMemory set), fills rc with fill and gives false. Labels only
 // where their atom's disc is as wide as their text; over as for Shape2Screen.
+// With vibration given and its Arrows on, the current mode of Vibro is drawn as arrows
+// (arrowVectors).
 bool paintMolecule(HDC dc, const RECT& rc, MFrame& frame, const TMatrix& rotation,
                    const MPlotStyle& style, DWORD fill, bool* outOfMemory,
-                   const std::function<void(HDC memory)>& over = {});
+                   const std::function<void(HDC memory)>& over = {},
+                   const MVibroStyle* vibration = nullptr);
 // The File Error box's text for a structure file that cannot be shown.
 std::string fileErrorText(const std::string& file, const std::string& reason);
 // Reads the structure file as input type `type` into MainMolecule (its bonds
@@ -152,8 +156,10 @@ bool readIntoMainMolecule(int type, const std::string& file, std::string& reason
 bool readMoleculeFile(int type, const std::string& file, TMolecule& read, TFrames& frames,
                       std::string& reason);
 // Half the width of the user area of the first view and of View, Fit: the
-// molecule's bounding sphere with its largest drawn sphere, and a margin.
-float fitHalfWidth(const TMolecule& molecule, const MPlotStyle& style);
+// molecule's bounding sphere (bound, found once by the caller: it is the
+// longest step of a large first view) with its largest drawn sphere, and a
+// margin.
+float fitHalfWidth(const TSphereBound& bound, const TMolecule& molecule, const MPlotStyle& style);
 // The user area u moved, its size kept, so that it is centred on centre as a
 // pane turned by rotation shows it.
 realArea areaAbout(const realArea& u, const TPoint& centre, const TMatrix& rotation);
@@ -201,7 +207,10 @@ public:
     // type is read as FileParams.Type.
     // A failed open leaves FileParams.Type as it was, and FileName naming
     // the file shown (ShownFile) while a molecule is shown.
-    bool openFile(const std::string& path);
+    // The file of the command line (listLater) enters the recent list a moment
+    // after start, not before the first picture (writing the list waits for
+    // the disk); opening another file or closing lists it at once.
+    bool openFile(const std::string& path, bool listLater = false);
     std::string ShownFile;
     // How many times MainMolecule has been replaced by a read: an animation
     // tells by it that the molecule was replaced during a press.
@@ -219,6 +228,13 @@ public:
     // list; the File menu shows it anew.
     void rememberFile(const std::string& path, bool forget = false);
     void showRecentFiles();
+    // The file openFile listed later, while it waits (the timer kRecentTimer runs).
+    std::string LaterListed;
+    void listLaterFile();
+    // The main window's timers: kRecentTimer lists a file later, kFrameTimer plays frames.
+    static constexpr UINT kRecentTimer = 1;
+    static constexpr UINT kFrameTimer = 2;
+    void WMTimer(TMessage& msg);
     // Edit
     void CMEditCopy(TMessage& msg);
     // View
@@ -318,7 +334,8 @@ public:
     // Plays the frames at up to kFramesPerSecond from the one shown (from the first when the
     // last is shown), or stops.
     void playFrames(bool play);
-    void WMTimer(TMessage& msg);
+    // One tick of the frame timer while the frames play: the next frame, or the end of play.
+    void playNextFrame();
     // Whether the modes may move the atoms shown: on their own frame, or tied to no frame.
     bool modesOnShow() const;
     // The palette's animation button and Save Animation for the frame shown.

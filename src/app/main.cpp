@@ -41,7 +41,8 @@ const char kUsage[] =
     "  --spectrum OUT FILE   write the IR spectrum of FILE's normal modes with no\n"
     "                        window: OUT named .csv (header wavenumber,intensity and\n"
     "                        one row per whole wavenumber, intensities in km/mol\n"
-    "                        per cm-1) or .png (the plot of Vibration, Spectrum).\n"
+    "                        per cm-1), .png or .svg (the plot of Vibration,\n"
+    "                        Spectrum).\n"
     "                        --shape lorentzian (default) or gaussian line shape of\n"
     "                        unit area, --fwhm its full width at half maximum in\n"
     "                        cm-1 (default 10), --scale the frequency scale factor\n"
@@ -58,10 +59,20 @@ const char kUsage[] =
     "  --background white|transparent\n"
     "                        the picture's background (transparent: .png)\n"
     "  --mode N              the movie's normal mode, as numbered in the mode list\n"
+    "                        (and the mode of --arrows)\n"
     "  --frames F            frames of the movie's one cycle (default 24)\n"
     "  --amplitude A         the movie's amplitude in angstrom, or\n"
     "  --temperature T       the classical amplitude at T kelvin, or\n"
-    "  --quantum V           the amplitude of vibrational quantum number V\n"
+    "  --quantum V           the amplitude of vibrational quantum number V, or\n"
+    "  --quantum-temperature T\n"
+    "                        the quantum r.m.s. amplitude at T kelvin\n"
+    "  --motion mode|thermal one mode's cycle, or all modes at once with their\n"
+    "                        thermal amplitudes (--temperature or\n"
+    "                        --quantum-temperature); thermal motion has no cycle,\n"
+    "                        so its movie does not loop seamlessly\n"
+    "  --seconds S           a thermal movie's length: F frames over S seconds\n"
+    "                        (default F / 20, the window's pace)\n"
+    "  --arrows on|off       the mode's displacement drawn as arrows\n"
     "  Settings not given to --render come from kelvane.ini.\n"
     "\n"
     "  --help                show this help and exit\n"
@@ -125,7 +136,9 @@ int spectrumCommand(int argc, char** argv, int end) {
     }
     const auto write = [&] { return writeSpectrumFile(names[0], names[1], settings, std::cerr); };
     // The plot's text needs Qt, headless; a .csv is written without it.
-    return text::endsWithNoCase(names[0], ".png") ? StartHeadless(argv[0], write) : write();
+    const bool picture =
+        text::endsWithNoCase(names[0], ".png") || text::endsWithNoCase(names[0], ".svg");
+    return picture ? StartHeadless(argv[0], write) : write();
 }
 
 bool hasWord(char** argv, int end, const char* word) {

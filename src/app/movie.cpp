@@ -2,16 +2,9 @@
 
 #include <gif_lib.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +14,8 @@ extern "C" {
 #include <vector>
 
 #include "app/animation.h"
+#include "app/ffmpeg_calls.h"
+#include "app/vibphys.h"
 #include "model/molecule.h"
 #include "platform/filewrite.h"
 
@@ -97,6 +92,7 @@ public:
         if (gif_)
             EGifCloseFile(gif_, nullptr);
     }
+    explicit GifMovie(int delay) : delay_(delay) {}
     bool begin(int width, int height, std::string&) {
         int error = 0;
         gif_ = EGifOpen(&bytes_, appendGifBytes, &error);
@@ -122,7 +118,7 @@ public:
         colours.resize(static_cast<std::size_t>(1) << bits, GifColorType{0, 0, 0});
         GraphicsControlBlock control{};
         control.DisposalMode = DISPOSE_DO_NOT;
-        control.DelayTime = 100 / kMovieFramesPerSecond;
+        control.DelayTime = delay_;
         control.TransparentColor = NO_TRANSPARENT_COLOR;
         GifByteType extension[4];
         const size_t length = EGifGCBToExtension(&control, extension);
@@ -148,6 +144,7 @@ public:
     }
 
 private:
+    int delay_; // hundredths of a second a frame
     GifFileType* gif_ = nullptr;
     std::string bytes_;
 };
@@ -195,12 +192,12 @@ int64_t seekMemory(void* opaque, int64_t offset, int whence) {
 }
 
 // libx264, else another H.264 encoder, else FFmpeg's own MPEG-4 part 2 one.
-const AVCodec* videoEncoder() {
-    if (const AVCodec* codec = avcodec_find_encoder_by_name("libx264"))
+const AVCodec* videoEncoder(const FfmpegCalls& av) {
+    if (const AVCodec* codec = av.avcodec_find_encoder_by_name("libx264"))
         return codec;
-    if (const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_H264))
+    if (const AVCodec* codec = av.avcodec_find_encoder(AV_CODEC_ID_H264))
         return codec;
-    return avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    return av.avcodec_find_encoder(AV_CODEC_ID_MPEG4);
 }
 
 // An H.264 movie (MPEG-4 part 2 where FFmpeg has no H.264 encoder) in an MP4
@@ -208,64 +205,70 @@ const AVCodec* videoEncoder() {
 // even numbers (as 4:2:0 colour needs), the added row and column white.
 class Mp4Movie {
 public:
+    explicit Mp4Movie(AVRational frameTime) : frameTime_(frameTime) {}
     ~Mp4Movie() {
+        if (!av_)
+            return; // not begun: nothing was made
         if (format_) {
             if (format_->pb) {
-                av_freep(&format_->pb->buffer);
-                avio_context_free(&format_->pb);
+                av_->av_freep(&format_->pb->buffer);
+                av_->avio_context_free(&format_->pb);
             }
-            avformat_free_context(format_);
+            av_->avformat_free_context(format_);
         }
-        avcodec_free_context(&codec_);
-        av_frame_free(&frame_);
-        av_packet_free(&packet_);
-        sws_freeContext(scale_);
+        av_->avcodec_free_context(&codec_);
+        av_->av_frame_free(&frame_);
+        av_->av_packet_free(&packet_);
+        av_->sws_freeContext(scale_);
     }
     bool begin(int width, int height, std::string& reason) {
-        av_log_set_level(AV_LOG_QUIET);
-        const AVCodec* encoder = videoEncoder();
+        av_ = ffmpegCalls(reason);
+        if (!av_)
+            return false;
+        av_->av_log_set_level(AV_LOG_QUIET);
+        const AVCodec* encoder = videoEncoder(*av_);
         if (!encoder) {
             reason = "the FFmpeg libraries here have no H.264 or MPEG-4 encoder";
             return false;
         }
-        codec_ = avcodec_alloc_context3(encoder);
-        frame_ = av_frame_alloc();
-        packet_ = av_packet_alloc();
+        codec_ = av_->avcodec_alloc_context3(encoder);
+        frame_ = av_->av_frame_alloc();
+        packet_ = av_->av_packet_alloc();
         if (!codec_ || !frame_ || !packet_ ||
-            avformat_alloc_output_context2(&format_, nullptr, "mp4", nullptr) < 0 || !format_)
+            av_->avformat_alloc_output_context2(&format_, nullptr, "mp4", nullptr) < 0 || !format_)
             return false;
         codec_->width = (width + 1) & ~1;
         codec_->height = (height + 1) & ~1;
-        codec_->time_base = AVRational{1, kMovieFramesPerSecond};
-        codec_->framerate = AVRational{kMovieFramesPerSecond, 1};
+        codec_->time_base = frameTime_;
+        codec_->framerate = AVRational{frameTime_.den, frameTime_.num};
         codec_->pix_fmt = AV_PIX_FMT_YUV420P;
-        codec_->gop_size = kMovieFramesPerSecond;
+        codec_->gop_size = std::max(1, frameTime_.den / std::max(1, frameTime_.num));
         if (format_->oformat->flags & AVFMT_GLOBALHEADER)
             codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        av_opt_set(codec_->priv_data, "crf", "18", 0);
-        if (avcodec_open2(codec_, encoder, nullptr) < 0)
+        av_->av_opt_set(codec_->priv_data, "crf", "18", 0);
+        if (av_->avcodec_open2(codec_, encoder, nullptr) < 0)
             return false;
-        stream_ = avformat_new_stream(format_, nullptr);
-        if (!stream_ || avcodec_parameters_from_context(stream_->codecpar, codec_) < 0)
+        stream_ = av_->avformat_new_stream(format_, nullptr);
+        if (!stream_ || av_->avcodec_parameters_from_context(stream_->codecpar, codec_) < 0)
             return false;
         stream_->time_base = codec_->time_base;
         constexpr int kBuffer = 1 << 16;
-        auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
-        format_->pb = buffer ? avio_alloc_context(buffer, kBuffer, 1, &file_, nullptr, writeMemory,
-                                                  seekMemory)
+        auto* buffer = static_cast<unsigned char*>(av_->av_malloc(kBuffer));
+        format_->pb = buffer ? av_->avio_alloc_context(buffer, kBuffer, 1, &file_, nullptr,
+                                                       writeMemory, seekMemory)
                              : nullptr;
         if (!format_->pb) {
-            av_free(buffer);
+            av_->av_free(buffer);
             return false;
         }
         frame_->format = codec_->pix_fmt;
         frame_->width = codec_->width;
         frame_->height = codec_->height;
-        scale_ = sws_getContext(codec_->width, codec_->height, AV_PIX_FMT_BGRA, codec_->width,
-                                codec_->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
-                                nullptr);
-        return scale_ && av_frame_get_buffer(frame_, 0) >= 0 &&
-               avformat_write_header(format_, nullptr) >= 0;
+        scale_ = av_->sws_getContext(codec_->width, codec_->height, AV_PIX_FMT_BGRA, codec_->width,
+                                     codec_->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
+                                     nullptr, nullptr);
+        return scale_ && av_->av_frame_get_buffer(frame_, 0) >= 0 &&
+               av_->avformat_write_header(format_, nullptr) >= 0;
     }
     bool add(const Picture& picture) {
         const int w = codec_->width;
@@ -275,39 +278,41 @@ public:
             std::memcpy(&even[static_cast<std::size_t>(y) * w],
                         &picture.pixels[static_cast<std::size_t>(y) * picture.width],
                         static_cast<std::size_t>(picture.width) * 4);
-        if (av_frame_make_writable(frame_) < 0)
+        if (av_->av_frame_make_writable(frame_) < 0)
             return false;
         const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(even.data())};
         const int strides[1] = {w * 4};
-        sws_scale(scale_, planes, strides, 0, h, frame_->data, frame_->linesize);
+        av_->sws_scale(scale_, planes, strides, 0, h, frame_->data, frame_->linesize);
         frame_->pts = next_++;
         return send(frame_);
     }
     bool finish(std::string& bytes) {
-        if (!send(nullptr) || av_write_trailer(format_) < 0)
+        if (!send(nullptr) || av_->av_write_trailer(format_) < 0)
             return false;
-        avio_flush(format_->pb);
+        av_->avio_flush(format_->pb);
         bytes.swap(file_.bytes);
         return true;
     }
 
 private:
     bool send(AVFrame* frame) {
-        if (avcodec_send_frame(codec_, frame) < 0)
+        if (av_->avcodec_send_frame(codec_, frame) < 0)
             return false;
         for (;;) {
-            const int got = avcodec_receive_packet(codec_, packet_);
+            const int got = av_->avcodec_receive_packet(codec_, packet_);
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
                 return true;
             if (got < 0)
                 return false;
-            av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
+            av_->av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
             packet_->stream_index = stream_->index;
-            if (av_interleaved_write_frame(format_, packet_) < 0)
+            if (av_->av_interleaved_write_frame(format_, packet_) < 0)
                 return false;
         }
     }
 
+    const FfmpegCalls* av_ = nullptr;
+    AVRational frameTime_; // seconds a frame
     int64_t next_ = 0;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
@@ -391,11 +396,47 @@ std::string modeCaption(const TVibration& modes) {
     return caption + " " + frequency + " cm-1";
 }
 
+double thermalFrameTime(const MovieRequest& request, int frame) {
+    const double seconds = request.seconds > 0.0
+                               ? request.seconds
+                               : static_cast<double>(request.frames) / kMovieFramesPerSecond;
+    return kMovieFramesPerSecond * seconds * frame / std::max(request.frames, 1);
+}
+
+namespace {
+
+// Frame j of a thermal movie: the atoms as the window's thermal motion places them.
+bool drawThermalFrame(const MovieRequest& request, int frame, Picture& out) {
+    const int n = MainMolecule.nAtoms;
+    const ThermalMotion motion(request.motion, Vibro, n);
+    if (motion.modeCount() == 0)
+        return false;
+    PictureView view = request.view;
+    if (request.caption)
+        view.caption = "Thermal motion";
+    const RestoreAtoms saved;
+    std::vector<TPoint> rest(saved.rest().begin(), saved.rest().end());
+    std::vector<TPoint> moved(rest.size());
+    motion.place(rest.data(), moved.data(), thermalFrameTime(request, frame));
+    for (std::size_t i = 0; i < moved.size(); ++i)
+        static_cast<TPoint&>(MainMolecule.Atoms[i]) = moved[i];
+    return drawPicture(view, out);
+}
+
+} // namespace
+
 bool drawMovieFrame(const MovieRequest& request, int frame, Picture& out) {
     const int n = MainMolecule.nAtoms;
     if (!modeFits(Vibro, n) || MainMolecule.Atoms.size() != static_cast<std::size_t>(n) ||
         request.frames < 1)
         return false;
+    if (request.motion.Thermal == 1) {
+        try {
+            return drawThermalFrame(request, frame, out);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
     const std::size_t k = static_cast<std::size_t>(Vibro.CurrentMode);
     const float a = modeAmplitude(request.motion, Vibro.ForceConstant[k], Vibro.Frequency[k]);
     const double phase = 360.0 * frame / request.frames;
@@ -426,9 +467,21 @@ MovieResult saveMovie(const std::string& path, const MovieRequest& request,
         reason = "the number of frames must be 1 to " + std::to_string(kMovieFramesLimit);
         return MovieResult::Failed;
     }
+    const bool thermal = request.motion.Thermal == 1;
+    if (thermal && !(request.seconds >= 0.0 && request.seconds <= kMovieSecondsLimit)) {
+        reason = "a thermal movie lasts up to " +
+                 std::to_string(static_cast<int>(kMovieSecondsLimit)) + " seconds";
+        return MovieResult::Failed;
+    }
+    // A frame's time in milliseconds: 50 for a mode's cycle, as the window steps.
+    const double seconds = thermal && request.seconds > 0.0
+                               ? request.seconds
+                               : static_cast<double>(request.frames) / kMovieFramesPerSecond;
+    const int milliseconds =
+        std::max(1, static_cast<int>(std::lround(1000.0 * seconds / request.frames)));
     std::string bytes;
-    GifMovie gif;
-    Mp4Movie mp4;
+    GifMovie gif(std::max(1, (milliseconds + 5) / 10));
+    Mp4Movie mp4(AVRational{milliseconds, 1000});
     const MovieResult result = type == PictureType::Gif
                                    ? encode(gif, "GIF file", request, progress, bytes, reason)
                                    : encode(mp4, "H.264 movie", request, progress, bytes, reason);
@@ -437,13 +490,24 @@ MovieResult saveMovie(const std::string& path, const MovieRequest& request,
     return writeWholeFile(path, bytes, reason) ? MovieResult::Written : MovieResult::Failed;
 }
 
+namespace {
+
+// The encoder an MP4 movie is made with; null when FFmpeg cannot be loaded.
+const AVCodec* mp4Encoder() {
+    std::string reason;
+    const FfmpegCalls* av = ffmpegCalls(reason);
+    return av ? videoEncoder(*av) : nullptr;
+}
+
+} // namespace
+
 std::string mp4EncoderName() {
-    const AVCodec* codec = videoEncoder();
+    const AVCodec* codec = mp4Encoder();
     return codec ? std::string(codec->name) : std::string();
 }
 
 std::string mp4EncoderNote() {
-    const AVCodec* codec = videoEncoder();
+    const AVCodec* codec = mp4Encoder();
     if (codec && codec->id == AV_CODEC_ID_H264)
         return std::string();
     return codec ? "The FFmpeg libraries here have no H.264 encoder: the MP4 movie was made with "

@@ -12,10 +12,21 @@
 
 struct MovieRequest {
     PictureView view;   // size, panes and style of every frame
-    MVibroStyle motion; // the amplitude settings (Phase is not used)
+    MVibroStyle motion; // the amplitude settings (Phase is used by thermal motion only)
     int frames = 24;    // frames of the cycle: frame j is at phase 360 j / frames degrees
     bool caption = false;
+    // With motion.Thermal: all modes at once (ThermalMotion), frame j at the window's
+    // animation frame 20 seconds j / frames (the window steps every 50 ms), the movie seconds
+    // long; 0 seconds: frames / 20, the window's pace. Thermal motion has no cycle: its movie
+    // does not loop seamlessly.
+    double seconds = 0.0;
 };
+
+// The longest thermal movie, in seconds.
+constexpr double kMovieSecondsLimit = 600.0;
+
+// The window's animation frame that frame j of a thermal movie shows.
+double thermalFrameTime(const MovieRequest& request, int frame);
 
 constexpr int kMovieFramesLimit = 1000;
 // The movies' frame rate: the window's animation steps every 50 ms.
@@ -27,7 +38,8 @@ std::string modeCaption(const TVibration& modes);
 
 // Draws frame j of the cycle of Vibro's current mode: MainMolecule's atoms
 // at their positions plus the mode's vectors times the step at that phase,
-// put back afterwards. False when the current mode does not fit the
+// put back afterwards; with thermal motion, the atoms as ThermalMotion places them
+// at thermalFrameTime. False when the current mode does not fit the
 // molecule, or without memory.
 bool drawMovieFrame(const MovieRequest& request, int frame, Picture& out);
 

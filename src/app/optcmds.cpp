@@ -35,6 +35,8 @@ void MWindow::CMVibroOptions(TMessage&) {
     dialog->Describe = [](const MVibroStyle& style) {
         return largestDisplacementText(style, Vibro, MainMolecule.nAtoms);
     };
-    if (GetApplication()->ExecDialog(dialog) == IDOK)
+    if (GetApplication()->ExecDialog(dialog) == IDOK) {
+        showStatus(); // the largest displacement of the new amplitude
         repaintWindow();
+    }
 }

@@ -75,7 +75,8 @@ bool drawPanes(HDC memory, const PictureView& view, DWORD fill, Bands& bands) {
         for (int top = 0; top < view.height && going; top += rows) {
             const RECT rc{0, top, paneWidth, std::min(view.height, top + rows)};
             bool outOfMemory = false;
-            paintMolecule(pane, rc, frame, view.rotation[i], view.style, fill, &outOfMemory);
+            paintMolecule(pane, rc, frame, view.rotation[i], view.style, fill, &outOfMemory, {},
+                          &view.vibration);
             going = bands.next();
         }
         BitBlt(memory, i * paneWidth, 0, paneWidth, view.height, pane, 0, 0, SRCCOPY);
@@ -270,6 +271,15 @@ void svgShadedLine(std::string& out, const RecordedDrawing& d) {
            ")\"/>\n";
 }
 
+// A triangle's corners are pixel centres, as a line's ends.
+void svgTriangle(std::string& out, const RecordedDrawing& d) {
+    out += "<polygon points=\"";
+    const int corners[3][2] = {{d.x0, d.y0}, {d.x1, d.y1}, {d.x2, d.y2}};
+    for (const auto& c : corners)
+        out += svgNumber(c[0] + 0.5) + "," + svgNumber(c[1] + 0.5) + (&c == &corners[2] ? "" : " ");
+    out += "\" fill=\"" + svgColor(d.brush) + "\"/>\n";
+}
+
 // The text anchored as its alignment says, on its cell when the background is opaque.
 void svgTextAt(std::string& out, const RecordedDrawing& d, const QFontMetrics& metrics) {
     const UINT horizontal = d.align & TA_CENTER;
@@ -321,6 +331,9 @@ void svgDrawings(std::string& out, const std::vector<RecordedDrawing>& drawings,
         case RecordedDrawing::ShadedLine:
             svgShadedLine(out, d);
             break;
+        case RecordedDrawing::Triangle:
+            svgTriangle(out, d);
+            break;
         case RecordedDrawing::Fill:
             if (!transparent)
                 out += "<rect x=\"" + std::to_string(d.x0) + "\" y=\"" + std::to_string(d.y0) +
@@ -344,6 +357,7 @@ std::vector<RecordedDrawing> takeRecording(HDC surface) {
 PictureView windowView(const MWindow& window, int width, int height) {
     PictureView view;
     view.style = window.PlotStyle;
+    view.vibration = window.VibroStyle;
     view.panes = window.Stereo + 1;
     int paneWidth = 0;
     int paneHeight = 0;
@@ -372,8 +386,9 @@ PictureView firstView(const TMolecule& molecule, const MPlotStyle& style, bool s
         stereoRotations(MainRotation, style.StereoAngle, view.rotation[0], view.rotation[1]);
     else
         view.rotation[0] = MainRotation;
-    const float c = fitHalfWidth(molecule, style);
-    const TPoint centre = boundingSphere(molecule).centre;
+    const TSphereBound bound = boundingSphere(molecule);
+    const float c = fitHalfWidth(bound, molecule, style);
+    const TPoint& centre = bound.centre;
     for (int i = 0; i < view.panes; ++i)
         view.area[i] = areaAbout(realArea{-c, c, c, -c}, centre, view.rotation[i]);
     view.width = width;
@@ -459,7 +474,7 @@ bool recordPicture(const PictureView& view, std::vector<std::vector<RecordedDraw
                 return false;
             bool outOfMemory = false;
             paintMolecule(pane, RECT{0, 0, paneWidth, view.height}, frame, view.rotation[i],
-                          view.style, WHITENESS, &outOfMemory);
+                          view.style, WHITENESS, &outOfMemory, {}, &view.vibration);
             out.push_back(takeRecording(pane));
         }
         HDC whole = CreateRecordingSurface(view.width, view.height);
@@ -516,6 +531,32 @@ bool writeSvg(const std::string& path, const PictureView& view, std::string& rea
             reason = "there is not enough memory for a picture of that size";
             return false;
         }
+        text = svgPicture(view, recorded);
+    } catch (const std::bad_alloc&) {
+        reason = "there is not enough memory for a picture of that size";
+        return false;
+    }
+    return writeWholeFile(path, text, reason);
+}
+
+bool writeDrawingSvg(const std::string& path, int width, int height,
+                     const std::function<void(HDC)>& draw, std::string& reason) {
+    PictureView view;
+    view.width = width;
+    view.height = height;
+    std::string text;
+    try {
+        HDC surface =
+            width >= 1 && height >= 1 && width <= kPictureSizeLimit && height <= kPictureSizeLimit
+                ? CreateRecordingSurface(width, height)
+                : nullptr;
+        if (!surface) {
+            reason = "there is not enough memory for a picture of that size";
+            return false;
+        }
+        BitBlt(surface, 0, 0, width, height, nullptr, 0, 0, WHITENESS);
+        draw(surface);
+        const std::vector<std::vector<RecordedDrawing>> recorded{takeRecording(surface), {}};
         text = svgPicture(view, recorded);
     } catch (const std::bad_alloc&) {
         reason = "there is not enough memory for a picture of that size";

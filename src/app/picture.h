@@ -27,6 +27,7 @@ struct PictureView {
     int height = 0;
     bool transparent = false; // the background left out (PNG)
     std::string caption;      // drawn at the upper left when not empty
+    MVibroStyle vibration;    // its Arrows on: Vibro's current mode drawn as arrows
 };
 
 // The largest picture drawn, in each direction.
@@ -85,6 +86,11 @@ std::string svgPicture(const PictureView& view,
                        const std::vector<std::vector<RecordedDrawing>>& recorded);
 // Writes the view as an SVG file at path, whole or not at all; false with the reason.
 bool writeSvg(const std::string& path, const PictureView& view, std::string& reason);
+// Writes what draw draws on a recording surface of width x height (white first) as an SVG file
+// at path, through svgPicture, whole or not at all; false with the reason. The spectrum's
+// pictures are made so.
+bool writeDrawingSvg(const std::string& path, int width, int height,
+                     const std::function<void(HDC)>& draw, std::string& reason);
 // How a save of a picture ended.
 enum class SaveResult { Written, Cancelled, Failed };
 

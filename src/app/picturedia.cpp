@@ -2,6 +2,8 @@
 
 #include "app/picturedia.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -60,8 +62,11 @@ MSavePictureDialog::MSavePictureDialog(TWindowsObject* parent, PictureChoice& ch
     path_ = new TEdit(this, kPathId, kPathChars);
     width_ = new TEdit(this, kWidthId, kNumberChars);
     height_ = new TEdit(this, kHeightId, kNumberChars);
-    if (movie)
+    if (movie) {
         frames_ = new TEdit(this, kFramesId, kNumberChars);
+        seconds_ = new TEdit(this, kSecondsId, kNumberChars);
+        note_ = new TStatic(this, kNoteId);
+    }
     option_ = new TCheckBox(this, kOptionId);
 }
 
@@ -72,6 +77,15 @@ void MSavePictureDialog::SetupWindow() {
     height_->SetText(std::to_string(choice_.height).c_str());
     if (frames_)
         frames_->SetText(std::to_string(choice_.frames).c_str());
+    if (seconds_) {
+        // Empty: the frames at the window's pace, 20 a second.
+        char text[32] = "";
+        if (choice_.seconds > 0.0)
+            std::snprintf(text, sizeof text, "%g", choice_.seconds);
+        seconds_->SetText(text);
+        EnableWindow(seconds_->HWindow, choice_.thermal ? TRUE : FALSE);
+        note_->SetText(choice_.thermal ? kThermalNote : "");
+    }
     if (movie_ ? choice_.caption : choice_.transparent)
         option_->Check();
 }
@@ -92,6 +106,18 @@ BOOL MSavePictureDialog::CanClose() {
         (frames_ && GetEditInt(frames_, frames, HWindow, " The frames must be 1 to 1000 ", 1,
                                kMovieFramesLimit)))
         return FALSE;
+    double seconds = choice_.seconds;
+    if (seconds_ && choice_.thermal) {
+        const std::string text = seconds_->GetText();
+        char* end = nullptr;
+        seconds = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
+        if (!text.empty() && (*end != '\0' || !(seconds > 0.0 && seconds <= kMovieSecondsLimit))) {
+            MessageBox(HWindow, " The seconds must be above 0 and up to 600 ", "Kelvane",
+                       MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+    }
+    choice_.seconds = seconds;
     choice_.path = path;
     choice_.width = width;
     choice_.height = height;
@@ -137,6 +163,7 @@ void MWindow::CMSaveAnimation(TMessage&) {
     choice.path = lastMovie.empty() ? defaultPath(ShownFile, ".gif") : lastMovie;
     choice.width = shown.width;
     choice.height = shown.height;
+    choice.thermal = VibroStyle.Thermal == 1;
     if (GetApplication()->ExecDialog(new MSavePictureDialog(this, choice, true)) != IDOK)
         return;
     lastMovie = choice.path;
@@ -146,6 +173,7 @@ void MWindow::CMSaveAnimation(TMessage&) {
     request.motion = VibroStyle;
     request.frames = choice.frames;
     request.caption = choice.caption;
+    request.seconds = choice.seconds;
     ProgressBar bar(HWindow, "Saving the animation...", choice.frames);
     std::string reason;
     const MovieResult result = saveMovie(

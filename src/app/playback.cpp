@@ -16,9 +16,8 @@
 
 namespace {
 
-// The timer of the main window that plays the frames, and its pace: 50 frames a second at
+// The pace of the frame timer: 50 frames a second at
 // most, one frame a tick (ticks do not pile up behind a slow picture).
-constexpr UINT kFrameTimer = 1;
 constexpr UINT kFramePeriodMs = 20;
 
 } // namespace
@@ -103,8 +102,8 @@ void MWindow::playFrames(bool play) {
         FrameControls->setPlaying(Playing);
 }
 
-void MWindow::WMTimer(TMessage& msg) {
-    if (msg.WParam != kFrameTimer || !Playing)
+void MWindow::playNextFrame() {
+    if (!Playing)
         return;
     if (!showFrame(CurrentFrame + 1) || CurrentFrame >= Frames.count() - 1)
         playFrames(false);

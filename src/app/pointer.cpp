@@ -11,6 +11,7 @@
 
 #include "app/kelvane.h"
 #include "app/tools.h"
+#include "app/vibphys.h"
 #include "model/measure.h"
 #include "model/molecule.h"
 #include "readers/readvibr.h"
@@ -119,7 +120,9 @@ void ring(HDC dc, double x, double y, double r) {
 
 } // namespace
 
-MWindow::~MWindow() = default;
+MWindow::~MWindow() {
+    listLaterFile();
+}
 
 bool MWindow::viewReady() const {
     return MoleculeLoaded != 0 && MainMolecule.nAtoms > 0 && Plot[0] != nullptr;
@@ -138,10 +141,9 @@ realArea areaAbout(const realArea& u, const TPoint& centre, const TMatrix& rotat
     return area;
 }
 
-float fitHalfWidth(const TMolecule& molecule, const MPlotStyle& style) {
+float fitHalfWidth(const TSphereBound& bound, const TMolecule& molecule, const MPlotStyle& style) {
     // The first view frames the spheres, not only the atom centres.
-    return static_cast<float>(
-        (boundingSphere(molecule).radius + largestSphereRadius(molecule, style)) * kFitMargin);
+    return static_cast<float>((bound.radius + largestSphereRadius(molecule, style)) * kFitMargin);
 }
 
 void MWindow::centreFrames() {
@@ -151,8 +153,9 @@ void MWindow::centreFrames() {
 }
 
 void MWindow::fit() {
-    ViewCentre = boundingSphere(MainMolecule).centre;
-    const float c = fitHalfWidth(MainMolecule, PlotStyle);
+    const TSphereBound bound = boundingSphere(MainMolecule);
+    ViewCentre = bound.centre;
+    const float c = fitHalfWidth(bound, MainMolecule, PlotStyle);
     for (int i = 0; i <= Stereo; ++i)
         if (Plot[i])
             Plot[i]->Frame.setUCS(-c, c, c, -c);
@@ -421,6 +424,9 @@ void MWindow::showStatus(const std::string& hover) {
     }
     if (!frameNote().empty())
         text += (text.empty() ? "" : "   ") + frameNote();
+    const std::string moving = displacementStatus(VibroStyle, Vibro, MainMolecule.nAtoms);
+    if (!moving.empty())
+        text += (text.empty() ? "" : "   ") + moving;
     Status->setText(text);
 }
 

@@ -96,9 +96,23 @@ bool readOption(const std::string& name, const std::string& value, RenderOptions
         ok = readInt(value, 1, 3 * MaxAtoms, o.mode);
     else if (name == "--frames")
         ok = readInt(value, 1, kMovieFramesLimit, o.frames);
-    else if (name == "--amplitude" || name == "--temperature" || name == "--quantum") {
-        o.motion = name == "--amplitude" ? 0 : name == "--temperature" ? 1 : 2;
+    else if (name == "--amplitude" || name == "--temperature" || name == "--quantum" ||
+             name == "--quantum-temperature") {
+        o.motion = name == "--amplitude"     ? 0
+                   : name == "--temperature" ? 1
+                   : name == "--quantum"     ? 2
+                                             : 3;
         ok = readReal(value, o.motionValue) && o.motionValue >= 0.0f;
+    } else if (name == "--motion") {
+        ok = value == "mode" || value == "thermal";
+        o.thermal = value == "thermal" ? 1 : 0;
+    } else if (name == "--seconds") {
+        float seconds = 0.0f;
+        ok = readReal(value, seconds) && seconds > 0.0f && seconds <= kMovieSecondsLimit;
+        o.seconds = seconds;
+    } else if (name == "--arrows") {
+        ok = value == "on" || value == "off";
+        o.arrows = value == "on" ? 1 : 0;
     } else {
         message = "unknown option '" + name + "'";
         return false;
@@ -141,9 +155,24 @@ std::string absolutePath(const std::string& path) {
     return error ? path : absolute.lexically_normal().string();
 }
 
-// Reads the modes and makes the movie.
-bool renderMovie(const RenderOptions& o, int type, const std::string& file, PictureView view,
-                 MVibroStyle motion, std::string& message) {
+// The vibration settings with the options' motion, arrows and amplitude.
+MVibroStyle optionsMotion(const RenderOptions& o, MVibroStyle motion) {
+    if (o.thermal >= 0)
+        motion.Thermal = static_cast<int16_t>(o.thermal);
+    if (o.arrows >= 0)
+        motion.Arrows = static_cast<int16_t>(o.arrows);
+    if (o.motion == 3) {
+        motion.Mode = 3; // the quantum amplitude at the temperature
+        motion.Temperature = o.motionValue;
+    } else if (o.motion >= 0) {
+        motion.Mode = static_cast<int16_t>(o.motion);
+        motion.modeValue(o.motion) = o.motionValue;
+    }
+    return motion;
+}
+
+// Reads the modes and makes the chosen one current; false with the message.
+bool readModes(const RenderOptions& o, int type, const std::string& file, std::string& message) {
     ReadReport report;
     if (ReadFrequencies(type, Vibro, MainMolecule, file.c_str(), report) != ReadSuccess) {
         message = "No vibrational information in the file\n" + file + "\n" + report.text();
@@ -155,9 +184,17 @@ bool renderMovie(const RenderOptions& o, int type, const std::string& file, Pict
         return false;
     }
     Vibro.CurrentMode = static_cast<int32_t>(o.mode > 0 ? o.mode - 1 : 0);
-    if (o.motion >= 0) {
-        motion.Mode = static_cast<int16_t>(o.motion);
-        motion.modeValue(o.motion) = o.motionValue;
+    return true;
+}
+
+// Reads the modes and makes the movie.
+bool renderMovie(const RenderOptions& o, int type, const std::string& file, PictureView view,
+                 const MVibroStyle& motion, std::string& message) {
+    if (!readModes(o, type, file, message))
+        return false;
+    if (motion.Thermal == 1 && (o.motion == 0 || o.motion == 2)) {
+        message = "Thermal motion takes --temperature T or --quantum-temperature T";
+        return false;
     }
     if (o.labels < 0)
         view.style.LabelAtoms = 0; // as the window's animation shows it
@@ -165,6 +202,7 @@ bool renderMovie(const RenderOptions& o, int type, const std::string& file, Pict
     request.view = view;
     request.motion = motion;
     request.frames = o.frames;
+    request.seconds = o.seconds;
     std::string reason;
     if (saveMovie(o.out, request, MovieProgress(), reason) == MovieResult::Written) {
         if (pictureTypeOf(o.out) == PictureType::Mp4 && !mp4EncoderNote().empty())
@@ -190,9 +228,19 @@ bool renderRead(const RenderOptions& o, int fallbackType, const MPlotStyle& plot
         return false;
     }
     MainMolecule.GenerateBonds();
-    const PictureView view = optionsView(o, plot);
+    PictureView view = optionsView(o, plot);
+    view.vibration = optionsMotion(o, motion);
     if (movie)
-        return renderMovie(o, inputType, file, view, motion, message);
+        return renderMovie(o, inputType, file, view, view.vibration, message);
+    // Arrows need the modes: asked for, the file must have them; from kelvane.ini, a file
+    // without them is drawn without arrows.
+    if (view.vibration.Arrows == 1 && !readModes(o, inputType, file, reason)) {
+        if (o.arrows == 1) {
+            message = reason;
+            return false;
+        }
+        view.vibration.Arrows = 0;
+    }
     if (savePictureFile(o.out, view, PictureProgress(), reason) == SaveResult::Written)
         return true;
     message = "The picture could not be saved\n" + o.out + "\n" + reason;

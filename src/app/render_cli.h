@@ -25,8 +25,13 @@ struct RenderOptions {
     bool transparent = false; // --background transparent
     int mode = 0;             // 1-based; 0 the first
     int frames = 24;
-    int motion = -1; // 0 --amplitude, 1 --temperature, 2 --quantum; -1 as kelvane.ini has it
+    // 0 --amplitude, 1 --temperature, 2 --quantum, 3 --quantum-temperature; -1 as kelvane.ini
+    // has it
+    int motion = -1;
     float motionValue = 0.0f;
+    int thermal = -1;     // --motion thermal 1, mode 0; -1 as kelvane.ini has it
+    double seconds = 0.0; // --seconds: a thermal movie's length; 0 frames / 20
+    int arrows = -1;      // --arrows on 1, off 0; -1 as kelvane.ini has it
 };
 
 // Reads the words (as renderMain gets them); false with the message when

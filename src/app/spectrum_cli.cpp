@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/picture.h"
 #include "base/text.h"
 #include "model/molecule.h"
 #include "platform/filewrite.h"
@@ -15,10 +16,11 @@
 namespace {
 
 constexpr const char* kCsvExtension = ".csv";
+// The picture's size, as writeSpectrumPicture draws it.
+constexpr int kSpectrumWidth = 1200, kSpectrumHeight = 600;
 constexpr const char* kPngExtension = ".png";
 constexpr const char* kSvgExtension = ".svg";
-constexpr const char* kUnknownOutput = "The spectrum is written as .csv or .png";
-constexpr const char* kNoSvg = "SVG output is not available yet; write .csv or .png";
+constexpr const char* kUnknownOutput = "The spectrum is written as .csv, .png or .svg";
 constexpr const char* kNoModes = "No vibrational information in the file";
 constexpr const char* kCannotWrite = "The output cannot be written";
 
@@ -42,10 +44,9 @@ int writeSpectrumFile(const char* out, const char* in, const SpectrumSettings& s
                       std::ostream& errors) {
     const std::string output(out);
     const bool csv = text::endsWithNoCase(output, kCsvExtension);
-    if (text::endsWithNoCase(output, kSvgExtension) ||
-        (!csv && !text::endsWithNoCase(output, kPngExtension))) {
-        errors << "kelvane: " << output << ": "
-               << (text::endsWithNoCase(output, kSvgExtension) ? kNoSvg : kUnknownOutput) << "\n";
+    const bool svg = text::endsWithNoCase(output, kSvgExtension);
+    if (!csv && !svg && !text::endsWithNoCase(output, kPngExtension)) {
+        errors << "kelvane: " << output << ": " << kUnknownOutput << "\n";
         return 1;
     }
     TMolecule molecule;
@@ -68,6 +69,14 @@ int writeSpectrumFile(const char* out, const char* in, const SpectrumSettings& s
         // Replaced whole or not at all.
         if (!writeWholeFile(output, text.str(), reason)) {
             errors << "kelvane: " << output << ": " << kCannotWrite << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    if (svg) {
+        const auto draw = [&](HDC dc) { drawSpectrumOn(dc, data, settings); };
+        if (!writeDrawingSvg(output, kSpectrumWidth, kSpectrumHeight, draw, reason)) {
+            errors << "kelvane: " << output << ": " << reason << "\n";
             return 1;
         }
         return 0;

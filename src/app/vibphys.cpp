@@ -157,3 +157,35 @@ std::string largestDisplacementText(const MVibroStyle& style, const TVibration& 
                   style.Thermal == 1 ? "r.m.s. " : "", largestDisplacement(style, v, n));
     return text;
 }
+
+bool arrowVectors(const MVibroStyle& style, const TVibration& v, int n, std::vector<TPoint>& out) {
+    out.clear();
+    if (!vectorsFit(v, n) || v.CurrentMode < 0 || v.CurrentMode >= v.nModes)
+        return false;
+    const std::size_t k = static_cast<std::size_t>(v.CurrentMode);
+    const TPoint* d = &v.Displacement[k * static_cast<std::size_t>(n)];
+    const double factor =
+        static_cast<double>(modeAmplitude(style, v.ForceConstant[k], v.Frequency[k])) *
+        style.ArrowScale;
+    out.resize(static_cast<std::size_t>(n));
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = TPoint(static_cast<float>(d[i].x * factor), static_cast<float>(d[i].y * factor),
+                        static_cast<float>(d[i].z * factor));
+    return true;
+}
+
+std::string displacementStatus(const MVibroStyle& style, const TVibration& v, int n) {
+    if (!vectorsFit(v, n))
+        return std::string();
+    std::string utf8;
+    for (const char c : largestDisplacementText(style, v, n)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | u >> 6);
+            utf8 += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return utf8;
+}

@@ -65,3 +65,12 @@ double largestDisplacement(const MVibroStyle& style, const TVibration& v, int n)
 // The same as a line of text (Latin-1, the platform's text): "Largest displacement 0.04449 \xC5"
 // ("Largest r.m.s. displacement ..." for thermal motion), or "No modes read".
 std::string largestDisplacementText(const MVibroStyle& style, const TVibration& v, int n);
+
+// The arrows of the current mode for n atoms (style.Arrows aside): atom i's vector times the
+// mode's amplitude (modeAmplitude) times style.ArrowScale, in angstrom along the molecule's
+// axes. False, out empty, when the current mode does not fit n atoms.
+bool arrowVectors(const MVibroStyle& style, const TVibration& v, int n, std::vector<TPoint>& out);
+
+// The status bar's part while v holds modes that fit n atoms: largestDisplacementText in UTF-8
+// (the bar's text); empty otherwise.
+std::string displacementStatus(const MVibroStyle& style, const TVibration& v, int n);

@@ -8,4 +8,6 @@ target_sources(kelvane_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/vibrodia.cpp
   ${CMAKE_CURRENT_LIST_DIR}/animation.h
   ${CMAKE_CURRENT_LIST_DIR}/movie.h
-  ${CMAKE_CURRENT_LIST_DIR}/movie.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/movie.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ffmpeg_calls.h
+  ${CMAKE_CURRENT_LIST_DIR}/ffmpeg_calls.cpp)

@@ -11,6 +11,7 @@
 
 #include "app/animation.h"
 #include "app/kelvane.h"
+#include "app/picture.h"
 #include "app/tools.h"
 #include "app/vibphys.h"
 #include "app/vibrodia.h"
@@ -93,6 +94,7 @@ void MWindow::CMReadVibration(TMessage&) {
         const std::string text =
             "No vibrational information in the file\n" + FileName + "\n" + report.text();
         MessageBox(HWindow, text.c_str(), "Kelvane", MB_OK);
+        showStatus();
         // A read that failed after it had begun has replaced the modes the window showed.
         if (Spectrum)
             Spectrum->modesChanged();
@@ -121,6 +123,7 @@ void MWindow::CMReadVibration(TMessage&) {
     // Back to the modes' own frame, where they move.
     if (elsewhere)
         showFrame(frame);
+    showStatus();
     SelectVibration();
 }
 
@@ -130,6 +133,7 @@ void MWindow::CMSelectVibration(TMessage&) {
 
 void MWindow::SelectVibration() {
     if (GetApplication()->ExecDialog(new MVibroDialog(this, "SELECTMODE", Vibro)) == IDOK) {
+        showStatus();
         repaintWindow();
         if (Spectrum)
             Spectrum->currentChanged(Vibro.CurrentMode);
@@ -142,6 +146,7 @@ void MWindow::CMSpectrum(TMessage&) {
         host.chooseMode = [this](int mode) {
             if (mode >= 0 && mode < Vibro.nModes)
                 Vibro.CurrentMode = static_cast<int32_t>(mode);
+            showStatus();
             repaintWindow();
         };
         // The steps a held animation button would post.
@@ -156,6 +161,7 @@ void MWindow::CMSpectrum(TMessage&) {
         host.tell = [this](const std::string& text) {
             MessageBox(HWindow, text.c_str(), "Kelvane", MB_OK);
         };
+        host.writeSvg = writeDrawingSvg;
         Spectrum = SpectrumView::create(HWindow, Vibro, std::move(host));
     }
     Spectrum->show();

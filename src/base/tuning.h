@@ -80,6 +80,11 @@ constexpr std::size_t kParallelRun = 8192;
 // first-level cache beside the drawings.
 constexpr std::size_t kRecordPiece = 128;
 
+// From this many bands on, a shape list's made run is recorded by the band threads, also where
+// they sleep between passes (bench_scene Picture on 2 cores: lattice32767 19.9 ms recorded on
+// the caller, 12.9 ms on the band threads; protein11000 3.23 ms, 2.71 ms).
+constexpr int kRecordingBands = 2;
+
 // Texts whose masks are kept; beyond, the cache starts again (chosen by hand: labels repeat a
 // few element symbols and numbers).
 constexpr std::size_t kTextMasks = 4096;

@@ -1130,6 +1130,78 @@ BOOL ShadedLineTo(HDC dc, int x, int y, int width, COLORREF color, int fade) {
     return lineIn(dc, x, y, std::max(width, 1), fadedRgb(colorRefToRgb(color), fade), true);
 }
 
+namespace {
+
+// The triangle filled with color, on a live surface.
+BOOL triangleIn(GdiSurface* dc, const POINT (&corners)[3], QRgb color) {
+    if (dc->sink) {
+        dc->sink->triangle(corners, color);
+        return TRUE;
+    }
+    const long long ox = dc->origin.x(), oy = dc->origin.y();
+    long long x[3], y[3];
+    bool fits = true;
+    for (int i = 0; i < 3; ++i) {
+        x[i] = corners[i].x + ox;
+        y[i] = corners[i].y + oy;
+        fits = fits && fitsInt32(static_cast<double>(x[i])) && fitsInt32(static_cast<double>(y[i]));
+    }
+    const gdiraster::Target* clip = holdingClip(dc);
+    if (fits && clip != nullptr) {
+        const Placed p = gdibatch::triangleOp(x, y, color);
+        if (hold(dc, *clip, p.op, rowsOf(*clip, p.top, p.bottom))) {
+            return TRUE;
+        }
+    }
+    gdiraster::Target t;
+    if (!rasterTarget(dc, t)) {
+        return TRUE;
+    }
+    if (dc->batch != nullptr) {
+        if (fits) {
+            const Placed p = gdibatch::triangleOp(x, y, color);
+            if (hold(dc, t, p.op, rowsOf(t, p.top, p.bottom))) {
+                return TRUE;
+            }
+        } else {
+            settle(dc); // far outside the image: drawn at once, in order
+        }
+    }
+    const double dx[3] = {static_cast<double>(x[0]), static_cast<double>(x[1]),
+                          static_cast<double>(x[2])};
+    const double dy[3] = {static_cast<double>(y[0]), static_cast<double>(y[1]),
+                          static_cast<double>(y[2])};
+    gdiraster::triangle(t, dx, dy, color);
+    return TRUE;
+}
+
+} // namespace
+
+BOOL TriangleSolid(HDC dc, const POINT (&corners)[3], COLORREF color) {
+    if (!enter(dc, Use::Drawing)) {
+        return FALSE;
+    }
+    return triangleIn(dc, corners, colorRefToRgb(color));
+}
+
+void ArrowHeadCorners(POINT base, POINT tip, POINT (&corners)[3]) {
+    const double dx = static_cast<double>(tip.x) - base.x, dy = static_cast<double>(tip.y) - base.y;
+    // Half the length across: (-dy, dx) / 2, the same step each way.
+    const auto across = [](double v) {
+        return static_cast<int>(std::clamp(std::round(v / 2.0), -1e9, 1e9));
+    };
+    const int ax = across(-dy), ay = across(dx);
+    corners[0] = tip;
+    corners[1] = {base.x + ax, base.y + ay};
+    corners[2] = {base.x - ax, base.y - ay};
+}
+
+BOOL HeadSolid(HDC dc, int baseX, int baseY, int tipX, int tipY, COLORREF color) {
+    POINT corners[3];
+    ArrowHeadCorners({baseX, baseY}, {tipX, tipY}, corners);
+    return TriangleSolid(dc, corners, color);
+}
+
 int SetBkMode(HDC dc, int mode) {
     if (!enter(dc, Use::Settings) || (mode != TRANSPARENT && mode != OPAQUE)) {
         return 0;
@@ -1255,6 +1327,12 @@ void drawOne(GdiSurface* dc, const SolidDrawing& d) {
         lineIn(dc, d.x1, d.y1, std::max(d.width, 1), fadedRgb(colorRefToRgb(d.color), d.fade),
                true);
         break;
+    case SolidDrawing::Head: {
+        POINT corners[3];
+        ArrowHeadCorners({d.x0, d.y0}, {d.x1, d.y1}, corners);
+        triangleIn(dc, corners, colorRefToRgb(d.color));
+        break;
+    }
     case SolidDrawing::Nothing:
         break;
     }
@@ -1336,9 +1414,8 @@ size_t DrawMadeDrawings(HDC dc, size_t count, const SolidRunMaker& make) {
     if (surface == nullptr) {
         return 0;
     }
-    // With bands that sleep between passes, recording on their threads costs more than it
-    // spreads.
-    const bool spread = gdibands::bandCount() >= tuning::kSpinningBands;
+    // Recorded on the band threads from kRecordingBands on, sleeping between passes or not.
+    const bool spread = gdibands::bandCount() >= tuning::kRecordingBands;
     if (spread && DrawMadeRun(dc, count, make)) {
         return count;
     }

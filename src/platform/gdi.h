@@ -146,6 +146,15 @@ constexpr float kSphereFocus = 0.35f;
 void SphereShadeStops(COLORREF color, ShadeStop out[kShadeStops]);
 void CylinderShadeStops(COLORREF color, ShadeStop out[kShadeStops]);
 
+// The triangle with the three corners (surface coordinates, pixel centres) filled with color,
+// antialiased by the area of each pixel it covers; no outline, the current position kept.
+BOOL TriangleSolid(HDC dc, const POINT (&corners)[3], COLORREF color);
+// The corners of the arrowhead from base to tip: the tip, and the base moved either way across
+// the line by half the head's length (the same whole-pixel step each way).
+void ArrowHeadCorners(POINT base, POINT tip, POINT (&corners)[3]);
+// TriangleSolid of ArrowHeadCorners(base, tip).
+BOOL HeadSolid(HDC dc, int baseX, int baseY, int tipX, int tipY, COLORREF color);
+
 // A drawing of DrawSolidRun, in surface coordinates.
 struct SolidDrawing {
     enum Kind : unsigned char {
@@ -154,7 +163,8 @@ struct SolidDrawing {
         Line,         // MoveTo(x0, y0), then LineToSolid(x1, y1, width, color)
         Text,         // TextOut(x0, y0, text, width)
         ShadedSphere, // ShadedSphere(x0, y0, x1, y1, color, fade)
-        ShadedLine    // MoveTo(x0, y0), then ShadedLineTo(x1, y1, width, color, fade)
+        ShadedLine,   // MoveTo(x0, y0), then ShadedLineTo(x1, y1, width, color, fade)
+        Head          // HeadSolid(x0, y0, x1, y1, color)
     };
     Kind kind;
     COLORREF color;
@@ -248,10 +258,12 @@ struct RecordedDrawing {
                       // cell filled with brush first
         Fill,         // the rectangle x0..x1 - 1, y0..y1 - 1 in brush
         ShadedSphere, // the sphere in the box x0..x1, y0..y1 in brush, faded already
-        ShadedLine    // a cylinder from (x0, y0) to (x1, y1), width wide, in pen, faded already
+        ShadedLine,   // a cylinder from (x0, y0) to (x1, y1), width wide, in pen, faded already
+        Triangle      // corners (x0, y0), (x1, y1), (x2, y2) filled with brush
     };
     Kind kind = Fill;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int x2 = 0, y2 = 0; // a triangle's third corner
     int width = 0;
     COLORREF pen = 0;   // RGB, palette indices resolved
     COLORREF brush = 0; // RGB

@@ -65,7 +65,7 @@ inline void pause() {
 }
 
 // A band's drawing keeps its data on the heap, so workers have small stacks
-// (tuning::ktuning::kWorkerStack).
+// (tuning::kWorkerStack).
 
 // Starts left before thread creation fails, for tests; negative: no limit.
 int startsLeft = -1;

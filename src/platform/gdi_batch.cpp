@@ -47,6 +47,16 @@ void replay(const gdiraster::Target& t, const RasterOp& op) {
         gdiraster::shadedLine(t, l.x0, l.y0, l.x1, l.y1, l.width, op.color);
         break;
     }
+    case RasterOp::Kind::Triangle: {
+        const RasterOp::TriangleArgs& a = op.triangle;
+        double x[3], y[3];
+        for (int i = 0; i < 3; ++i) {
+            x[i] = a.x[i];
+            y[i] = a.y[i];
+        }
+        gdiraster::triangle(t, x, y, op.color);
+        break;
+    }
     }
 }
 
@@ -148,6 +158,16 @@ double solidArea(const RasterOp& op) {
     case RasterOp::Kind::Fill:
         return (op.fill.right - static_cast<double>(op.fill.left)) *
                (op.fill.bottom - static_cast<double>(op.fill.top));
+    case RasterOp::Kind::Triangle: {
+        // Its area less a half-pixel band along its edges.
+        const RasterOp::TriangleArgs& a = op.triangle;
+        const double ax = a.x[1] - static_cast<double>(a.x[0]);
+        const double ay = a.y[1] - static_cast<double>(a.y[0]);
+        const double bx = a.x[2] - static_cast<double>(a.x[0]);
+        const double by = a.y[2] - static_cast<double>(a.y[0]);
+        const double edges = std::hypot(ax, ay) + std::hypot(bx, by) + std::hypot(bx - ax, by - ay);
+        return std::max(0.0, std::fabs(ax * by - ay * bx) / 2.0 - edges / 2.0);
+    }
     case RasterOp::Kind::Mask:
         break;
     }
@@ -196,6 +216,13 @@ bool hidden(const RasterOp& op, gdiraster::Cover& cover, gdiraster::Cover::Open&
         }
         cover.addRect(f.left, f.top, f.right, f.bottom);
         return false;
+    }
+    case RasterOp::Kind::Triangle: {
+        // Its box with the pixels its edges touch; it adds nothing to the cover.
+        const RasterOp::TriangleArgs& a = op.triangle;
+        const auto [left, right] = std::minmax({a.x[0], a.x[1], a.x[2]});
+        const auto [top, bottom] = std::minmax({a.y[0], a.y[1], a.y[2]});
+        return cover.rectHidden(left - 1, top - 1, right + 2, bottom + 2, open);
     }
     }
     return false;
@@ -251,6 +278,8 @@ bool sameOp(const RasterOp& a, const RasterOp& b) {
         return std::memcmp(&a.mask, &b.mask, sizeof a.mask) == 0;
     case RasterOp::Kind::Fill:
         return std::memcmp(&a.fill, &b.fill, sizeof a.fill) == 0;
+    case RasterOp::Kind::Triangle:
+        return std::memcmp(&a.triangle, &b.triangle, sizeof a.triangle) == 0;
     }
     return false;
 }
@@ -498,6 +527,22 @@ bool heldOp(const RunSurface& surface, const gdiraster::Target& clip, const Soli
         }
         setMask(op, *mask, textStart(ox, oy, surface.align, d.x0, d.y0, *mask), surface.textColor);
         rows = maskRows(clip, op);
+        break;
+    }
+    case SolidDrawing::Head: {
+        POINT corners[3];
+        ArrowHeadCorners({d.x0, d.y0}, {d.x1, d.y1}, corners);
+        long long x[3], y[3];
+        for (int i = 0; i < 3; ++i) {
+            x[i] = corners[i].x + ox;
+            y[i] = corners[i].y + oy;
+            if (!fitsInt32(static_cast<double>(x[i])) || !fitsInt32(static_cast<double>(y[i]))) {
+                return false;
+            }
+        }
+        const Placed p = triangleOp(x, y, colorRefToRgb(d.color));
+        op = p.op;
+        rows = rowsOf(clip, p.top, p.bottom);
         break;
     }
     case SolidDrawing::Nothing:

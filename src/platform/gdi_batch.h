@@ -29,7 +29,7 @@
 // 2. Each drawing call makes a RasterOp (setEllipse, setLine, setMask here)
 //    with the rows it may reach and holds it (rows counted in starts), or,
 //    with a run of kParallelRun drawings or more on several bands (a shape
-//    list's made run: on kSpinningBands or more), the run is recorded by the
+//    list's made run: on kRecordingBands or more), the run is recorded by the
 //    pool in parts, binned (recordRun).
 // 3. At EndDrawingBatch, or at the first read or change of the pixels, the
 //    batch settles: drawBands hands a band to each thread; a band picks the
@@ -39,7 +39,7 @@
 // 4. The rows each drawing reached, and the time each band took, part the
 //    bands of the next picture of the same height so they come out even.
 //
-// Thresholds (base/tuning.h): kDrawingsPerBand, kParallelRun, kRecordPiece,
+// Thresholds (base/tuning.h): kDrawingsPerBand, kParallelRun, kRecordingBands, kRecordPiece,
 // kProbeDrawings and kProbeSolidShare (on one core the batch holds the first
 // drawings and goes on holding only if they cover that share solidly),
 // kHiddenTrial and kHiddenWorth (when leaving out hidden drawings stops
@@ -100,7 +100,15 @@ struct TextMask {
 struct alignas(32) RasterOp {
     // ShadedEllipse and ShadedLine take the ellipse's (penWidth 0, brush unused) and the line's
     // arguments.
-    enum class Kind : unsigned char { Ellipse, Line, Mask, Fill, ShadedEllipse, ShadedLine };
+    enum class Kind : unsigned char {
+        Ellipse,
+        Line,
+        Mask,
+        Fill,
+        ShadedEllipse,
+        ShadedLine,
+        Triangle
+    };
     struct EllipseArgs {
         uint32_t brush;
         int32_t left, top, right, bottom; // the box, left <= right, top <= bottom
@@ -116,6 +124,9 @@ struct alignas(32) RasterOp {
     struct FillArgs {
         int32_t left, top, right, bottom; // right and bottom excluded
     };
+    struct TriangleArgs {
+        int32_t x[3], y[3]; // the corners
+    };
     Kind kind;
     uint32_t color;
     union {
@@ -123,6 +134,7 @@ struct alignas(32) RasterOp {
         LineArgs line;
         MaskArgs mask;
         FillArgs fill;
+        TriangleArgs triangle;
     };
 };
 static_assert(sizeof(RasterOp) == 32, "two drawings a cache line");
@@ -397,6 +409,21 @@ inline Reach setShadedLine(RasterOp& op, long long x0, long long y0, long long x
     const Reach r = setLine(op, x0, y0, x1, y1, width, color);
     op.kind = RasterOp::Kind::ShadedLine;
     return r;
+}
+
+// The triangle in image pixels, which fits int32, written to op: the rows of its corners, a
+// row more each way.
+inline Placed triangleOp(const long long (&x)[3], const long long (&y)[3], QRgb color) {
+    Placed p;
+    p.op.kind = RasterOp::Kind::Triangle;
+    p.op.color = color;
+    for (int i = 0; i < 3; ++i) {
+        p.op.triangle.x[i] = static_cast<int32_t>(x[i]);
+        p.op.triangle.y[i] = static_cast<int32_t>(y[i]);
+    }
+    p.top = std::min({y[0], y[1], y[2]}) - 1;
+    p.bottom = std::max({y[0], y[1], y[2]}) + 2;
+    return p;
 }
 
 // The characters of text that TextOut draws: up to count (all if negative),

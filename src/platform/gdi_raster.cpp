@@ -1549,6 +1549,138 @@ void Cover::addRect(int left, int top, int right, int bottom) {
     markTiles(left, top, right - 1, bottom - 1);
 }
 
+// ---------------------------------------------------------------- triangles
+
+namespace {
+
+struct Corner {
+    double x, y;
+};
+
+// The part of the polygon p[0 .. n) on the side of the line x * ax + y * ay <= c, into out;
+// its corner count. A convex clip keeps any polygon's area exact.
+int clipHalf(const Corner* p, int n, double ax, double ay, double c, Corner* out) {
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        const Corner& a = p[i];
+        const Corner& b = p[i + 1 < n ? i + 1 : 0];
+        const double da = a.x * ax + a.y * ay - c;
+        const double db = b.x * ax + b.y * ay - c;
+        if (da <= 0.0)
+            out[m++] = a;
+        if ((da < 0.0 && db > 0.0) || (da > 0.0 && db < 0.0)) {
+            const double s = da / (da - db);
+            out[m++] = {a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s};
+        }
+    }
+    return m;
+}
+
+// The area of the pixel square [x0, x0 + 1] x [y0, y0 + 1] inside the edges of mask (edge i
+// keeps the points where ex[i] x + ey[i] y + e0[i] >= 0): the square clipped by the edges that
+// cross it, the others holding it whole.
+double areaInPixel(const double* ex, const double* ey, const double* e0, int mask, double x0,
+                   double y0) {
+    Corner a[8] = {{x0, y0}, {x0 + 1.0, y0}, {x0 + 1.0, y0 + 1.0}, {x0, y0 + 1.0}}, b[8];
+    int n = 4;
+    Corner* from = a;
+    Corner* to = b;
+    for (int i = 0; i < 3; ++i) {
+        if (!(mask & (1 << i)))
+            continue;
+        n = clipHalf(from, n, -ex[i], -ey[i], e0[i], to);
+        std::swap(from, to);
+    }
+    double twice = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const Corner& p = from[i];
+        const Corner& q = from[i + 1 < n ? i + 1 : 0];
+        twice += p.x * q.y - q.x * p.y;
+    }
+    return std::fabs(twice) / 2.0;
+}
+
+} // namespace
+
+void triangle(const Target& t, const double (&x)[3], const double (&y)[3], uint32_t color) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
+            return;
+    // Pixel (i, j) is the square about its centre: corners moved by half a pixel, each pixel
+    // is the unit square at (i, j).
+    const Corner c[3] = {
+        {x[0] + 0.5, y[0] + 0.5}, {x[1] + 0.5, y[1] + 0.5}, {x[2] + 0.5, y[2] + 0.5}};
+    const double lx = std::min({c[0].x, c[1].x, c[2].x}), hx = std::max({c[0].x, c[1].x, c[2].x});
+    const double ly = std::min({c[0].y, c[1].y, c[2].y}), hy = std::max({c[0].y, c[1].y, c[2].y});
+    const int left = std::max(t.left, static_cast<int>(std::max(std::floor(lx), -1e9)));
+    const int right = std::min(t.right, static_cast<int>(std::min(std::ceil(hx), 1e9)));
+    const int top = std::max(t.top, static_cast<int>(std::max(std::floor(ly), -1e9)));
+    const int bottom = std::min(t.bottom, static_cast<int>(std::min(std::ceil(hy), 1e9)));
+    const uint32_t solid = 0xFF000000u | color;
+    // Each edge's distance from a pixel's centre, positive inside. A pixel as far inside an
+    // edge as the pixel's square reaches along the edge's normal (reach) lies wholly inside it,
+    // one as far outside wholly outside; a pixel that only one edge crosses is covered as a
+    // square cut by one line, in closed form; only pixels near a corner are clipped.
+    double ex[3], ey[3], e0[3], reach[3], flat[3], across[3];
+    const double turn =
+        (c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[1].y - c[0].y) * (c[2].x - c[0].x);
+    if (turn == 0.0)
+        return; // no area
+    for (int i = 0; i < 3; ++i) {
+        const Corner& a = c[i];
+        const Corner& b = c[(i + 1) % 3];
+        const double length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        const double sign = turn > 0.0 ? 1.0 : -1.0;
+        ex[i] = -(b.y - a.y) / length * sign;
+        ey[i] = (b.x - a.x) / length * sign;
+        e0[i] = -(ex[i] * a.x + ey[i] * a.y);
+        const double u = std::max(std::fabs(ex[i]), std::fabs(ey[i]));
+        const double v = std::min(std::fabs(ex[i]), std::fabs(ey[i]));
+        reach[i] = (u + v) / 2.0;
+        flat[i] = (u - v) / 2.0;
+        across[i] = u;
+    }
+    // The part of a square on the inside of edge i, its centre s inside.
+    const auto cut = [&](int i, double s) {
+        if (std::fabs(s) <= flat[i])
+            return 0.5 + s / across[i];
+        const double t = reach[i] - std::fabs(s);
+        const double u = across[i], v = 2.0 * reach[i] - u;
+        const double corner = t * t / (2.0 * u * v);
+        return s > 0.0 ? 1.0 - corner : corner;
+    };
+    for (int row = top; row < bottom; ++row) {
+        uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
+        const double py = row + 0.5;
+        const double r0 = ey[0] * py + e0[0], r1 = ey[1] * py + e0[1], r2 = ey[2] * py + e0[2];
+        for (int col = left; col < right; ++col) {
+            const double px = col + 0.5;
+            const double d[3] = {ex[0] * px + r0, ex[1] * px + r1, ex[2] * px + r2};
+            if (d[0] <= -reach[0] || d[1] <= -reach[1] || d[2] <= -reach[2])
+                continue;
+            if (d[0] >= reach[0] && d[1] >= reach[1] && d[2] >= reach[2]) {
+                line[col] = solid;
+                continue;
+            }
+            int crossing = 0, crossings = 0, mask = 0;
+            for (int i = 0; i < 3; ++i)
+                if (d[i] < reach[i]) {
+                    crossing = i;
+                    mask |= 1 << i;
+                    ++crossings;
+                }
+            const double distance = d[crossing];
+            const double area =
+                crossings == 1 ? cut(crossing, distance) : areaInPixel(ex, ey, e0, mask, col, row);
+            const int w = static_cast<int>(std::min(area, 1.0) * 256.0 + 0.5);
+            if (w >= 256)
+                line[col] = solid;
+            else if (w > 0)
+                line[col] = mix2(line[col], solid, w);
+        }
+    }
+}
+
 void setVectorShading(bool on, bool wide) {
     chosenShading() = Shading{on, wide};
 }

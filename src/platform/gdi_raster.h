@@ -66,6 +66,10 @@ void shadedEllipseInBox(const Target& t, double l, double tp, double r, double b
 void shadedLine(const Target& t, double x0, double y0, double x1, double y1, double width,
                 uint32_t color);
 
+// The triangle with corners (x[i], y[i]) filled with color; each pixel blends by the exact
+// area of it the triangle covers (a pixel is the unit square about its centre).
+void triangle(const Target& t, const double (&x)[3], const double (&y)[3], uint32_t color);
+
 // Blends colour into the pixels under an 8-bit coverage mask (w x h, rows
 // stride bytes apart) placed with its top left corner at (x, y), clipped.
 void mask(const Target& t, int x, int y, const uint8_t* coverage, int stride, int w, int h,

@@ -96,3 +96,16 @@ void Recording::shadedLine(POINT from, POINT to, int width, QRgb color) {
         d.pen = rgbToColorRef(color);
     });
 }
+
+void Recording::triangle(const POINT (&corners)[3], QRgb color) {
+    keep(drawings_, [&](RecordedDrawing& d) {
+        d.kind = RecordedDrawing::Triangle;
+        d.x0 = corners[0].x;
+        d.y0 = corners[0].y;
+        d.x1 = corners[1].x;
+        d.y1 = corners[1].y;
+        d.x2 = corners[2].x;
+        d.y2 = corners[2].y;
+        d.brush = rgbToColorRef(color);
+    });
+}

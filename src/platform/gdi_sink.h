@@ -1,10 +1,10 @@
 #pragma once
 
 // The drawing operations that shapes use, as a kind of surface receives them: the one
-// interface behind Ellipse, EllipseSolid, LineTo, LineToSolid, TextOut, DrawSolidRun, the
-// fills of BitBlt, ShadedSphere and ShadedLineTo. Every entry passes the surface's door in gdi.cpp,
-// which resolves pens, brushes, palette indices, the current position and the clip, then hands the
-// operation to the surface's kind:
+// interface behind Ellipse, EllipseSolid, LineTo, LineToSolid, TriangleSolid, TextOut,
+// DrawSolidRun, the fills of BitBlt, ShadedSphere and ShadedLineTo. Every entry passes the
+// surface's door in gdi.cpp, which resolves pens, brushes, palette indices, the current position
+// and the clip, then hands the operation to the surface's kind:
 // - the raster surface (no sink: gdi.cpp draws at once, or holds the drawing in the batch of
 //   gdi_batch.h and draws it in bands), and
 // - the recording surface (Recording, gdi_record.cpp), which keeps the operations in order.
@@ -40,6 +40,8 @@ public:
     // line's), lit from the upper left; color is faded already.
     virtual void shadedSphere(int left, int top, int right, int bottom, QRgb color) = 0;
     virtual void shadedLine(POINT from, POINT to, int width, QRgb color) = 0;
+    // The triangle with these corners (pixel centres) filled with color.
+    virtual void triangle(const POINT (&corners)[3], QRgb color) = 0;
 };
 
 // The sink of a recording surface.
@@ -58,6 +60,7 @@ public:
     void fillRect(const QRect& rect, QRgb color) override;
     void shadedSphere(int left, int top, int right, int bottom, QRgb color) override;
     void shadedLine(POINT from, POINT to, int width, QRgb color) override;
+    void triangle(const POINT (&corners)[3], QRgb color) override;
 
 private:
     int width_, height_;

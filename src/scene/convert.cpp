@@ -110,6 +110,8 @@ struct Picture {
     // Shaded spheres: the finite depths of each piece of shown atoms, and of them all.
     std::vector<std::array<float, 2>> atomRange;
     float nearest = 0.0f, farthest = 0.0f;
+    const ShapeArrows* arrows = nullptr; // null: no arrows
+    std::vector<TPoint> arrowVector;     // each atom's arrow rotated, with arrows
     // The cover cull: where the picture is drawn (null: no cull), its mask, and how many of the
     // sorted entries it left out, the first ones (those that draw nothing on the surface at all
     // are left out as the entries are set down, as hidden atoms are).
@@ -131,6 +133,12 @@ uint8_t fadeOf(const Picture& picture, float depth) {
     const double t = std::clamp((depth - static_cast<double>(picture.nearest)) / spread, 0.0, 1.0);
     const auto level = static_cast<int>(t * (kFadeLevels - 1) + 0.5);
     return static_cast<uint8_t>(level * kFarthestFade / (kFadeLevels - 1));
+}
+
+// The entries of an atom: its label and sphere with atoms shown, and its arrow.
+size_t entriesPerAtom(const MPlotStyle& style, const Picture& picture) {
+    const size_t atom = style.ShowAtoms == 0 ? 0 : style.LabelAtoms != 0 ? 2 : 1;
+    return atom + (picture.arrows ? 1 : 0);
 }
 
 // Whether atom i gets its label (labels being on).
@@ -265,6 +273,25 @@ void cylinders(const TMolecule& molecule, const MPlotStyle& style, Picture& pict
     }
 }
 
+// Whether an arrow of the vector has a direction on the screen.
+bool arrowSeen(const TPoint& v) {
+    const double across =
+        std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.z) * v.z);
+    return across > 0.0 && std::isfinite(across);
+}
+
+// The arrow of atom i, from its sphere's outline (its centre with atoms off).
+TShape* makeArrow(const MPlotStyle& style, const Picture& picture, size_t i, void* room) {
+    const TPoint& V = picture.arrowVector[i];
+    const TPoint& P = picture.position[i];
+    const double r = style.ShowAtoms != 0 ? picture.radius[i] : 0.0;
+    const double across =
+        std::sqrt(static_cast<double>(V.x) * V.x + static_cast<double>(V.z) * V.z);
+    const TPoint tail(static_cast<float>(P.x + V.x * r / across), P.y,
+                      static_cast<float>(P.z + V.z * r / across));
+    return ::new (room) TArrow(nullptr, tail, V, picture.arrows->width, picture.arrows->color);
+}
+
 // With the cover cull on (Picture::culling), which spheres and cylinders draw nothing on the
 // surface at all: left out with the hidden atoms as the entries are set down, on every thread
 // and in the order of memory. Defined with the cull below.
@@ -306,7 +333,8 @@ void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
                 : kUnused);
     }
     if (end > nBonds) {
-        const size_t perAtom = labels ? 2 : 1;
+        const size_t perAtom = entriesPerAtom(style, picture);
+        const bool atoms = style.ShowAtoms != 0;
         const size_t first = (std::max(begin, nBonds) - nBonds) / perAtom;
         const size_t last = (end - nBonds) / perAtom;
         for (size_t t = first; t < last; ++t) {
@@ -314,11 +342,16 @@ void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
             const bool shown = !hidden(molecule.Atoms[i], style);
             const TPoint& P = picture.position[i];
             const auto what = kAtomShape | static_cast<uint32_t>(i) << 1;
-            if (labels)
+            if (atoms && labels)
                 put(shown && labelledAtom(picture, i)
                         ? entry(labelPosition(P, picture.radius[i]).y, what | 1)
                         : kUnused);
-            put(shown && !off.sphere(i) ? entry(P.y, what) : kUnused);
+            if (atoms)
+                put(shown && !off.sphere(i) ? entry(P.y, what) : kUnused);
+            if (picture.arrows)
+                put(shown && arrowSeen(picture.arrowVector[i])
+                        ? entry(P.y, static_cast<uint32_t>(nBonds + i))
+                        : kUnused);
         }
     }
     counts = local;
@@ -343,6 +376,8 @@ TShape* makeShape(const TMolecule& molecule, const MPlotStyle& style, const Pict
         }
         return sphere;
     }
+    if (what >= picture.bonds.size())
+        return makeArrow(style, picture, what - picture.bonds.size(), room);
     const Bond& bond = picture.bonds[what];
     if (style.ShadedSpheres != 0)
         return ::new (room) TShadedCylinder(nullptr, bond.end[0], bond.end[1], bond.color1,
@@ -477,7 +512,7 @@ Plan planPicture(const TMolecule& molecule, const MPlotStyle& style, Picture& pi
     Plan p{};
     p.nAtoms = molecule.Atoms.size();
     p.nBonds = style.ShowBonds != 0 ? molecule.Bonds.size() : 0;
-    p.perAtom = style.ShowAtoms == 0 ? 0 : style.LabelAtoms != 0 ? 2 : 1;
+    p.perAtom = entriesPerAtom(style, picture);
     p.n = p.nBonds + p.perAtom * p.nAtoms;
     if (p.n > UINT32_MAX / 2)
         throw std::bad_alloc(); // more shapes than an entry can number
@@ -489,6 +524,7 @@ Plan planPicture(const TMolecule& molecule, const MPlotStyle& style, Picture& pi
     p.bondPieces = piecesFor(p.nBonds, tuning::kBondGrain, p.parallel);
     picture.position.resize(p.nAtoms);
     picture.radius.resize(p.nAtoms);
+    picture.arrowVector.resize(picture.arrows ? p.nAtoms : 0);
     picture.depth.resize(p.nBonds);
     picture.bucket.resize(p.nBonds);
     picture.depthRange.resize(p.bondPieces);
@@ -526,6 +562,11 @@ void addAtomSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& sty
             point.rotate(rotation);
             picture.position[i] = point;
             picture.radius[i] = sphereRadius(molecule.Atoms[i].Element, style);
+            if (picture.arrows) {
+                TPoint v = (*picture.arrows->vectors)[i];
+                v.rotate(rotation);
+                picture.arrowVector[i] = v;
+            }
         }
     });
 }
@@ -653,12 +694,14 @@ bool hiddenCylinder(const MPlotStyle& style, const PaneMapping& m, const Bond& b
     return mask.lineHidden(x0, y0, x1, y1, m.pixels(style.BondWidth));
 }
 
-// The same for the shape of sorted entry e; labels are kept and mark nothing.
+// The same for the shape of sorted entry e; labels and arrows are kept and mark nothing.
 bool hiddenShape(const MPlotStyle& style, const Picture& picture, const PaneMapping& m, uint64_t e,
                  CoverMask& mask) {
     const auto what = static_cast<uint32_t>(e);
     if (what & kAtomShape)
         return (what & 1) == 0 && hiddenSphere(picture, m, (what & ~kAtomShape) >> 1, mask, &mask);
+    if (what >= picture.bonds.size())
+        return false; // an arrow
     return hiddenCylinder(style, m, picture.bonds[what], mask);
 }
 
@@ -797,7 +840,7 @@ void setPictureMemoryFails(bool fail) {
 
 TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation,
                        bool* outOfMemory, const std::vector<char>* labelled,
-                       const TPictureView* view) {
+                       const ShapeArrows* arrows, const TPictureView* view) {
     bool failed = false;
     bool& noMemory = outOfMemory ? *outOfMemory : failed;
     noMemory = false;
@@ -809,6 +852,9 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
             own = std::make_unique<Picture>();
         Picture& picture = kept ? *kept : *own;
         picture.labelled = labelled;
+        picture.arrows =
+            arrows && arrows->vectors && arrows->vectors->size() == molecule.Atoms.size() ? arrows
+                                                                                          : nullptr;
         picture.view = view;
         TShape* head = makePicture(molecule, style, rotation, picture);
         store.give(kept);

@@ -25,9 +25,16 @@ struct TPictureView {
 // list then drawn there alone), a picture of tuning::kCoverCullShapes shapes or more leaves out
 // the spheres and cylinders that nearer spheres hide there (scene/cover.h): its pixels are
 // those of the whole list.
+// With arrows given (vectors for every atom), each shown atom whose vector is seen from the
+// side gets a TArrow from its outline, drawn right after its sphere at its depth.
+struct ShapeArrows {
+    const std::vector<TPoint>* vectors = nullptr; // per atom, the molecule's axes, user units
+    float width = 0.05f;                          // user units
+    int16_t color = 0;                            // palette index
+};
 TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation,
                        bool* outOfMemory = nullptr, const std::vector<char>* labelled = nullptr,
-                       const TPictureView* view = nullptr);
+                       const ShapeArrows* arrows = nullptr, const TPictureView* view = nullptr);
 
 // Test seam (listed in platform/testhooks.h): while set, the picture's memory cannot be had, as
 // when memory runs out, and Molecule2Shape answers null with *outOfMemory set.

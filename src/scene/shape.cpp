@@ -49,7 +49,7 @@ using Mapping = PaneMapping;
 // The class of a shape when it is exactly one of this file's, without a virtual call; any
 // other (a class derived from them, or type information duplicated across libraries) takes
 // the virtual calls.
-enum class Kind { Other, Sphere, Label, Cylinder, ShadedCylinder };
+enum class Kind { Other, Sphere, Label, Cylinder, ShadedCylinder, Arrow };
 
 Kind kindOf(const TShape& s) {
     const std::type_info* t = &typeid(s);
@@ -61,6 +61,8 @@ Kind kindOf(const TShape& s) {
         return Kind::Label;
     if (t == &typeid(TShadedCylinder))
         return Kind::ShadedCylinder;
+    if (t == &typeid(TArrow))
+        return Kind::Arrow;
     return Kind::Other;
 }
 
@@ -237,15 +239,17 @@ struct Drawn {
     int y1;
     int x2;
     int y2;
-    int width;           // a cylinder's
-    const char* text;    // a label's, x2 characters long
+    int width;        // a cylinder's, an arrow's line
+    const char* text; // a label's, x2 characters long
+    int x3;           // an arrow's tip (x1, y1 its tail, x2, y2 its head's base)
+    int y3;
     bool shaded = false; // a shaded sphere or cylinder, faded by fade1 (a cylinder's second
     uint8_t fade1 = 0;   // half by fade2)
     uint8_t fade2 = 0;
 };
 
 Drawn workOutSphere(const TSphere& s, const Mapping& m) {
-    Drawn d{Kind::Sphere, false, s.color, s.color, 0, 0, 0, 0, 0, nullptr};
+    Drawn d{Kind::Sphere, false, s.color, s.color, 0, 0, 0, 0, 0, nullptr, 0, 0};
     int X = 0;
     int Y = 0;
     int R = 0;
@@ -262,7 +266,7 @@ Drawn workOutSphere(const TSphere& s, const Mapping& m) {
 }
 
 Drawn workOutLabel(const TLabel& l, const Mapping& m) {
-    Drawn d{Kind::Label, l.text != nullptr, 0, 0, 0, 0, 0, 0, 0, l.text};
+    Drawn d{Kind::Label, l.text != nullptr, 0, 0, 0, 0, 0, 0, 0, l.text, 0, 0};
     if (d.shown) {
         m.screen(l.position, d.x1, d.y1);
         d.x2 = static_cast<int>(std::strlen(l.text));
@@ -271,19 +275,44 @@ Drawn workOutLabel(const TLabel& l, const Mapping& m) {
 }
 
 Drawn workOutCylinder(const TCylinder& c, const Mapping& m) {
-    Drawn d{Kind::Cylinder, true, c.color1, c.color2, 0, 0, 0, 0, m.pixels(c.width), nullptr};
+    Drawn d{Kind::Cylinder, true, c.color1, c.color2, 0, 0, 0, 0, m.pixels(c.width), nullptr, 0, 0};
     m.screen(c.end[0], d.x1, d.y1);
     m.screen(c.end[1], d.x2, d.y2);
     return d;
 }
 
 Drawn workOutShadedCylinder(const TShadedCylinder& c, const Mapping& m) {
-    Drawn d{Kind::Cylinder, true, c.color[0], c.color[1], 0, 0, 0, 0, m.pixels(c.width), nullptr};
+    Drawn d{Kind::Cylinder,    true,    c.color[0], c.color[1], 0, 0, 0, 0,
+            m.pixels(c.width), nullptr, 0,          0};
     d.shaded = true;
     d.fade1 = c.fade[0];
     d.fade2 = c.fade[1];
     m.screen(c.end[0], d.x1, d.y1);
     m.screen(c.end[1], d.x2, d.y2);
+    return d;
+}
+
+// The tail where the frame puts it, as a sphere's centre; the tip the vector's own length from
+// it (z runs up the picture, rows down); all on whole pixels of the covered rectangle.
+Drawn workOutArrow(const TArrow& a, const Mapping& m) {
+    Drawn d{Kind::Arrow, false, a.color, a.color, 0, 0, 0, 0, 0, nullptr, 0, 0};
+    double x0 = 0.0, y0 = 0.0;
+    m.exact(a.tail.x, a.tail.z, x0, y0);
+    const double x1 = x0 + static_cast<double>(a.vector.x) * m.scale;
+    const double y1 = y0 - static_cast<double>(a.vector.z) * m.scale;
+    const ArrowPixels p = arrowPixels(x0, y0, x1, y1, m.pixels(a.width));
+    if (!p.shown)
+        return d;
+    const RECT& rc = m.rc;
+    auto at = [&](double x, double y, int& X, int& Y) {
+        X = base::saturate16(std::round(x), base::NanTo::Lowest) - rc.left;
+        Y = base::saturate16(std::round(y), base::NanTo::Lowest) - rc.top;
+    };
+    d.shown = true;
+    d.width = p.width;
+    at(p.tailX, p.tailY, d.x1, d.y1);
+    at(p.baseX, p.baseY, d.x2, d.y2);
+    at(p.tipX, p.tipY, d.x3, d.y3);
     return d;
 }
 
@@ -297,10 +326,12 @@ Drawn workOut(const TShape& s, const Mapping& m) {
         return workOutSphere(static_cast<const TSphere&>(s), m);
     case Kind::Label:
         return workOutLabel(static_cast<const TLabel&>(s), m);
+    case Kind::Arrow:
+        return workOutArrow(static_cast<const TArrow&>(s), m);
     case Kind::Other:
         break;
     }
-    return Drawn{Kind::Other, true, 0, 0, 0, 0, 0, 0, 0, nullptr};
+    return Drawn{Kind::Other, true, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, 0};
 }
 
 void setLabelMode() {
@@ -360,6 +391,16 @@ void put(const Drawn& d, const TShape& s, bool& labelMode) {
         }
         break;
     }
+    case Kind::Arrow:
+        if (d.shown) {
+            const COLORREF c = PALETTEINDEX(static_cast<WORD>(d.color1));
+            if (d.x1 != d.x2 || d.y1 != d.y2) {
+                MoveTo(dc, d.x1, d.y1);
+                LineToSolid(dc, d.x2, d.y2, d.width, c);
+            }
+            HeadSolid(dc, d.x2, d.y2, d.x3, d.y3, c);
+        }
+        break;
     case Kind::ShadedCylinder: // worked out as a shaded Cylinder
         break;
     case Kind::Other:
@@ -446,6 +487,16 @@ void toSolid(const Drawn& d, SolidDrawing* out) {
         }
         return;
     }
+    case Kind::Arrow:
+        if (d.shown) {
+            const COLORREF c = PALETTEINDEX(static_cast<WORD>(d.color1));
+            const bool line = d.x1 != d.x2 || d.y1 != d.y2;
+            setSolid(out[0], line ? SolidDrawing::Line : SolidDrawing::Nothing, c, 0, d.x1, d.y1,
+                     d.x2, d.y2, d.width, nullptr);
+            setSolid(out[1], SolidDrawing::Head, c, 0, d.x2, d.y2, d.x3, d.y3, 0, nullptr);
+            return;
+        }
+        break;
     case Kind::ShadedCylinder: // worked out as a shaded Cylinder
     case Kind::Other:
         break;
@@ -554,7 +605,8 @@ void TShape::operator delete(void* p, std::size_t size) noexcept {
 
 static_assert(sizeof(TSphere) <= TShapeRoom::kRoom && sizeof(TLabel) <= TShapeRoom::kRoom &&
                   sizeof(TCylinder) <= TShapeRoom::kRoom &&
-                  sizeof(TShadedCylinder) <= TShapeRoom::kRoom,
+                  sizeof(TShadedCylinder) <= TShapeRoom::kRoom &&
+                  sizeof(TArrow) <= TShapeRoom::kRoom,
               "a shape fits its room");
 static_assert(TShapeRoom::kRoom % alignof(std::max_align_t) == 0, "rooms stay aligned");
 
@@ -581,6 +633,9 @@ std::size_t destroyOwn(TShape* s) {
     case Kind::ShadedCylinder:
         static_cast<TShadedCylinder*>(s)->TShadedCylinder::~TShadedCylinder();
         return roundUp(sizeof(TShadedCylinder));
+    case Kind::Arrow:
+        static_cast<TArrow*>(s)->TArrow::~TArrow();
+        return roundUp(sizeof(TArrow));
     case Kind::Other:
         break;
     }
@@ -805,4 +860,29 @@ void TCylinder::draw() const {
 void TShadedCylinder::draw() const {
     bool labelMode = false;
     put(workOutShadedCylinder(*this, Mapping()), *this, labelMode);
+}
+
+ArrowPixels arrowPixels(double x0, double y0, double x1, double y1, int width) {
+    ArrowPixels a;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double length =
+        std::sqrt(dx * dx + dy * dy); // not hypot: far slower, and no overflow here
+    if (!(length >= 0.1) || !std::isfinite(length))
+        return a;
+    a.shown = true;
+    a.width = std::max(width, 1);
+    a.tailX = x0;
+    a.tailY = y0;
+    a.tipX = x1;
+    a.tipY = y1;
+    const double head = std::min(length, 3.0 * a.width + 3.0);
+    const double ux = dx / length, uy = dy / length;
+    a.baseX = x1 - ux * head;
+    a.baseY = y1 - uy * head;
+    return a;
+}
+
+void TArrow::draw() const {
+    bool labelMode = false;
+    put(workOutArrow(*this, Mapping()), *this, labelMode);
 }

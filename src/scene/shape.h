@@ -109,10 +109,39 @@ public:
     }
 };
 
+// A displacement arrow: a line from tail, on its atom's outline, along the projection of
+// vector (user units, the picture's axes), ending in a filled triangular head. Its depth is
+// its atom's. An arrow shorter than a tenth of a pixel on the screen is not drawn.
+class TArrow : public TShape {
+public:
+    TPoint tail;
+    TPoint vector;
+    float width;   // of the line, user units
+    int16_t color; // palette index
+
+    TArrow(TShape* next_, const TPoint& tail_, const TPoint& vector_, float width_, int16_t color_)
+        : TShape(next_), tail(tail_), vector(vector_), width(width_), color(color_) {}
+
+    void draw() const override;
+    float depth() const override { return tail.y; }
+};
+
+// An arrow on the screen, in pixels: the line runs from (tailX, tailY) to (baseX, baseY), the
+// head from there to the tip (drawn rounded to whole pixels, by HeadSolid: as wide as it is
+// long). Empty (shown false) for an arrow shorter than a tenth of a pixel.
+struct ArrowPixels {
+    bool shown = false;
+    double tailX = 0, tailY = 0, tipX = 0, tipY = 0, baseX = 0, baseY = 0;
+    int width = 1; // of the line
+};
+// The arrow from (x0, y0) to (x1, y1) in pixels with a line width pixels wide: its head is
+// 3 widths + 3 pixels long (the whole arrow when shorter).
+ArrowPixels arrowPixels(double x0, double y0, double x1, double y1, int width);
+
 // Room for n shapes made at once, by several threads if need be: at(k) is where the k-th is
-// made, by placement new of a TSphere, TLabel, TCylinder or TShadedCylinder; each is then owned as
-// if made by new, and destroyed by delete_list (or delete). Every room reserved must be filled. The
-// reserving itself is single-threaded, like the lists.
+// made, by placement new of a TSphere, TLabel, TCylinder, TShadedCylinder or TArrow; each is then
+// owned as if made by new, and destroyed by delete_list (or delete). Every room reserved must be
+// filled. The reserving itself is single-threaded, like the lists.
 class TShapeRoom {
 public:
     // False, with nothing reserved, when memory ran out.

@@ -15,10 +15,21 @@
 
 const char* const PlotFlagKeys[4] = {"ShowAtoms", "ShowHydrogens", "ShowBonds", "LabelAtoms"};
 const char* const FileTypeNames[InputTypeCount] = {
-    "XYZ", "PDB", "GaussianOutput", "ORCAOutput", "ORCAHessian", "GaussianFchk", "Molden",
-    "QChemOutput", "Psi4Output", "GAMESSOutput", "NWChemOutput",
+    "XYZ",
+    "PDB",
+    "GaussianOutput",
+    "ORCAOutput",
+    "ORCAHessian",
+    "GaussianFchk",
+    "Molden",
+    "QChemOutput",
+    "Psi4Output",
+    "GAMESSOutput",
+    "NWChemOutput",
     // The small-molecule block.
-    "MDLMolfile", "TriposMOL2", "TinkerXYZ",
+    "MDLMolfile",
+    "TriposMOL2",
+    "TinkerXYZ",
     // End of the small-molecule block.
     "mmCIF",
 };
@@ -154,7 +165,8 @@ int MVibroStyle::getFile() {
     const int mode = GetInt("VIBRO", "Mode", 0);
     if (mode >= 0 && mode <= 3)
         Mode = static_cast<std::int16_t>(mode);
-    for (auto [key, flag] : {std::pair{"Pace", &Pace}, std::pair{"Thermal", &Thermal}}) {
+    for (auto [key, flag] :
+         {std::pair{"Pace", &Pace}, std::pair{"Thermal", &Thermal}, std::pair{"Arrows", &Arrows}}) {
         const int value = GetInt("VIBRO", key, 0);
         if (value == 0 || value == 1)
             *flag = static_cast<std::int16_t>(value);
@@ -163,6 +175,11 @@ int MVibroStyle::getFile() {
     Temperature = readScaled("VIBRO", "Temperature", 27915);
     Quants = readScaled("VIBRO", "Quants", 0);
     Phase = readScaled("VIBRO", "Phase", 6000);
+    ArrowScale = readScaled("VIBRO", "ArrowScale", 100);
+    ArrowWidth = readScaled("VIBRO", "ArrowWidth", 5);
+    const int color = GetInt("VIBRO", "ArrowColor", ArrowColor);
+    if (color >= 0 && color <= kArrowColorLast)
+        ArrowColor = static_cast<std::int16_t>(color);
     return 0;
 }
 

@@ -56,6 +56,9 @@ private:
 };
 
 // How a vibration is animated: section [VIBRO], read only.
+// The last colour number of the palette (0 black, then the elements).
+constexpr int kArrowColorLast = 103;
+
 class MVibroStyle {
 public:
     MVibroStyle() = default;
@@ -73,14 +76,22 @@ public:
     // 1: the animation moves all real modes at once, each with its thermal amplitude (quantum
     // for Mode 3, classical otherwise) and a fixed phase; 0: the current mode alone.
     std::int16_t Thermal = 0;
+    // 1: the current mode's displacement drawn as arrows from the atoms' outlines, ArrowScale
+    // angstrom of arrow per angstrom of displacement times the amplitude, ArrowWidth angstrom
+    // wide in the colour number ArrowColor; 0: none.
+    std::int16_t Arrows = 0;
+    float ArrowScale = 1.00f;
+    float ArrowWidth = 0.05f;
+    std::int16_t ArrowColor = 9;
 
     // Amplitude, Temperature and Quants by index 0 to 2 (Mode selects one);
     // an index outside 0 to 2 gives Amplitude.
     float& modeValue(int index);
     float modeValue(int index) const;
 
-    // Returns 0. A stored Mode outside 0 to 3, or a Pace or Thermal other than 0 or 1, keeps
-    // the value it had; a value that holds no number gives the default.
+    // Returns 0. A stored Mode outside 0 to 3, a Pace, Thermal or Arrows other than 0 or 1, or
+    // an ArrowColor outside the palette, keeps the value it had; a value that holds no number gives
+    // the default.
     int getFile();
 };
 

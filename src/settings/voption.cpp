@@ -15,6 +15,8 @@ const int kQuantumButton = 323;
 const int kPaceBox = 324;
 const int kThermalBox = 325;
 const int kDisplacementLine = 326;
+const int kArrowsBox = 327;
+const int kArrowScale = 314; // then the width and the colour
 
 } // namespace
 
@@ -28,6 +30,9 @@ MVibroOptionDialog::MVibroOptionDialog(TWindowsObject* parent, const char* name,
     PaceBox = new TCheckBox(this, kPaceBox);
     ThermalBox = new TCheckBox(this, kThermalBox);
     DisplacementLine = new TStatic(this, kDisplacementLine);
+    ArrowsBox = new TCheckBox(this, kArrowsBox);
+    for (int i = 0; i < 3; ++i)
+        ArrowEdit[i] = new MOptionEdit(this, kArrowScale + i, kFieldChars, kFieldDigits);
     OnCommand(kHelpButton, &MVibroOptionDialog::HandleHelpButton);
     for (int id : {310, 311, 312, 313, 320, 321, 322, kQuantumButton, kPaceBox, kThermalBox})
         OnCommand(static_cast<UINT>(id), &MVibroOptionDialog::Refresh);
@@ -44,6 +49,10 @@ void MVibroOptionDialog::SetupWindow() {
         QuantumButton->Check();
     PaceBox->SetCheck(Style.Pace == 1 ? BF_CHECKED : BF_UNCHECKED);
     ThermalBox->SetCheck(Style.Thermal == 1 ? BF_CHECKED : BF_UNCHECKED);
+    ArrowsBox->SetCheck(Style.Arrows == 1 ? BF_CHECKED : BF_UNCHECKED);
+    ArrowEdit[0]->ShowFloat(Style.ArrowScale);
+    ArrowEdit[1]->ShowFloat(Style.ArrowWidth);
+    ArrowEdit[2]->ShowInt(Style.ArrowColor);
     TMessage none(HWindow, 0, 0, 0);
     Refresh(none);
 }
@@ -71,6 +80,7 @@ void MVibroOptionDialog::readMarks(MVibroStyle& style) {
         style.Mode = 3;
     style.Pace = PaceBox->GetCheck() == BF_CHECKED ? 1 : 0;
     style.Thermal = ThermalBox->GetCheck() == BF_CHECKED ? 1 : 0;
+    style.Arrows = ArrowsBox->GetCheck() == BF_CHECKED ? 1 : 0;
 }
 
 void MVibroOptionDialog::Refresh(TMessage&) {
@@ -88,6 +98,16 @@ BOOL MVibroOptionDialog::CanClose() {
         EditBox[2]->ReadFloat(quants, HWindow, " Wrong Quantum number", 0.0f, 10000.0f) ||
         EditBox[3]->ReadFloat(phase, HWindow, " Wrong Vibrational Phase ", 0.01f, 108.0f))
         return FALSE;
+    float arrowScale = 0.0f;
+    float arrowWidth = 0.0f;
+    int arrowColor = 0;
+    if (ArrowEdit[0]->ReadFloat(arrowScale, HWindow, " Wrong Arrow Length ", 0.01f, 1000.0f) ||
+        ArrowEdit[1]->ReadFloat(arrowWidth, HWindow, " Wrong Arrow Width ", 0.001f, 10.0f) ||
+        ArrowEdit[2]->ReadInt(arrowColor, HWindow, " Wrong Arrow Colour ", 0, kArrowColorLast))
+        return FALSE;
+    Style.ArrowScale = arrowScale;
+    Style.ArrowWidth = arrowWidth;
+    Style.ArrowColor = static_cast<std::int16_t>(arrowColor);
     Style.Amplitude = amplitude;
     Style.Temperature = temperature;
     Style.Quants = quants;

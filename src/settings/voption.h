@@ -15,8 +15,8 @@ public:
     MVibroOptionDialog(TWindowsObject* parent, const char* name, MVibroStyle& style);
 
     void SetupWindow() override;
-    // Reads Amplitude, Temperature, Quants and Phase in this order, whatever
-    // the mode; the first refusal stores nothing. Mode becomes the marked
+    // Reads Amplitude, Temperature, Quants, Phase, ArrowScale, ArrowWidth and ArrowColor in
+    // this order, whatever the mode; the first refusal stores nothing. Mode becomes the marked
     // radio button (the last marked one; none marked keeps it).
     BOOL CanClose() override;
     void HandleHelpButton(TMessage& msg);
@@ -36,11 +36,14 @@ public:
     TCheckBox* PaceBox;          // 324: Pace
     TCheckBox* ThermalBox;       // 325: Thermal
     TStatic* DisplacementLine;   // 326
+    TCheckBox* ArrowsBox;        // 327: Arrows
+    // 314 to 316: ArrowScale, ArrowWidth, ArrowColor
+    MOptionEdit* ArrowEdit[3];
 
 private:
     // The style the controls show; a field that holds no number keeps the stored value.
     MVibroStyle shown();
-    // Mode from the marked radio button (the last marked; none keeps it), Pace and Thermal
-    // from their boxes.
+    // Mode from the marked radio button (the last marked; none keeps it), Pace, Thermal and
+    // Arrows from their boxes.
     void readMarks(MVibroStyle& style);
 };

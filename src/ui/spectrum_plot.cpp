@@ -38,40 +38,41 @@ double shown(double a, bool transmittance) {
     return transmittance ? std::pow(10.0, -a) : a;
 }
 
-void drawAxes(QPainter& p, const SpectrumAxes& axes, const SpectrumLook& look) {
-    p.setPen(QPen(Qt::black, 1.0));
-    p.drawRect(axes.plot);
-    const QFontMetricsF metrics(p.font());
+void drawAxes(PlotCanvas& p, const SpectrumAxes& axes, const SpectrumLook& look) {
+    p.outline(axes.plot, Qt::black);
+    const QFontMetricsF metrics = p.metrics();
     const double step = tickStep(axes.high - axes.low, 8);
+    QVector<QLineF> ticks;
     for (double nu = std::ceil(axes.low / step) * step; nu <= axes.high; nu += step) {
         const double x = axes.xOf(nu);
-        p.drawLine(QPointF(x, axes.plot.bottom()), QPointF(x, axes.plot.bottom() + 4));
+        ticks.append(QLineF(QPointF(x, axes.plot.bottom()), QPointF(x, axes.plot.bottom() + 4)));
         const QString text = QString::number(nu, 'f', 0);
-        p.drawText(QPointF(x - metrics.horizontalAdvance(text) / 2,
-                           axes.plot.bottom() + 6 + metrics.ascent()),
-                   text);
+        p.text(QPointF(x - metrics.horizontalAdvance(text) / 2,
+                       axes.plot.bottom() + 6 + metrics.ascent()),
+               text, Qt::black);
     }
     const QString xTitle = QStringLiteral("Wavenumber (cm\u207B\u00B9)");
-    p.drawText(QPointF(axes.plot.center().x() - metrics.horizontalAdvance(xTitle) / 2,
-                       axes.plot.bottom() + 8 + metrics.ascent() + metrics.height()),
-               xTitle);
+    p.text(QPointF(axes.plot.center().x() - metrics.horizontalAdvance(xTitle) / 2,
+                   axes.plot.bottom() + 8 + metrics.ascent() + metrics.height()),
+           xTitle, Qt::black);
     for (int i = 0; i <= 4; ++i) {
         const double f = i / 4.0;
         const double y = axes.yOf(f);
-        p.drawLine(QPointF(axes.plot.left() - 4, y), QPointF(axes.plot.left(), y));
+        ticks.append(QLineF(QPointF(axes.plot.left() - 4, y), QPointF(axes.plot.left(), y)));
         const QString text =
             look.transmittance ? QString::number(100 * f, 'f', 0) + "%" : QString::number(f);
-        p.drawText(QPointF(axes.plot.left() - 6 - metrics.horizontalAdvance(text),
-                           y + metrics.ascent() / 2 - 1),
-                   text);
+        p.text(QPointF(axes.plot.left() - 6 - metrics.horizontalAdvance(text),
+                       y + metrics.ascent() / 2 - 1),
+               text, Qt::black);
     }
+    p.lines(ticks, Qt::black, 1.0, false);
     if (!look.title.isEmpty())
-        p.drawText(QPointF(axes.plot.left(), axes.plot.top() - 8), look.title);
+        p.text(QPointF(axes.plot.left(), axes.plot.top() - 8), look.title, Qt::black);
 }
 
 // The curve as at most two points per pixel column (the lowest and highest value the column
 // holds, in their order), which looks the same as every point and draws far faster.
-void drawCurve(QPainter& p, const SpectrumAxes& axes, const SpectrumData& data, bool t) {
+void drawCurve(PlotCanvas& p, const SpectrumAxes& axes, const SpectrumData& data, bool t) {
     if (data.curve.empty() || !(data.curveMaximum > 0.0))
         return;
     QPolygonF line;
@@ -98,20 +99,17 @@ void drawCurve(QPainter& p, const SpectrumAxes& axes, const SpectrumData& data, 
                             axes.yOf(shown(data.curve[b] * scale, t)));
         i = j;
     }
-    QPen pen(kCurveColor, 1.2);
-    pen.setCosmetic(true);
-    p.setPen(pen);
     // As separate segments: an antialiased polyline is filled as one path, which took 9 ms of a
     // 10 ms redraw of 600 modes; the segments take 0.6 ms.
     QVector<QLineF> segments;
     segments.reserve(line.size());
     for (int i = 1; i < line.size(); ++i)
         segments.append(QLineF(line[i - 1], line[i]));
-    p.drawLines(segments);
+    p.lines(segments, kCurveColor, 1.2, true);
 }
 
 // Sticks are vertical lines on whole pixels, drawn sharp (no antialiasing) in one batch.
-void drawSticks(QPainter& p, const SpectrumAxes& axes, const SpectrumData& data,
+void drawSticks(PlotCanvas& p, const SpectrumAxes& axes, const SpectrumData& data,
                 const SpectrumLook& look) {
     const double scale = data.stickMaximum > 0.0 ? kHeadroom / data.stickMaximum : 0.0;
     const double base = axes.yOf(shown(0.0, look.transmittance));
@@ -123,16 +121,11 @@ void drawSticks(QPainter& p, const SpectrumAxes& axes, const SpectrumData& data,
                           QPointF(x, axes.yOf(shown(s.intensity * scale, look.transmittance))));
         (s.mode == look.current ? current : lines).append(line);
     }
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(kStickColor, 1.0));
-    p.drawLines(lines);
-    p.setPen(QPen(kCurrentColor, 3.0));
-    p.drawLines(current);
-    p.restore();
+    p.lines(lines, kStickColor, 1.0, false);
+    p.lines(current, kCurrentColor, 3.0, false);
 }
 
-void drawMeasured(QPainter& p, const SpectrumAxes& axes, const MeasuredSpectrum& points, bool t) {
+void drawMeasured(PlotCanvas& p, const SpectrumAxes& axes, const MeasuredSpectrum& points, bool t) {
     double top = 0.0;
     for (const auto& [nu, value] : points)
         if (nu >= axes.low && nu <= axes.high)
@@ -143,9 +136,43 @@ void drawMeasured(QPainter& p, const SpectrumAxes& axes, const MeasuredSpectrum&
     for (const auto& [nu, value] : points)
         if (nu >= axes.low && nu <= axes.high)
             line << QPointF(axes.xOf(nu), axes.yOf(shown(value / top * kHeadroom, t)));
-    p.setPen(QPen(kMeasuredColor, 1.2));
-    p.drawPolyline(line);
+    p.polyline(line, kMeasuredColor, 1.2);
 }
+
+// The painter's canvas: antialiased but where a drawing asks for sharp lines.
+class PainterCanvas final : public PlotCanvas {
+public:
+    explicit PainterCanvas(QPainter& painter) : p_(painter) {}
+    void fill(const QRectF& area, const QColor& color) override { p_.fillRect(area, color); }
+    void lines(const QVector<QLineF>& lines, const QColor& color, double width,
+               bool smooth) override {
+        p_.setRenderHint(QPainter::Antialiasing, smooth);
+        QPen pen(color, width);
+        pen.setCosmetic(true);
+        p_.setPen(pen);
+        p_.drawLines(lines);
+        p_.setRenderHint(QPainter::Antialiasing, true);
+    }
+    void polyline(const QPolygonF& points, const QColor& color, double width) override {
+        p_.setPen(QPen(color, width));
+        p_.drawPolyline(points);
+    }
+    // Sharp, on whole pixels, as the ticks.
+    void outline(const QRectF& rect, const QColor& color) override {
+        p_.setRenderHint(QPainter::Antialiasing, false);
+        p_.setPen(QPen(color, 1.0));
+        p_.drawRect(rect);
+        p_.setRenderHint(QPainter::Antialiasing, true);
+    }
+    void text(const QPointF& at, const QString& text, const QColor& color) override {
+        p_.setPen(color);
+        p_.drawText(at, text);
+    }
+    QFontMetricsF metrics() const override { return QFontMetricsF(p_.font()); }
+
+private:
+    QPainter& p_;
+};
 
 } // namespace
 
@@ -176,17 +203,23 @@ SpectrumAxes axesFor(const QRectF& area, const SpectrumData& data) {
 void drawSpectrum(QPainter& painter, const QRectF& area, const SpectrumData& data,
                   const SpectrumLook& look) {
     painter.save();
-    painter.fillRect(area, Qt::white);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    PainterCanvas canvas(painter);
+    drawSpectrum(canvas, area, data, look);
+    painter.restore();
+}
+
+void drawSpectrum(PlotCanvas& canvas, const QRectF& area, const SpectrumData& data,
+                  const SpectrumLook& look) {
+    canvas.fill(area, Qt::white);
     const SpectrumAxes axes = axesFor(area, data);
-    drawAxes(painter, axes, look);
+    drawAxes(canvas, axes, look);
     // Everything below stays inside the plot by construction (no clip, which is slow).
     if (look.measured)
-        drawMeasured(painter, axes, *look.measured, look.transmittance);
+        drawMeasured(canvas, axes, *look.measured, look.transmittance);
     // The sticks over the curve, so that a narrow peak does not hide its line.
-    drawCurve(painter, axes, data, look.transmittance);
-    drawSticks(painter, axes, data, look);
-    painter.restore();
+    drawCurve(canvas, axes, data, look.transmittance);
+    drawSticks(canvas, axes, data, look);
 }
 
 int stickNear(const SpectrumAxes& axes, const SpectrumData& data, double x, double reach) {

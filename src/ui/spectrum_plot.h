@@ -1,10 +1,15 @@
 #pragma once
 
-// Drawing of a spectrum with QPainter: the same for the window and for picture files.
+// Drawing of a spectrum: the same for the window and for picture files.
 
+#include <QColor>
+#include <QFontMetricsF>
+#include <QLineF>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 #include <QString>
+#include <QVector>
 
 #include "ui/spectrum.h"
 
@@ -28,8 +33,26 @@ struct SpectrumAxes {
     double yOf(double fraction) const;
 };
 
+// What the plot draws with: the painter of the window and of the PNG pictures, or a surface
+// of the platform's drawing calls (the recording surface of the SVG pictures).
+class PlotCanvas {
+public:
+    virtual ~PlotCanvas() = default;
+    virtual void fill(const QRectF& area, const QColor& color) = 0;
+    // Lines of the width; smooth: antialiased.
+    virtual void lines(const QVector<QLineF>& lines, const QColor& color, double width,
+                       bool smooth) = 0;
+    virtual void polyline(const QPolygonF& points, const QColor& color, double width) = 0;
+    virtual void outline(const QRectF& rect, const QColor& color) = 0;
+    // Text with its baseline's left end at at.
+    virtual void text(const QPointF& at, const QString& text, const QColor& color) = 0;
+    virtual QFontMetricsF metrics() const = 0;
+};
+
 SpectrumAxes axesFor(const QRectF& area, const SpectrumData& data);
 void drawSpectrum(QPainter& painter, const QRectF& area, const SpectrumData& data,
+                  const SpectrumLook& look);
+void drawSpectrum(PlotCanvas& canvas, const QRectF& area, const SpectrumData& data,
                   const SpectrumLook& look);
 // The stick nearest to x within `reach` pixels, or -1 (an index into data.sticks).
 int stickNear(const SpectrumAxes& axes, const SpectrumData& data, double x, double reach);

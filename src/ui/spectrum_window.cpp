@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -15,11 +16,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "platform/gdi.h"
 #include "platform/ui_seam.h"
 #include "ui/spectrum_window_p.h"
 
@@ -72,6 +75,58 @@ bool savePicture(const std::string& path, const QImage& image, std::string& reas
     }
     return true;
 }
+
+// The plot's canvas over a surface of the platform's drawing calls: painter coordinates, whose
+// pixel (i, j) spans i .. i + 1, become the surface's pixel centres.
+class SurfaceCanvas final : public PlotCanvas {
+public:
+    explicit SurfaceCanvas(HDC dc) : dc_(dc) {}
+    void fill(const QRectF& area, const QColor& color) override {
+        const QRect r = area.toAlignedRect();
+        BitBlt(dc_, r.left(), r.top(), r.width(), r.height(), nullptr, 0, 0,
+               color.lightness() > 127 ? WHITENESS : BLACKNESS);
+    }
+    void lines(const QVector<QLineF>& lines, const QColor& color, double width, bool) override {
+        for (const QLineF& l : lines) {
+            MoveTo(dc_, at(l.x1()), at(l.y1()));
+            LineToSolid(dc_, at(l.x2()), at(l.y2()), pixels(width), colorOf(color));
+        }
+    }
+    void polyline(const QPolygonF& points, const QColor& color, double width) override {
+        for (int i = 0; i < points.size(); ++i) {
+            if (i == 0)
+                MoveTo(dc_, at(points[i].x()), at(points[i].y()));
+            else
+                LineToSolid(dc_, at(points[i].x()), at(points[i].y()), pixels(width),
+                            colorOf(color));
+        }
+    }
+    void outline(const QRectF& rect, const QColor& color) override {
+        const QPolygonF corners{rect.topLeft(), rect.topRight(), rect.bottomRight(),
+                                rect.bottomLeft(), rect.topLeft()};
+        polyline(corners, color, 1.0);
+    }
+    void text(const QPointF& at, const QString& text, const QColor& color) override {
+        QString latin = text;
+        latin.replace(QChar(0x207B), QChar('-'));
+        const QByteArray bytes = latin.toLatin1();
+        SetTextColor(dc_, colorOf(color));
+        SetBkMode(dc_, TRANSPARENT);
+        SetTextAlign(dc_, TA_LEFT | TA_BASELINE);
+        TextOut(dc_, static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())),
+                bytes.constData(), static_cast<int>(bytes.size()));
+    }
+    QFontMetricsF metrics() const override { return QFontMetricsF(QFont()); }
+
+private:
+    static int at(double v) { return static_cast<int>(std::lround(v - 0.5)); }
+    static int pixels(double width) { return std::max(1, static_cast<int>(std::lround(width))); }
+    static COLORREF colorOf(const QColor& c) {
+        return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()),
+                   static_cast<BYTE>(c.blue()));
+    }
+    HDC dc_;
+};
 
 QString lookTitle(const SpectrumSettings& s) {
     return QString("%1, %2, FWHM %3 cm\u207B\u00B9, scale %4")
@@ -227,6 +282,7 @@ QHBoxLayout* SpectrumWindow::makeButtons() {
     };
     button("Export &CSV...", "exportCsv", &SpectrumWindow::exportCsv);
     button("Export &PNG...", "exportPng", &SpectrumWindow::exportPng);
+    button("Export S&VG...", "exportSvg", &SpectrumWindow::exportSvg);
     button("&Overlay...", "overlay", &SpectrumWindow::overlay);
     button("&Stop", "stop", &SpectrumWindow::stopAnimation);
     row->addStretch();
@@ -390,6 +446,19 @@ void SpectrumWindow::exportPng() {
         host_.tell(reason + "\n" + path);
 }
 
+void SpectrumWindow::exportSvg() {
+    std::string path, reason;
+    if (!host_.chooseFile || !host_.writeSvg || !host_.chooseFile("*.svg", true, path))
+        return;
+    const SpectrumLook shown = look();
+    const auto draw = [&](HDC dc) {
+        SurfaceCanvas canvas(dc);
+        drawSpectrum(canvas, QRectF(0, 0, kPictureWidth, kPictureHeight), data_, shown);
+    };
+    if (!host_.writeSvg(path, kPictureWidth, kPictureHeight, draw, reason) && host_.tell)
+        host_.tell("The picture cannot be written\n" + path + "\n" + reason);
+}
+
 void SpectrumWindow::overlay() {
     std::string path, reason;
     if (!host_.chooseFile || !host_.chooseFile("*.csv *.jdx *.dx", false, path))
@@ -422,4 +491,12 @@ bool writeSpectrumPicture(const std::string& path, const SpectrumData& data,
     SpectrumLook look;
     look.title = lookTitle(settings);
     return savePicture(path, plotPicture(data, look, width, height), reason);
+}
+
+void drawSpectrumOn(HDC dc, const SpectrumData& data, const SpectrumSettings& settings, int width,
+                    int height) {
+    SpectrumLook look;
+    look.title = lookTitle(settings);
+    SurfaceCanvas canvas(dc);
+    drawSpectrum(canvas, QRectF(0, 0, width, height), data, look);
 }

@@ -13,6 +13,8 @@
 
 struct WindowHandle;
 typedef WindowHandle* HWND;
+struct GdiSurface;
+typedef GdiSurface* HDC;
 
 // What the window asks of the program.
 struct SpectrumHost {
@@ -21,10 +23,15 @@ struct SpectrumHost {
     // One animation step (true) or the end of the animation (false).
     std::function<void(bool step)> animate;
     // A file to write (save) or read: true with its path, false when cancelled. pattern is
-    // "*.csv", "*.png" or "*.csv *.jdx *.dx".
+    // "*.csv", "*.png", "*.svg" or "*.csv *.jdx *.dx".
     std::function<bool(const std::string& pattern, bool save, std::string& path)> chooseFile;
     // One message to the user.
     std::function<void(const std::string& text)> tell;
+    // Writes the SVG picture of what draw draws on a recording surface of width x height:
+    // false with the reason.
+    std::function<bool(const std::string& path, int width, int height,
+                       const std::function<void(HDC)>& draw, std::string& reason)>
+        writeSvg;
 };
 
 class SpectrumView {
@@ -48,3 +55,8 @@ public:
 bool writeSpectrumPicture(const std::string& path, const SpectrumData& data,
                           const SpectrumSettings& settings, std::string& reason, int width = 1200,
                           int height = 600);
+// The same plot drawn on dc (a recording surface, for an SVG picture) through the platform's
+// drawing calls: lines on whole pixels at least a pixel wide, texts in Latin-1 (a superscript
+// minus as "-").
+void drawSpectrumOn(HDC dc, const SpectrumData& data, const SpectrumSettings& settings,
+                    int width = 1200, int height = 600);

@@ -56,6 +56,7 @@ public:
 
     void exportCsv();
     void exportPng();
+    void exportSvg();
     void overlay();
 
 protected:
