@@ -3,7 +3,10 @@
 // two largest are also timed phase by phase. Phases that draw, and Molecule2Shape, which shares
 // its work out to the same threads, run as the program runs them ("bands:auto") and on one band;
 // the whole picture also in a band for every core. Each benchmark selects its own scene's surface
-// and frame before it starts. PictureShaded is the whole picture with shaded spheres.
+// and frame before it starts. PictureShaded is the whole picture with shaded spheres. The whole
+// pictures are made for the surface they are drawn on, as a pane's are, so that they leave out
+// what nearer spheres hide; PictureZoomed is the picture zoomed in eight times (spheres some
+// pixels across), and PictureZoomedWhole the same with every shape made (the cover cull off).
 
 #include <algorithm>
 #include <memory>
@@ -22,6 +25,7 @@
 #include "platform/gdi_bands.h"
 #include "platform/testhooks.h"
 #include "scene/convert.h"
+#include "scene/cover.h"
 #include "scene/drawarr.h"
 #include "scene/windata.h"
 #include "settings/style.h"
@@ -70,6 +74,16 @@ public:
         frame.setWCS(0, 0, Width, Height);
         frame.setUCS(-c, c, c, -c);
         frame.setScale();
+    }
+    // Where the scene's pictures are drawn.
+    TPictureView view() const { return TPictureView{frame, rc}; }
+    // The same zoomed in by zoom about the centre.
+    TPictureView zoomed(float zoom) const {
+        TPictureView v = view();
+        const float c = frame.UCS.right / zoom;
+        v.frame.setUCS(-c, c, c, -c);
+        v.frame.setScale();
+        return v;
     }
     ~Scene() {
         SelectObject(dc, old);
@@ -142,13 +156,16 @@ void BM_Picture(benchmark::State& state, size_t m) {
     if (!selected)
         return;
     Scene& s = *selected;
+    const TPictureView view = s.view();
     for (auto _ : state) {
         s.clear();
-        TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
+        TShape* list =
+            Molecule2Shape(s.molecule, s.style, s.rotation, nullptr, nullptr, nullptr, &view);
         list->draw_list();
         list->delete_list();
     }
-    TShape* list = Molecule2Shape(s.molecule, s.style, s.rotation);
+    TShape* list =
+        Molecule2Shape(s.molecule, s.style, s.rotation, nullptr, nullptr, nullptr, &view);
     count(state, s, list);
     list->delete_list();
 }
@@ -161,12 +178,47 @@ void pictureIn(benchmark::State& state, size_t m, void (*change)(MPlotStyle&)) {
     Scene& s = *selected;
     MPlotStyle style = s.style;
     change(style);
+    const TPictureView view = s.view();
     for (auto _ : state) {
         s.clear();
-        TShape* list = Molecule2Shape(s.molecule, style, s.rotation);
+        TShape* list =
+            Molecule2Shape(s.molecule, style, s.rotation, nullptr, nullptr, nullptr, &view);
         list->draw_list();
         list->delete_list();
     }
+}
+
+// The whole picture zoomed in eight times, cull on or off; the counter "shapes" is how many the
+// list holds.
+void pictureZoomed(benchmark::State& state, size_t m, bool cull) {
+    Scene* const selected = scene(state, m);
+    if (!selected)
+        return;
+    Scene& s = *selected;
+    const TPictureView view = s.zoomed(8.0f);
+    CurrentWindow::Frame = view.frame;
+    setCoverCull(cull);
+    for (auto _ : state) {
+        s.clear();
+        TShape* list =
+            Molecule2Shape(s.molecule, s.style, s.rotation, nullptr, nullptr, nullptr, &view);
+        list->draw_list();
+        list->delete_list();
+    }
+    TShape* list =
+        Molecule2Shape(s.molecule, s.style, s.rotation, nullptr, nullptr, nullptr, &view);
+    count(state, s, list);
+    list->delete_list();
+    setCoverCull(true);
+    s.select();
+}
+
+void BM_PictureZoomed(benchmark::State& state, size_t m) {
+    pictureZoomed(state, m, true);
+}
+
+void BM_PictureZoomedWhole(benchmark::State& state, size_t m) {
+    pictureZoomed(state, m, false);
 }
 
 // The whole picture without atom labels: what the shapes other than text cost.
@@ -328,12 +380,14 @@ void BM_CrowdedPaint(benchmark::State& state, Crowd crowd, int atoms) {
     frame.setWCS(0, 0, Width, Height);
     const float c = m.OutsideRadius() * 1.2f;
     frame.setUCS(-c, c, c, -c);
+    frame.setScale();
     const RECT rc{0, 0, Width, Height};
+    const TPictureView view{frame, rc};
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, Width, Height);
     HBITMAP old = SelectObject(dc, bitmap);
     for (auto _ : state) {
-        TShape* list = Molecule2Shape(m, style, rotation);
+        TShape* list = Molecule2Shape(m, style, rotation, nullptr, nullptr, nullptr, &view);
         if (!list) {
             state.SkipWithError("no picture");
             break;
@@ -394,6 +448,8 @@ void registerAll() {
     } phases[] = {{"Picture", BM_Picture},
                   {"PictureUnlabelled", BM_PictureUnlabelled},
                   {"PictureShaded", BM_PictureShaded},
+                  {"PictureZoomed", BM_PictureZoomed},
+                  {"PictureZoomedWhole", BM_PictureZoomedWhole},
                   {"Convert", BM_Convert},
                   {"Sort", BM_Sort},
                   {"SortAsPainted", BM_SortAsPainted},

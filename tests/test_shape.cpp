@@ -18,6 +18,7 @@
 #include "platform/gdi_bands.h"
 #include "platform/testhooks.h"
 #include "scene/convert.h"
+#include "scene/cover.h"
 #include "scene/drawarr.h"
 #include "scene/shape.h"
 #include "scene/windata.h"
@@ -809,6 +810,142 @@ TEST(ShapeDrawTest, MoleculePictureIsTheStoredOneInAnyNumberOfBands) {
     }
     gdibands::setBandCount(0);
     gdiraster::setVectorShading(true);
+}
+
+// The rasteriser against the cover mask: for discs of many sizes and places, flat and shaded,
+// every pixel the mask marks is the same whether the disc is drawn on white or on black (so
+// that the disc alone decides it), and every pixel the disc changes lies in its reach.
+TEST(CoverMaskTest, MarksOnlyPixelsADiscPaintsWholeAndItsReachHoldsAllItTouches) {
+    constexpr int W = 80;
+    constexpr int H = 80;
+    for (bool shaded : {false, true})
+        for (int r = 1; r <= 24; ++r)
+            for (int x = 30; x < 34; ++x) {
+                SCOPED_TRACE(testing::Message() << "shaded " << shaded << " r " << r << " x " << x);
+                const int y = 70 - x;
+                QImage drawn[2];
+                for (int back = 0; back < 2; ++back) {
+                    Surface s(W, H, 1);
+                    BitBlt(s.dc, 0, 0, W, H, nullptr, 0, 0, back ? BLACKNESS : WHITENESS);
+                    if (shaded)
+                        ShadedSphere(s.dc, x - r, y - r, x + r, y + r, PALETTEINDEX(6), 0);
+                    else
+                        EllipseSolid(s.dc, x - r, y - r, x + r, y + r, 1, RGB(0, 0, 255),
+                                     PALETTEINDEX(8));
+                    drawn[back] = s.image();
+                }
+                CoverMask mask;
+                mask.reset(W, H);
+                mask.addDisc(x - r, y - r, x + r, y + r);
+                // The reach sphereHidden judges by: the box and two pixels around it.
+                int marked = 0;
+                for (int py = 0; py < H; ++py)
+                    for (int px = 0; px < W; ++px) {
+                        const bool same = drawn[0].pixel(px, py) == drawn[1].pixel(px, py);
+                        if (mask.covered(px, py, px, py)) {
+                            ++marked;
+                            EXPECT_TRUE(same) << px << ", " << py;
+                        }
+                        const bool changed = (drawn[0].pixel(px, py) | 0xFF000000u) != White ||
+                                             (drawn[1].pixel(px, py) & 0xFFFFFFu) != 0;
+                        const bool inReach = px >= x - r - 2 && px <= x + r + 2 &&
+                                             py >= y - r - 2 && py <= y + r + 2;
+                        EXPECT_TRUE(inReach || !changed) << px << ", " << py;
+                    }
+                EXPECT_EQ(CoverMask::discMarks(r), marked > 0);
+                if (r >= 8) {
+                    EXPECT_GT(marked, r * r) << "a wide disc marks most of its inside";
+                }
+            }
+}
+
+// A view of the lattice for the cover cull: a surface of w x h pixels covering the pane
+// rectangle from (left, 0) of a pane paneW pixels wide, whose frame shows the user square of
+// side 2 * half about the origin.
+struct CullView {
+    const char* what;
+    MPlotStyle style;
+    TMatrix rotation;
+    int w, h, left, paneW;
+    float half;
+    const ShapeArrows* arrows;
+};
+
+// The picture of m in the view, the cover cull on or off, in bands bands; *shapes is how many
+// shapes the list held.
+QImage culledPicture(const TMolecule& m, const CullView& v, bool cull, int bands, size_t* shapes) {
+    Surface s(v.w, v.h, 1, v.left, 0, v.paneW, v.h);
+    MFrame frame;
+    frame.setUCS(-v.half, v.half, v.half, -v.half);
+    frame.setWCS(0, 0, static_cast<int16_t>(v.paneW), static_cast<int16_t>(v.h));
+    frame.setScale();
+    CurrentWindow::Frame = frame;
+    gdibands::setBandCount(bands);
+    setCoverCull(cull);
+    const TPictureView view{frame, CurrentWindow::rc};
+    TShape* list = Molecule2Shape(m, v.style, v.rotation, nullptr, nullptr, v.arrows, &view);
+    setCoverCull(true);
+    EXPECT_NE(list, nullptr);
+    *shapes = 0;
+    for (const TShape* shape = list; shape; shape = shape->next)
+        ++*shapes;
+    if (list) {
+        list->draw_list();
+        list->delete_list();
+    }
+    return s.image();
+}
+
+TEST(ShapeDrawTest, PictureWithoutTheShapesNearerSpheresHideHasThePixelsOfTheWholeOne) {
+    const TMolecule m = mixedLattice();
+    TMatrix turned(0, 0.4f);
+    turned *= TMatrix(2, 0.6f);
+    // The right picture of a stereo pair: turned by the stereo angle, in the right half of a
+    // pane twice as wide.
+    TMatrix right = turned;
+    right *= TMatrix(2, -0.05f);
+    MPlotStyle big;
+    big.LabelAtoms = 0;
+    big.SphereFactor = 0.8f;
+    MPlotStyle labelled = big;
+    labelled.LabelAtoms = 1;
+    MPlotStyle shaded = big;
+    shaded.ShadedSpheres = 1;
+    MPlotStyle plain;
+    plain.LabelAtoms = 0;
+    MPlotStyle twoColours = plain; // bonds in the colours of their atoms
+    twoColours.SphereFactor = 0.5f;
+    twoColours.BondWidth = 0.3f;
+    std::vector<TPoint> vectors; // an arrow for every atom, pointing every way
+    for (size_t i = 0; i < m.Atoms.size(); ++i)
+        vectors.push_back(TPoint(std::sin(0.37f * i), std::cos(0.11f * i), std::sin(0.23f * i)));
+    ShapeArrows arrows;
+    arrows.vectors = &vectors;
+    arrows.width = 0.4f;
+    arrows.color = 13;
+    MPlotStyle tiny = plain; // too small to hide anything: only what is off the pane is left out
+    tiny.SphereFactor = 0.1f;
+    const CullView views[] = {
+        {"dense lattice, whole", big, turned, 300, 240, 0, 300, 24.0f, nullptr},
+        {"labelled", labelled, turned, 300, 240, 0, 300, 24.0f, nullptr},
+        {"shaded spheres", shaded, turned, 300, 240, 0, 300, 24.0f, nullptr},
+        {"stereo, the right pane", big, right, 150, 240, 150, 300, 24.0f, nullptr},
+        {"zoomed in, atoms partly off the pane", plain, turned, 300, 240, 0, 300, 6.0f, nullptr},
+        {"zoomed in, wide bonds", twoColours, TMatrix(1.0f), 300, 240, 0, 300, 9.0f, nullptr},
+        {"zoomed in, spheres too small to hide", tiny, turned, 300, 240, 0, 300, 12.0f, nullptr},
+        {"arrows", big, turned, 300, 240, 0, 300, 24.0f, &arrows}};
+    for (const CullView& v : views) {
+        SCOPED_TRACE(v.what);
+        size_t all = 0;
+        const QImage whole = culledPicture(m, v, false, 1, &all);
+        for (int bands : {1, 4, 16}) {
+            SCOPED_TRACE(bands);
+            size_t kept = 0;
+            EXPECT_EQ(culledPicture(m, v, true, bands, &kept), whole);
+            EXPECT_LT(kept, all);
+        }
+    }
+    gdibands::setBandCount(0);
 }
 
 TEST(ShapeDrawTest, ArrowsOfALargePictureAreTheSameInAnyNumberOfBands) {

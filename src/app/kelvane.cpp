@@ -396,9 +396,12 @@ bool paintMolecule(HDC dc, const RECT& rc, MFrame& frame, const TMatrix& rotatio
         arrows.width = vibration->ArrowWidth;
         arrows.color = vibration->ArrowColor;
     }
-    TShape* list =
-        Molecule2Shape(MainMolecule, style, rotation, outOfMemory,
-                       labelled.empty() ? nullptr : &labelled, withArrows ? &arrows : nullptr);
+    // Drawn on pixels, the list may leave out what nearer spheres hide; a recording keeps
+    // every shape.
+    const TPictureView view{frame, rc};
+    TShape* list = Molecule2Shape(
+        MainMolecule, style, rotation, outOfMemory, labelled.empty() ? nullptr : &labelled,
+        withArrows ? &arrows : nullptr, RecordedDrawings(dc) == nullptr ? &view : nullptr);
     if (!list) {
         BitBlt(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, 0, 0, fill);
         return false;

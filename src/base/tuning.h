@@ -111,6 +111,18 @@ constexpr std::size_t kParallelPictureFewBands = 65536;
 // walked by their links (bench_scene Picture/11k against 4k).
 constexpr std::size_t kParallelListDrawing = 20000;
 
+// The cover cull (scene/cover.h). From this many shapes on, a picture made for the surface it is
+// drawn on leaves out, as its entries are set down, the spheres and bonds that draw nothing there
+// (no pixels, or wholly off the surface); below, the test costs more than the shapes it leaves out
+// (chosen by hand: about what sharing the picture's steps out starts at).
+constexpr std::size_t kCoverCullShapes = 16384;
+// ... and in at most this many bands, where spheres can hide others (some pixels across), it is
+// walked from the nearest shape to the farthest, leaving out those nearer spheres hide. The walk
+// is one thread's: on 15 cores it cost more than it saved (bench_scene PictureZoomed/
+// lattice1000000: 99 ms against 79 with every shape made), on one it saves a third (317 ms
+// against 502).
+constexpr int kCoverWalkBands = 3;
+
 // Items a piece of a picture's steps takes, by step: the atoms' rotation, the bonds' depths and
 // cylinders, the sorted entries of bonds and of atoms, the shapes made (chosen by hand so that
 // a piece takes some tens of microseconds).

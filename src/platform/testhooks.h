@@ -37,9 +37,11 @@
 // - Settings file: a hook called before a written file replaces the old one,
 //   to show that a write failing there loses nothing.
 //
-// One seam lives beside the code it stops, outside the platform layer:
+// Two seams live beside the code they stop, outside the platform layer:
 // - Picture memory (scene/convert.h): setPictureMemoryFails makes the
 //   picture's allocation in Molecule2Shape fail, as when memory runs out.
+// - Cover cull (scene/cover.h): setCoverCull(false) makes Molecule2Shape
+//   make every shape, those nearer spheres hide too.
 
 #include "platform/dialog_seams.h"
 #include "platform/gdi_seams.h"

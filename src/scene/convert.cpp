@@ -15,7 +15,9 @@
 #include "model/bondsearch.h"
 #include "model/chemistr.h"
 #include "platform/gdi_bands.h"
+#include "scene/cover.h"
 #include "scene/drawarr.h"
+#include "scene/mapping.h"
 
 namespace {
 
@@ -110,6 +112,13 @@ struct Picture {
     float nearest = 0.0f, farthest = 0.0f;
     const ShapeArrows* arrows = nullptr; // null: no arrows
     std::vector<TPoint> arrowVector;     // each atom's arrow rotated, with arrows
+    // The cover cull: where the picture is drawn (null: no cull), its mask, and how many of the
+    // sorted entries it left out, the first ones (those that draw nothing on the surface at all
+    // are left out as the entries are set down, as hidden atoms are).
+    const TPictureView* view = nullptr;
+    CoverMask cover;
+    size_t culled = 0;
+    bool culling = false; // the cull runs
 };
 
 // The depth cue of shaded spheres: the nearest atom keeps its colour, the farthest is faded
@@ -283,6 +292,21 @@ TShape* makeArrow(const MPlotStyle& style, const Picture& picture, size_t i, voi
     return ::new (room) TArrow(nullptr, tail, V, picture.arrows->width, picture.arrows->color);
 }
 
+// With the cover cull on (Picture::culling), which spheres and cylinders draw nothing on the
+// surface at all: left out with the hidden atoms as the entries are set down, on every thread
+// and in the order of memory. Defined with the cull below.
+class OffView {
+public:
+    OffView(const MPlotStyle& style, const Picture& picture);
+    bool sphere(size_t i) const;
+    bool cylinder(const Bond& bond) const;
+
+private:
+    const MPlotStyle& style_;
+    const Picture& picture_;
+    PaneMapping mapping_;
+};
+
 // The entries at places begin .. end - 1 (see Picture), which hold whole atoms, counting
 // their digits for the first pass of the sort.
 void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture, size_t begin,
@@ -300,11 +324,13 @@ void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
         ++local[digitOf(value, 0)];
         none += value == kUnused;
     };
+    const OffView off(style, picture);
     for (size_t place = begin; place < std::min(end, nBonds); ++place) {
         const size_t c = nBonds - 1 - place;
         const Bond& bond = picture.bonds[c];
-        put(bond.drawn ? entry(cylinderDepth(bond.end[0], bond.end[1]), static_cast<uint32_t>(c))
-                       : kUnused);
+        put(bond.drawn && !off.cylinder(bond)
+                ? entry(cylinderDepth(bond.end[0], bond.end[1]), static_cast<uint32_t>(c))
+                : kUnused);
     }
     if (end > nBonds) {
         const size_t perAtom = entriesPerAtom(style, picture);
@@ -321,7 +347,7 @@ void enter(const TMolecule& molecule, const MPlotStyle& style, Picture& picture,
                         ? entry(labelPosition(P, picture.radius[i]).y, what | 1)
                         : kUnused);
             if (atoms)
-                put(shown ? entry(P.y, what) : kUnused);
+                put(shown && !off.sphere(i) ? entry(P.y, what) : kUnused);
             if (picture.arrows)
                 put(shown && arrowSeen(picture.arrowVector[i])
                         ? entry(P.y, static_cast<uint32_t>(nBonds + i))
@@ -622,7 +648,7 @@ void addBondSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& sty
 void addShapeSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& style, const Plan& p,
                    Picture& picture, const uint64_t* const* sorted, size_t* shapes, bool* room) {
     steps.add(1, [&picture, n = p.n, shapes, room](size_t) {
-        *shapes = n;
+        *shapes = n - picture.culled;
         for (const uint32_t u : picture.unused)
             *shapes -= u;
         *room = picture.room.reserve(*shapes);
@@ -634,6 +660,103 @@ void addShapeSteps(Steps& steps, const TMolecule& molecule, const MPlotStyle& st
                 makeShapes(molecule, style, picture, *sorted, picture.room,
                            pieceBegin(*shapes, c, pieces), pieceBegin(*shapes, c + 1, pieces));
     });
+}
+
+// ---- the cover cull: shapes that nearer spheres hide, left out before they are made
+
+PaneMapping viewMapping(const Picture& picture) {
+    return PaneMapping(picture.view->frame, picture.view->rc);
+}
+
+// Whether atom i's sphere changes no pixel of the view: it has no pixels there, or the mask
+// covers its reach (with nothing marked, when it lies wholly off the surface). Kept, it marks the
+// pixels it paints whole in mark, when given.
+bool hiddenSphere(const Picture& picture, const PaneMapping& m, size_t i, const CoverMask& mask,
+                  CoverMask* mark) {
+    int X = 0;
+    int Y = 0;
+    int R = 0;
+    if (!m.sphere(picture.position[i], picture.radius[i], X, Y, R))
+        return true;
+    if (mask.sphereHidden(X - R, Y - R, X + R, Y + R))
+        return true;
+    if (mark)
+        mark->addDisc(X - R, Y - R, X + R, Y + R);
+    return false;
+}
+
+// Whether a cylinder changes no pixel of the view: the mask covers its reach.
+bool hiddenCylinder(const MPlotStyle& style, const PaneMapping& m, const Bond& bond,
+                    const CoverMask& mask) {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    m.screen(bond.end[0], x0, y0);
+    m.screen(bond.end[1], x1, y1);
+    return mask.lineHidden(x0, y0, x1, y1, m.pixels(style.BondWidth));
+}
+
+// The same for the shape of sorted entry e; labels and arrows are kept and mark nothing.
+bool hiddenShape(const MPlotStyle& style, const Picture& picture, const PaneMapping& m, uint64_t e,
+                 CoverMask& mask) {
+    const auto what = static_cast<uint32_t>(e);
+    if (what & kAtomShape)
+        return (what & 1) == 0 && hiddenSphere(picture, m, (what & ~kAtomShape) >> 1, mask, &mask);
+    if (what >= picture.bonds.size())
+        return false; // an arrow
+    return hiddenCylinder(style, m, picture.bonds[what], mask);
+}
+
+OffView::OffView(const MPlotStyle& style, const Picture& picture)
+    : style_(style), picture_(picture),
+      mapping_(picture.culling ? viewMapping(picture) : PaneMapping(MFrame(), RECT{})) {}
+
+// The mask is empty while the entries are set down: only what lies off the surface is found.
+bool OffView::sphere(size_t i) const {
+    return picture_.culling && hiddenSphere(picture_, mapping_, i, picture_.cover, nullptr);
+}
+
+bool OffView::cylinder(const Bond& bond) const {
+    return picture_.culling && hiddenCylinder(style_, mapping_, bond, picture_.cover);
+}
+
+// Whether the largest sphere of the picture is wide enough on the view to hide anything.
+bool spheresCanHide(const Picture& picture, const PaneMapping& m) {
+    float largest = 0.0f;
+    for (const float r : picture.radius)
+        largest = std::max(largest, r);
+    return CoverMask::discMarks(m.pixels(largest));
+}
+
+// The serial part of the cull, where spheres are wide enough to hide others: from the nearest
+// shape to the farthest, those nearer spheres hide are left out, the kept ones (in order) put to
+// end where the sorted entries do. *sorted is moved to the first of them, picture.culled past
+// where the sort left it. (The shapes that draw nothing on the surface at all were left out as
+// the entries were set down.)
+void addCullSteps(Steps& steps, const MPlotStyle& style, const Plan& p, Picture& picture,
+                  const uint64_t** sorted) {
+    steps.add(1, [&, n = p.n, sorted](size_t) {
+        const PaneMapping m = viewMapping(picture);
+        if (!spheresCanHide(picture, m))
+            return;
+        size_t shapes = n;
+        for (const uint32_t u : picture.unused)
+            shapes -= u;
+        uint64_t* entries =
+            *sorted == picture.entries.data() ? picture.entries.data() : picture.buffer.data();
+        size_t kept = shapes; // entries kept .. shapes - 1 are those kept so far
+        for (size_t k = shapes; k-- > 0;) {
+            const uint64_t e = entries[k];
+            if (!hiddenShape(style, picture, m, e, picture.cover))
+                entries[--kept] = e;
+        }
+        picture.culled = kept;
+        *sorted = entries + kept;
+    });
+}
+
+// Whether the cover cull runs for this picture.
+bool cullsCover(const MPlotStyle& style, const Picture& picture, const Plan& p) {
+    return picture.view != nullptr && coverCullOn() && style.ShowAtoms != 0 &&
+           p.n >= tuning::kCoverCullShapes && picture.view->frame.Scale > 0.0f;
 }
 
 // The pieces' lists linked into one, its head returned.
@@ -674,6 +797,11 @@ TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TM
     if (pictureMemoryFails)
         throw std::bad_alloc();
     const Plan p = planPicture(molecule, style, picture);
+    picture.culled = 0;
+    picture.culling = cullsCover(style, picture, p);
+    if (picture.culling)
+        picture.cover.reset(picture.view->rc.right - picture.view->rc.left,
+                            picture.view->rc.bottom - picture.view->rc.top);
     const uint64_t* sorted = nullptr;
     size_t shapes = 0;
     bool room = false;
@@ -688,6 +816,8 @@ TShape* makePicture(const TMolecule& molecule, const MPlotStyle& style, const TM
               picture.counts[c], picture.unused[c]);
     });
     addSort(steps, picture, &sorted);
+    if (picture.culling && gdibands::bandCount() <= tuning::kCoverWalkBands)
+        addCullSteps(steps, style, p, picture, &sorted);
     addShapeSteps(steps, molecule, style, p, picture, &sorted, &shapes, &room);
     steps.run(p.parallel);
     if (!room)
@@ -710,7 +840,7 @@ void setPictureMemoryFails(bool fail) {
 
 TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const TMatrix& rotation,
                        bool* outOfMemory, const std::vector<char>* labelled,
-                       const ShapeArrows* arrows) {
+                       const ShapeArrows* arrows, const TPictureView* view) {
     bool failed = false;
     bool& noMemory = outOfMemory ? *outOfMemory : failed;
     noMemory = false;
@@ -725,6 +855,7 @@ TShape* Molecule2Shape(const TMolecule& molecule, const MPlotStyle& style, const
         picture.arrows =
             arrows && arrows->vectors && arrows->vectors->size() == molecule.Atoms.size() ? arrows
                                                                                           : nullptr;
+        picture.view = view;
         TShape* head = makePicture(molecule, style, rotation, picture);
         store.give(kept);
         return head;

@@ -17,6 +17,7 @@
 #include "base/tuning.h"
 #include "platform/gdi.h"
 #include "platform/gdi_bands.h"
+#include "scene/mapping.h"
 #include "scene/windata.h"
 
 // Under AddressSanitizer the pool marks the bytes no live shape holds as unaddressable, so a
@@ -43,65 +44,7 @@ namespace {
 
 const COLORREF kOutlineColor = RGB(0, 0, 255);
 
-// The pane's frame with the parts of its mapping that do not depend on the point worked out
-// once, for a whole list: the same operations in the same order as MFrame::UCS2WCSExact.
-class Mapping {
-public:
-    Mapping() {
-        const MFrame& f = CurrentWindow::Frame;
-        cx_ = (static_cast<double>(f.UCS.left) + f.UCS.right) / 2.0;
-        cy_ = (static_cast<double>(f.UCS.top) + f.UCS.bottom) / 2.0;
-        mx_ = static_cast<int16_t>(f.WCS.left + f.WCS.right) / 2.0;
-        my_ = static_cast<int16_t>(f.WCS.top + f.WCS.bottom) / 2.0;
-        scale = f.Scale;
-        rc = CurrentWindow::rc;
-    }
-
-    void exact(float x, float y, double& X, double& Y) const {
-        X = -floorOf((0.5 - mx_) - (x - cx_) * scale); // ceil(offset + mx - 0.5)
-        Y = my_ - floorOf((y - cy_) * scale);
-    }
-
-    // A picture point's position on the current surface: mapped through the frame as
-    // MFrame::UCS2WCS does, then shifted by the corner of the covered rectangle.
-    void screen(const TPoint& p, int& X, int& Y) const {
-        double x = 0.0;
-        double y = 0.0;
-        exact(p.x, p.z, x, y);
-        X = base::saturate16(x, base::NanTo::Lowest) - rc.left;
-        Y = base::saturate16(y, base::NanTo::Lowest) - rc.top;
-    }
-
-    // A length in user units as whole pixels, truncated toward zero and kept within 16 bits.
-    int pixels(float length) const {
-        return base::saturate16(static_cast<double>(length) * scale, base::NanTo::Zero);
-    }
-
-    double scale; // pixels per user unit
-    RECT rc;      // the covered rectangle
-
-private:
-    // std::floor without a call: exact for every double (a floor of -0 as +0, which the sums
-    // above cannot tell apart).
-    static double floorOf(double v) {
-        if (!(std::fabs(v) < 4503599627370496.0)) // 2^52: whole already, infinite or NaN
-            return v;
-        const double t = static_cast<double>(static_cast<int64_t>(v));
-#ifdef __SSE2__
-        // Without a branch, which half the points would mispredict.
-        const __m128d T = _mm_set_sd(t);
-        const __m128d one = _mm_and_pd(_mm_cmpgt_sd(T, _mm_set_sd(v)), _mm_set_sd(1.0));
-        return _mm_cvtsd_f64(_mm_sub_sd(T, one));
-#else
-        return t > v ? t - 1.0 : t;
-#endif
-    }
-
-    double cx_;
-    double cy_;
-    double mx_;
-    double my_;
-};
+using Mapping = PaneMapping;
 
 // The class of a shape when it is exactly one of this file's, without a virtual call; any
 // other (a class derived from them, or type information duplicated across libraries) takes
@@ -307,21 +250,11 @@ struct Drawn {
 
 Drawn workOutSphere(const TSphere& s, const Mapping& m) {
     Drawn d{Kind::Sphere, false, s.color, s.color, 0, 0, 0, 0, 0, nullptr, 0, 0};
-    const int R = m.pixels(s.radius);
-    if (R == 0)
+    int X = 0;
+    int Y = 0;
+    int R = 0;
+    if (!m.sphere(s.center, s.radius, X, Y, R))
         return d;
-    // Whether the sphere lies wholly outside the covered rectangle, judged before its pixel
-    // centre and radius are cut to 16 bits: cut, the centre of a sphere far outside moves
-    // towards the rectangle and its edge could come into view.
-    double x = 0.0;
-    double y = 0.0;
-    m.exact(s.center.x, s.center.z, x, y);
-    const double r = std::fabs(static_cast<double>(s.radius) * m.scale);
-    const RECT& rc = m.rc;
-    if (x + r <= rc.left || x - r >= rc.right || y + r <= rc.top || y - r >= rc.bottom)
-        return d;
-    const int X = base::saturate16(x, base::NanTo::Lowest) - rc.left;
-    const int Y = base::saturate16(y, base::NanTo::Lowest) - rc.top;
     d.shown = true;
     d.shaded = s.shaded;
     d.fade1 = s.fade;
