@@ -795,6 +795,36 @@ TEST(Bands, OnOneCoreAPassThatHidesLittleIsDrawnAtOnceAfterItsFirstDrawings) {
     gdibands::setBandCount(0);
 }
 
+TEST(Bands, HeadsDoNotThinTheProbeOfOneBand) {
+    // On one band, a disc at each place with five arrows' heads on it and a disc over them:
+    // counted with the heads, the first drawings would hold too few discs to show that they
+    // hide one another, and the batch would draw everything. The discs alone show it: the heads
+    // and discs that later discs cover are left out, and the pixels are those of drawing at once.
+    auto draw = [](HDC dc) {
+        for (int y = -2; y < 120; y += 8)
+            for (int x = -2; x < 150; x += 8) {
+                EllipseSolid(dc, x, y, x + 10, y + 10, 1, RGB(0, 0, 255), PALETTEINDEX(x % 9));
+                for (int k = 0; k < 5; ++k) {
+                    const POINT head[3] = {
+                        {x + 3 + k % 2, y + 3}, {x + 6, y + 4 + k % 3}, {x + 4, y + 6}};
+                    TriangleSolid(dc, head, PALETTEINDEX(k + 9));
+                }
+                EllipseSolid(dc, x, y, x + 10, y + 10, 1, RGB(0, 0, 255), PALETTEINDEX(y % 9));
+            }
+    };
+    Canvas reference(150, 120);
+    draw(reference.dc());
+    gdibands::setBandCount(1);
+    Canvas held(150, 120);
+    const long long before = HeldDrawingsLeftOut();
+    BeginDrawingBatch(held.dc());
+    draw(held.dc());
+    EndDrawingBatch(held.dc());
+    EXPECT_EQ(held.image(), reference.image());
+    EXPECT_GT(HeldDrawingsLeftOut() - before, 1000);
+    gdibands::setBandCount(0);
+}
+
 TEST(Bands, SolidCallsDrawWhatSelectingAPenAndBrushDraws) {
     // EllipseSolid and LineToSolid against the same shapes drawn with created and selected
     // objects, at once and held: the same pixels, the same current position, and the
