@@ -1,11 +1,11 @@
 #include "platform/gdi_raster.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/gdi_seams.h"
@@ -1738,29 +1738,29 @@ void triangleRows(const Target& t, const Edges& e, int left, int top, int right,
 // A small triangle whose corners are whole pixels (an arrow's head): its weights are worked
 // out in its own box, corner (0, 0) the box's top left pixel, so that they are the same
 // wherever it is drawn, and kept by shape; drawing it blends them. Per thread, the shapes
-// last drawn.
+// last drawn, in a table by shape where a shape takes the place of another with its index.
 constexpr int kKeptSide = 32; // a kept shape's box is at most this wide and high
-constexpr size_t kKeptShapes = 4096;
+constexpr int kKeptIndexBits = 11;
 
 struct KeptShape {
+    uint32_t key = UINT32_MAX; // the corners, 5 bits a coordinate; none uses all 32 bits
     int width = 0, height = 0;
-    std::vector<uint16_t> weights; // by rows
+    std::vector<int32_t> weights; // by rows
 };
 
 const KeptShape& keptShape(const int (&x)[3], const int (&y)[3]) {
-    thread_local std::unordered_map<uint32_t, KeptShape> kept;
+    thread_local std::vector<KeptShape> kept(size_t{1} << kKeptIndexBits);
     uint32_t key = 0;
     for (int i = 0; i < 3; ++i)
         key = (key << 10) | static_cast<uint32_t>(x[i] << 5 | y[i]);
-    const auto found = kept.find(key);
-    if (found != kept.end())
-        return found->second;
-    if (kept.size() >= kKeptShapes)
-        kept.clear();
-    KeptShape& shape = kept[key];
+    KeptShape& shape = kept[(key * 2654435761u) >> (32 - kKeptIndexBits)];
+    if (shape.key == key)
+        return shape;
+    shape.key = UINT32_MAX; // until its weights are made
     shape.width = std::max({x[0], x[1], x[2]}) + 1;
     shape.height = std::max({y[0], y[1], y[2]}) + 1;
     shape.weights.assign(static_cast<size_t>(shape.width) * shape.height, 0);
+    shape.key = key;
     const Corner c[3] = {
         {x[0] + 0.5, y[0] + 0.5}, {x[1] + 0.5, y[1] + 0.5}, {x[2] + 0.5, y[2] + 0.5}};
     Edges e;
@@ -1776,21 +1776,39 @@ const KeptShape& keptShape(const int (&x)[3], const int (&y)[3]) {
                 out = out || d[i] <= -e.reach[i];
             }
             if (!out)
-                shape.weights[static_cast<size_t>(row) * shape.width + col] =
-                    static_cast<uint16_t>(e.weight(d, col, row));
+                shape.weights[static_cast<size_t>(row) * shape.width + col] = e.weight(d, col, row);
         }
     return shape;
 }
 
-// Draws the kept shape with its box's top left pixel at (ox, oy), cut to the target.
+// Draws the kept shape with its box's top left pixel at (ox, oy), cut to the target: four
+// pixels at a time where the processor blends four at once, leaving those of weight 0 as they
+// were.
 void drawKept(const Target& t, const KeptShape& shape, int ox, int oy, uint32_t solid) {
     const int left = std::max(t.left, ox), right = std::min(t.right, ox + shape.width);
     const int top = std::max(t.top, oy), bottom = std::min(t.bottom, oy + shape.height);
     for (int row = top; row < bottom; ++row) {
         uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
-        const uint16_t* w = shape.weights.data() + static_cast<size_t>(row - oy) * shape.width;
-        for (int col = left; col < right; ++col)
-            blendWeight(line[col], solid, w[col - ox]);
+        const int32_t* w = shape.weights.data() + static_cast<size_t>(row - oy) * shape.width - ox;
+        int col = left;
+#if KELVANE_RASTER_SSE2
+        if (t.shading.vector) {
+            const __m128i a = unpackColor(solid);
+            for (; col + 4 <= right; col += 4) {
+                const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + col));
+                const __m128i none = _mm_cmpeq_epi32(weights, _mm_setzero_si128());
+                if (_mm_movemask_epi8(none) == 0xFFFF)
+                    continue;
+                auto* at = reinterpret_cast<__m128i*>(line + col);
+                const __m128i bg = _mm_loadu_si128(at);
+                const __m128i mixed = mix2x4(bg, a, weights);
+                _mm_storeu_si128(
+                    at, _mm_or_si128(_mm_and_si128(none, bg), _mm_andnot_si128(none, mixed)));
+            }
+        }
+#endif
+        for (; col < right; ++col)
+            blendWeight(line[col], solid, w[col]);
     }
 }
 
