@@ -12,6 +12,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "model/chemistr.h"
 #include "model/molecule.h"
 #include "molgen.h"
+#include "platform/gdi_seams.h"
 #include "readers/readvibr.h"
 #include "settings/style.h"
 
@@ -137,6 +139,7 @@ void BM_PictureArrows(benchmark::State& state, int n, bool arrows) {
         Picture warm;
         drawPicture(view, warm);
     }
+    const long long leftOut = HeldDrawingsLeftOut();
     for (auto _ : state) {
         Picture picture;
         if (!drawPicture(view, picture)) {
@@ -144,6 +147,10 @@ void BM_PictureArrows(benchmark::State& state, int n, bool arrows) {
             break;
         }
     }
+    // Drawings a picture left out as hidden.
+    state.counters["leftOut"] =
+        static_cast<double>(HeldDrawingsLeftOut() - leftOut) /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 // A Gaussian frequency output of the molecule with three modes, in the layout of

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -795,6 +796,36 @@ TEST(Bands, OnOneCoreAPassThatHidesLittleIsDrawnAtOnceAfterItsFirstDrawings) {
     gdibands::setBandCount(0);
 }
 
+TEST(Bands, HeadsDoNotThinTheProbeOfOneBand) {
+    // On one band, a disc at each place with five arrows' heads on it and a disc over them:
+    // counted with the heads, the first drawings would hold too few discs to show that they
+    // hide one another, and the batch would draw everything. The discs alone show it: the heads
+    // and discs that later discs cover are left out, and the pixels are those of drawing at once.
+    auto draw = [](HDC dc) {
+        for (int y = -2; y < 120; y += 8)
+            for (int x = -2; x < 150; x += 8) {
+                EllipseSolid(dc, x, y, x + 10, y + 10, 1, RGB(0, 0, 255), PALETTEINDEX(x % 9));
+                for (int k = 0; k < 5; ++k) {
+                    const POINT head[3] = {
+                        {x + 3 + k % 2, y + 3}, {x + 6, y + 4 + k % 3}, {x + 4, y + 6}};
+                    TriangleSolid(dc, head, PALETTEINDEX(k + 9));
+                }
+                EllipseSolid(dc, x, y, x + 10, y + 10, 1, RGB(0, 0, 255), PALETTEINDEX(y % 9));
+            }
+    };
+    Canvas reference(150, 120);
+    draw(reference.dc());
+    gdibands::setBandCount(1);
+    Canvas held(150, 120);
+    const long long before = HeldDrawingsLeftOut();
+    BeginDrawingBatch(held.dc());
+    draw(held.dc());
+    EndDrawingBatch(held.dc());
+    EXPECT_EQ(held.image(), reference.image());
+    EXPECT_GT(HeldDrawingsLeftOut() - before, 1000);
+    gdibands::setBandCount(0);
+}
+
 TEST(Bands, SolidCallsDrawWhatSelectingAPenAndBrushDraws) {
     // EllipseSolid and LineToSolid against the same shapes drawn with created and selected
     // objects, at once and held: the same pixels, the same current position, and the
@@ -1465,6 +1496,77 @@ TEST(Triangle, CoversEachPixelByTheAreaOfItInside) {
     const POINT line[3] = {{1, 1}, {5, 5}, {9, 9}};
     TriangleSolid(flat.dc(), line, RGB(0, 0, 0));
     EXPECT_EQ(countChanged(flat.image(), kWhite, [](int, int) { return true; }), 0);
+}
+
+// The area of the unit square at (px, py) inside the triangle: the square clipped by each of
+// its edges in turn.
+double squareInTriangle(const POINT (&corners)[3], int px, int py) {
+    struct P {
+        double x, y;
+    };
+    std::vector<P> poly = {
+        {px - 0.5, py - 0.5}, {px + 0.5, py - 0.5}, {px + 0.5, py + 0.5}, {px - 0.5, py + 0.5}};
+    const double turn = (corners[1].x - corners[0].x) * double(corners[2].y - corners[0].y) -
+                        (corners[1].y - corners[0].y) * double(corners[2].x - corners[0].x);
+    for (int i = 0; i < 3 && !poly.empty(); ++i) {
+        const POINT a = corners[i], b = corners[(i + 1) % 3];
+        // Inside: on the side the triangle turns to.
+        auto side = [&](const P& q) {
+            return ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x)) * (turn > 0 ? 1 : -1);
+        };
+        std::vector<P> out;
+        for (size_t k = 0; k < poly.size(); ++k) {
+            const P& u = poly[k];
+            const P& v = poly[(k + 1) % poly.size()];
+            const double su = side(u), sv = side(v);
+            if (su >= 0)
+                out.push_back(u);
+            if ((su > 0 && sv < 0) || (su < 0 && sv > 0))
+                out.push_back(
+                    {u.x + (v.x - u.x) * su / (su - sv), u.y + (v.y - u.y) * su / (su - sv)});
+        }
+        poly = out;
+    }
+    double twice = 0.0;
+    for (size_t k = 0; k < poly.size(); ++k)
+        twice +=
+            poly[k].x * poly[(k + 1) % poly.size()].y - poly[(k + 1) % poly.size()].x * poly[k].y;
+    return std::fabs(twice) / 2.0;
+}
+
+TEST(Triangle, EveryPixelIsItsAreaWhereverTheTriangleLiesAndHoweverItIsCut) {
+    // Arrows' heads and other small triangles (whose weights are kept by shape and moved to
+    // where they are drawn), slivers, and large triangles (filled by rows), many cut by the
+    // image's sides: black on white, each pixel the share of it inside, against a clip of the
+    // pixel's square worked out here; the same shape elsewhere gives the same pixels.
+    std::mt19937 random(5);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE(trial);
+        const int size = trial % 3 == 0 ? 60 : trial % 3 == 1 ? 12 : 5;
+        const int x = pick(-15, 50), y = pick(-15, 40);
+        const POINT corners[3] = {{x, y},
+                                  {x + pick(-size, size), y + pick(-size, size)},
+                                  {x + pick(-size, size), y + pick(-size, size)}};
+        Canvas canvas(48, 40);
+        TriangleSolid(canvas.dc(), corners, RGB(0, 0, 0));
+        const QImage image = canvas.image();
+        int worst = 0;
+        for (int py = 0; py < image.height(); ++py)
+            for (int px = 0; px < image.width(); ++px) {
+                const double expected = 255.0 * (1.0 - squareInTriangle(corners, px, py));
+                worst = std::max(worst,
+                                 static_cast<int>(std::fabs(qRed(image.pixel(px, py)) - expected)));
+            }
+        EXPECT_LE(worst, 1);
+        // Moved by whole pixels, wholly inside a larger image.
+        Canvas moved(200, 160);
+        const POINT shifted[3] = {{corners[0].x + 70, corners[0].y + 60},
+                                  {corners[1].x + 70, corners[1].y + 60},
+                                  {corners[2].x + 70, corners[2].y + 60}};
+        TriangleSolid(moved.dc(), shifted, RGB(0, 0, 0));
+        EXPECT_EQ(moved.image().copy(70, 60, 48, 40), image);
+    }
 }
 
 TEST(Recording, KeepsEachOperationInOrderWithWhatItUsed) {

@@ -41,7 +41,8 @@
 //
 // Thresholds (base/tuning.h): kDrawingsPerBand, kParallelRun, kRecordingBands, kRecordPiece,
 // kProbeDrawings and kProbeSolidShare (on one core the batch holds the first
-// drawings and goes on holding only if they cover that share solidly),
+// drawings, heads not counted, and goes on holding only if they cover that share
+// solidly),
 // kHiddenTrial and kHiddenWorth (when leaving out hidden drawings stops
 // paying), kPickBlock, kMinBandRows, kBandRateSpread.
 //
@@ -274,8 +275,11 @@ struct DrawBatch {
     // drawings are held while the area they cover at full coverage (solid)
     // is summed; when it stays below half the picture's, they are drawn and
     // the batch ends: the rest are drawn at once.
+    // Triangles (arrows' heads, a few pixels each, one an atom) are not counted among those
+    // first drawings, so that heads do not thin out what the probe sees.
     bool probing = false;
     double solid = 0.0;
+    size_t heads = 0; // triangles held since the batch was last emptied
     // Kept from picture to picture by each band's thread.
     struct Band {
         std::vector<Picked> picked; // the drawings it draws
@@ -303,6 +307,7 @@ struct DrawBatch {
     // Empties the batch of drawings, keeping its bands' parting and its buffers.
     void clear() {
         ops.clear();
+        heads = 0;
         binnedFrom = binnedTo = 0;
         set = false; // the image may change before the next drawing
     }
@@ -517,10 +522,11 @@ inline Hold hold(DrawBatch& batch, const gdiraster::Target& t, const RasterOp& o
     --batch.starts[static_cast<size_t>(rows.bottom - t.top)];
     if (batch.probing) {
         batch.solid += solidArea(op);
+        batch.heads += op.kind == RasterOp::Kind::Triangle ? 1 : 0;
         const double area = (t.right - static_cast<double>(t.left)) * (t.bottom - t.top);
         if (batch.solid >= area * tuning::kProbeSolidShare) {
             batch.probing = false; // crowded: held to the end
-        } else if (batch.ops.size() >= tuning::kProbeDrawings) {
+        } else if (batch.ops.size() - batch.heads >= tuning::kProbeDrawings) {
             return Hold::Decided;
         }
     }

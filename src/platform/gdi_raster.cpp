@@ -1,9 +1,12 @@
 #include "platform/gdi_raster.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include "platform/gdi_seams.h"
 
@@ -1600,85 +1603,256 @@ double areaInPixel(const double* ex, const double* ey, const double* e0, int mas
     return std::fabs(twice) / 2.0;
 }
 
-} // namespace
-
-void triangle(const Target& t, const double (&x)[3], const double (&y)[3], uint32_t color) {
-    for (int i = 0; i < 3; ++i)
-        if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
-            return;
-    // Pixel (i, j) is the square about its centre: corners moved by half a pixel, each pixel
-    // is the unit square at (i, j).
-    const Corner c[3] = {
-        {x[0] + 0.5, y[0] + 0.5}, {x[1] + 0.5, y[1] + 0.5}, {x[2] + 0.5, y[2] + 0.5}};
-    const double lx = std::min({c[0].x, c[1].x, c[2].x}), hx = std::max({c[0].x, c[1].x, c[2].x});
-    const double ly = std::min({c[0].y, c[1].y, c[2].y}), hy = std::max({c[0].y, c[1].y, c[2].y});
-    const int left = std::max(t.left, static_cast<int>(std::max(std::floor(lx), -1e9)));
-    const int right = std::min(t.right, static_cast<int>(std::min(std::ceil(hx), 1e9)));
-    const int top = std::max(t.top, static_cast<int>(std::max(std::floor(ly), -1e9)));
-    const int bottom = std::min(t.bottom, static_cast<int>(std::min(std::ceil(hy), 1e9)));
-    const uint32_t solid = 0xFF000000u | color;
-    // Each edge's distance from a pixel's centre, positive inside. A pixel as far inside an
-    // edge as the pixel's square reaches along the edge's normal (reach) lies wholly inside it,
-    // one as far outside wholly outside; a pixel that only one edge crosses is covered as a
-    // square cut by one line, in closed form; only pixels near a corner are clipped.
-    double ex[3], ey[3], e0[3], reach[3], flat[3], across[3];
-    const double turn =
-        (c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[1].y - c[0].y) * (c[2].x - c[0].x);
-    if (turn == 0.0)
-        return; // no area
+// Narrows columns first..last of a row to those a pixel's distances d = ex[i] (col + 0.5) +
+// r[i] may put inside side * reach[i] of every edge, a column to spare each way: what the
+// caller then tests pixel by pixel is the few columns at each end. An edge nearly along the
+// row narrows nothing (its bound would carry the row's rounding).
+void rowSpanInside(const double* ex, const double* r, const double* reach, double side, int& first,
+                   int& last) {
+    double lo = first, hi = last;
     for (int i = 0; i < 3; ++i) {
-        const Corner& a = c[i];
-        const Corner& b = c[(i + 1) % 3];
-        const double length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
-        const double sign = turn > 0.0 ? 1.0 : -1.0;
-        ex[i] = -(b.y - a.y) / length * sign;
-        ey[i] = (b.x - a.x) / length * sign;
-        e0[i] = -(ex[i] * a.x + ey[i] * a.y);
-        const double u = std::max(std::fabs(ex[i]), std::fabs(ey[i]));
-        const double v = std::min(std::fabs(ex[i]), std::fabs(ey[i]));
-        reach[i] = (u + v) / 2.0;
-        flat[i] = (u - v) / 2.0;
-        across[i] = u;
+        if (std::fabs(ex[i]) < 1e-6)
+            continue;
+        const double at = (side * reach[i] - r[i]) / ex[i] - 0.5; // where d crosses the bound
+        if (ex[i] > 0.0)
+            lo = std::max(lo, at - 1.0);
+        else
+            hi = std::min(hi, at + 1.0);
+    }
+    if (lo > hi) {
+        last = first - 1;
+        return;
+    }
+    first = std::max(first, static_cast<int>(std::floor(lo)));
+    last = std::min(last, static_cast<int>(std::ceil(hi)));
+}
+
+// A triangle's edges: each one's distance from a pixel's centre, positive inside. A pixel as
+// far inside an edge as the pixel's square reaches along the edge's normal (reach) lies wholly
+// inside it, one as far outside wholly outside; a pixel that only one edge crosses is covered
+// as a square cut by one line, in closed form; only pixels near a corner are clipped.
+struct Edges {
+    double ex[3], ey[3], e0[3], reach[3], flat[3], across[3];
+
+    // False when the corners enclose no area.
+    bool make(const Corner (&c)[3]) {
+        const double turn =
+            (c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[1].y - c[0].y) * (c[2].x - c[0].x);
+        if (turn == 0.0)
+            return false;
+        for (int i = 0; i < 3; ++i) {
+            const Corner& a = c[i];
+            const Corner& b = c[(i + 1) % 3];
+            const double length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+            const double sign = turn > 0.0 ? 1.0 : -1.0;
+            ex[i] = -(b.y - a.y) / length * sign;
+            ey[i] = (b.x - a.x) / length * sign;
+            e0[i] = -(ex[i] * a.x + ey[i] * a.y);
+            const double u = std::max(std::fabs(ex[i]), std::fabs(ey[i]));
+            const double v = std::min(std::fabs(ex[i]), std::fabs(ey[i]));
+            reach[i] = (u + v) / 2.0;
+            flat[i] = (u - v) / 2.0;
+            across[i] = u;
+        }
+        return true;
     }
     // The part of a square on the inside of edge i, its centre s inside.
-    const auto cut = [&](int i, double s) {
+    double cut(int i, double s) const {
         if (std::fabs(s) <= flat[i])
             return 0.5 + s / across[i];
         const double t = reach[i] - std::fabs(s);
         const double u = across[i], v = 2.0 * reach[i] - u;
         const double corner = t * t / (2.0 * u * v);
         return s > 0.0 ? 1.0 - corner : corner;
-    };
+    }
+    // The weight 0..256 of pixel (col, row), d its distances, wholly outside no edge.
+    int weight(const double (&d)[3], int col, int row) const {
+        int crossing = 0, crossings = 0, mask = 0;
+        for (int i = 0; i < 3; ++i)
+            if (d[i] < reach[i]) {
+                crossing = i;
+                mask |= 1 << i;
+                ++crossings;
+            }
+        const double area = crossings == 0   ? 1.0
+                            : crossings == 1 ? cut(crossing, d[crossing])
+                                             : areaInPixel(ex, ey, e0, mask, col, row);
+        return static_cast<int>(std::min(area, 1.0) * 256.0 + 0.5);
+    }
+};
+
+inline void blendWeight(uint32_t& pixel, uint32_t solid, int w) {
+    if (w >= 256)
+        pixel = solid;
+    else if (w > 0)
+        pixel = mix2(pixel, solid, w);
+}
+
+// The rows top..bottom - 1 and columns left..right - 1 of the triangle, in the target's
+// coordinates: each row three spans, the pixels some edge crosses on either side worked out
+// one at a time and between them those wholly inside filled as a run. A pixel's distances are
+// worked out as the one-pixel test does, so the spans hold the pixels it would find.
+void triangleRows(const Target& t, const Edges& e, int left, int top, int right, int bottom,
+                  uint32_t solid) {
     for (int row = top; row < bottom; ++row) {
         uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
         const double py = row + 0.5;
-        const double r0 = ey[0] * py + e0[0], r1 = ey[1] * py + e0[1], r2 = ey[2] * py + e0[2];
-        for (int col = left; col < right; ++col) {
-            const double px = col + 0.5;
-            const double d[3] = {ex[0] * px + r0, ex[1] * px + r1, ex[2] * px + r2};
-            if (d[0] <= -reach[0] || d[1] <= -reach[1] || d[2] <= -reach[2])
-                continue;
-            if (d[0] >= reach[0] && d[1] >= reach[1] && d[2] >= reach[2]) {
-                line[col] = solid;
-                continue;
+        const double r[3] = {e.ey[0] * py + e.e0[0], e.ey[1] * py + e.e0[1],
+                             e.ey[2] * py + e.e0[2]};
+        const auto distance = [&](int i, int col) { return e.ex[i] * (col + 0.5) + r[i]; };
+        const auto outside = [&](int col) {
+            return distance(0, col) <= -e.reach[0] || distance(1, col) <= -e.reach[1] ||
+                   distance(2, col) <= -e.reach[2];
+        };
+        const auto inside = [&](int col) {
+            return distance(0, col) >= e.reach[0] && distance(1, col) >= e.reach[1] &&
+                   distance(2, col) >= e.reach[2];
+        };
+        int first = left, last = right - 1;
+        rowSpanInside(e.ex, r, e.reach, -1.0, first, last);
+        while (first <= last && outside(first))
+            ++first;
+        while (first <= last && outside(last))
+            --last;
+        int solidFirst = first, solidLast = last;
+        rowSpanInside(e.ex, r, e.reach, 1.0, solidFirst, solidLast);
+        while (solidFirst <= solidLast && !inside(solidFirst))
+            ++solidFirst;
+        while (solidFirst <= solidLast && !inside(solidLast))
+            --solidLast;
+        if (solidFirst > solidLast)
+            solidFirst = solidLast = last + 1; // no run: every pixel an edge's
+        const auto edgePixel = [&](int col) {
+            const double d[3] = {distance(0, col), distance(1, col), distance(2, col)};
+            blendWeight(line[col], solid, e.weight(d, col, row));
+        };
+        for (int col = first; col < solidFirst; ++col)
+            edgePixel(col);
+        if (solidFirst <= solidLast && solidLast <= last)
+            fill(line, solidFirst, solidLast, solid);
+        for (int col = solidLast + 1; col <= last; ++col)
+            edgePixel(col);
+    }
+}
+
+// A small triangle whose corners are whole pixels (an arrow's head): its weights are worked
+// out in its own box, corner (0, 0) the box's top left pixel, so that they are the same
+// wherever it is drawn, and kept by shape; drawing it blends them. Per thread, the shapes
+// last drawn, in a table by shape where a shape takes the place of another with its index.
+constexpr int kKeptSide = 32; // a kept shape's box is at most this wide and high
+constexpr int kKeptIndexBits = 11;
+
+struct KeptShape {
+    uint32_t key = UINT32_MAX; // the corners, 5 bits a coordinate; none uses all 32 bits
+    int width = 0, height = 0;
+    std::vector<int32_t> weights; // by rows
+};
+
+const KeptShape& keptShape(const int (&x)[3], const int (&y)[3]) {
+    thread_local std::vector<KeptShape> kept(size_t{1} << kKeptIndexBits);
+    uint32_t key = 0;
+    for (int i = 0; i < 3; ++i)
+        key = (key << 10) | static_cast<uint32_t>(x[i] << 5 | y[i]);
+    KeptShape& shape = kept[(key * 2654435761u) >> (32 - kKeptIndexBits)];
+    if (shape.key == key)
+        return shape;
+    shape.key = UINT32_MAX; // until its weights are made
+    shape.width = std::max({x[0], x[1], x[2]}) + 1;
+    shape.height = std::max({y[0], y[1], y[2]}) + 1;
+    shape.weights.assign(static_cast<size_t>(shape.width) * shape.height, 0);
+    shape.key = key;
+    const Corner c[3] = {
+        {x[0] + 0.5, y[0] + 0.5}, {x[1] + 0.5, y[1] + 0.5}, {x[2] + 0.5, y[2] + 0.5}};
+    Edges e;
+    if (!e.make(c))
+        return shape; // no area: no weight
+    for (int row = 0; row < shape.height; ++row)
+        for (int col = 0; col < shape.width; ++col) {
+            const double px = col + 0.5, py = row + 0.5;
+            double d[3];
+            bool out = false;
+            for (int i = 0; i < 3; ++i) {
+                d[i] = e.ex[i] * px + (e.ey[i] * py + e.e0[i]);
+                out = out || d[i] <= -e.reach[i];
             }
-            int crossing = 0, crossings = 0, mask = 0;
-            for (int i = 0; i < 3; ++i)
-                if (d[i] < reach[i]) {
-                    crossing = i;
-                    mask |= 1 << i;
-                    ++crossings;
-                }
-            const double distance = d[crossing];
-            const double area =
-                crossings == 1 ? cut(crossing, distance) : areaInPixel(ex, ey, e0, mask, col, row);
-            const int w = static_cast<int>(std::min(area, 1.0) * 256.0 + 0.5);
-            if (w >= 256)
-                line[col] = solid;
-            else if (w > 0)
-                line[col] = mix2(line[col], solid, w);
+            if (!out)
+                shape.weights[static_cast<size_t>(row) * shape.width + col] = e.weight(d, col, row);
+        }
+    return shape;
+}
+
+// Draws the kept shape with its box's top left pixel at (ox, oy), cut to the target: four
+// pixels at a time where the processor blends four at once, leaving those of weight 0 as they
+// were.
+void drawKept(const Target& t, const KeptShape& shape, int ox, int oy, uint32_t solid) {
+    const int left = std::max(t.left, ox), right = std::min(t.right, ox + shape.width);
+    const int top = std::max(t.top, oy), bottom = std::min(t.bottom, oy + shape.height);
+    for (int row = top; row < bottom; ++row) {
+        uint32_t* line = t.bits + static_cast<long>(row) * t.stride;
+        const int32_t* w = shape.weights.data() + static_cast<size_t>(row - oy) * shape.width - ox;
+        int col = left;
+#if KELVANE_RASTER_SSE2
+        if (t.shading.vector) {
+            const __m128i a = unpackColor(solid);
+            for (; col + 4 <= right; col += 4) {
+                const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + col));
+                const __m128i none = _mm_cmpeq_epi32(weights, _mm_setzero_si128());
+                if (_mm_movemask_epi8(none) == 0xFFFF)
+                    continue;
+                auto* at = reinterpret_cast<__m128i*>(line + col);
+                const __m128i bg = _mm_loadu_si128(at);
+                const __m128i mixed = mix2x4(bg, a, weights);
+                _mm_storeu_si128(
+                    at, _mm_or_si128(_mm_and_si128(none, bg), _mm_andnot_si128(none, mixed)));
+            }
+        }
+#endif
+        for (; col < right; ++col)
+            blendWeight(line[col], solid, w[col]);
+    }
+}
+
+} // namespace
+
+void triangle(const Target& t, const double (&x)[3], const double (&y)[3], uint32_t color) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
+            return;
+    const uint32_t solid = 0xFF000000u | color;
+    const double lx = std::min({x[0], x[1], x[2]}), hx = std::max({x[0], x[1], x[2]});
+    const double ly = std::min({y[0], y[1], y[2]}), hy = std::max({y[0], y[1], y[2]});
+    bool whole =
+        hx - lx < kKeptSide && hy - ly < kKeptSide && std::fabs(lx) < 1e9 && std::fabs(ly) < 1e9;
+    for (int i = 0; i < 3 && whole; ++i)
+        whole = x[i] == std::floor(x[i]) && y[i] == std::floor(y[i]);
+    if (whole) {
+        const int ox = static_cast<int>(lx), oy = static_cast<int>(ly);
+        if (ox >= t.right || oy >= t.bottom || ox + kKeptSide <= t.left || oy + kKeptSide <= t.top)
+            return;
+        int bx[3], by[3];
+        for (int i = 0; i < 3; ++i) {
+            bx[i] = static_cast<int>(x[i]) - ox;
+            by[i] = static_cast<int>(y[i]) - oy;
+        }
+        try {
+            drawKept(t, keptShape(bx, by), ox, oy, solid);
+            return;
+        } catch (const std::bad_alloc&) {
+            // No room to keep it: worked out where it lies.
         }
     }
+    // Pixel (i, j) is the square about its centre: corners moved by half a pixel, each pixel
+    // is the unit square at (i, j).
+    const Corner c[3] = {
+        {x[0] + 0.5, y[0] + 0.5}, {x[1] + 0.5, y[1] + 0.5}, {x[2] + 0.5, y[2] + 0.5}};
+    Edges e;
+    if (!e.make(c))
+        return; // no area
+    const int left = std::max(t.left, static_cast<int>(std::max(std::floor(lx + 0.5), -1e9)));
+    const int right = std::min(t.right, static_cast<int>(std::min(std::ceil(hx + 0.5), 1e9)));
+    const int top = std::max(t.top, static_cast<int>(std::max(std::floor(ly + 0.5), -1e9)));
+    const int bottom = std::min(t.bottom, static_cast<int>(std::min(std::ceil(hy + 0.5), 1e9)));
+    triangleRows(t, e, left, top, right, bottom, solid);
 }
 
 void setVectorShading(bool on, bool wide) {
