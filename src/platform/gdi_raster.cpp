@@ -825,7 +825,11 @@ KELVANE_AVX2 bool stencilCircle(const Target& t, const CircleShape& s, double pe
         CircleShape relative(s);
         relative.cx -= x;
         relative.cy -= y;
-        makeCircleStencil(*stencil, key, relative);
+        try {
+            makeCircleStencil(*stencil, key, relative);
+        } catch (const std::bad_alloc&) {
+            stencil->usable = false; // drawn anew, as without the room
+        }
     }
     const int ix = static_cast<int>(x), iy = static_cast<int>(y);
     if (!stencil->usable || ix + stencil->maxLast + 4 > t.right) {
@@ -1280,7 +1284,11 @@ KELVANE_AVX2 bool stencilLine(const Target& t, double x0, double y0, double x1, 
         return false;
     }
     if (stencil->key != key) {
-        makeLineStencil(*stencil, key, dx, dy, width);
+        try {
+            makeLineStencil(*stencil, key, dx, dy, width);
+        } catch (const std::bad_alloc&) {
+            stencil->usable = false; // drawn anew, as without the room
+        }
     }
     const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
     if (!stencil->usable || ix + stencil->maxLast + 4 > t.right) {
