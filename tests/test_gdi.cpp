@@ -349,6 +349,50 @@ TEST(Raster, NarrowLinesAndSmallCirclesEightAtATimeMatchFourAtATimeExactly) {
     EXPECT_EQ(eight.image(), four.image());
 }
 
+TEST(Raster, RepeatedSmallShapesEightAtATimeMatchFourAtATimeExactly) {
+    // Eight at a time, a small circle or narrow line drawn again at another place is blended
+    // from what its first drawing worked out: every circle size, pen and half-pixel centre,
+    // and lines of every short extent and narrow width, each drawn at several places over
+    // the image, near every edge and past them, must give the pixels shading them anew does.
+    auto draw = [](const Canvas& canvas) {
+        const int places[][2] = {{30, 25}, {3, 2},   {57, 44}, {-3, 20},
+                                 {20, -4}, {64, 30}, {40, 50}};
+        int n = 0;
+        for (int d = 1; d <= 10; ++d) {
+            for (int pen = 0; pen <= 3; ++pen) {
+                for (const auto& at : places) {
+                    const int x = at[0] + n % 3, y = at[1] + n % 5;
+                    ++n;
+                    canvas.withPenAndBrush(pen, PALETTEINDEX(n % 7), PALETTEINDEX(n % 11),
+                                           [&](HDC dc) { Ellipse(dc, x, y, x + d, y + d); });
+                }
+            }
+        }
+        for (int width = 1; width <= 8; width += 1 + width / 3) {
+            for (int dx = -33; dx <= 33; dx += 3) {
+                for (int dy = -33; dy <= 33; dy += 4) {
+                    const auto& at = places[static_cast<size_t>(n % 7)];
+                    ++n;
+                    canvas.withPenAndBrush(width, PALETTEINDEX(n % 13), RGB(255, 255, 255),
+                                           [&](HDC dc) {
+                                               MoveTo(dc, at[0] + n % 4, at[1]);
+                                               LineTo(dc, at[0] + n % 4 + dx, at[1] + dy);
+                                           });
+                }
+            }
+        }
+    };
+    Canvas four(67, 53), eight(67, 53);
+    gdiraster::setVectorShading(true, false);
+    draw(four);
+    draw(four);
+    gdiraster::setVectorShading(true);
+    draw(eight);
+    draw(eight);
+    EXPECT_GT(countChanged(four.image(), kWhite, [](int, int) { return true; }), 3000);
+    EXPECT_EQ(eight.image(), four.image());
+}
+
 // Ellipses, circles, lines and texts of every kind, overlapping, some cut by the
 // image's edges, as a mixed drawing pass.
 void drawMixed(const Canvas& canvas) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -578,6 +579,21 @@ struct Circle8 : CircleShape {
         brush8 = unpackColor8(brush);
     }
 
+    // The outer (wa) and inner (wb) coverages of eight pixels at dx from the centre, on a row
+    // dy2 squared from it.
+    KELVANE_AVX2 void covers(__m256 dx, __m256 dy2, __m256i& wa, __m256i& wb) const {
+        const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), dy2));
+        const __m256 outerCover = _mm256_sub_ps(outer8, d);
+        wa = coverage8(outerCover);
+        wb = coverage8(_mm256_min_ps(_mm256_sub_ps(inner8, d), outerCover));
+    }
+
+    KELVANE_AVX2 __m256i kernel(__m256 dx, __m256 dy2, __m256i old) const {
+        __m256i wa, wb;
+        covers(dx, dy2, wa, wb);
+        return mix3x8(old, pen8, brush8, wa, wb);
+    }
+
     KELVANE_AVX2 void shade(uint32_t* line, int first, int last, int limit, const Row& row) const {
         if (last - first < 4) {
             CircleShape::shade(line, first, last, limit, row);
@@ -585,13 +601,7 @@ struct Circle8 : CircleShape {
         }
         const __m256 dy2 = _mm256_set1_ps(static_cast<float>(row.dy2));
         run8(line, first, last, limit, static_cast<float>(first - cx),
-             [&](__m256 dx, __m256i old) KELVANE_AVX2 {
-                 const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), dy2));
-                 const __m256 outerCover = _mm256_sub_ps(outer8, d);
-                 const __m256i wa = coverage8(outerCover);
-                 const __m256i wb = coverage8(_mm256_min_ps(_mm256_sub_ps(inner8, d), outerCover));
-                 return mix3x8(old, pen8, brush8, wa, wb);
-             });
+             [&](__m256 dx, __m256i old) KELVANE_AVX2 { return kernel(dx, dy2, old); });
     }
 };
 
@@ -607,13 +617,8 @@ KELVANE_AVX2 void scanSmallCircle8(const Target& t, const CircleShape& s, double
     const Circle8 wide(s);
     const Span rows = rowSpan(t, s.cy - height - 0.5, s.cy + height + 0.5);
     const int limit = t.right;
-    auto kernel = [&](__m256 dx, __m256 dy2, __m256i old) KELVANE_AVX2 {
-        const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), dy2));
-        const __m256 outerCover = _mm256_sub_ps(wide.outer8, d);
-        const __m256i wa = coverage8(outerCover);
-        const __m256i wb = coverage8(_mm256_min_ps(_mm256_sub_ps(wide.inner8, d), outerCover));
-        return mix3x8(old, wide.pen8, wide.brush8, wa, wb);
-    };
+    auto kernel = [&](__m256 dx, __m256 dy2, __m256i old)
+                      KELVANE_AVX2 { return wide.kernel(dx, dy2, old); };
     HeldRow held;
     for (int y0 = rows.first; y0 <= rows.last; y0 += 4) {
         const __m256d dy = _mm256_sub_pd(
@@ -647,6 +652,193 @@ KELVANE_AVX2 void scanSmallCircle8(const Target& t, const CircleShape& s, double
         wide.shade(held.row, held.first, held.last, limit, CircleShape::Row{held.value});
     }
 }
+
+// The pixels a small shape writes, and their coverages, relative to its place: where the
+// place is whole pixels (a circle's centre whole or half pixels), they depend on the shape
+// alone, so a picture's repeated shapes (a lattice's discs and bond halves at one zoom) are
+// worked out once a thread and then only blended. A stencil holds exactly what the shape's
+// own path computes; it is usable only where the spans of its rows round the same wherever
+// it lies and no pixel nears the end of a row (where that path shades pixel by pixel).
+struct Stencil {
+    struct Row {
+        int first, last; // pixels, relative
+        uint32_t at;     // of the row's first pixel in weights
+    };
+    uint64_t key = 0; // 0: none made
+    bool usable = false;
+    int top = 0;     // first row, relative
+    int maxLast = 0; // the right-most pixel of any row
+    std::vector<Row> rows;
+    std::vector<uint16_t> weights; // a line's coverage a pixel; a circle's outer and inner
+
+    void start(uint64_t k, int firstRow) {
+        key = k;
+        usable = true;
+        top = firstRow;
+        maxLast = std::numeric_limits<int>::min() / 2;
+        rows.clear();
+        weights.clear();
+    }
+    // Adds the next row from its span lo..hi relative to the shape's place; false when its
+    // rounding may differ at another place.
+    bool addRow(double lo, double hi) {
+        if (!steady(lo) || !steady(hi)) {
+            usable = false;
+            return false;
+        }
+        const Row row{static_cast<int>(std::ceil(lo)), static_cast<int>(std::floor(hi)),
+                      static_cast<uint32_t>(weights.size())};
+        rows.push_back(row);
+        if (row.first <= row.last) {
+            maxLast = std::max(maxLast, row.last);
+        }
+        return true;
+    }
+    // Pads the weights for the four read at a time from any row's last.
+    void finish() { weights.insert(weights.end(), 8, 0); }
+    // Whether v plus any whole number below kStencilPlace rounds up and down as v does
+    // plus that number: v is whole, or far enough from whole that the sum's rounding
+    // cannot cross.
+    static bool steady(double v) {
+        if (!(std::fabs(v) < 1e6)) {
+            return false;
+        }
+        const double whole = std::nearbyint(v);
+        return v == whole || std::fabs(v - whole) > 1e-6;
+    }
+};
+
+// The widest row of a circle's stencil, in pixels (small circles are under 12 wide).
+constexpr int kStencilRow = 16;
+
+// Places farther than this from the origin draw without stencils.
+constexpr double kStencilPlace = 1 << 20;
+
+// The stencils last made on this thread, by key; null where the thread has no room.
+Stencil* stencilSlot(uint64_t key) {
+    constexpr int kSlots = 2048;
+    thread_local std::unique_ptr<Stencil[]> stencils(new (std::nothrow) Stencil[kSlots]);
+    if (!stencils) {
+        return nullptr;
+    }
+    return &stencils[(key * 0x9E3779B97F4A7C15ull) >> 53];
+}
+
+inline bool whole(double v) {
+    return v == std::floor(v);
+}
+
+// Four weights of a stencil from w on, in 32-bit lanes.
+inline __m128i weights4(const uint16_t* w) {
+    return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)),
+                              _mm_setzero_si128());
+}
+
+// Blends a stencil at (x, y), its rows cut to the clip rectangle, four pixels at a time:
+// blend(pixels, old, row, k, n) gives the first n of the four pixels from the row's k-th.
+// The caller has made sure the four pixels from any of the stencil's lie in the clipped row.
+template <class Blend>
+inline void drawStencil(const Target& t, const Stencil& s, int x, int y, Blend blend) {
+    const int first = std::max(y + s.top, t.top);
+    const int last = std::min(y + s.top + static_cast<int>(s.rows.size()) - 1, t.bottom - 1);
+    for (int j = first; j <= last; ++j) {
+        const Stencil::Row& r = s.rows[j - y - s.top];
+        uint32_t* line = t.bits + static_cast<long>(j) * t.stride;
+        const int end = x + r.last;
+        for (int i = std::max(x + r.first, t.left); i <= end; i += 4) {
+            auto* p = reinterpret_cast<__m128i*>(line + i);
+            const __m128i old = _mm_loadu_si128(p);
+            store(line + i, blend(old, r, i - x - r.first), old, std::min(4, end - i + 1));
+        }
+    }
+}
+
+// Blends a circle's stencil at (x, y).
+void drawCircleStencil(const Target& t, const Stencil& s, int x, int y, uint32_t pen,
+                       uint32_t brush) {
+    const __m128i pen4 = unpackColor(pen), brush4 = unpackColor(brush);
+    drawStencil(t, s, x, y, [&](__m128i old, const Stencil::Row& r, int k) {
+        const uint16_t* wa = s.weights.data() + r.at;
+        const uint16_t* wb = wa + (r.last - r.first + 1);
+        return mix3x4(old, pen4, brush4, weights4(wa + k), weights4(wb + k));
+    });
+}
+
+// Makes the stencil of the circle of s, whose centre lies within a pixel of the origin.
+KELVANE_AVX2 void makeCircleStencil(Stencil& stencil, uint64_t key, const CircleShape& s) {
+    const Circle8 wide(s);
+    const double height = s.r;
+    const int top = static_cast<int>(std::ceil(s.cy - height - 0.5));
+    const int bottom = static_cast<int>(std::floor(s.cy + height + 0.5));
+    stencil.start(key, top);
+    alignas(32) int32_t wa[kStencilRow], wb[kStencilRow];
+    for (int y = top; y <= bottom; ++y) {
+        const double dy = y - s.cy;
+        const double dy2 = dy * dy;
+        // CircleShape::out: no pixels where the squared half width is negative.
+        const double q = s.sqOut - dy2;
+        const double h = std::sqrt(std::max(q, 0.0));
+        if (!stencil.addRow(q < 0.0 ? 1.0 : s.cx - h, q < 0.0 ? 0.0 : s.cx + h)) {
+            return;
+        }
+        const Stencil::Row row = stencil.rows.back();
+        if (row.last - row.first >= kStencilRow) {
+            stencil.usable = false;
+            return;
+        }
+        const __m256 dy2v = _mm256_set1_ps(static_cast<float>(dy2));
+        for (int x = row.first; x <= row.last; x += 8) {
+            const __m256 dx = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(x - s.cx)), lanes8());
+            __m256i a, b;
+            wide.covers(dx, dy2v, a, b);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(wa + x - row.first), a);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(wb + x - row.first), b);
+        }
+        // The row's outer coverages, then its inner ones.
+        const int count = row.last - row.first + 1;
+        for (const int32_t* w : {wa, wb}) {
+            for (int i = 0; i < count; ++i) {
+                stencil.weights.push_back(static_cast<uint16_t>(w[i]));
+            }
+        }
+    }
+    stencil.finish();
+}
+
+// Draws a small circle from its stencil, made if need be; false where it cannot be (the
+// caller draws it then).
+KELVANE_AVX2 bool stencilCircle(const Target& t, const CircleShape& s, double penWidth) {
+    if (!whole(2.0 * s.cx) || !whole(2.0 * s.cy) || !whole(2.0 * s.r) || !whole(penWidth) ||
+        !(std::fabs(s.cx) < kStencilPlace) || !(std::fabs(s.cy) < kStencilPlace) ||
+        penWidth > 255.0) {
+        return false;
+    }
+    const double x = std::floor(s.cx), y = std::floor(s.cy);
+    const auto fx = static_cast<uint64_t>(s.cx != x), fy = static_cast<uint64_t>(s.cy != y);
+    const uint64_t key = 1u | fx << 1 | fy << 2 | static_cast<uint64_t>(s.inner) << 3 |
+                         static_cast<uint64_t>(penWidth) << 4 |
+                         static_cast<uint64_t>(2.0 * s.r) << 12;
+    Stencil* stencil = stencilSlot(key);
+    if (!stencil) {
+        return false;
+    }
+    if (stencil->key != key) {
+        CircleShape relative(s);
+        relative.cx -= x;
+        relative.cy -= y;
+        try {
+            makeCircleStencil(*stencil, key, relative);
+        } catch (const std::bad_alloc&) {
+            stencil->usable = false; // drawn anew, as without the room
+        }
+    }
+    const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+    if (!stencil->usable || ix + stencil->maxLast + 4 > t.right) {
+        return false;
+    }
+    drawCircleStencil(t, *stencil, ix, iy, s.pen, s.brush);
+    return true;
+}
 #endif
 
 } // namespace
@@ -667,7 +859,9 @@ void ellipse(const Target& t, double cx, double cy, double a, double b, double p
 #if KELVANE_RASTER_AVX2
         if (circle.vector && circle.avx2) {
             if (b < 5.0) { // as scanEllipse's small shapes
-                scanSmallCircle8(t, circle, b);
+                if (!stencilCircle(t, circle, penWidth)) {
+                    scanSmallCircle8(t, circle, b);
+                }
             } else {
                 scanCircle8(t, circle, b);
             }
@@ -942,26 +1136,33 @@ KELVANE_AVX2 inline void spans4(const LineRows& l, int y, int first[4], int last
 // The rows of a line that is not split, the shading as LineShader's: spans
 // are found four rows at a time, and rows of at most four touched pixels are
 // shaded two rows at a time in the halves of eight lanes.
+// A narrow line's coverage of eight pixels, at dx, dy from its start.
+struct ThinLine8 {
+    __m256 ux, uy, length, edge;
+
+    KELVANE_AVX2 explicit ThinLine8(const LineFloats& f)
+        : ux(_mm256_set1_ps(f.ux)), uy(_mm256_set1_ps(f.uy)), length(_mm256_set1_ps(f.length)),
+          edge(_mm256_set1_ps(f.edge)) {}
+
+    KELVANE_AVX2 __m256i cover(__m256 dx, __m256 dy) const {
+        // Nearest point of the segment: s along it, clamped to its ends.
+        __m256 sv = _mm256_add_ps(_mm256_mul_ps(dx, ux), _mm256_mul_ps(dy, uy));
+        sv = _mm256_min_ps(_mm256_max_ps(sv, _mm256_setzero_ps()), length);
+        const __m256 fx = _mm256_sub_ps(dx, _mm256_mul_ps(sv, ux));
+        const __m256 fy = _mm256_sub_ps(dy, _mm256_mul_ps(sv, uy));
+        const __m256 d =
+            _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(fx, fx), _mm256_mul_ps(fy, fy)));
+        return coverage8(_mm256_sub_ps(edge, d));
+    }
+};
+
 KELVANE_AVX2 void scanThin8(const LineRows& l, const LineShader& shader) {
-    const LineFloats& f = shader.floats;
-    const __m256 uxv = _mm256_set1_ps(f.ux);
-    const __m256 uyv = _mm256_set1_ps(f.uy);
-    const __m256 lengthv = _mm256_set1_ps(f.length);
-    const __m256 edgev = _mm256_set1_ps(f.edge);
-    const __m256i c = unpackColor8(f.color);
+    const ThinLine8 thin(shader.floats);
+    const __m256i c = unpackColor8(shader.floats.color);
     const Target& t = l.t;
     const int limit = t.right;
-    auto distance = [&](__m256 dx, __m256 dyv) KELVANE_AVX2 {
-        // Nearest point of the segment: s along it, clamped to its ends.
-        __m256 sv = _mm256_add_ps(_mm256_mul_ps(dx, uxv), _mm256_mul_ps(dyv, uyv));
-        sv = _mm256_min_ps(_mm256_max_ps(sv, _mm256_setzero_ps()), lengthv);
-        const __m256 fx = _mm256_sub_ps(dx, _mm256_mul_ps(sv, uxv));
-        const __m256 fy = _mm256_sub_ps(dyv, _mm256_mul_ps(sv, uyv));
-        return _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(fx, fx), _mm256_mul_ps(fy, fy)));
-    };
-    auto kernel = [&](__m256 dx, __m256 dyv, __m256i old) KELVANE_AVX2 {
-        return mix2x8(old, c, coverage8(_mm256_sub_ps(edgev, distance(dx, dyv))));
-    };
+    auto kernel = [&](__m256 dx, __m256 dyv, __m256i old)
+                      KELVANE_AVX2 { return mix2x8(old, c, thin.cover(dx, dyv)); };
     HeldRow held;
     for (int y0 = l.rows.first; y0 <= l.rows.last; y0 += 4) {
         int first[4], last[4];
@@ -1021,6 +1222,82 @@ KELVANE_AVX2 void scanLine8(const LineRows& l, const LineShader& shader) {
              });
     });
 }
+
+// Blends a narrow line's stencil at (x, y).
+void drawLineStencil(const Target& t, const Stencil& s, int x, int y, uint32_t color) {
+    const __m128i color4 = unpackColor(color);
+    drawStencil(t, s, x, y, [&](__m128i old, const Stencil::Row& r, int k) {
+        return mix2x4(old, color4, weights4(s.weights.data() + r.at + k));
+    });
+}
+
+// Makes the stencil of the narrow line from the origin to (dx, dy), width pixels wide, as
+// line() and scanThin8 draw it.
+KELVANE_AVX2 void makeLineStencil(Stencil& stencil, uint64_t key, double dx, double dy,
+                                  double width) {
+    const Capsule c(dx, dy);
+    const double outer = width / 2.0 + 0.5;
+    const Slab touched(c, -outer, c.length + outer, outer);
+    const ThinLine8 thin(LineFloats{static_cast<float>(c.ux), static_cast<float>(c.uy),
+                                    static_cast<float>(c.length),
+                                    static_cast<float>(width / 2.0 + 0.5), 0u});
+    const int top = static_cast<int>(std::ceil(std::min(0.0, dy) - outer));
+    const int bottom = static_cast<int>(std::floor(std::max(0.0, dy) + outer));
+    stencil.start(key, top);
+    alignas(32) int32_t cover[8];
+    for (int y = top; y <= bottom; ++y) {
+        double lo, hi;
+        touched.row(y, lo, hi);
+        if (!stencil.addRow(lo, hi)) {
+            return;
+        }
+        const Stencil::Row row = stencil.rows.back();
+        const __m256 dyv = _mm256_set1_ps(static_cast<float>(y));
+        for (int x = row.first; x <= row.last; x += 8) {
+            const __m256 dxv = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(x)), lanes8());
+            _mm256_store_si256(reinterpret_cast<__m256i*>(cover), thin.cover(dxv, dyv));
+            for (int i = 0; i < 8 && x + i <= row.last; ++i) {
+                stencil.weights.push_back(static_cast<uint16_t>(cover[i]));
+            }
+        }
+    }
+    stencil.finish();
+}
+
+// Lines whose ends lie farther apart than this on either axis draw without stencils.
+constexpr double kStencilLine = 32.0;
+
+// Draws a narrow line of whole-pixel ends and width from its stencil, made if need be;
+// false where it cannot be (the caller draws it then).
+KELVANE_AVX2 bool stencilLine(const Target& t, double x0, double y0, double x1, double y1,
+                              double width, uint32_t color) {
+    const double dx = x1 - x0, dy = y1 - y0;
+    if (!whole(x0) || !whole(y0) || !whole(x1) || !whole(y1) || !whole(width) ||
+        !(std::fabs(x0) < kStencilPlace) || !(std::fabs(y0) < kStencilPlace) ||
+        !(std::fabs(dx) <= kStencilLine) || !(std::fabs(dy) <= kStencilLine)) {
+        return false;
+    }
+    const uint64_t key = 2u | static_cast<uint64_t>(width) << 2 |
+                         static_cast<uint64_t>(dx + kStencilLine) << 8 |
+                         static_cast<uint64_t>(dy + kStencilLine) << 16;
+    Stencil* stencil = stencilSlot(key);
+    if (!stencil) {
+        return false;
+    }
+    if (stencil->key != key) {
+        try {
+            makeLineStencil(*stencil, key, dx, dy, width);
+        } catch (const std::bad_alloc&) {
+            stencil->usable = false; // drawn anew, as without the room
+        }
+    }
+    const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
+    if (!stencil->usable || ix + stencil->maxLast + 4 > t.right) {
+        return false;
+    }
+    drawLineStencil(t, *stencil, ix, iy, color);
+    return true;
+}
 #endif
 
 } // namespace
@@ -1036,6 +1313,13 @@ void line(const Target& t, double x0, double y0, double x1, double y1, double wi
     if (t.bits == nullptr || !(width > 0.0) || !std::isfinite(x0 + y0 + x1 + y1 + width)) {
         return;
     }
+#if KELVANE_RASTER_AVX2
+    // Narrow lines, which scanThin8 draws (as below, with the same choice of path).
+    if (t.shading.vector && t.shading.wide && width < 9.0 && haveAvx2() &&
+        stencilLine(t, x0, y0, x1, y1, width, color)) {
+        return;
+    }
+#endif
     const Capsule c(x1 - x0, y1 - y0);
     const double radius = width / 2.0;
     const double outer = radius + 0.5; // pixels closer than this are touched

@@ -4,7 +4,10 @@
 // into 32-bit pixels, row by row: each row's span is computed from the shape,
 // its inner pixels are filled solid and the pixels at its edges get a
 // coverage, taken from their distance to the edge. Rows of small circles and
-// narrow lines are nearly all edge and are shaded whole.
+// narrow lines are nearly all edge and are shaded whole; eight pixels at a time,
+// those at whole-pixel places (the held drawings' all are) are blended from a
+// stencil of their coverages, worked out once a thread for each shape and
+// holding exactly what shading them anew gives.
 //
 // Geometry is in pixel-centre coordinates: pixel (i, j) has its centre at
 // (i, j). All pixels written are opaque (alpha 0xFF).
