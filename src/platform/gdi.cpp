@@ -906,8 +906,10 @@ const gdiraster::Target* holdingClip(const GdiSurface* dc) {
     return batch != nullptr && batch->set ? &batch->clip : nullptr;
 }
 
-// A shaded drawing held in the batch (the clip rectangle it holds for, else the surface's;
-// false when it could not be held, after settling), else drawn at once.
+// A drawing held in the batch (the clip rectangle it holds for, else the surface's; false
+// when it could not be held, after settling), else drawn at once: set writes the held
+// drawing, draw draws it. The flat ellipse and line keep their own copy of these steps: through
+// it their one-band draw of the lattice measured about 5 % slower.
 template <class Set, class Draw>
 BOOL holdOrDraw(GdiSurface* dc, bool fits, const Set& set, const Draw& draw) {
     const gdiraster::Target* clip = holdingClip(dc);
@@ -1146,33 +1148,15 @@ BOOL triangleIn(GdiSurface* dc, const POINT (&corners)[3], QRgb color) {
         y[i] = corners[i].y + oy;
         fits = fits && fitsInt32(static_cast<double>(x[i])) && fitsInt32(static_cast<double>(y[i]));
     }
-    const gdiraster::Target* clip = holdingClip(dc);
-    if (fits && clip != nullptr) {
-        const Placed p = gdibatch::triangleOp(x, y, color);
-        if (hold(dc, *clip, p.op, rowsOf(*clip, p.top, p.bottom))) {
-            return TRUE;
-        }
-    }
-    gdiraster::Target t;
-    if (!rasterTarget(dc, t)) {
-        return TRUE;
-    }
-    if (dc->batch != nullptr) {
-        if (fits) {
-            const Placed p = gdibatch::triangleOp(x, y, color);
-            if (hold(dc, t, p.op, rowsOf(t, p.top, p.bottom))) {
-                return TRUE;
-            }
-        } else {
-            settle(dc); // far outside the image: drawn at once, in order
-        }
-    }
-    const double dx[3] = {static_cast<double>(x[0]), static_cast<double>(x[1]),
-                          static_cast<double>(x[2])};
-    const double dy[3] = {static_cast<double>(y[0]), static_cast<double>(y[1]),
-                          static_cast<double>(y[2])};
-    gdiraster::triangle(t, dx, dy, color);
-    return TRUE;
+    return holdOrDraw(
+        dc, fits, [&](RasterOp& op) { return gdibatch::setTriangle(op, x, y, color); },
+        [&](const gdiraster::Target& t) {
+            const double dx[3] = {static_cast<double>(x[0]), static_cast<double>(x[1]),
+                                  static_cast<double>(x[2])};
+            const double dy[3] = {static_cast<double>(y[0]), static_cast<double>(y[1]),
+                                  static_cast<double>(y[2])};
+            gdiraster::triangle(t, dx, dy, color);
+        });
 }
 
 } // namespace

@@ -540,9 +540,8 @@ bool heldOp(const RunSurface& surface, const gdiraster::Target& clip, const Soli
                 return false;
             }
         }
-        const Placed p = triangleOp(x, y, colorRefToRgb(d.color));
-        op = p.op;
-        rows = rowsOf(clip, p.top, p.bottom);
+        const Reach r = setTriangle(op, x, y, colorRefToRgb(d.color));
+        rows = rowsOf(clip, r.top, r.bottom);
         break;
     }
     case SolidDrawing::Nothing:

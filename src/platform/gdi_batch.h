@@ -418,17 +418,15 @@ inline Reach setShadedLine(RasterOp& op, long long x0, long long y0, long long x
 
 // The triangle in image pixels, which fits int32, written to op: the rows of its corners, a
 // row more each way.
-inline Placed triangleOp(const long long (&x)[3], const long long (&y)[3], QRgb color) {
-    Placed p;
-    p.op.kind = RasterOp::Kind::Triangle;
-    p.op.color = color;
+inline Reach setTriangle(RasterOp& op, const long long (&x)[3], const long long (&y)[3],
+                         QRgb color) {
+    op.kind = RasterOp::Kind::Triangle;
+    op.color = color;
     for (int i = 0; i < 3; ++i) {
-        p.op.triangle.x[i] = static_cast<int32_t>(x[i]);
-        p.op.triangle.y[i] = static_cast<int32_t>(y[i]);
+        op.triangle.x[i] = static_cast<int32_t>(x[i]);
+        op.triangle.y[i] = static_cast<int32_t>(y[i]);
     }
-    p.top = std::min({y[0], y[1], y[2]}) - 1;
-    p.bottom = std::max({y[0], y[1], y[2]}) + 2;
-    return p;
+    return {std::min({y[0], y[1], y[2]}) - 1, std::max({y[0], y[1], y[2]}) + 2};
 }
 
 // The characters of text that TextOut draws: up to count (all if negative),
