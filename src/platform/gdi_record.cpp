@@ -15,6 +15,20 @@ template <class Make> void keep(std::vector<RecordedDrawing>& drawings, Make mak
     make(drawings.back());
 }
 
+// A line or a shaded one: its ends, width and colour.
+void keepLine(std::vector<RecordedDrawing>& drawings, RecordedDrawing::Kind kind, POINT from,
+              POINT to, int width, QRgb color) {
+    keep(drawings, [&](RecordedDrawing& d) {
+        d.kind = kind;
+        d.x0 = from.x;
+        d.y0 = from.y;
+        d.x1 = to.x;
+        d.y1 = to.y;
+        d.width = width;
+        d.pen = rgbToColorRef(color);
+    });
+}
+
 } // namespace
 
 void Recording::ellipse(int left, int top, int right, int bottom, int penWidth, QRgb pen,
@@ -32,15 +46,7 @@ void Recording::ellipse(int left, int top, int right, int bottom, int penWidth, 
 }
 
 void Recording::line(POINT from, POINT to, int width, QRgb color) {
-    keep(drawings_, [&](RecordedDrawing& d) {
-        d.kind = RecordedDrawing::Line;
-        d.x0 = from.x;
-        d.y0 = from.y;
-        d.x1 = to.x;
-        d.y1 = to.y;
-        d.width = width;
-        d.pen = rgbToColorRef(color);
-    });
+    keepLine(drawings_, RecordedDrawing::Line, from, to, width, color);
 }
 
 void Recording::text(int x, int y, const char* text, int length, UINT align, QRgb color, int bkMode,
@@ -86,15 +92,7 @@ void Recording::shadedSphere(int left, int top, int right, int bottom, QRgb colo
 }
 
 void Recording::shadedLine(POINT from, POINT to, int width, QRgb color) {
-    keep(drawings_, [&](RecordedDrawing& d) {
-        d.kind = RecordedDrawing::ShadedLine;
-        d.x0 = from.x;
-        d.y0 = from.y;
-        d.x1 = to.x;
-        d.y1 = to.y;
-        d.width = width;
-        d.pen = rgbToColorRef(color);
-    });
+    keepLine(drawings_, RecordedDrawing::ShadedLine, from, to, width, color);
 }
 
 void Recording::triangle(const POINT (&corners)[3], QRgb color) {
